@@ -1,0 +1,76 @@
+#include "utility.h"
+
+#include "coreconstants.h"
+#include "modal/modalui.h"
+
+Utility &Utility::sharedInstance()
+{
+    static Utility instance; // created once, safely from any thread
+    return instance;
+}
+
+Utility::Utility() { resetForTesting(); }
+
+void Utility::resetForTesting()
+{
+    std::lock_guard lock(m_mutex);
+    m_logicProApplicationPath.clear();
+    m_logicProVersionStr.clear();
+    m_logicProBundleIdentifier.clear();
+    m_logicProversion = 0;
+    m_hostSettled = false;
+    m_logicProFrameworkPaths.clear();
+    m_logicProFrameworkImagesPaths.clear();
+    m_logicFrameworkAssetPlistPaths.clear();
+    m_backupResourceFolderPaths.clear();
+    m_backupImagesFolderPaths.clear();
+    m_backupAssetPlistPaths.clear();
+    m_frameworkNamePrefixes.clear();
+    m_defaultImageNodeColors.reset();
+    m_customImagesCollection = core::customImageNames();
+}
+
+bool Utility::initialize()
+{
+    const std::optional<QString> path = getLogicProPath();
+    std::lock_guard lock(m_mutex);
+    m_logicProApplicationPath = path.value_or(QString());
+    if (!path)
+        return false;
+    initializeFrameworkInfo();
+    initDefaultImageNodeColors();
+    // From here on, examining other bundles (the settings view's live check) must not move the
+    // host the tables describe; a changed host takes effect after a restart.
+    m_hostSettled = true;
+    return true;
+}
+
+QString Utility::logicProApplicationPath() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_logicProApplicationPath;
+}
+
+void Utility::setLogicProApplicationPath(const QString &path)
+{
+    std::lock_guard lock(m_mutex);
+    m_logicProApplicationPath = path;
+}
+
+QString Utility::getLogicProVersionStr() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_logicProVersionStr;
+}
+
+QString Utility::getLogicProBundleIdentifier() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_logicProBundleIdentifier;
+}
+
+int Utility::showAlert(const QString &title, const QString &firstButtonTitle, const QString &secondButtonTitle,
+                       const QString &informativeText)
+{
+    return modal::runAlert({title, firstButtonTitle, secondButtonTitle, informativeText});
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "foundation/plistvalue.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <mutex>
+#include <optional>
+
+// The application's shared object for the host it works on: where the host is, its version and
+// version code, the path tables of the host's resource places, the application's own folders,
+// and the modal alert every part of the application uses.
+class Utility final
+{
+public:
+    static Utility &sharedInstance();
+
+    // Start-up: finds the host and, when found, builds the path tables and the node colours.
+    // True when a host was found. Afterwards the recorded host no longer changes.
+    bool initialize();
+
+    // ---- host location and version code ----
+    QString logicProApplicationPath() const;
+    void setLogicProApplicationPath(const QString &path);
+    QString getLogicProVersionStr() const;
+    QString getLogicProBundleIdentifier() const;
+    int getLogicProversion();
+
+    bool isSupportedLogicProVersion(const QString &bundlePath);
+    std::optional<QString> getLogicProPath();
+    std::optional<QString> browsePath();
+    bool panelShouldEnableURL(const QString &path);
+    bool panelValidateURL(const QString &path);
+
+    int showAlert(const QString &title, const QString &firstButtonTitle, const QString &secondButtonTitle,
+                  const QString &informativeText);
+
+    // ---- path tables and application folders ----
+    void initializeFrameworkInfo();
+    void initDefaultImageNodeColors();
+    static bool isFrameworkValidForLPVersion(int index, int versionCode);
+
+    QString getThemeFolderPath() const;
+    QString getCustomThemeBackupFolderPath() const;
+    QString getStoreThemeFolderPath() const;
+    QString getPluginHelperPath();
+    std::optional<QString> getMixerHelperDylibPath();
+    QString getPreferencePath() const;
+
+    const QStringList &logicProFrameworkPaths() const { return m_logicProFrameworkPaths; }
+    const QStringList &logicProFrameworkImagesPaths() const { return m_logicProFrameworkImagesPaths; }
+    const QStringList &logicFrameworkAssetPlistPaths() const { return m_logicFrameworkAssetPlistPaths; }
+    const QStringList &backupResourceFolderPaths() const { return m_backupResourceFolderPaths; }
+    const QStringList &backupImagesFolderPaths() const { return m_backupImagesFolderPaths; }
+    const QStringList &backupAssetPlistPaths() const { return m_backupAssetPlistPaths; }
+    const QStringList &frameworkNamePrefixes() const { return m_frameworkNamePrefixes; }
+    const std::optional<PlistDict> &defaultImageNodeColors() const { return m_defaultImageNodeColors; }
+    const QStringList &customImagesCollection() const { return m_customImagesCollection; }
+
+    // Tests only: forget the recorded host and the tables, as a new process would start.
+    void resetForTesting();
+
+private:
+    Utility();
+    Utility(const Utility &) = delete;
+    Utility &operator=(const Utility &) = delete;
+
+    void seedDefaultsFromHost();
+    void recordHost(const QString &version, const QString &identifier);
+
+    mutable std::recursive_mutex m_mutex;
+    QString m_logicProApplicationPath;
+    QString m_logicProVersionStr;
+    QString m_logicProBundleIdentifier;
+    int m_logicProversion = 0;
+    bool m_hostSettled = false; // set once start-up recorded the host
+
+    QStringList m_logicProFrameworkPaths;
+    QStringList m_logicProFrameworkImagesPaths;
+    QStringList m_logicFrameworkAssetPlistPaths;
+    QStringList m_backupResourceFolderPaths;
+    QStringList m_backupImagesFolderPaths;
+    QStringList m_backupAssetPlistPaths;
+    QStringList m_frameworkNamePrefixes;
+    std::optional<PlistDict> m_defaultImageNodeColors;
+    QStringList m_customImagesCollection;
+};

@@ -1,0 +1,182 @@
+// Finding the host, its version code, and seeding two defaults from the host's preferences.
+#include "utility.h"
+
+#include "common/exchangepaths.h"
+#include "common/hostversion.h"
+#include "corelogging.h"
+#include "foundation/bundle.h"
+#include "foundation/plistio.h"
+#include "foundation/standardpaths.h"
+#include "foundation/userdefaults.h"
+#include "modal/modalui.h"
+#include "workspace/urlopener.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString kLogicProPathKey = QStringLiteral("LogicProPath");
+const QString kCreatorStudioIdentifier = QStringLiteral("com.apple.mobilelogic");
+const char kHostStorePage[] = "https://apps.apple.com/app/logic-pro/id634148309";
+
+// The platform's "is executable" test on a bundle folder: it exists and can be entered.
+bool isUsable(const QString &path)
+{
+    const QFileInfo fi(path);
+    return fi.exists() && fi.isExecutable();
+}
+
+} // namespace
+
+int Utility::getLogicProversion()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_logicProversion != 0)
+        return m_logicProversion;
+    if (m_logicProVersionStr.isEmpty())
+        return 0;
+    m_logicProversion = hostversion::codeForVersion(m_logicProVersionStr);
+    return m_logicProversion;
+}
+
+void Utility::recordHost(const QString &version, const QString &identifier)
+{
+    m_logicProVersionStr = version;
+    m_logicProversion = 0;
+    m_logicProBundleIdentifier = identifier;
+}
+
+bool Utility::isSupportedLogicProVersion(const QString &bundlePath)
+{
+    const std::optional<Bundle> bundle = Bundle::fromPath(bundlePath);
+    if (!bundle || bundle->identifier() != QLatin1String(hostversion::kHostBundleIdentifier))
+        return false;
+    const QString version = bundle->shortVersion();
+    // The version names backup folders: anything but digits and dots is not a host we support.
+    if (!hostversion::isWellFormedShortVersion(version))
+        return false;
+    std::lock_guard lock(m_mutex);
+    if (m_hostSettled)
+        return hostversion::codeForVersion(version) >= hostversion::kOldestSupportedCode;
+    recordHost(version, bundle->identifier());
+    return getLogicProversion() >= hostversion::kOldestSupportedCode;
+}
+
+std::optional<QString> Utility::getLogicProPath()
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    const QString applications = standardpaths::applications();
+    const QString first = applications + QLatin1String("/Logic Pro.app");
+    const QString second = applications + QLatin1String("/Logic Pro X.app");
+
+    std::optional<QString> chosen;
+    bool tryPanel = false;
+    const QString saved = defaults.string(kLogicProPathKey);
+    if (!saved.isEmpty() && isUsable(saved)) {
+        // A saved host that is no longer supported goes straight to the panel.
+        if (isSupportedLogicProVersion(saved))
+            chosen = saved;
+        else
+            tryPanel = true;
+    } else if (isUsable(first)) {
+        if (isSupportedLogicProVersion(first))
+            chosen = first;
+        else
+            tryPanel = true;
+    } else if (isUsable(second) && isSupportedLogicProVersion(second)) {
+        chosen = second;
+    } else {
+        tryPanel = true;
+    }
+    if (tryPanel)
+        chosen = browsePath();
+    if (!chosen)
+        return std::nullopt;
+
+    defaults.setObject(kLogicProPathKey, PlistValue(*chosen));
+    seedDefaultsFromHost();
+    return chosen;
+}
+
+std::optional<QString> Utility::browsePath()
+{
+    modal::OpenPanelRequest request;
+    request.message = QStringLiteral("Please select your Logic Pro application");
+    request.directory = standardpaths::applications();
+    request.canChooseFiles = true;
+    request.canChooseDirectories = false;
+    request.shouldEnable = [this](const QString &path) { return panelShouldEnableURL(path); };
+    request.validate = [this](const QString &path) { return panelValidateURL(path); };
+    const std::optional<QString> path = modal::runOpenPanel(request);
+    if (!path)
+        return std::nullopt;
+    isSupportedLogicProVersion(*path); // records the chosen bundle; its answer is not used
+    return path;
+}
+
+bool Utility::panelShouldEnableURL(const QString &path)
+{
+    const QFileInfo fi(path);
+    if (!fi.isDir())
+        return false;
+    if (fi.suffix().isEmpty())
+        return true; // an ordinary folder, to walk into
+    if (isSupportedLogicProVersion(path))
+        return true;
+    // Enabled so that choosing it explains why it cannot be used.
+    const std::optional<Bundle> bundle = Bundle::fromPath(path);
+    return bundle && bundle->identifier() == kCreatorStudioIdentifier;
+}
+
+bool Utility::panelValidateURL(const QString &path)
+{
+    const std::optional<Bundle> bundle = Bundle::fromPath(path);
+    if (!bundle || bundle->identifier() != kCreatorStudioIdentifier)
+        return true;
+    const int answer = showAlert(
+        QStringLiteral("Unsupported Selection"), QStringLiteral("View in App Store"), QStringLiteral("Close"),
+        QStringLiteral("You’re currently using the Logic Pro Creator Studio version. Tintora only works with the "
+                       "perpetual license of Logic Pro, which has also been updated to version 12. You can update "
+                       "or install the perpetual version directly from the App Store"));
+    if (answer == modal::kFirstButton)
+        workspace::openURL(QLatin1String(kHostStorePage));
+    return false;
+}
+
+void Utility::seedDefaultsFromHost()
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    const PlistValue lastTheme = defaults.object(QStringLiteral("kLastSelectedTheme"));
+    const bool absent = !lastTheme.isString();
+    const bool isDefault = lastTheme.toString() == QLatin1String("Default");
+
+    const QString identifier = getLogicProBundleIdentifier();
+    const PlistDict host = plist::readDictionaryFile(standardpaths::preferencesFile(identifier)).value_or(PlistDict());
+
+    if (absent || isDefault || !defaults.hasStoredValue(QStringLiteral("PianoRollColor"))) {
+        const PlistValue hostValue = host.value(QStringLiteral("PianoRollColor"));
+        defaults.setObject(QStringLiteral("PianoRollColor"), hostValue.isNull() ? PlistValue(1) : hostValue);
+    }
+    if (absent || isDefault || !defaults.hasStoredValue(QStringLiteral("trackGridSettings"))) {
+        struct Seed
+        {
+            const char *key;
+            PlistValue fallback;
+        };
+        const Seed seeds[] = {
+            {"TracksBackgroundMode", PlistValue(0)},
+            {"TracksBackgroundCustomBrightness", PlistValue(double(0.18f))},
+            {"TracksGridHorizontalOpacity", PlistValue(double(0.3f))},
+            {"TracksGridVerticalOpacity", PlistValue(double(0.11f))},
+            {"TracksGridAutomatic", PlistValue(true)},
+            {"TracksGridHorizontalBlack", PlistValue(true)},
+            {"TracksGridVerticalBlack", PlistValue(false)},
+        };
+        PlistDict grid;
+        for (const Seed &s : seeds) {
+            const QString key = QLatin1String(s.key);
+            grid.insert(key, host.contains(key) ? host.value(key) : s.fallback);
+        }
+        defaults.setObject(QStringLiteral("trackGridSettings"), PlistValue(grid));
+    }
+}

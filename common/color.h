@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+
+// A colour as the model keeps it: double components and the colour space they are in.
+// "Calibrated" is the device-independent generic RGB space (D65 white, gamma 1.8); "Grey" is its
+// white-only form (component in r, g and b alike). sRGB values and alpha are never transformed.
+struct Color
+{
+    enum class Space { SRGB, Calibrated, Grey };
+
+    double r = 0, g = 0, b = 0, a = 1;
+    Space space = Space::SRGB;
+
+    static Color srgb(double r, double g, double b, double a = 1.0) { return {r, g, b, a, Space::SRGB}; }
+    static Color calibrated(double r, double g, double b, double a = 1.0)
+    {
+        return {r, g, b, a, Space::Calibrated};
+    }
+    static Color grey(double white, double a = 1.0) { return {white, white, white, a, Space::Grey}; }
+
+    double white() const { return r; } // for grey colours
+
+    // The same colour in sRGB, computed in double precision (components clamped to 0..1).
+    // Optional because not every colour has an sRGB form on every platform; all of ours do.
+    std::optional<Color> toSRGB() const;
+    // The same colour in the calibrated space (the inverse of toSRGB).
+    Color toCalibrated() const;
+
+    bool operator==(const Color &) const = default;
+};

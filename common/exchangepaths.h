@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// Names and places of what the deliverables exchange: the application's defaults domain and the
+// property-list files that one deliverable writes and another reads. One module, so the
+// application, the helper and the in-host code cannot disagree on a path.
+namespace exchange {
+
+inline constexpr char kApplicationDomain[] = "com.veltrosa.Tintora";
+inline constexpr char kHelperApplicationIdentifier[] = "veltrosa.helper.Tintora-Helper";
+
+// <Application Support>/Tintora
+QString supportFolder();
+// The application's preference file, read directly by Tintora Helper and the bundle.
+QString applicationPreferencesFile();
+// <support>/theme-state.plist: the applied theme, published by the editor.
+QString themeStateFile();
+// <support>/grid-settings.plist: the region grid overlay, written by Tintora Helper.
+QString gridSettingsFile();
+// <support>/PluginHelper.plist: the theme's settings for the in-host bundle.
+QString pluginHelperFile();
+
+} // namespace exchange

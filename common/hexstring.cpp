@@ -1,0 +1,375 @@
+#include "hexstring.h"
+
+#include <QByteArray>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+namespace {
+
+// A scan over Latin-1 text in the manner of a formatted scan, except that integers are always
+// decimal (a "%i" scan would read "080" as octal and "0x10" as hex) and reals are plain decimals.
+class Scanner
+{
+public:
+    explicit Scanner(std::string_view text) : m_text(text) {}
+
+    bool failed() const { return m_failed; }
+
+    // Matches literal text exactly; on mismatch the scan stops.
+    Scanner &lit(std::string_view s)
+    {
+        if (m_failed)
+            return *this;
+        if (m_text.substr(m_pos, s.size()) != s)
+            m_failed = true;
+        else
+            m_pos += s.size();
+        return *this;
+    }
+
+    Scanner &integer(int &out)
+    {
+        if (m_failed)
+            return *this;
+        size_t p = m_pos;
+        bool negative = false;
+        if (p < m_text.size() && (m_text[p] == '+' || m_text[p] == '-')) {
+            negative = m_text[p] == '-';
+            ++p;
+        }
+        const size_t digits = p;
+        long long v = 0;
+        while (p < m_text.size() && m_text[p] >= '0' && m_text[p] <= '9') {
+            if (v < std::numeric_limits<int>::max())
+                v = v * 10 + (m_text[p] - '0');
+            ++p;
+        }
+        if (p == digits) {
+            m_failed = true;
+            return *this;
+        }
+        v = std::min<long long>(v, std::numeric_limits<int>::max());
+        out = int(negative ? -v : v);
+        m_pos = p;
+        return *this;
+    }
+
+    Scanner &real(float &out)
+    {
+        if (m_failed)
+            return *this;
+        size_t p = m_pos;
+        if (p < m_text.size() && (m_text[p] == '+' || m_text[p] == '-'))
+            ++p;
+        size_t mantissa = 0;
+        while (p < m_text.size() && m_text[p] >= '0' && m_text[p] <= '9') {
+            ++p;
+            ++mantissa;
+        }
+        if (p < m_text.size() && m_text[p] == '.') {
+            ++p;
+            while (p < m_text.size() && m_text[p] >= '0' && m_text[p] <= '9') {
+                ++p;
+                ++mantissa;
+            }
+        }
+        if (mantissa == 0) {
+            m_failed = true;
+            return *this;
+        }
+        if (p < m_text.size() && (m_text[p] == 'e' || m_text[p] == 'E')) {
+            size_t q = p + 1;
+            if (q < m_text.size() && (m_text[q] == '+' || m_text[q] == '-'))
+                ++q;
+            const size_t expDigits = q;
+            while (q < m_text.size() && m_text[q] >= '0' && m_text[q] <= '9')
+                ++q;
+            if (q > expDigits)
+                p = q;
+        }
+        std::string_view span = m_text.substr(m_pos, p - m_pos);
+        bool negative = false;
+        if (!span.empty() && (span[0] == '+' || span[0] == '-')) {
+            negative = span[0] == '-';
+            span.remove_prefix(1);
+        }
+        double v = 0;
+        std::from_chars(span.data(), span.data() + span.size(), v);
+        out = float(negative ? -v : v);
+        m_pos = p;
+        return *this;
+    }
+
+    Scanner &character(char &out)
+    {
+        if (m_failed)
+            return *this;
+        if (m_pos >= m_text.size()) {
+            m_failed = true;
+            return *this;
+        }
+        out = m_text[m_pos++];
+        return *this;
+    }
+
+    // Text up to (not including) the next comma; at least one character.
+    Scanner &untilComma(std::string &out)
+    {
+        if (m_failed)
+            return *this;
+        const size_t comma = m_text.find(',', m_pos);
+        const size_t end = comma == std::string_view::npos ? m_text.size() : comma;
+        if (end == m_pos) {
+            m_failed = true;
+            return *this;
+        }
+        out.assign(m_text.substr(m_pos, end - m_pos));
+        m_pos = end;
+        return *this;
+    }
+
+    Scanner &skipPastFirstComma()
+    {
+        if (m_failed)
+            return *this;
+        const size_t comma = m_text.find(',', m_pos);
+        if (comma == std::string_view::npos)
+            m_failed = true;
+        else
+            m_pos = comma + 1;
+        return *this;
+    }
+
+private:
+    std::string_view m_text;
+    size_t m_pos = 0;
+    bool m_failed = false;
+};
+
+double clamp01(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); }
+
+Color makeRgb(double r, double g, double b, double a, bool srgb)
+{
+    r = clamp01(r), g = clamp01(g), b = clamp01(b), a = clamp01(a);
+    return srgb ? Color::srgb(r, g, b, a) : Color::calibrated(r, g, b, a);
+}
+
+Color makeGrey(double w, double a, bool srgb)
+{
+    w = clamp01(w), a = clamp01(a);
+    return srgb ? Color::srgb(w, w, w, a) : Color::grey(w, a);
+}
+
+bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix)
+{
+    if (s.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    }
+    return true;
+}
+
+int roundToInt(double v) { return int(std::round(v)); } // halves away from zero
+
+// Alpha in percent is written by truncation; the epsilon keeps a value read as n/100 writing n
+// again (0.29 * 100 is 28.999...).
+int truncatedPercent(double a) { return int(std::trunc(a * 100.0 + 1e-9)); }
+
+QString fixed3(double v) { return QString::number(v, 'f', 3); }
+
+} // namespace
+
+namespace HexString {
+
+std::optional<Color> fromString(const QString &colorString, bool srgb)
+{
+    QString cleaned = colorString;
+    cleaned.remove(QLatin1Char(' '));
+    const QByteArray bytes = cleaned.toLatin1();
+    const std::string_view s(bytes.constData(), size_t(bytes.size()));
+
+    if (startsWith(s, "sRGBByteColor:")) {
+        int r = 0, g = 0, b = 0, a = 1;
+        Scanner(s.substr(14)).lit("{").integer(r).lit(",").integer(g).lit(",").integer(b).lit(",").integer(a);
+        return makeRgb(r / 255.0, g / 255.0, b / 255.0, a / 255.0, srgb);
+    }
+    if (startsWith(s, "rgba(")) {
+        int r = 0, g = 0, b = 0;
+        float a = 1.0f;
+        Scanner(s.substr(5)).integer(r).lit(",").integer(g).lit(",").integer(b).lit(",").real(a);
+        return makeRgb(r / 255.0, g / 255.0, b / 255.0, a, srgb);
+    }
+    if (startsWithNoCase(s, "sRGBColor:") || startsWith(s, "CGColorRefsRGBColor:")) {
+        const size_t prefix = startsWithNoCase(s, "sRGBColor:") ? 10 : 20;
+        int r = 0, g = 0, b = 0, a = 1;
+        Scanner(s.substr(prefix)).lit("{").integer(r).lit(",").integer(g).lit(",").integer(b).lit(",").integer(a);
+        return makeRgb(r / 255.0, g / 255.0, b / 255.0, a / 100.0, srgb);
+    }
+    if (startsWith(s, "GrayColor:")) {
+        int w = 0, a = 1;
+        Scanner(s.substr(10)).lit("{").integer(w).lit(",").integer(a);
+        return makeGrey(w / 255.0, a / 100.0, srgb);
+    }
+    if (startsWith(s, "CharacterWhiteImage:")) {
+        char c = 0;
+        float size = 0, w = 0;
+        Scanner(s.substr(20)).lit("{").character(c).lit(",").real(size).lit(",").real(w);
+        return makeGrey(w, 1.0, srgb);
+    }
+    if (startsWith(s, "CharacterRGBImage:")) {
+        // Read on the scale the writer uses (fractions 0-1, opaque), so a written value reads back.
+        char c = 0;
+        float size = 0, r = 0, g = 0, b = 0;
+        Scanner(s.substr(18)).lit("{").character(c).lit(",").real(size).lit(",").real(r).lit(",").real(g).lit(",").real(b);
+        return makeRgb(r, g, b, 1.0, srgb);
+    }
+    const bool whiteSymbol = startsWith(s, "SystemSymbolWhiteImage:") || startsWith(s, "CustomSymbolWhiteImage:");
+    const bool rgbSymbol = startsWith(s, "SystemSymbolRGBImage:") || startsWith(s, "CustomSymbolRGBImage:");
+    if (whiteSymbol || rgbSymbol) {
+        float size = 0, r = 0, g = 0, b = 0;
+        int i = 0, j = 0;
+        Scanner scan(s);
+        scan.skipPastFirstComma().real(size).lit(",").integer(i).lit(",").integer(j).lit(",").real(r);
+        if (whiteSymbol)
+            return makeGrey(r, 1.0, srgb);
+        scan.lit(",").real(g).lit(",").real(b);
+        return makeRgb(r, g, b, 1.0, srgb);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> toStringValue(const Color &color, const QString &replaced)
+{
+    const std::optional<Color> c = color.toSRGB();
+    if (!c)
+        return std::nullopt;
+    const int R = roundToInt(c->r * 255.0), G = roundToInt(c->g * 255.0), B = roundToInt(c->b * 255.0);
+    const QByteArray old = replaced.toLatin1();
+    const std::string_view s(old.constData(), size_t(old.size()));
+
+    if (startsWith(s, "sRGBByteColor:"))
+        return QStringLiteral("sRGBByteColor:{%1,%2,%3,%4}").arg(R).arg(G).arg(B).arg(roundToInt(c->a * 255.0));
+    if (startsWith(s, "CGColorRefsRGBColor:"))
+        return QStringLiteral("CGColorRefsRGBColor:{%1,%2,%3,%4}").arg(R).arg(G).arg(B).arg(truncatedPercent(c->a));
+    if (startsWith(s, "CharacterWhiteImage:") || startsWith(s, "CharacterRGBImage:")) {
+        char ch = ' ';
+        float size = 0;
+        const size_t prefix = startsWith(s, "CharacterWhiteImage:") ? 20 : 18;
+        Scanner(s.substr(prefix)).lit("{").character(ch).lit(",").real(size);
+        return QStringLiteral("CharacterRGBImage:{%1,%2,%3,%4,%5}")
+            .arg(QChar::fromLatin1(ch), fixed3(size), fixed3(c->r), fixed3(c->g), fixed3(c->b));
+    }
+    const bool systemWhite = startsWith(s, "SystemSymbolWhiteImage:");
+    if (systemWhite || startsWith(s, "CustomSymbolWhiteImage:")) {
+        std::string name;
+        float size = 0;
+        int i = 0, j = 0;
+        Scanner(s.substr(23)).lit("{").untilComma(name).lit(",").real(size).lit(",").integer(i).lit(",").integer(j);
+        return QStringLiteral("%1{%2,%3,%4,%5,%6,%7,%8}")
+            .arg(systemWhite ? QStringLiteral("SystemSymbolRGBImage:") : QStringLiteral("CustomSymbolRGBImage:"),
+                 QString::fromLatin1(name.data(), qsizetype(name.size())), fixed3(size), QString::number(i),
+                 QString::number(j), fixed3(c->r), fixed3(c->g), fixed3(c->b));
+    }
+    if (startsWith(s, "SystemSymbolRGBImage:") || startsWith(s, "CustomSymbolRGBImage:")) {
+        // The first field holds the kind, the brace and the name, so the kind is kept.
+        std::string head;
+        float size = 0;
+        int i = 0, j = 0;
+        Scanner(s).untilComma(head).lit(",").real(size).lit(",").integer(i).lit(",").integer(j);
+        return QStringLiteral("%1,%2,%3,%4,%5,%6,%7}")
+            .arg(QString::fromLatin1(head.data(), qsizetype(head.size())), fixed3(size), QString::number(i),
+                 QString::number(j), fixed3(c->r), fixed3(c->g), fixed3(c->b));
+    }
+    return QStringLiteral("sRGBColor:{%1,%2,%3,%4}").arg(R).arg(G).arg(B).arg(truncatedPercent(c->a));
+}
+
+double colorComponentFrom(const QString &text, int start, int length)
+{
+    const QString sub = text.mid(start, length);
+    const QString full = length == 2 ? sub : sub + sub;
+    int value = 0;
+    for (const QChar ch : full) {
+        const int d = QChar(ch).isDigit() ? ch.unicode() - u'0'
+                      : (ch >= QLatin1Char('A') && ch <= QLatin1Char('F'))   ? ch.unicode() - u'A' + 10
+                      : (ch >= QLatin1Char('a') && ch <= QLatin1Char('f'))   ? ch.unicode() - u'a' + 10
+                                                                              : -1;
+        if (d < 0 || d > 15)
+            break; // the scan stops at the first non-hex digit
+        value = value * 16 + d;
+    }
+    return value / 255.0;
+}
+
+std::optional<Color> colorWithHexString(const QString &hex)
+{
+    QString s = hex;
+    s.remove(QLatin1Char('#'));
+    s = s.toUpper();
+    double r = 0, g = 0, b = 0, a = 1;
+    switch (s.size()) {
+    case 3:
+        r = colorComponentFrom(s, 0, 1), g = colorComponentFrom(s, 1, 1), b = colorComponentFrom(s, 2, 1);
+        break;
+    case 4:
+        a = colorComponentFrom(s, 0, 1), r = colorComponentFrom(s, 1, 1), g = colorComponentFrom(s, 2, 1);
+        b = colorComponentFrom(s, 3, 1);
+        break;
+    case 6:
+        r = colorComponentFrom(s, 0, 2), g = colorComponentFrom(s, 2, 2), b = colorComponentFrom(s, 4, 2);
+        break;
+    case 8:
+        a = colorComponentFrom(s, 0, 2), r = colorComponentFrom(s, 2, 2), g = colorComponentFrom(s, 4, 2);
+        b = colorComponentFrom(s, 6, 2);
+        break;
+    default:
+        return std::nullopt;
+    }
+    return Color::srgb(r, g, b, a);
+}
+
+namespace {
+QString hex2(double component)
+{
+    return QStringLiteral("%1").arg(std::clamp(roundToInt(component * 255.0), 0, 255), 2, 16, QLatin1Char('0'));
+}
+} // namespace
+
+std::optional<QString> hexadecimalValueOfAnNSColor(const Color &color)
+{
+    const auto c = color.toSRGB();
+    if (!c)
+        return std::nullopt;
+    return (hex2(c->r) + hex2(c->g) + hex2(c->b)).toUpper();
+}
+
+std::optional<QString> hexadecimalValueOfAnNSColorWithAlphaChannel(const Color &color)
+{
+    const auto c = color.toSRGB();
+    if (!c)
+        return std::nullopt;
+    return (hex2(c->a) + hex2(c->r) + hex2(c->g) + hex2(c->b)).toUpper();
+}
+
+std::optional<QString> getRGBAHexadecimalValue(const Color &color)
+{
+    const auto c = color.toSRGB();
+    if (!c)
+        return std::nullopt;
+    return (hex2(c->r) + hex2(c->g) + hex2(c->b) + hex2(c->a)).toUpper();
+}
+
+std::array<Color, 2> controlAlternatingRowBackgroundColors()
+{
+    // Single-precision constants, as the table colours were always defined.
+    return {Color::calibrated(double(0.18f), double(0.184f), double(0.192f), 1.0),
+            Color::calibrated(double(0.173f), double(0.173f), double(0.173f), 1.0)};
+}
+
+} // namespace HexString

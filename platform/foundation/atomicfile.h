@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Whole-file writes that never leave a half-written file: the bytes go to a temporary file in the
+// same folder, which is then renamed over the target.
+namespace atomicfile {
+
+// Writes atomically, creating missing parent folders. An existing file's permissions are kept.
+bool write(const QString &path, const QByteArray &bytes);
+
+// The one pattern of the temporary names, so walkers of a folder (the backup) can skip them.
+bool isTemporaryName(const QString &fileName);
+
+} // namespace atomicfile

@@ -1,0 +1,90 @@
+#include "bundle.h"
+
+#include "logging.h"
+#include "plistio.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <dlfcn.h>
+
+Bundle::Bundle(QString path) : m_path(std::move(path))
+{
+    if (auto info = plist::readDictionaryFile(contentsPath() + QLatin1String("/Info.plist")))
+        m_info = *info;
+}
+
+std::optional<Bundle> Bundle::fromPath(const QString &path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    const QFileInfo fi(path);
+    if (!fi.isDir())
+        return std::nullopt;
+    return Bundle(QDir::cleanPath(fi.absoluteFilePath()));
+}
+
+const Bundle &Bundle::main()
+{
+    static const Bundle bundle = [] {
+        const QString overridden = qEnvironmentVariable("TINTORA_BUNDLE_DIR");
+        if (!overridden.isEmpty())
+            return Bundle(QDir::cleanPath(QFileInfo(overridden).absoluteFilePath()));
+        const QFileInfo exe(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
+        QDir dir = exe.absoluteDir();
+        // <bundle>/Contents/MacOS/<exe>
+        if (dir.dirName() == QLatin1String("MacOS") && dir.cdUp() && dir.dirName() == QLatin1String("Contents") &&
+            dir.cdUp())
+            return Bundle(dir.absolutePath());
+        return Bundle(exe.absolutePath());
+    }();
+    return bundle;
+}
+
+QString Bundle::contentsPath() const { return m_path + QLatin1String("/Contents"); }
+QString Bundle::resourcePath() const { return contentsPath() + QLatin1String("/Resources"); }
+QString Bundle::privateFrameworksPath() const { return contentsPath() + QLatin1String("/Frameworks"); }
+QString Bundle::builtInPlugInsPath() const { return contentsPath() + QLatin1String("/PlugIns"); }
+
+QString Bundle::executablePath() const
+{
+    const QString exe = m_info.value(QStringLiteral("CFBundleExecutable")).toString();
+    if (exe.isEmpty())
+        return {};
+    return contentsPath() + QLatin1String("/MacOS/") + exe;
+}
+
+QString Bundle::identifier() const { return m_info.value(QStringLiteral("CFBundleIdentifier")).toString(); }
+
+QString Bundle::shortVersion() const
+{
+    return m_info.value(QStringLiteral("CFBundleShortVersionString")).toString();
+}
+
+QString Bundle::pathForResource(const QString &name, const QString &type) const
+{
+    const QString file = type.isEmpty() ? name : name + QLatin1Char('.') + type;
+    for (const char *sub : {"", "/Base.lproj", "/en.lproj"}) {
+        const QString candidate = resourcePath() + QLatin1String(sub) + QLatin1Char('/') + file;
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+bool Bundle::load(QString *error) const
+{
+    const QString exe = executablePath();
+    if (exe.isEmpty() || !QFileInfo::exists(exe)) {
+        if (error)
+            *error = QStringLiteral("no executable in bundle %1").arg(m_path);
+        return false;
+    }
+    void *handle = dlopen(QFile::encodeName(exe).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        if (error)
+            *error = QString::fromLocal8Bit(dlerror());
+        return false;
+    }
+    return true;
+}

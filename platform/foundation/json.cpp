@@ -1,0 +1,396 @@
+#include "json.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+class Parser
+{
+public:
+    Parser(const QByteArray &text, int maxDepth)
+        : m_p(text.constData()), m_end(text.constData() + text.size()), m_maxDepth(maxDepth)
+    {
+    }
+
+    std::optional<PlistValue> document()
+    {
+        skipSpace();
+        auto v = value(0);
+        skipSpace();
+        if (!v || m_p != m_end)
+            return std::nullopt;
+        return v;
+    }
+
+private:
+    void skipSpace()
+    {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
+            ++m_p;
+    }
+
+    bool literal(const char *word)
+    {
+        const size_t n = strlen(word);
+        if (size_t(m_end - m_p) < n || memcmp(m_p, word, n) != 0)
+            return false;
+        m_p += n;
+        return true;
+    }
+
+    std::optional<PlistValue> value(int depth)
+    {
+        if (depth > m_maxDepth || m_p >= m_end)
+            return std::nullopt;
+        switch (*m_p) {
+        case '{':
+            return object(depth);
+        case '[':
+            return array(depth);
+        case '"': {
+            auto s = string();
+            if (!s)
+                return std::nullopt;
+            return PlistValue(*s);
+        }
+        case 't':
+            return literal("true") ? std::optional<PlistValue>(PlistValue(true)) : std::nullopt;
+        case 'f':
+            return literal("false") ? std::optional<PlistValue>(PlistValue(false)) : std::nullopt;
+        case 'n':
+            return literal("null") ? std::optional<PlistValue>(PlistValue()) : std::nullopt;
+        default:
+            return number();
+        }
+    }
+
+    std::optional<PlistValue> object(int depth)
+    {
+        ++m_p; // '{'
+        PlistDict out;
+        skipSpace();
+        if (m_p < m_end && *m_p == '}') {
+            ++m_p;
+            return PlistValue(out);
+        }
+        for (;;) {
+            skipSpace();
+            if (m_p >= m_end || *m_p != '"')
+                return std::nullopt;
+            auto key = string();
+            if (!key)
+                return std::nullopt;
+            skipSpace();
+            if (m_p >= m_end || *m_p != ':')
+                return std::nullopt;
+            ++m_p;
+            skipSpace();
+            auto v = value(depth + 1);
+            if (!v)
+                return std::nullopt;
+            out.insert(*key, std::move(*v));
+            skipSpace();
+            if (m_p >= m_end)
+                return std::nullopt;
+            if (*m_p == ',') {
+                ++m_p;
+                continue;
+            }
+            if (*m_p == '}') {
+                ++m_p;
+                return PlistValue(out);
+            }
+            return std::nullopt;
+        }
+    }
+
+    std::optional<PlistValue> array(int depth)
+    {
+        ++m_p; // '['
+        PlistArray out;
+        skipSpace();
+        if (m_p < m_end && *m_p == ']') {
+            ++m_p;
+            return PlistValue(out);
+        }
+        for (;;) {
+            skipSpace();
+            auto v = value(depth + 1);
+            if (!v)
+                return std::nullopt;
+            out.append(std::move(*v));
+            skipSpace();
+            if (m_p >= m_end)
+                return std::nullopt;
+            if (*m_p == ',') {
+                ++m_p;
+                continue;
+            }
+            if (*m_p == ']') {
+                ++m_p;
+                return PlistValue(out);
+            }
+            return std::nullopt;
+        }
+    }
+
+    static int hexDigit(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    bool hex4(char16_t &out)
+    {
+        if (m_end - m_p < 4)
+            return false;
+        unsigned v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int d = hexDigit(m_p[i]);
+            if (d < 0)
+                return false;
+            v = v * 16 + unsigned(d);
+        }
+        m_p += 4;
+        out = char16_t(v);
+        return true;
+    }
+
+    std::optional<QString> string()
+    {
+        ++m_p; // opening quote
+        QByteArray utf8;
+        QString out;
+        auto flush = [&] {
+            if (!utf8.isEmpty()) {
+                out += QString::fromUtf8(utf8);
+                utf8.clear();
+            }
+        };
+        while (m_p < m_end) {
+            const char c = *m_p++;
+            if (c == '"') {
+                flush();
+                return out;
+            }
+            if (static_cast<unsigned char>(c) < 0x20)
+                return std::nullopt;
+            if (c != '\\') {
+                utf8.append(c);
+                continue;
+            }
+            if (m_p >= m_end)
+                return std::nullopt;
+            const char e = *m_p++;
+            switch (e) {
+            case '"': utf8.append('"'); break;
+            case '\\': utf8.append('\\'); break;
+            case '/': utf8.append('/'); break;
+            case 'b': utf8.append('\b'); break;
+            case 'f': utf8.append('\f'); break;
+            case 'n': utf8.append('\n'); break;
+            case 'r': utf8.append('\r'); break;
+            case 't': utf8.append('\t'); break;
+            case 'u': {
+                char16_t unit = 0;
+                if (!hex4(unit))
+                    return std::nullopt;
+                flush();
+                out += QChar(unit);
+                break;
+            }
+            default:
+                return std::nullopt;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::optional<PlistValue> number()
+    {
+        const char *start = m_p;
+        bool real = false;
+        if (m_p < m_end && *m_p == '-')
+            ++m_p;
+        const char *digits = m_p;
+        while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+            ++m_p;
+        if (m_p == digits)
+            return std::nullopt;
+        if (m_p < m_end && *m_p == '.') {
+            real = true;
+            ++m_p;
+            const char *frac = m_p;
+            while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+                ++m_p;
+            if (m_p == frac)
+                return std::nullopt;
+        }
+        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
+            real = true;
+            ++m_p;
+            if (m_p < m_end && (*m_p == '+' || *m_p == '-'))
+                ++m_p;
+            const char *exp = m_p;
+            while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+                ++m_p;
+            if (m_p == exp)
+                return std::nullopt;
+        }
+        const QByteArray text(start, m_p - start);
+        if (!real) {
+            bool ok = false;
+            const qint64 v = text.toLongLong(&ok);
+            if (ok)
+                return PlistValue(v);
+        }
+        bool ok = false;
+        const double d = text.toDouble(&ok);
+        if (!ok && !std::isinf(d))
+            return std::nullopt;
+        return PlistValue(d);
+    }
+
+    const char *m_p;
+    const char *m_end;
+    int m_maxDepth;
+};
+
+void writeString(QByteArray &out, const QString &s)
+{
+    out.append('"');
+    for (const QChar ch : s) {
+        const char16_t c = ch.unicode();
+        switch (c) {
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
+        case '\b': out.append("\\b"); break;
+        case '\f': out.append("\\f"); break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                snprintf(buf, sizeof buf, "\\u%04x", unsigned(c));
+                out.append(buf);
+            } else {
+                out.append(QString(ch).toUtf8());
+            }
+        }
+    }
+    out.append('"');
+}
+
+void indent(QByteArray &out, bool pretty, int depth)
+{
+    if (!pretty)
+        return;
+    out.append('\n');
+    out.append(QByteArray(depth * 2, ' '));
+}
+
+void writeValue(QByteArray &out, const PlistValue &v, bool pretty, int depth)
+{
+    switch (v.type()) {
+    case PlistValue::Type::Null:
+        out.append("null");
+        break;
+    case PlistValue::Type::Boolean:
+        out.append(v.toBool() ? "true" : "false");
+        break;
+    case PlistValue::Type::Integer:
+        out.append(QByteArray::number(v.toInteger()));
+        break;
+    case PlistValue::Type::Real: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d)) {
+            out.append("null"); // JSON has no infinities
+            break;
+        }
+        QByteArray text = QByteArray::number(d, 'g', 17);
+        // Shortest text that reads back exactly.
+        for (int prec = 1; prec <= 17; ++prec) {
+            const QByteArray t = QByteArray::number(d, 'g', prec);
+            if (t.toDouble() == d) {
+                text = t;
+                break;
+            }
+        }
+        if (!text.contains('.') && !text.contains('e') && !text.contains("inf") && !text.contains("nan"))
+            text.append(".0");
+        out.append(text);
+        break;
+    }
+    case PlistValue::Type::String:
+        writeString(out, v.toString());
+        break;
+    case PlistValue::Type::Data:
+        writeString(out, QString::fromLatin1(v.toData().toBase64()));
+        break;
+    case PlistValue::Type::Date:
+        writeString(out, v.toDate().toUTC().toString(Qt::ISODate));
+        break;
+    case PlistValue::Type::Array: {
+        const PlistArray &a = v.toArray();
+        out.append('[');
+        bool first = true;
+        for (const PlistValue &item : a) {
+            if (!first)
+                out.append(',');
+            first = false;
+            indent(out, pretty, depth + 1);
+            writeValue(out, item, pretty, depth + 1);
+        }
+        if (!a.isEmpty())
+            indent(out, pretty, depth);
+        out.append(']');
+        break;
+    }
+    case PlistValue::Type::Dictionary: {
+        const PlistDict &dct = v.toDict();
+        out.append('{');
+        bool first = true;
+        for (const auto &[k, item] : dct) {
+            if (!first)
+                out.append(',');
+            first = false;
+            indent(out, pretty, depth + 1);
+            writeString(out, k);
+            out.append(pretty ? " : " : ":");
+            writeValue(out, item, pretty, depth + 1);
+        }
+        if (!dct.isEmpty())
+            indent(out, pretty, depth);
+        out.append('}');
+        break;
+    }
+    }
+}
+
+} // namespace
+
+namespace json {
+
+std::optional<PlistValue> parse(const QByteArray &text, ParseOptions options)
+{
+    QByteArray body = text;
+    if (body.startsWith("\xEF\xBB\xBF"))
+        body.remove(0, 3);
+    return Parser(body, options.maxDepth).document();
+}
+
+QByteArray serialize(const PlistValue &value, bool pretty)
+{
+    QByteArray out;
+    writeValue(out, value, pretty, 0);
+    return out;
+}
+
+} // namespace json

@@ -1,0 +1,46 @@
+#include "notificationcenter.h"
+
+#include "dispatch.h"
+
+NotificationCenter &NotificationCenter::defaultCenter()
+{
+    static NotificationCenter center;
+    return center;
+}
+
+NotificationCenter::Token NotificationCenter::addObserver(const QString &name, const void *object, Handler handler,
+                                                          Delivery delivery)
+{
+    std::lock_guard lock(m_mutex);
+    const Token t = m_next++;
+    m_observers.push_back({t, name, object, std::make_shared<Handler>(std::move(handler)), delivery});
+    return t;
+}
+
+void NotificationCenter::removeObserver(Token token)
+{
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_observers, [token](const Observer &o) { return o.token == token; });
+}
+
+void NotificationCenter::post(const QString &name, const void *object, const PlistDict &userInfo)
+{
+    std::vector<Observer> matching;
+    {
+        // Handlers run outside the lock so they may add or remove observers.
+        std::lock_guard lock(m_mutex);
+        for (const Observer &o : m_observers) {
+            if (o.name == name && (!o.object || o.object == object))
+                matching.push_back(o);
+        }
+    }
+    const Notification note{name, object, userInfo};
+    for (const Observer &o : matching) {
+        if (o.delivery == Delivery::MainThread && !dispatch::isMainThread()) {
+            auto handler = o.handler;
+            dispatch::mainAsync([handler, note] { (*handler)(note); });
+        } else {
+            (*o.handler)(note);
+        }
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "plistvalue.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+struct Notification
+{
+    QString name;
+    const void *object = nullptr; // the sender, compared by identity only
+    PlistDict userInfo;
+};
+
+// In-process notifications by name. Observers run on the posting thread, in the order they were
+// added, unless they asked for the main thread.
+class NotificationCenter final
+{
+public:
+    using Token = std::uint64_t;
+    using Handler = std::function<void(const Notification &)>;
+    enum class Delivery { PostingThread, MainThread };
+
+    static NotificationCenter &defaultCenter();
+
+    NotificationCenter() = default;
+    NotificationCenter(const NotificationCenter &) = delete;
+    NotificationCenter &operator=(const NotificationCenter &) = delete;
+
+    // object: only notifications from this sender (null: from any sender).
+    Token addObserver(const QString &name, const void *object, Handler handler,
+                      Delivery delivery = Delivery::PostingThread);
+    void removeObserver(Token token);
+
+    void post(const QString &name, const void *object = nullptr, const PlistDict &userInfo = {});
+
+private:
+    struct Observer
+    {
+        Token token;
+        QString name;
+        const void *object;
+        std::shared_ptr<Handler> handler;
+        Delivery delivery;
+    };
+    std::mutex m_mutex;
+    std::vector<Observer> m_observers;
+    Token m_next = 1;
+};

@@ -1,0 +1,238 @@
+#include "plistio.h"
+
+#include "atomicfile.h"
+#include "logging.h"
+
+#include <QFile>
+#include <QTimeZone>
+
+#include <plist/plist.h>
+
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+namespace {
+
+// Dates in property lists count seconds from 2001-01-01 UTC.
+const QDateTime &referenceDate()
+{
+    static const QDateTime epoch(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    return epoch;
+}
+
+struct PlistDeleter
+{
+    void operator()(void *node) const { plist_free(static_cast<plist_t>(node)); }
+};
+using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+constexpr int kMaxDepth = 512; // deeper input is refused rather than recursed into
+
+std::optional<PlistValue> fromNode(plist_t node, int depth)
+{
+    if (!node || depth > kMaxDepth)
+        return std::nullopt;
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t b = 0;
+        plist_get_bool_val(node, &b);
+        return PlistValue(b != 0);
+    }
+    case PLIST_UINT: {
+        // libplist keeps integers unsigned; the 64-bit pattern of a negative integer reads back as it.
+        uint64_t u = 0;
+        plist_get_uint_val(node, &u);
+        return PlistValue(static_cast<qint64>(u));
+    }
+    case PLIST_REAL: {
+        double r = 0;
+        plist_get_real_val(node, &r);
+        return PlistValue(r);
+    }
+    case PLIST_STRING:
+    case PLIST_KEY: {
+        uint64_t len = 0;
+        const char *p = plist_get_string_ptr(node, &len);
+        return PlistValue(QString::fromUtf8(p ? p : "", p ? qsizetype(len) : 0));
+    }
+    case PLIST_DATA: {
+        uint64_t len = 0;
+        const char *p = plist_get_data_ptr(node, &len);
+        return PlistValue(QByteArray(p ? p : "", p ? qsizetype(len) : 0));
+    }
+    case PLIST_DATE: {
+        int32_t sec = 0, usec = 0;
+        plist_get_date_val(node, &sec, &usec);
+        return PlistValue(referenceDate().addMSecs(qint64(sec) * 1000 + usec / 1000));
+    }
+    case PLIST_UID: {
+        // The XML spelling of a keyed-archive reference.
+        uint64_t u = 0;
+        plist_get_uid_val(node, &u);
+        PlistDict ref;
+        ref.insert(QStringLiteral("CF$UID"), PlistValue(static_cast<qint64>(u)));
+        return PlistValue(ref);
+    }
+    case PLIST_ARRAY: {
+        PlistArray out;
+        const uint32_t n = plist_array_get_size(node);
+        for (uint32_t i = 0; i < n; ++i) {
+            auto item = fromNode(plist_array_get_item(node, i), depth + 1);
+            if (!item)
+                return std::nullopt;
+            out.append(std::move(*item));
+        }
+        return PlistValue(out);
+    }
+    case PLIST_DICT: {
+        PlistDict out;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        for (;;) {
+            char *key = nullptr;
+            plist_t val = nullptr;
+            plist_dict_next_item(node, it, &key, &val);
+            if (!val) {
+                free(key);
+                break;
+            }
+            auto item = fromNode(val, depth + 1);
+            const QString k = QString::fromUtf8(key ? key : "");
+            free(key);
+            if (!item) {
+                free(it);
+                return std::nullopt;
+            }
+            out.insert(k, std::move(*item));
+        }
+        free(it);
+        return PlistValue(out);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+plist_t toNode(const PlistValue &value)
+{
+    switch (value.type()) {
+    case PlistValue::Type::Null:
+        return nullptr;
+    case PlistValue::Type::Boolean:
+        return plist_new_bool(value.toBool() ? 1 : 0);
+    case PlistValue::Type::Integer:
+        return plist_new_uint(static_cast<uint64_t>(value.toInteger()));
+    case PlistValue::Type::Real:
+        return plist_new_real(value.toDouble());
+    case PlistValue::Type::String:
+        return plist_new_string(value.toString().toUtf8().constData());
+    case PlistValue::Type::Data: {
+        const QByteArray d = value.toData();
+        return plist_new_data(d.constData(), uint64_t(d.size()));
+    }
+    case PlistValue::Type::Date: {
+        const qint64 ms = referenceDate().msecsTo(value.toDate());
+        qint64 sec = ms / 1000;
+        qint64 rem = ms % 1000;
+        if (rem < 0) {
+            rem += 1000;
+            --sec;
+        }
+        sec = std::clamp<qint64>(sec, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+        return plist_new_date(int32_t(sec), int32_t(rem * 1000));
+    }
+    case PlistValue::Type::Array: {
+        plist_t arr = plist_new_array();
+        for (const PlistValue &v : value.toArray()) {
+            if (plist_t n = toNode(v))
+                plist_array_append_item(arr, n);
+        }
+        return arr;
+    }
+    case PlistValue::Type::Dictionary: {
+        plist_t dict = plist_new_dict();
+        for (const auto &[k, v] : value.toDict()) {
+            if (plist_t n = toNode(v))
+                plist_dict_set_item(dict, k.toUtf8().constData(), n);
+        }
+        return dict;
+    }
+    }
+    return nullptr;
+}
+
+bool looksLikeXml(const QByteArray &bytes)
+{
+    // libplist's XML reader answers an empty tree for non-XML text; require a plist element.
+    return bytes.contains("<plist");
+}
+
+} // namespace
+
+namespace plist {
+
+std::optional<PlistValue> parse(const QByteArray &bytes)
+{
+    if (bytes.isEmpty() || bytes.size() > std::numeric_limits<uint32_t>::max())
+        return std::nullopt;
+    plist_t root = nullptr;
+    if (plist_is_binary(bytes.constData(), uint32_t(bytes.size()))) {
+        plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &root);
+    } else {
+        if (!looksLikeXml(bytes))
+            return std::nullopt;
+        plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &root);
+    }
+    PlistPtr holder(root);
+    if (!root)
+        return std::nullopt;
+    return fromNode(root, 0);
+}
+
+QByteArray serialize(const PlistValue &value, Format format)
+{
+    PlistPtr root(toNode(value));
+    if (!root)
+        return {};
+    char *out = nullptr;
+    uint32_t len = 0;
+    if (format == Format::Binary) {
+        plist_to_bin(static_cast<plist_t>(root.get()), &out, &len);
+        QByteArray bytes(out, qsizetype(len));
+        plist_to_bin_free(out);
+        return bytes;
+    }
+    plist_to_xml(static_cast<plist_t>(root.get()), &out, &len);
+    QByteArray bytes(out, qsizetype(len));
+    plist_to_xml_free(out);
+    return bytes;
+}
+
+std::optional<PlistValue> readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return parse(f.readAll());
+}
+
+std::optional<PlistDict> readDictionaryFile(const QString &path)
+{
+    auto v = readFile(path);
+    if (!v || !v->isDict())
+        return std::nullopt;
+    return v->toDict();
+}
+
+bool writeFile(const QString &path, const PlistValue &value, Format format)
+{
+    const QByteArray bytes = serialize(value, format);
+    if (bytes.isEmpty()) {
+        qCWarning(lcFoundation) << "cannot encode property list for" << path;
+        return false;
+    }
+    return atomicfile::write(path, bytes);
+}
+
+} // namespace plist

@@ -1,0 +1,69 @@
+#include "standardpaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+namespace {
+
+QString envPath(const char *name)
+{
+    const QString v = qEnvironmentVariable(name);
+    // XDG: relative values are invalid and must be ignored.
+    return QDir::isAbsolutePath(v) ? QDir::cleanPath(v) : QString();
+}
+
+QString xdg(const char *name, const char *fallbackUnderHome)
+{
+    const QString v = envPath(name);
+    if (!v.isEmpty())
+        return v;
+    return standardpaths::home() + QLatin1Char('/') + QLatin1String(fallbackUnderHome);
+}
+
+} // namespace
+
+namespace standardpaths {
+
+QString home()
+{
+    const QString h = envPath("HOME");
+    return h.isEmpty() ? QDir::homePath() : h;
+}
+
+QString applicationSupport() { return xdg("XDG_DATA_HOME", ".local/share"); }
+
+QString preferences() { return xdg("XDG_CONFIG_HOME", ".config"); }
+
+QString preferencesFile(const QString &domain)
+{
+    return preferences() + QLatin1Char('/') + domain + QLatin1String(".plist");
+}
+
+QString caches() { return xdg("XDG_CACHE_HOME", ".cache"); }
+
+QString applications()
+{
+    const QString v = envPath("TINTORA_APPLICATIONS_DIR");
+    if (!v.isEmpty())
+        return v;
+    if (QFileInfo(QStringLiteral("/Applications")).isDir())
+        return QStringLiteral("/Applications");
+    return home() + QLatin1String("/Applications");
+}
+
+QString runtime()
+{
+    const QString v = envPath("XDG_RUNTIME_DIR");
+    if (!v.isEmpty())
+        return v;
+    const QString dir = QStringLiteral("/tmp/tintora-runtime-%1").arg(::getuid());
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return dir;
+}
+
+QString audioComponents() { return applicationSupport() + QLatin1String("/Audio/Plug-Ins/Components"); }
+
+} // namespace standardpaths

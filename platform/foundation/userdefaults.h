@@ -1,0 +1,65 @@
+#pragma once
+
+#include "plistvalue.h"
+
+#include <QString>
+
+#include <mutex>
+
+// User defaults of one domain: a property-list file "<domain>.plist" in the Preferences folder,
+// plus defaults registered in memory. Every change is written through at once: the file is read
+// again and only the changed key is replaced, so keys other programs write into the same file
+// (Tintora Helper's own key) survive. Safe to use from several threads.
+class UserDefaults final
+{
+public:
+    // The application's own domain: the main bundle's identifier.
+    static UserDefaults &standard();
+
+    explicit UserDefaults(QString domain);
+    UserDefaults(const UserDefaults &) = delete;
+    UserDefaults &operator=(const UserDefaults &) = delete;
+
+    QString domain() const { return m_domain; }
+    QString filePath() const;
+
+    void registerDefaults(const PlistDict &defaults);
+
+    // The stored value, else the registered one, else null.
+    PlistValue object(const QString &key) const;
+    // Whether the file holds the key (registered values do not count).
+    bool hasStoredValue(const QString &key) const;
+
+    QString string(const QString &key) const;         // empty unless a text
+    qint64 integer(const QString &key) const;         // numbers and booleans convert; else 0
+    double real(const QString &key) const;            // as integer
+    bool boolean(const QString &key) const;           // as the platform reads numbers and texts
+    PlistDict dictionary(const QString &key) const;   // empty unless a dictionary
+    PlistArray array(const QString &key) const;       // empty unless an array
+
+    // False when the file could not be written; the value is then not stored.
+    bool setObject(const QString &key, const PlistValue &value);
+    bool remove(const QString &key);
+
+    // The whole stored dictionary, read from the file now.
+    PlistDict storedValues() const;
+
+private:
+    PlistDict readStoredLocked() const;
+
+    QString m_domain;
+    mutable std::mutex m_mutex;
+    PlistDict m_registered;
+    // Cache of the file, refreshed when its time stamp or size changes.
+    // Cache of the file, refreshed when its inode, time stamp (ns) or size changes; writers
+    // replace the file by rename, so a change always shows in one of them.
+    struct Stamp
+    {
+        quint64 inode = 0;
+        qint64 mtimeNs = -1;
+        qint64 size = -1;
+        bool operator==(const Stamp &) const = default;
+    };
+    mutable PlistDict m_cache;
+    mutable Stamp m_stamp;
+};

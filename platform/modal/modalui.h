@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// Modal alerts and open panels, reached through an interface so that code below the user
+// interface links no widgets. The application installs the Qt implementation; tests install a
+// responder that answers without a person.
+namespace modal {
+
+// Answers of an alert, as the platform numbers them.
+constexpr int kFirstButton = 1000;
+constexpr int kSecondButton = 1001;
+
+struct AlertRequest
+{
+    QString title;
+    QString firstButton;
+    QString secondButton; // no second button when empty
+    QString informativeText;
+};
+
+struct OpenPanelRequest
+{
+    QString message;
+    QString directory;               // where the panel opens; empty for the default
+    bool canChooseFiles = true;
+    bool canChooseDirectories = false;
+    // Whether an entry can be selected (greyed out otherwise). Empty: every entry.
+    std::function<bool(const QString &path)> shouldEnable;
+    // Called on the chosen entry before the panel closes; false keeps the panel open.
+    std::function<bool(const QString &path)> validate;
+};
+
+class ModalUI
+{
+public:
+    virtual ~ModalUI() = default;
+    virtual int runAlert(const AlertRequest &request) = 0;
+    // The chosen path, or none when the panel was cancelled.
+    virtual std::optional<QString> runOpenPanel(const OpenPanelRequest &request) = 0;
+};
+
+// The installed implementation; not owned. Null until one is installed.
+ModalUI *instance();
+void install(ModalUI *ui);
+
+// Through the installed implementation; without one, logs and answers the first button / none.
+int runAlert(const AlertRequest &request);
+std::optional<QString> runOpenPanel(const OpenPanelRequest &request);
+
+} // namespace modal

@@ -1,0 +1,116 @@
+#include "widgetsmodalui.h"
+
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+
+namespace modal {
+
+namespace {
+
+const char kDarkStyle[] = "QWidget { background-color: #2b2b2e; color: #e6e6e6; }"
+                          "QPushButton { background-color: #3c3c40; border: 1px solid #56565c;"
+                          " padding: 4px 14px; border-radius: 4px; }"
+                          "QPushButton:default { background-color: #2f6fd6; }";
+
+bool isBundleFolder(const QString &path) { return path.endsWith(QLatin1String(".app"), Qt::CaseInsensitive); }
+
+// Greys out the entries the caller does not enable.
+class EnableFilter final : public QSortFilterProxyModel
+{
+public:
+    explicit EnableFilter(std::function<bool(const QString &)> enable) : m_enable(std::move(enable)) {}
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags f = QSortFilterProxyModel::flags(index);
+        auto *fs = qobject_cast<QFileSystemModel *>(sourceModel());
+        if (!fs || !m_enable)
+            return f;
+        const QString path = fs->filePath(mapToSource(index));
+        if (!m_enable(path))
+            f &= ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        return f;
+    }
+
+private:
+    std::function<bool(const QString &)> m_enable;
+};
+
+// Runs the caller's validation before closing; a refused entry keeps the panel open.
+class ValidatingDialog final : public QFileDialog
+{
+public:
+    std::function<bool(const QString &)> validate;
+
+    void finishWith(int result) { done(result); }
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (validate && !files.isEmpty() && !validate(files.first()))
+            return;
+        QFileDialog::accept();
+    }
+};
+
+} // namespace
+
+int WidgetsModalUI::runAlert(const AlertRequest &request)
+{
+    QMessageBox box;
+    box.setIcon(QMessageBox::Warning);
+    box.setStyleSheet(QLatin1String(kDarkStyle));
+    box.setText(request.title);
+    box.setInformativeText(request.informativeText);
+    QPushButton *first = box.addButton(request.firstButton, QMessageBox::AcceptRole);
+    QPushButton *second = nullptr;
+    if (!request.secondButton.isEmpty())
+        second = box.addButton(request.secondButton, QMessageBox::RejectRole);
+    box.setDefaultButton(first);
+    box.exec();
+    return (second && box.clickedButton() == second) ? kSecondButton : kFirstButton;
+}
+
+std::optional<QString> WidgetsModalUI::runOpenPanel(const OpenPanelRequest &request)
+{
+    ValidatingDialog dialog;
+    dialog.validate = request.validate;
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setStyleSheet(QLatin1String(kDarkStyle));
+    dialog.setWindowTitle(request.message);
+    dialog.setLabelText(QFileDialog::LookIn, request.message);
+    dialog.setFileMode(request.canChooseDirectories && !request.canChooseFiles ? QFileDialog::Directory
+                                                                               : QFileDialog::ExistingFile);
+    if (!request.directory.isEmpty())
+        dialog.setDirectory(request.directory);
+    dialog.setProxyModel(new EnableFilter(request.shouldEnable));
+
+    std::optional<QString> chosen;
+    auto choose = [&](const QString &path) {
+        if (request.shouldEnable && !request.shouldEnable(path))
+            return false;
+        if (request.validate && !request.validate(path))
+            return false;
+        chosen = path;
+        dialog.finishWith(QDialog::Accepted);
+        return true;
+    };
+    // Opening an "*.app" folder selects it rather than showing its inside.
+    QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&](const QString &dir) {
+        if (isBundleFolder(dir) && !choose(dir))
+            dialog.setDirectory(QFileInfo(dir).absolutePath());
+    });
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    if (chosen)
+        return chosen;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty())
+        return std::nullopt;
+    return files.first();
+}
+
+} // namespace modal

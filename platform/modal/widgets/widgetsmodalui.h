@@ -1,0 +1,16 @@
+#pragma once
+
+#include "modal/modalui.h"
+
+namespace modal {
+
+// Alerts as dark message boxes; the open panel as a file dialog that selects an "*.app" folder
+// as a whole, the way the platform's panel treats bundles.
+class WidgetsModalUI final : public ModalUI
+{
+public:
+    int runAlert(const AlertRequest &request) override;
+    std::optional<QString> runOpenPanel(const OpenPanelRequest &request) override;
+};
+
+} // namespace modal

@@ -1,0 +1,63 @@
+#include "hostfixture.h"
+
+#include "common/hostversion.h"
+#include "common/versioncompare.h"
+#include "foundation/plistio.h"
+#include "foundation/standardpaths.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace testsupport {
+
+QString makeHostBundle(const QString &parentFolder, const QString &shortVersion, const HostFixtureOptions &options)
+{
+    QString name = options.bundleName;
+    if (name.isEmpty()) {
+        name = CompareToVersion::isOlderThanVersion(shortVersion, QStringLiteral("11.0.0"))
+                   ? QStringLiteral("Logic Pro X.app")
+                   : QStringLiteral("Logic Pro.app");
+    }
+    const QString app = parentFolder + QLatin1Char('/') + name;
+    const QString exeName = QStringLiteral("Logic Pro X");
+    QDir().mkpath(app + QLatin1String("/Contents/MacOS"));
+    PlistDict info{{QStringLiteral("CFBundleIdentifier"), options.identifier},
+                   {QStringLiteral("CFBundleShortVersionString"), shortVersion},
+                   {QStringLiteral("CFBundleExecutable"), exeName},
+                   {QStringLiteral("CFBundleName"), QStringLiteral("Logic Pro")}};
+    plist::writeFile(app + QLatin1String("/Contents/Info.plist"), PlistValue(info));
+    if (options.executable) {
+        QFile exe(app + QLatin1String("/Contents/MacOS/") + exeName);
+        exe.open(QIODevice::WriteOnly);
+        exe.write("#!/bin/sh\nexit 0\n");
+        exe.close();
+        exe.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                           QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                           QFileDevice::ExeOther);
+    }
+    const int code = hostversion::codeForVersion(shortVersion);
+    const QString fw = app + QLatin1String("/Contents/Frameworks/");
+    auto res = [&](const char *framework) {
+        const QString p = fw + QLatin1String(framework) + QLatin1String(".framework/Versions/A/Resources");
+        QDir().mkpath(p);
+        return p;
+    };
+    res("MAResources");
+    QDir().mkpath(res("MAGUI") + QLatin1String("/Base.lproj"));
+    if (code > 16) {
+        const QString mixer = res("MAMixer");
+        if (code < 25)
+            QDir().mkpath(mixer + QLatin1String("/Base.lproj"));
+    }
+    if (code > 28)
+        res("MAGenerativeInstrumentsUI");
+    QDir().mkpath(app + QLatin1String("/Contents/PlugIns/MIDI Device Plug-ins"));
+    return app;
+}
+
+void writeHostPreferences(const PlistDict &values, const QString &identifier)
+{
+    plist::writeFile(standardpaths::preferencesFile(identifier), PlistValue(values));
+}
+
+} // namespace testsupport

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "foundation/plistvalue.h"
+
+#include <QString>
+
+namespace testsupport {
+
+// A minimal host installation: Contents/Info.plist and the framework resource folders present in
+// that release. For tests that need a host folder, not a working host.
+struct HostFixtureOptions
+{
+    QString bundleName;                                 // default: by version, as the installer names it
+    QString identifier = QStringLiteral("com.apple.logic10");
+    bool executable = true;                             // a Contents/MacOS executable exists
+};
+
+QString makeHostBundle(const QString &parentFolder, const QString &shortVersion,
+                       const HostFixtureOptions &options = {});
+
+// Writes the host's preference file in the user's Preferences folder.
+void writeHostPreferences(const PlistDict &values, const QString &identifier = QStringLiteral("com.apple.logic10"));
+
+} // namespace testsupport
