@@ -1,1 +1,56 @@
+#include "foundation/atomicfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+TEST(AtomicFile, replacesWholeAndKeepsMode)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.plist");
+    ASSERT_TRUE(atomicfile::write(path, "first"));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(atomicfile::write(path, "second, longer"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("second, longer"));
+    struct stat st{};
+    ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    // No temporary file is left behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.plist"});
+}
+
+TEST(AtomicFile, failedWriteLeavesTheOldFileAndNoTemporary)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("keep.txt");
+    ASSERT_TRUE(atomicfile::write(path, "old"));
+    // A file-size limit makes the write fail half-way, even for root.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool wrote = atomicfile::write(path, QByteArray(64 * 1024, 'x'));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(wrote);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.txt"});
+}
+
+TEST(AtomicFile, temporaryNamesAreRecognised)
+{
+    EXPECT_TRUE(atomicfile::isTemporaryName(".MAGUIAssetMapping.plist.tintora-tmp-Ab12Cd"));
+    EXPECT_FALSE(atomicfile::isTemporaryName("MAGUIAssetMapping.plist"));
+    EXPECT_FALSE(atomicfile::isTemporaryName(".hidden"));
+}

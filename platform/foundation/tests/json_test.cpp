@@ -1,1 +1,54 @@
+#include "foundation/json.h"
+
 #include <gtest/gtest.h>
+
+TEST(Json, keepsBooleansIntegersAndRealsApart)
+{
+    const auto v = json::parse(R"({"b": true, "i": 3, "r": 3.0, "e": 1e2, "n": -7, "s": "x", "z": null})");
+    ASSERT_TRUE(v);
+    const PlistDict &d = v->toDict();
+    EXPECT_TRUE(d.value("b").isBool());
+    EXPECT_TRUE(d.value("i").isInteger());
+    EXPECT_TRUE(d.value("r").isReal());
+    EXPECT_TRUE(d.value("e").isReal());
+    EXPECT_EQ(d.value("n").toInteger(), -7);
+    EXPECT_TRUE(d.contains("z"));
+    EXPECT_TRUE(d.value("z").isNull());
+}
+
+TEST(Json, roundTripKeepsTypesAndKeyOrder)
+{
+    const PlistValue original(PlistDict{
+        {"zeta", PlistValue(1.0)},
+        {"alpha", PlistValue(false)},
+        {"list", PlistValue(PlistArray{PlistValue(0.1), PlistValue(-2), PlistValue("tab\t\"quote\" é ✓")})},
+        {"nested", PlistValue(PlistDict{{"x", PlistValue(1e-300)}})},
+    });
+    for (bool pretty : {false, true}) {
+        const auto back = json::parse(json::serialize(original, pretty));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(*back, original);
+        EXPECT_EQ(back->toDict().keys(), original.toDict().keys());
+        EXPECT_TRUE(back->toDict().value("zeta").isReal());
+        EXPECT_TRUE(back->toDict().value("alpha").isBool());
+    }
+}
+
+TEST(Json, refusesMalformedAndTooDeepText)
+{
+    const char *cases[] = {"", "{", "[1,]", "{\"a\" 1}", "tru", "01x", "\"unterminated", "{\"a\":1}}", "[\"\\x\"]",
+                           "1.", "-", "[1e]"};
+    for (const char *c : cases) {
+        SCOPED_TRACE(c);
+        EXPECT_FALSE(json::parse(QByteArray(c)).has_value());
+    }
+    QByteArray deep(100000, '[');
+    EXPECT_FALSE(json::parse(deep).has_value()); // refused, not a stack overflow
+}
+
+TEST(Json, decodesEscapesAndSurrogatePairs)
+{
+    const auto v = json::parse(R"(["\u00e9\ud83c\udfb5\n\/"])");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->toArray().at(0).toString(), QStringLiteral("é🎵\n/"));
+}

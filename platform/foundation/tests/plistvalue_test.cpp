@@ -1,1 +1,71 @@
+#include "foundation/plistvalue.h"
+
 #include <gtest/gtest.h>
+
+TEST(PlistValue, kindsStayApart)
+{
+    const PlistValue yes(true), one(1), oneReal(1.0), text("1");
+    EXPECT_TRUE(yes.isBool());
+    EXPECT_TRUE(one.isInteger());
+    EXPECT_TRUE(oneReal.isReal());
+    EXPECT_TRUE(text.isString());
+    // Numbers compare by value; a boolean is never equal to a number or a text.
+    EXPECT_EQ(one, oneReal);
+    EXPECT_NE(yes, one);
+    EXPECT_NE(one, text);
+    EXPECT_TRUE(one.isSameKind(oneReal));
+    EXPECT_FALSE(yes.isSameKind(one));
+    // A literal is a text, not a boolean.
+    EXPECT_TRUE(PlistValue("Default").isString());
+}
+
+TEST(PlistValue, lenientReadsFollowNumberSemantics)
+{
+    struct Case
+    {
+        PlistValue value;
+        bool b;
+        qint64 i;
+        double d;
+    };
+    const Case cases[] = {
+        {PlistValue(true), true, 1, 1.0},     {PlistValue(false), false, 0, 0.0},
+        {PlistValue(2.75), true, 2, 2.75},    {PlistValue(-3), true, -3, -3.0},
+        {PlistValue("YES"), true, 0, 0.0},    {PlistValue("12"), true, 12, 12.0},
+        {PlistValue(), false, 0, 0.0},        {PlistValue(PlistArray{}), false, 0, 0.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value.debugText().toStdString());
+        EXPECT_EQ(c.value.toBool(), c.b);
+        EXPECT_EQ(c.value.toInteger(), c.i);
+        EXPECT_DOUBLE_EQ(c.value.toDouble(), c.d);
+    }
+}
+
+TEST(PlistValue, copiesAreIndependent)
+{
+    PlistDict a{{"k", PlistValue(PlistArray{PlistValue(1)})}};
+    PlistDict b = a;
+    b.find("k")->array().append(PlistValue(2));
+    EXPECT_EQ(a.value("k").toArray().size(), 1);
+    EXPECT_EQ(b.value("k").toArray().size(), 2);
+}
+
+TEST(PlistDict, keepsInsertionOrderAndReplacesInPlace)
+{
+    PlistDict d;
+    d.insert("zeta", 1);
+    d.insert("alpha", 2);
+    d.insert("mid", 3);
+    d.insert("zeta", 4);
+    EXPECT_EQ(d.keys(), (QStringList{"zeta", "alpha", "mid"}));
+    EXPECT_EQ(d.value("zeta").toInteger(), 4);
+    EXPECT_TRUE(d.remove("alpha"));
+    EXPECT_FALSE(d.remove("alpha"));
+    EXPECT_EQ(d.keys(), (QStringList{"zeta", "mid"}));
+    EXPECT_EQ(d.value("mid").toInteger(), 3); // the index still finds entries after a removal
+    EXPECT_TRUE(d.value("absent").isNull());
+    // Equality ignores order.
+    PlistDict e{{"mid", 3}, {"zeta", 4}};
+    EXPECT_EQ(d, e);
+}

@@ -1,1 +1,83 @@
+#include "foundation/plistio.h"
+#include "foundation/standardpaths.h"
+#include "foundation/userdefaults.h"
+
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+#include <thread>
+
+TEST(UserDefaults, changesAreWrittenThroughAndReadByASecondReader)
+{
+    UserDefaults writer(QStringLiteral("com.example.test"));
+    ASSERT_TRUE(writer.setObject("flag", PlistValue(true)));
+    ASSERT_TRUE(writer.setObject("grid", PlistValue(PlistDict{{"opacity", PlistValue(0.3)}})));
+
+    // Another process reads the file directly.
+    const auto file = plist::readDictionaryFile(standardpaths::preferencesFile("com.example.test"));
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->value("flag").isBool());
+    EXPECT_TRUE(file->value("flag").toBool());
+
+    UserDefaults reader(QStringLiteral("com.example.test"));
+    EXPECT_TRUE(reader.boolean("flag"));
+    EXPECT_DOUBLE_EQ(reader.dictionary("grid").value("opacity").toDouble(), 0.3);
+}
+
+TEST(UserDefaults, aSecondWritersKeySurvivesAChange)
+{
+    UserDefaults app(QStringLiteral("com.example.shared"));
+    ASSERT_TRUE(app.setObject("kLastSelectedTheme", PlistValue("Night")));
+    EXPECT_EQ(app.string("kLastSelectedTheme"), "Night"); // cached
+
+    // The helper application rewrites the file with its own key while the app's cache is warm.
+    PlistDict onDisk = *plist::readDictionaryFile(app.filePath());
+    onDisk.insert("RecentListBookmark", PlistValue(QByteArray("bookmark")));
+    ASSERT_TRUE(plist::writeFile(app.filePath(), PlistValue(onDisk)));
+
+    ASSERT_TRUE(app.setObject("LogicProPath", PlistValue("/Applications/Logic Pro.app")));
+    const PlistDict after = *plist::readDictionaryFile(app.filePath());
+    EXPECT_EQ(after.value("RecentListBookmark").toData(), QByteArray("bookmark"));
+    EXPECT_EQ(after.value("kLastSelectedTheme").toString(), "Night");
+    EXPECT_EQ(after.value("LogicProPath").toString(), "/Applications/Logic Pro.app");
+    EXPECT_EQ(app.object("RecentListBookmark").toData(), QByteArray("bookmark")); // the cache saw the change
+}
+
+TEST(UserDefaults, registeredValuesAreFallbacksOnly)
+{
+    UserDefaults d(QStringLiteral("com.example.reg"));
+    d.registerDefaults({{"kLastSelectedTheme", PlistValue("Default")}, {"kTypeOfSearch", PlistValue(0)}});
+    EXPECT_EQ(d.string("kLastSelectedTheme"), "Default");
+    EXPECT_FALSE(d.hasStoredValue("kLastSelectedTheme"));
+    ASSERT_TRUE(d.setObject("kLastSelectedTheme", PlistValue("Mine")));
+    EXPECT_EQ(d.string("kLastSelectedTheme"), "Mine");
+    ASSERT_TRUE(d.remove("kLastSelectedTheme"));
+    EXPECT_EQ(d.string("kLastSelectedTheme"), "Default");
+    EXPECT_FALSE(QFile(d.filePath()).readAll().contains("Mine"));
+}
+
+TEST(UserDefaults, typedReadsOfWrongTypesGiveEmptyValues)
+{
+    UserDefaults d(QStringLiteral("com.example.types"));
+    d.setObject("text", PlistValue("abc"));
+    EXPECT_TRUE(d.dictionary("text").isEmpty());
+    EXPECT_TRUE(d.array("text").isEmpty());
+    EXPECT_EQ(d.integer("missing"), 0);
+    EXPECT_FALSE(d.boolean("missing"));
+}
+
+TEST(UserDefaults, concurrentWritersLoseNoKey)
+{
+    UserDefaults d(QStringLiteral("com.example.threads"));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&d, t] {
+            for (int i = 0; i < 20; ++i)
+                d.setObject(QStringLiteral("k%1_%2").arg(t).arg(i), PlistValue(i));
+        });
+    }
+    for (auto &th : threads)
+        th.join();
+    EXPECT_EQ(d.storedValues().size(), 80);
+}
