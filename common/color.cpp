@@ -72,16 +72,26 @@ const Mat3 &srgbToCalibrated()
     return m;
 }
 
+// Rounding in the matrices must not turn white into 0.9999999999: snap the ends.
+double snap(double v)
+{
+    if (v < 1e-12)
+        return 0.0;
+    if (v > 1.0 - 1e-12)
+        return 1.0;
+    return v;
+}
+
 double srgbEncode(double v)
 {
     const double s = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
-    return std::clamp(s, 0.0, 1.0);
+    return snap(std::clamp(s, 0.0, 1.0));
 }
 
 double srgbDecode(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
 
 double gammaDecode(double v) { return std::pow(std::clamp(v, 0.0, 1.0), kCalibratedGamma); }
-double gammaEncode(double v) { return std::clamp(std::pow(std::clamp(v, 0.0, 1.0), 1.0 / kCalibratedGamma), 0.0, 1.0); }
+double gammaEncode(double v) { return snap(std::pow(std::clamp(v, 0.0, 1.0), 1.0 / kCalibratedGamma)); }
 
 } // namespace
 

@@ -1,1 +1,144 @@
+#include "common/hexstring.h"
+
 #include <gtest/gtest.h>
+
+using namespace HexString;
+
+namespace {
+
+void expectColor(const std::optional<Color> &c, double r, double g, double b, double a, Color::Space space)
+{
+    ASSERT_TRUE(c.has_value());
+    EXPECT_NEAR(c->r, r, 1e-6);
+    EXPECT_NEAR(c->g, g, 1e-6);
+    EXPECT_NEAR(c->b, b, 1e-6);
+    EXPECT_NEAR(c->a, a, 1e-6);
+    EXPECT_EQ(c->space, space);
+}
+
+} // namespace
+
+TEST(ColourStrings, readsEveryKind)
+{
+    struct Case
+    {
+        const char *text;
+        double r, g, b, a;
+    };
+    const Case cases[] = {
+        {"sRGBColor:{255, 128, 0, 100}", 1, 128 / 255.0, 0, 1},
+        {"SRGBCOLOR:{255,128,0,100}", 1, 128 / 255.0, 0, 1},
+        {"sRGBColor:{255,128,0}", 1, 128 / 255.0, 0, 0.01},
+        {"sRGBByteColor:{0,0,0,255}", 0, 0, 0, 1},
+        {"sRGBByteColor:{0,0,0}", 0, 0, 0, 1 / 255.0},
+        {"rgba(255,0,0,0.5)", 1, 0, 0, 0.5},
+        {"rgba(255,0,0,0.5", 1, 0, 0, 0.5},
+        {"rgba(255,0,0", 1, 0, 0, 1},
+        {"CGColorRefsRGBColor:{10,20,30,40}", 10 / 255.0, 20 / 255.0, 30 / 255.0, 0.4},
+        {"GrayColor:{128,50}", 128 / 255.0, 128 / 255.0, 128 / 255.0, 0.5},
+        {"CharacterWhiteImage:{A,13.0,0.25}", 0.25, 0.25, 0.25, 1},
+        {"CharacterRGBImage:{A,13.000,1.000,0.500,0.000}", 1, 0.5, 0, 1},
+        {"SystemSymbolWhiteImage:{gear,13.000,1,2,0.750}", 0.75, 0.75, 0.75, 1},
+        {"CustomSymbolRGBImage:{knob,9.000,0,1,0.100,0.200,0.300}", 0.1, 0.2, 0.3, 1},
+        {"sRGBColor:{x,1,2,3}", 0, 0, 0, 0.01}, // a field that cannot be read stops the scan
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto srgb = fromString(QLatin1String(c.text), true);
+        expectColor(srgb, c.r, c.g, c.b, c.a, Color::Space::SRGB);
+    }
+}
+
+TEST(ColourStrings, fieldsAreDecimalNotOctalOrHex)
+{
+    expectColor(fromString("sRGBColor:{080,010,090,100}", true), 80 / 255.0, 10 / 255.0, 90 / 255.0, 1, Color::Space::SRGB);
+    // "0x10": the digit 0 is read, then the scan stops at "x" and alpha keeps its preset.
+    expectColor(fromString("sRGBColor:{0,0,0,0x10}", true), 0, 0, 0, 0, Color::Space::SRGB);
+}
+
+TEST(ColourStrings, colourSpaceAsAsked)
+{
+    expectColor(fromString("GrayColor:{128,50}", false), 128 / 255.0, 128 / 255.0, 128 / 255.0, 0.5, Color::Space::Grey);
+    expectColor(fromString("sRGBColor:{255,0,0,100}", false), 1, 0, 0, 1, Color::Space::Calibrated);
+    EXPECT_FALSE(fromString("NoSuchColor:{1,2,3}", true));
+    EXPECT_FALSE(fromString("", true));
+}
+
+TEST(ColourStrings, writesInTheKindOfTheReplacedString)
+{
+    const Color red = Color::srgb(1, 0, 0, 1);
+    struct Case
+    {
+        Color color;
+        const char *replaced;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {Color::srgb(1, 1, 1, 1), "GrayColor:{255,100}", "sRGBColor:{255,255,255,100}"},
+        {Color::srgb(0.5, 0, 0, 0.999), "sRGBColor:{1,1,1,1}", "sRGBColor:{128,0,0,99}"},
+        {Color::srgb(0.5, 0, 0, 0.999), "sRGBByteColor:{1,1,1,1}", "sRGBByteColor:{128,0,0,255}"},
+        {Color::srgb(0, 0, 1, 0.5), "CGColorRefsRGBColor:{1,1,1,1}", "CGColorRefsRGBColor:{0,0,255,50}"},
+        {red, "rgba(1,2,3,0.5)", "sRGBColor:{255,0,0,100}"},
+        {red, "", "sRGBColor:{255,0,0,100}"},
+        {red, "SystemSymbolWhiteImage:{gear,13.000,1,2,0.750}", "SystemSymbolRGBImage:{gear,13.000,1,2,1.000,0.000,0.000}"},
+        {red, "CustomSymbolWhiteImage:{knob,9,0,1,0.5}", "CustomSymbolRGBImage:{knob,9.000,0,1,1.000,0.000,0.000}"},
+        {red, "CustomSymbolRGBImage:{knob,9.000,0,1,0.1,0.2,0.3}", "CustomSymbolRGBImage:{knob,9.000,0,1,1.000,0.000,0.000}"},
+        {red, "CharacterWhiteImage:{A,13.0,0.25}", "CharacterRGBImage:{A,13.000,1.000,0.000,0.000}"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.replaced);
+        EXPECT_EQ(toStringValue(c.color, QLatin1String(c.replaced)), QLatin1String(c.expected));
+    }
+}
+
+TEST(ColourStrings, writtenImageKindsReadBack)
+{
+    const Color c = Color::srgb(0.25, 0.5, 0.75, 1);
+    for (const char *replaced : {"CharacterWhiteImage:{A,13.0,0.25}", "SystemSymbolWhiteImage:{gear,13,1,2,0.5}"}) {
+        const auto text = toStringValue(c, QLatin1String(replaced));
+        ASSERT_TRUE(text);
+        expectColor(fromString(*text, true), 0.25, 0.5, 0.75, 1, Color::Space::SRGB);
+    }
+}
+
+TEST(ColourStrings, alphaReadAndWrittenBackNeverDrifts)
+{
+    for (int a = 0; a <= 100; ++a) {
+        const QString text = QStringLiteral("sRGBColor:{12,34,56,%1}").arg(a);
+        for (bool srgb : {true, false}) {
+            const auto c = fromString(text, srgb);
+            ASSERT_TRUE(c);
+            const auto back = toStringValue(*c, text);
+            ASSERT_TRUE(back);
+            EXPECT_TRUE(back->endsWith(QStringLiteral(",%1}").arg(a))) << back->toStdString();
+        }
+        EXPECT_EQ(toStringValue(*fromString(text, true), text), text);
+    }
+}
+
+TEST(HexText, readsEveryLengthAndRefusesOthers)
+{
+    expectColor(colorWithHexString("#f80"), 1, 0x88 / 255.0, 0, 1, Color::Space::SRGB);
+    expectColor(colorWithHexString("80FF0000"), 1, 0, 0, 0x80 / 255.0, Color::Space::SRGB);
+    expectColor(colorWithHexString("8F00"), 1, 0, 0, 0x88 / 255.0, Color::Space::SRGB);
+    expectColor(colorWithHexString("00ff7f"), 0, 1, 0x7f / 255.0, 1, Color::Space::SRGB);
+    for (const char *bad : {"#12345", "", "#", "1234567", "123456789"})
+        EXPECT_FALSE(colorWithHexString(QLatin1String(bad))) << bad;
+}
+
+TEST(HexText, writesUpperCaseInEachOrder)
+{
+    const Color red = Color::srgb(1, 0, 0, 1);
+    EXPECT_EQ(hexadecimalValueOfAnNSColor(red), QStringLiteral("FF0000"));
+    EXPECT_EQ(hexadecimalValueOfAnNSColorWithAlphaChannel(red), QStringLiteral("FFFF0000"));
+    EXPECT_EQ(getRGBAHexadecimalValue(red), QStringLiteral("FF0000FF"));
+    EXPECT_EQ(hexadecimalValueOfAnNSColor(Color::srgb(0.5, 10 / 255.0, 171 / 255.0)), QStringLiteral("800AAB"));
+    EXPECT_EQ(getRGBAHexadecimalValue(Color::grey(1.0, 0.5)), QStringLiteral("FFFFFF80"));
+}
+
+TEST(AlternatingRows, twoFixedCalibratedColours)
+{
+    const auto rows = controlAlternatingRowBackgroundColors();
+    EXPECT_EQ(rows[0], Color::calibrated(double(0.18f), double(0.184f), double(0.192f), 1.0));
+    EXPECT_EQ(rows[1], Color::calibrated(double(0.173f), double(0.173f), double(0.173f), 1.0));
+}
