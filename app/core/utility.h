@@ -58,6 +58,28 @@ public:
     const std::optional<PlistDict> &defaultImageNodeColors() const { return m_defaultImageNodeColors; }
     const QStringList &customImagesCollection() const { return m_customImagesCollection; }
 
+    // ---- the host's combined asset dictionary ----
+    std::optional<PlistDict> GetAssetDictionary();
+    std::optional<PlistDict> GetBackupAssetDictionary();
+    void fixColorNamedEnteriesInDict(PlistDict &dict);
+    void UpdateAssetDictionary(const PlistDict &dict);
+    std::optional<PlistValue> objectAtKeyPath(const QString &keyPath, const PlistDict &dict);
+    int logicProFrameworkType(const QString &keyPath) const;
+    std::optional<QString> defaultColorForNode(const QString &nodeName) const;
+
+    // ---- backup and restore of the host's resources ----
+    void CreateBackup();
+    void RestoreLogicState();
+    std::optional<QString> GetBackupImagePathForName(const QString &imageName);
+    std::optional<QString> GetResourceImagePathForName(const QString &imageName);
+    std::optional<QString> GetImageResourcePath(const QString &imageName);
+    void removeCustomImages();
+    bool isCustomImage(const QString &imageName) const;
+
+    // ---- asset catalogues and the colour test ----
+    bool isValidColorString(const PlistValue &value, const PlistDict &dict);
+    static bool isNumberTypeBool(const PlistValue &value);
+
     // Tests only: forget the recorded host and the tables, as a new process would start.
     void resetForTesting();
 
@@ -67,6 +89,9 @@ private:
     Utility &operator=(const Utility &) = delete;
 
     void seedDefaultsFromHost();
+    std::optional<PlistDict> readAssetDictionary(const QStringList &files);
+    std::optional<QString> imagePathForName(const QString &imageName, const QStringList &folders);
+    bool isValidColorString(const PlistValue &value, const PlistDict &dict, int depth);
     void recordHost(const QString &version, const QString &identifier);
 
     mutable std::recursive_mutex m_mutex;

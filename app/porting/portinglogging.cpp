@@ -1,0 +1,3 @@
+#include "portinglogging.h"
+
+Q_LOGGING_CATEGORY(lcPorting, "tintora.porting")

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "foundation/plistio.h"
+#include "foundation/standardpaths.h"
+#include "testsupport/hostfixture.h"
+#include "utility.h"
+
+#include <QDir>
+
+// A host of the given version recorded and set up as start-up does.
+inline Utility &startWithHost(const QString &version)
+{
+    Utility &u = Utility::sharedInstance();
+    u.resetForTesting();
+    QDir().mkpath(standardpaths::applications());
+    const QString host = testsupport::makeHostBundle(standardpaths::applications(), version);
+    u.isSupportedLogicProVersion(host);
+    u.setLogicProApplicationPath(host);
+    u.initializeFrameworkInfo();
+    u.initDefaultImageNodeColors();
+    return u;
+}
+
+inline void writePlist(const QString &path, const PlistDict &dict) { plist::writeFile(path, PlistValue(dict)); }
+
+inline PlistDict readPlist(const QString &path) { return plist::readDictionaryFile(path).value_or(PlistDict()); }
+
+// Points the process at a bundle of its own, so a test can give the application resources of its
+// choosing without touching the shared build. Call first thing in a test.
+inline QString useScratchBundle()
+{
+    const QString app = QDir::tempPath() + QStringLiteral("/Scratch/Tintora.app");
+    QDir().mkpath(app + QStringLiteral("/Contents/Resources/PluginHelper"));
+    writePlist(app + QStringLiteral("/Contents/Info.plist"),
+               PlistDict{{"CFBundleIdentifier", PlistValue("com.veltrosa.Tintora")},
+                         {"CFBundleShortVersionString", PlistValue("1.0.0")},
+                         {"CFBundleExecutable", PlistValue("Tintora")}});
+    qputenv("TINTORA_BUNDLE_DIR", app.toUtf8());
+    return app + QStringLiteral("/Contents/Resources");
+}

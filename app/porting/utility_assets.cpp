@@ -1,0 +1,144 @@
+// The combined asset dictionary: the host's asset lists and the bundle's settings in one value,
+// addressed by key paths, and written back after a theme was put in.
+#include "utility.h"
+
+#include "common/exchangepaths.h"
+#include "coreconstants.h"
+#include "foundation/plistio.h"
+#include "hostfiles.h"
+#include "keypath.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString kAssetSets = QStringLiteral("AssetSets");
+const QString kSupportedVersions = QStringLiteral("supportedVersions");
+
+} // namespace
+
+std::optional<PlistDict> Utility::readAssetDictionary(const QStringList &files)
+{
+    // files: one asset list per framework part; index 2 is always the application's default copy.
+    auto root = plist::readDictionaryFile(files.value(core::kMAResources));
+    if (!root)
+        return std::nullopt;
+    const int code = getLogicProversion();
+    for (int i = 1; i < core::kFrameworkCount; ++i) {
+        if (!isFrameworkValidForLPVersion(i, code))
+            continue;
+        const QString file = i == core::kPluginHelper ? m_backupAssetPlistPaths.value(i) : files.value(i);
+        if (auto part = plist::readDictionaryFile(file))
+            root->insert(m_frameworkNamePrefixes.value(i), PlistValue(*part));
+    }
+    fixColorNamedEnteriesInDict(*root);
+    return root;
+}
+
+std::optional<PlistDict> Utility::GetAssetDictionary()
+{
+    std::lock_guard lock(m_mutex);
+    return readAssetDictionary(m_logicFrameworkAssetPlistPaths);
+}
+
+std::optional<PlistDict> Utility::GetBackupAssetDictionary()
+{
+    std::lock_guard lock(m_mutex);
+    return readAssetDictionary(m_backupAssetPlistPaths);
+}
+
+void Utility::fixColorNamedEnteriesInDict(PlistDict &dict)
+{
+    if (getLogicProversion() <= 16)
+        return;
+    struct Fixed
+    {
+        const char *keyPath;
+        const char *value;
+    };
+    static const Fixed fixedValues[] = {{"Colors.GlobalTracks.Inspector_BG", "sRGBColor:{97,97,97,100}"}};
+    const keypath::Rules rules{m_frameworkNamePrefixes, getLogicProversion()};
+    for (const Fixed &f : fixedValues) {
+        const QStringList parts = QString::fromLatin1(f.keyPath).split(QLatin1Char('.'));
+        if (parts.size() < 2)
+            continue;
+        PlistValue *parent = keypath::findMutable(parts.mid(0, parts.size() - 1).join(QLatin1Char('.')), dict, rules);
+        if (!parent) {
+            PlistValue *grand =
+                keypath::findMutable(parts.mid(0, parts.size() - 2).join(QLatin1Char('.')), dict, rules);
+            if (!grand || !grand->isDict())
+                continue;
+            grand->dict().insert(parts[parts.size() - 2], PlistValue(PlistDict()));
+            parent = grand->dict().find(parts[parts.size() - 2]);
+        }
+        if (parent && parent->isDict())
+            parent->dict().insert(parts.last(), PlistValue(QLatin1String(f.value)));
+    }
+}
+
+std::optional<PlistValue> Utility::objectAtKeyPath(const QString &keyPath, const PlistDict &dict)
+{
+    QStringList partKeys;
+    int code = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        partKeys = m_frameworkNamePrefixes;
+        code = getLogicProversion();
+    }
+    const PlistValue *found = keypath::find(keyPath, dict, {partKeys, code});
+    if (!found)
+        return std::nullopt;
+    if (keyPath.section(QLatin1Char('.'), -1) == QLatin1String("BaseHue"))
+        return PlistValue(keypath::colorStringForHue(found->toInteger()));
+    return *found;
+}
+
+int Utility::logicProFrameworkType(const QString &keyPath) const
+{
+    std::lock_guard lock(m_mutex);
+    return keypath::frameworkType(keyPath, m_frameworkNamePrefixes);
+}
+
+std::optional<QString> Utility::defaultColorForNode(const QString &nodeName) const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_defaultImageNodeColors)
+        return std::nullopt;
+    const PlistValue &v = m_defaultImageNodeColors->value(nodeName);
+    if (!v.isString())
+        return std::nullopt;
+    return v.toString();
+}
+
+void Utility::UpdateAssetDictionary(const PlistDict &dict)
+{
+    std::lock_guard lock(m_mutex);
+    for (const auto &[key, value] : dict) {
+        const qsizetype index = m_frameworkNamePrefixes.indexOf(key);
+        QString file;
+        PlistDict content;
+        if (index < 0) {
+            if (key != kAssetSets)
+                continue; // the root file keeps "AssetSets" only
+            file = m_logicFrameworkAssetPlistPaths.value(core::kMAResources);
+            content.insert(kAssetSets, value);
+        } else {
+            file = m_logicFrameworkAssetPlistPaths.value(index);
+            content = value.toDict();
+            if (index == core::kPluginHelper) {
+                // The bundle's settings remember every host version they were written for.
+                PlistArray versions;
+                if (content.value(kSupportedVersions).isArray()) {
+                    const auto existing = plist::readDictionaryFile(file);
+                    if (existing && existing->value(kSupportedVersions).isArray())
+                        versions = existing->value(kSupportedVersions).toArray();
+                }
+                if (!versions.contains(PlistValue(m_logicProVersionStr)))
+                    versions.append(PlistValue(m_logicProVersionStr));
+                content.insert(kSupportedVersions, PlistValue(versions));
+            }
+        }
+        // Whole and atomic: an interrupted apply never leaves a half-written host file.
+        hostfiles::writeAtomically(file, plist::serialize(PlistValue(content), plist::Format::Xml));
+    }
+}
