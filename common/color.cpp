@@ -56,13 +56,30 @@ Mat3 rgbToXyz(double rx, double ry, double gx, double gy, double bx, double by, 
 constexpr double kD65x = 0.3127, kD65y = 0.3290;
 constexpr double kCalibratedGamma = 1.8;
 
+const Mat3 &srgbToXyz()
+{
+    static const Mat3 m = rgbToXyz(0.64, 0.33, 0.30, 0.60, 0.15, 0.06, kD65x, kD65y);
+    return m;
+}
+
 const Mat3 &calibratedToSrgb()
 {
     static const Mat3 m = [] {
         const Mat3 generic = rgbToXyz(0.625, 0.340, 0.280, 0.595, 0.155, 0.070, kD65x, kD65y);
-        const Mat3 srgb = rgbToXyz(0.64, 0.33, 0.30, 0.60, 0.15, 0.06, kD65x, kD65y);
-        return multiply(inverse(srgb), generic);
+        return multiply(inverse(srgbToXyz()), generic);
     }();
+    return m;
+}
+
+const Mat3 &displayP3ToSrgb()
+{
+    static const Mat3 m = multiply(inverse(srgbToXyz()), rgbToXyz(0.680, 0.320, 0.265, 0.690, 0.150, 0.060, kD65x, kD65y));
+    return m;
+}
+
+const Mat3 &srgbToDisplayP3()
+{
+    static const Mat3 m = inverse(displayP3ToSrgb());
     return m;
 }
 
@@ -112,8 +129,29 @@ std::optional<Color> Color::toSRGB() const
             out[i] = srgbEncode(std::max(0.0, m[i][0] * lin[0] + m[i][1] * lin[1] + m[i][2] * lin[2]));
         return Color::srgb(out[0], out[1], out[2], a);
     }
+    case Space::DisplayP3: {
+        const double lin[3] = {srgbDecode(r), srgbDecode(g), srgbDecode(b)};
+        const Mat3 &m = displayP3ToSrgb();
+        double out[3];
+        for (int i = 0; i < 3; ++i)
+            out[i] = srgbEncode(std::max(0.0, m[i][0] * lin[0] + m[i][1] * lin[1] + m[i][2] * lin[2]));
+        return Color::srgb(out[0], out[1], out[2], a);
+    }
     }
     return std::nullopt;
+}
+
+Color Color::toDisplayP3() const
+{
+    if (space == Space::DisplayP3)
+        return *this;
+    const Color s = toSRGB().value_or(*this);
+    const double lin[3] = {srgbDecode(s.r), srgbDecode(s.g), srgbDecode(s.b)};
+    const Mat3 &m = srgbToDisplayP3();
+    double out[3];
+    for (int i = 0; i < 3; ++i)
+        out[i] = srgbEncode(std::max(0.0, m[i][0] * lin[0] + m[i][1] * lin[1] + m[i][2] * lin[2]));
+    return {out[0], out[1], out[2], s.a, Space::DisplayP3};
 }
 
 Color Color::toCalibrated() const
@@ -123,6 +161,8 @@ Color Color::toCalibrated() const
         return *this;
     case Space::Grey:
         return Color::calibrated(r, r, r, a);
+    case Space::DisplayP3:
+        return toSRGB()->toCalibrated();
     case Space::SRGB: {
         const double lin[3] = {srgbDecode(r), srgbDecode(g), srgbDecode(b)};
         const Mat3 &m = srgbToCalibrated();

@@ -7,7 +7,7 @@
 // white-only form (component in r, g and b alike). sRGB values and alpha are never transformed.
 struct Color
 {
-    enum class Space { SRGB, Calibrated, Grey };
+    enum class Space { SRGB, Calibrated, Grey, DisplayP3 };
 
     double r = 0, g = 0, b = 0, a = 1;
     Space space = Space::SRGB;
@@ -26,6 +26,9 @@ struct Color
     std::optional<Color> toSRGB() const;
     // The same colour in the calibrated space (the inverse of toSRGB).
     Color toCalibrated() const;
+    // The same colour in Display P3 (P3 primaries, D65, the sRGB transfer curve). sRGB lies inside
+    // P3, so nothing is clipped.
+    Color toDisplayP3() const;
 
     bool operator==(const Color &) const = default;
 };

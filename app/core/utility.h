@@ -1,12 +1,18 @@
 #pragma once
 
+#include "common/color.h"
 #include "foundation/plistvalue.h"
+
+#include <QHash>
 
 #include <QString>
 #include <QStringList>
 
 #include <mutex>
 #include <optional>
+
+// Colours collected for the host's asset catalogues: key path ("Asset_Car...") -> colour.
+using AssetCarColorCollection = QHash<QString, Color>;
 
 // The application's shared object for the host it works on: where the host is, its version and
 // version code, the path tables of the host's resource places, the application's own folders,
@@ -77,6 +83,9 @@ public:
     bool isCustomImage(const QString &imageName) const;
 
     // ---- asset catalogues and the colour test ----
+    void UpdateAssetCar(const AssetCarColorCollection &collection);
+    void restoreAssetCarFile(int index);
+    static Color uiColorWithRed(double red, double green, double blue, double alpha);
     bool isValidColorString(const PlistValue &value, const PlistDict &dict);
     static bool isNumberTypeBool(const PlistValue &value);
 

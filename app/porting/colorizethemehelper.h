@@ -1,17 +1,13 @@
 #pragma once
 
-#include "common/color.h"
 #include "foundation/plistvalue.h"
+#include "utility.h"
 
-#include <QHash>
 #include <QString>
 
 #include <optional>
 
 class NSTreeNode;
-
-// Colours collected for the host's asset catalogues: key path ("Asset_Car..." ) -> sRGB colour.
-using AssetCarColorCollection = QHash<QString, Color>;
 
 // Writes a theme into the host. This part holds the host's track grid preferences.
 class ColorizeThemeHelper final

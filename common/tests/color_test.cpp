@@ -35,3 +35,19 @@ TEST(Color, greyConvertsLikeACalibratedNeutral)
     EXPECT_EQ(g.space, Color::Space::SRGB);
     EXPECT_EQ(Color::grey(1.0).toSRGB(), Color::srgb(1, 1, 1));
 }
+
+TEST(Color, displayP3OfSrgbColours)
+{
+    // Pure sRGB red lies inside P3: about (0.9175, 0.2003, 0.1386) there.
+    const Color red = Color::srgb(1, 0, 0, 0.5).toDisplayP3();
+    EXPECT_EQ(red.space, Color::Space::DisplayP3);
+    EXPECT_NEAR(red.r, 0.9175, 2e-3);
+    EXPECT_NEAR(red.g, 0.2003, 2e-3);
+    EXPECT_NEAR(red.b, 0.1386, 2e-3);
+    EXPECT_EQ(red.a, 0.5);
+    EXPECT_EQ(Color::srgb(1, 1, 1).toDisplayP3(), (Color{1, 1, 1, 1, Color::Space::DisplayP3}));
+    const Color back = *Color::srgb(0.2, 0.4, 0.6).toDisplayP3().toSRGB();
+    EXPECT_NEAR(back.r, 0.2, 1e-9);
+    EXPECT_NEAR(back.g, 0.4, 1e-9);
+    EXPECT_NEAR(back.b, 0.6, 1e-9);
+}
