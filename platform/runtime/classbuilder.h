@@ -60,6 +60,13 @@ private:
     std::vector<MethodDefinition> m_classMethods;
 };
 
+// One instance variable of a class table: {"_frame", &rt::ivarType<rt::Rect>()}.
+struct IvarDefinition
+{
+    std::string_view name;
+    const IvarType *type;
+};
+
 // A class declared as data, for registering many classes from tables.
 struct ClassDefinition
 {
@@ -67,6 +74,7 @@ struct ClassDefinition
     std::string_view superclassName;
     std::span<const MethodDefinition> instanceMethods = {};
     std::span<const MethodDefinition> classMethods = {};
+    std::span<const IvarDefinition> ivars = {};
 };
 
 RT_EXPORT Class *defineClass(const ClassDefinition &definition);

@@ -189,10 +189,11 @@ Class *ClassBuilder::registerClass()
 
 Class *defineClass(const ClassDefinition &definition)
 {
-    return ClassBuilder(std::string(definition.name), definition.superclassName)
-        .methods(definition.instanceMethods)
-        .classMethods(definition.classMethods)
-        .registerClass();
+    ClassBuilder builder(std::string(definition.name), definition.superclassName);
+    for (const IvarDefinition &v : definition.ivars)
+        if (v.type)
+            builder.addIvar(std::string(v.name), *v.type);
+    return builder.methods(definition.instanceMethods).classMethods(definition.classMethods).registerClass();
 }
 
 int addMethods(Class *cls, std::span<const MethodDefinition> definitions)

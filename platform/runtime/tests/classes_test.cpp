@@ -79,8 +79,9 @@ TEST(RuntimeClasses, defineClass_registersFromTablesWithSuperclassByName)
 {
     const MethodDefinition instanceMethods[] = {def<&answerOne>("draw")};
     const MethodDefinition classMethods[] = {def<&classAnswerTwo>("make")};
+    const IvarDefinition ivars[] = {{"_frame", &ivarType<Rect>()}, {"_tag", &ivarType<std::int64_t>()}};
     const ClassDefinition table[] = {
-        {"TView", "NSObject", instanceMethods},
+        {"TView", "NSObject", instanceMethods, {}, ivars},
         {"TButton", "TView", {}, classMethods},
         {"TButton", "TView"},       // taken
         {"TLost", "TNotYetThere"}, // no such superclass
@@ -96,6 +97,10 @@ TEST(RuntimeClasses, defineClass_registersFromTablesWithSuperclassByName)
     EXPECT_EQ(send<std::int64_t>(createInstance(made[1]), "draw"_sel), 1);
     EXPECT_EQ(send<std::int64_t>(made[1], "make"_sel), 2);
     EXPECT_EQ(addMethods(made[0], instanceMethods), 0); // already defined there
+    Ref<Object> button = createInstance(made[1]);
+    EXPECT_TRUE(writeIvar(button, "_frame", Rect{{1, 2}, {3, 4}}));
+    EXPECT_EQ(readIvar<Rect>(button, "_frame"), (Rect{{1, 2}, {3, 4}}));
+    EXPECT_EQ(readIvar<std::int64_t>(button, "_tag"), 0);
 }
 
 TEST(RuntimeClasses, isKindOfClass_followsSuperclassChainsForInstancesAndClassObjects)
