@@ -62,7 +62,8 @@ R sendArgs(Id receiver, Sel selector, Args args)
 }
 
 // A send to the superclass of definingClass, the class whose method is running (for a class
-// method, its metaclass). self stays the receiver.
+// method, its metaclass). self stays the receiver. Name the selector rather than passing cmd on:
+// after a swap, cmd is the replacing selector.
 template<class R = Value, class... A>
 R sendSuper(Class *definingClass, Id self, Sel selector, A &&...args)
 {

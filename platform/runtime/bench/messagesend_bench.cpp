@@ -87,15 +87,24 @@ public:
             m_nanoseconds[r.benchmark_name()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
+    // With --benchmark_repetitions the medians are compared.
     void printRatio() const
     {
-        const auto v = m_nanoseconds.find("virtualCall");
-        const auto s = m_nanoseconds.find("messageSend");
-        if (v != m_nanoseconds.end() && s != m_nanoseconds.end() && v->second > 0)
-            std::printf("message send / virtual call: %.2fx (target: within 5x)\n", s->second / v->second);
+        const double v = time("virtualCall");
+        const double s = time("messageSend");
+        if (v > 0 && s > 0)
+            std::printf("message send / virtual call: %.2fx (target: within 5x)\n", s / v);
     }
 
 private:
+    double time(const std::string &name) const
+    {
+        for (const std::string &key : {name + "_median", name})
+            if (auto it = m_nanoseconds.find(key); it != m_nanoseconds.end())
+                return it->second;
+        return 0;
+    }
+
     std::map<std::string, double> m_nanoseconds;
 };
 
