@@ -1,0 +1,3 @@
+#include "assetcataloglogging.h"
+
+Q_LOGGING_CATEGORY(lcAssetCatalog, "tintora.assetcatalog")
