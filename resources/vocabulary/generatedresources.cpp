@@ -31,7 +31,7 @@ PlistDict nodeDictionary(const VocabularyNode &node)
         d.insert(QStringLiteral("isImageNodeContainPlistPath"), true);
     if (!node.keyPaths.empty()) {
         PlistArray paths;
-        for (const KeyPathSpec &k : node.keyPaths)
+        for (const GatedKeyPath &k : node.keyPaths)
             paths.append(k.path);
         d.insert(QStringLiteral("keyPaths"), paths);
     }
@@ -54,7 +54,7 @@ std::optional<Color> srgbOf(const QString &colorString)
     return c ? c->toSRGB() : std::nullopt;
 }
 
-bool admitted(const KeyPathSpec &k, int code)
+bool admitted(const GatedKeyPath &k, int code)
 {
     return k.gate.narrowedBy(keypath::placeGate(k.path)).admits(code);
 }
@@ -107,7 +107,7 @@ PlistDict pluginHelperDefaults(const Vocabulary &v)
 {
     PlistDict settings;
     for (const VocabularyNode *leaf : v.leaves()) {
-        for (const KeyPathSpec &k : leaf->keyPaths) {
+        for (const GatedKeyPath &k : leaf->keyPaths) {
             if (keypath::homeOf(k.path) == keypath::Home::PluginHelper)
                 settings.insert(k.path.section(QLatin1Char('.'), 1), leaf->value);
         }
@@ -121,7 +121,7 @@ HostAssetLists hostAssetLists(const Vocabulary &v, int code)
     HostAssetLists lists;
     lists.resources.insert(QStringLiteral("AssetSets"), PlistDict());
     for (const VocabularyNode *leaf : v.leaves()) {
-        for (const KeyPathSpec &k : leaf->keyPaths) {
+        for (const GatedKeyPath &k : leaf->keyPaths) {
             if (keypath::homeOf(k.path) == keypath::Home::AssetList && admitted(k, code))
                 place(lists, k.path, hostForm(k.path, leaf->value));
         }
@@ -141,7 +141,7 @@ std::vector<CatalogueColor> catalogueColors(const Vocabulary &v, int code, Catal
         which == Catalogue::Resources ? keypath::Home::Catalogue : keypath::Home::GenerativeCatalogue;
     std::vector<CatalogueColor> colors;
     for (const VocabularyNode *leaf : v.leaves()) {
-        for (const KeyPathSpec &k : leaf->keyPaths) {
+        for (const GatedKeyPath &k : leaf->keyPaths) {
             if (keypath::homeOf(k.path) != wanted || !admitted(k, code) || !leaf->value.isString())
                 continue;
             if (const std::optional<Color> c = srgbOf(leaf->value.toString()))

@@ -121,7 +121,7 @@ void Vocabulary::validate()
             fail(origin, QStringLiteral("leaf \"%1\" has no key path").arg(leaf->name));
             continue;
         }
-        for (const KeyPathSpec &k : leaf->keyPaths)
+        for (const GatedKeyPath &k : leaf->keyPaths)
             claim(k.path, origin);
         firstPaths.insert(leaf->firstKeyPath());
 
@@ -141,7 +141,7 @@ void Vocabulary::validate()
             fail(origin, QStringLiteral("leaf \"%1\" has no value").arg(leaf->name));
             continue;
         }
-        for (const KeyPathSpec &k : leaf->keyPaths) {
+        for (const GatedKeyPath &k : leaf->keyPaths) {
             const bool numeric = keypath::isNumericKey(k.path) && !keypath::isBaseHue(k.path);
             const bool palette = k.path.startsWith(QLatin1String("Colors.Regions.Values."));
             const bool option = keypath::homeOf(k.path) == keypath::Home::PluginHelper &&

@@ -24,7 +24,7 @@ struct VersionGate
     bool operator==(const VersionGate &) const = default;
 };
 
-struct KeyPathSpec
+struct GatedKeyPath
 {
     QString path;
     VersionGate gate; // the host holds a value at this path only for these codes
@@ -36,7 +36,7 @@ struct VocabularyNode
     QString name;
     QString displayName;
     QString imageNodeType;
-    std::vector<KeyPathSpec> keyPaths;                  // the first identifies the node
+    std::vector<GatedKeyPath> keyPaths;                 // the first identifies the node
     PlistValue value;                                   // the host default; null when the node has none
     QList<std::pair<QString, QString>> imageCollection; // image name -> source colour string, in order
     PlistDict trackGridSettings;
@@ -53,7 +53,7 @@ struct VocabularyNode
 // A value the host's asset lists hold that no node edits (gradient stops, asset sets, ...).
 struct HostValue
 {
-    KeyPathSpec keyPath;
+    GatedKeyPath keyPath;
     PlistValue value;
     QString origin;
 };

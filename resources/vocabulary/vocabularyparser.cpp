@@ -118,24 +118,24 @@ public:
     }
 
     // "path @17-24" -> the path and its gate.
-    std::optional<KeyPathSpec> parseKeyPath(const QString &text)
+    std::optional<GatedKeyPath> parseKeyPath(const QString &text)
     {
-        KeyPathSpec spec;
+        GatedKeyPath gated;
         const qsizetype at = text.lastIndexOf(QStringLiteral(" @"));
-        spec.path = (at < 0 ? text : text.left(at)).trimmed();
+        gated.path = (at < 0 ? text : text.left(at)).trimmed();
         if (at >= 0) {
             const std::optional<VersionGate> gate = parseGate(text.mid(at + 2).trimmed());
             if (!gate) {
                 fail(QStringLiteral("unreadable version gate in \"%1\"").arg(text));
                 return std::nullopt;
             }
-            spec.gate = *gate;
+            gated.gate = *gate;
         }
-        if (spec.path.isEmpty()) {
+        if (gated.path.isEmpty()) {
             fail(QStringLiteral("empty key path"));
             return std::nullopt;
         }
-        return spec;
+        return gated;
     }
 
 private:
@@ -222,10 +222,10 @@ private:
         }
         if (keys) {
             for (const QString &text : keys->split(QLatin1Char(';'))) {
-                const std::optional<KeyPathSpec> spec = parseKeyPath(text.trimmed());
-                if (!spec)
+                const std::optional<GatedKeyPath> gated = parseKeyPath(text.trimmed());
+                if (!gated)
                     return false;
-                node.keyPaths.push_back(*spec);
+                node.keyPaths.push_back(*gated);
             }
         }
         for (const QString &flag : line.flags) {
@@ -248,10 +248,10 @@ private:
         const auto [path, value] = cut(line.rest, kValueSeparator);
         if (!value)
             return fail(QStringLiteral("expected \"set <key path> = <value>\""));
-        const std::optional<KeyPathSpec> spec = parseKeyPath(path);
-        if (!spec)
+        const std::optional<GatedKeyPath> gated = parseKeyPath(path);
+        if (!gated)
             return;
-        m_v.m_hostValues.push_back({*spec, parseValue(*value), m_origin});
+        m_v.m_hostValues.push_back({*gated, parseValue(*value), m_origin});
     }
 
     void readPicture(const Line &line)
@@ -259,11 +259,11 @@ private:
         Picture p;
         p.origin = m_origin;
         const auto [naming, colors] = cut(line.rest, kValueSeparator);
-        const std::optional<KeyPathSpec> spec = parseKeyPath(naming); // same "name @gate" shape
-        if (!spec)
+        const std::optional<GatedKeyPath> gated = parseKeyPath(naming); // same "name @gate" shape
+        if (!gated)
             return;
-        p.name = spec->path;
-        p.gate = spec->gate;
+        p.name = gated->path;
+        p.gate = gated->gate;
         if (colors) {
             for (const QString &c : colors->split(QLatin1Char(';')))
                 p.colors.append(c.trimmed());

@@ -111,7 +111,7 @@ TEST_F(HostInstaller, assetLists_giveTheVocabularysValues)
         const PlistDict combined = testsupport::combinedAssetDictionary(app, code, pluginHelper);
         int checked = 0;
         for (const VocabularyNode *leaf : v.leaves()) {
-            for (const KeyPathSpec &k : leaf->keyPaths) {
+            for (const GatedKeyPath &k : leaf->keyPaths) {
                 const keypath::Home home = keypath::homeOf(k.path);
                 if (home != keypath::Home::AssetList && home != keypath::Home::PluginHelper)
                     continue;
