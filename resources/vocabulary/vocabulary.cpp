@@ -110,7 +110,8 @@ void Vocabulary::validate()
 
     for (const HostValue &h : m_hostValues) {
         claim(h.keyPath.path, h.origin);
-        if (keypath::homeOf(h.keyPath.path) != keypath::Home::AssetList)
+        if (keypath::homeOf(h.keyPath.path) != keypath::Home::AssetList ||
+            keypath::partIndex(h.keyPath.path) == 4)
             fail(h.origin, QStringLiteral("\"%1\" is in no asset list").arg(h.keyPath.path));
     }
 
@@ -121,8 +122,12 @@ void Vocabulary::validate()
             fail(origin, QStringLiteral("leaf \"%1\" has no key path").arg(leaf->name));
             continue;
         }
-        for (const GatedKeyPath &k : leaf->keyPaths)
+        for (const GatedKeyPath &k : leaf->keyPaths) {
             claim(k.path, origin);
+            // The generative instruments keep their colours in a catalogue only.
+            if (keypath::homeOf(k.path) == keypath::Home::AssetList && keypath::partIndex(k.path) == 4)
+                fail(origin, QStringLiteral("\"%1\" is in no asset list").arg(k.path));
+        }
         firstPaths.insert(leaf->firstKeyPath());
 
         const QString first = leaf->firstKeyPath();

@@ -52,7 +52,7 @@ const QString kDisplaySeparator = QStringLiteral(" | ");
 } // namespace
 
 // Declared a friend of Vocabulary, so it fills the vocabulary directly.
-class VocabularyParser
+class VocabularyParser final
 {
 public:
     explicit VocabularyParser(Vocabulary &v) : m_v(v)

@@ -128,6 +128,7 @@ TEST(Vocabulary, mistakes_areReportedWithTheirLine)
          "Colors.B\n",
          "needs a colour string", 2},
         {"picture x.jpg\n", "neither .tif nor .png", 1},
+        {"group G\n  leaf A = sRGBColor:{1,2,3,100} : MAGInstrumentsUI.Colors.A\n", "in no asset list", 2},
         {"picture AudioPlugin:x.tif\n", "names no host framework", 1},
         {"frobnicate x\n", "unknown declaration", 1},
         {"group G\n  leaf Grid : Asset Sets:Track Grids\n", "needs its settings", 2},
