@@ -112,6 +112,21 @@ TEST(HostImages, everyImageIsARealPictureCarryingItsSourceColours)
                     << qPrintable(HexString::toStringValue(c).value_or(QString()));
         }
         EXPECT_GT(twoPageTiffs, 10);
+
+        // The images the application adds are not shipped.
+        int custom = 0;
+        for (const Picture &p : v.pictures()) {
+            if (!p.custom)
+                continue;
+            ++custom;
+            const int part = p.name.startsWith(QLatin1String("MAGUI:"))     ? 1
+                             : p.name.startsWith(QLatin1String("MAMixer:")) ? 3
+                                                                            : 0;
+            const QString file = p.name.section(QLatin1Char(':'), -1);
+            EXPECT_FALSE(QFile::exists(imagesFolder(r.bundlePath, part, code) + QLatin1Char('/') + file))
+                << p.name.toStdString();
+        }
+        EXPECT_EQ(custom, 36);
     }
 }
 
