@@ -89,8 +89,9 @@ TEST_F(Coverage, dataBin_findsEveryNamedKeyPathByItsFirstKeyPath)
         const PlistDict &node = index.value(k);
         EXPECT_TRUE(node.contains(QStringLiteral("name")) && node.contains(QStringLiteral("displayName")));
         const bool container = node.contains(QStringLiteral("children"));
-        if (keypath::homeOf(k) != keypath::Home::Sentinel && !container)
+        if (keypath::homeOf(k) != keypath::Home::Sentinel && !container) {
             EXPECT_TRUE(node.contains(QStringLiteral("colorNameRef"))) << k.toStdString();
+        }
     }
     EXPECT_TRUE(
         index.value(QStringLiteral("Asset Sets:Track Grids")).contains(QStringLiteral("trackGridSettings")));
@@ -160,12 +161,12 @@ TEST_F(Coverage, pluginHelperDefaults_areTypedAndListNoVersion)
     for (const auto &[key, value] : settings) {
         if (key == QLatin1String("supportedVersions"))
             continue;
-        if (key.startsWith(QLatin1String("use")))
+        if (key.startsWith(QLatin1String("use"))) {
             EXPECT_TRUE(value.isBool()) << key.toStdString();
-        else if (key.startsWith(QLatin1String("UseTrackColor_")) ||
-                 key == QLatin1String("emptySlotBGCornerRadius"))
+        } else if (key.startsWith(QLatin1String("UseTrackColor_")) ||
+                   key == QLatin1String("emptySlotBGCornerRadius")) {
             EXPECT_TRUE(value.isInteger()) << key.toStdString();
-        else {
+        } else {
             EXPECT_TRUE(value.isString() && HexString::fromString(value.toString(), true))
                 << key.toStdString();
             ++colors;
