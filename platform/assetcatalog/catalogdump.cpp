@@ -50,9 +50,7 @@ QString dump(AssetStorage &storage)
         out += QStringLiteral("tree %1 (%2 entries)\n").arg(name).arg(tree->count());
         const bool renditions = name == QLatin1String("RENDITIONS");
         for (AssetTreeIterator it = tree->iterator(); !it.isAtEnd(); it.next()) {
-            out += QStringLiteral("  key %1 size %2 ")
-                       .arg(QString::fromLatin1(it.key().toHex()))
-                       .arg(it.valueSize());
+            out += QStringLiteral("  key %1 size %2 ").arg(printable(it.key())).arg(it.valueSize());
             out += renditions ? describeRendition(it.value(), it.valueSize())
                               : printable(QByteArray(it.value(), it.valueSize()));
             out += QLatin1Char('\n');

@@ -6,8 +6,9 @@ class AssetStorage;
 
 namespace assetcatalog {
 
-// A stable text form of every tree and entry, one line per entry: the key in hexadecimal, the value
-// size and, in the "RENDITIONS" tree, the fields of the rendition record. Tests compare it.
+// A stable text form of every tree and entry, one line per entry: the key (quoted text when it is
+// printable ASCII, else hexadecimal), the value size and, in the
+// "RENDITIONS" tree, the fields of the rendition record. Tests compare it.
 QString dump(AssetStorage &storage);
 
 } // namespace assetcatalog

@@ -155,12 +155,13 @@ TEST_F(AssetStorageTest, roundTrip_changesInPlaceAndReplacesWithoutTouchingOther
     EXPECT_EQ(check->count(), qsizetype(original.size()));
     for (AssetTreeIterator it = check->iterator(); !it.isAtEnd(); it.next()) {
         const QByteArray value(it.value(), it.valueSize());
-        if (it.key() == changedKey)
+        if (it.key() == changedKey) {
             EXPECT_EQ(value, changedValue);
-        else if (it.key() == replacedKey)
+        } else if (it.key() == replacedKey) {
             EXPECT_EQ(value, larger);
-        else
+        } else {
             EXPECT_EQ(value, original.at(it.key())) << it.key().toHex().constData();
+        }
     }
     EXPECT_EQ(rendition::read(*check->value(changedKey))->components.at(0), 0.875);
     auto facets = reread->openTree(QStringLiteral("FACETKEYS"), AssetStorage::Mode::ReadOnly);

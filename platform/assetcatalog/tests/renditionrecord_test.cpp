@@ -88,3 +88,41 @@ TEST(RenditionRecord, otherRecords_andBrokenRecords_readSafely)
 }
 
 } // namespace
+
+#include "assetcatalog/assetstorage.h"
+#include "assetcatalog/catalogdump.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+TEST(CatalogDump, printsTreesEntriesAndRenditionFields)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Assets.car"));
+    {
+        auto storage = AssetStorage::create(path);
+        auto tree = storage->createTree(QStringLiteral("RENDITIONS"));
+        rendition::ColorRecord r;
+        r.name = QStringLiteral("Colors/A");
+        r.components = {0.5, 0.25, 1, 1};
+        r.extension = QByteArray(4, 'x');
+        tree->setValue(QByteArray("\x00\x01", 2), *rendition::makeColor(r));
+        tree->close();
+        auto facets = storage->createTree(QStringLiteral("FACETKEYS"));
+        facets->setValue("Colors/A", QByteArray("\x00\x01", 2));
+        facets->close();
+        ASSERT_TRUE(storage->close());
+    }
+    auto storage = AssetStorage::open(path, AssetStorage::Mode::ReadOnly);
+    ASSERT_TRUE(storage);
+    EXPECT_EQ(assetcatalog::dump(*storage).toStdString(),
+              QStringLiteral("tree FACETKEYS (1 entries)\n"
+                             "  key \"Colors/A\" size 2 0001\n"
+                             "tree RENDITIONS (1 entries)\n"
+                             "  key 0001 size 236 kind 0 layout 1009 name \"Colors/A\" ext 4 space 1 count 4 "
+                             "[0.5,0.25,1,1]\n")
+                  .toStdString());
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+// tintora-resgen <resources folder>: makes the resources that come from the vocabulary. Fails, and
+// writes nothing, when the vocabulary has errors.
+#include "foundation/plistio.h"
+#include "vocabulary/generatedresources.h"
+#include "vocabulary/vocabulary.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: tintora-resgen <resources folder>\n");
+        return 2;
+    }
+    const Vocabulary &v = Vocabulary::builtIn();
+    if (!v.isValid()) {
+        for (const Vocabulary::Diagnostic &d : v.diagnostics())
+            std::fprintf(stderr, "%s: error: %s\n", qPrintable(d.origin), qPrintable(d.message));
+        return 1;
+    }
+    const QDir out(args.at(1));
+    const struct
+    {
+        const char *file;
+        PlistDict content;
+        plist::Format format;
+    } products[] = {
+        {"data.bin", generated::defaultTree(v), plist::Format::Binary},
+        {"DefalutColorsForNode_10_7.plist", generated::defaultNodeColors(v), plist::Format::Xml},
+        {"PluginHelper/PluginHelper.plist", generated::pluginHelperDefaults(v), plist::Format::Xml},
+    };
+    for (const auto &p : products) {
+        const QString path = out.filePath(QString::fromLatin1(p.file));
+        if (!plist::writeFile(path, PlistValue(p.content), p.format)) {
+            std::fprintf(stderr, "tintora-resgen: cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+    return 0;
+}

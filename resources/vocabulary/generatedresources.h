@@ -1,0 +1,65 @@
+#pragma once
+
+#include "common/color.h"
+#include "foundation/plistvalue.h"
+#include "vocabulary.h"
+
+#include <QSize>
+#include <QString>
+#include <vector>
+
+// Everything that is made from the vocabulary: the application's resources and the content of a
+// stand-in host installation for one host version code. Pure functions of the vocabulary.
+namespace generated {
+
+// ---- the application's resources ----
+
+// "data.bin": the root node dictionary in its long form (every field of every node).
+PlistDict defaultTree(const Vocabulary &v);
+// "DefalutColorsForNode_10_7": first key path -> colour string, for nodes whose colour no asset
+// list holds (image nodes, catalogue colours).
+PlistDict defaultNodeColors(const Vocabulary &v);
+// "PluginHelper/PluginHelper": the bundle's default settings, with an empty "supportedVersions".
+PlistDict pluginHelperDefaults(const Vocabulary &v);
+
+// ---- a host installation ----
+
+struct HostAssetLists
+{
+    PlistDict resources; // MAResourcesMapping.plist: {"AssetSets": ...}
+    PlistDict gui;       // MAGUIAssetMapping.plist
+    PlistDict mixer;     // MAMixerAssetMapping.plist; empty below code 17
+};
+HostAssetLists hostAssetLists(const Vocabulary &v, int code);
+
+struct CatalogueColor
+{
+    QString keyPath;
+    QString renditionName; // "Colors/TrackHeader/Background"
+    Color color;           // sRGB
+};
+enum class Catalogue { Resources, GenerativeInstruments };
+// The colours of one catalogue, in vocabulary order; empty where the host has no such catalogue.
+std::vector<CatalogueColor> catalogueColors(const Vocabulary &v, int code, Catalogue which);
+
+struct HostImage
+{
+    QString name;     // as nodes name it: "MAMixer:mixer_insert_audio_dot.tif"
+    int part = 0;     // framework part 0, 1, 3 or 4
+    QString fileName; // "mixer_insert_audio_dot.tif"
+    int pages = 1;
+    QSize size;
+    std::vector<Color> colors; // sRGB; the source colours this host version's nodes look for
+};
+// The images the host ships in this version (custom images excluded).
+std::vector<HostImage> hostImages(const Vocabulary &v, int code);
+
+// The host's preference file on first start.
+PlistDict hostPreferences(const Vocabulary &v);
+
+// The gate of a key path or image name: the version codes in which its place exists.
+VersionGate imagePlaceGate(const QString &imageName);
+// The hue in whole degrees the host stores for a "BaseHue" colour (0-359).
+int hueDegrees(const Color &srgb);
+
+} // namespace generated

@@ -1,0 +1,159 @@
+#include "vocabulary/generatedresources.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char kText[] = R"(group Mixer
+  group Strip
+    leaf Strip = sRGBColor:{50,50,52,100} : Colors.Mixer.ChannelStrip_BG ; MAGUI.Colors.ChannelStrip_BG @-16 ; MAMixer.Colors.ChannelStrip_BG
+    leaf Later = sRGBColor:{9,9,9,100} : Colors.Mixer.Later @20
+    leaf Ref = AssetRef:Colors.Mixer.ChannelStrip_BG : Colors.Mixer.Ref
+    leaf +hidden Hue = sRGBColor:{0,255,0,100} : Colors.Regions.01.BaseHue
+    leaf Rows = 4 : Colors.Regions.Values.groups
+    leaf Header = sRGBColor:{10,20,30,100} : Asset_Car.Colors.TrackHeader.Background
+    leaf Editor = sRGBColor:{255,204,0,100} : Asset_Car_GI.GIEditorYellow
+    leaf Aux = sRGBColor:{60,60,60,100} : AudioPlugin.auxStripBackgroundColor
+    leaf Shared = false : AudioPlugin.useSharedPanner?audio
+    leaf Radius = 4 : AudioPlugin.emptySlotBGCornerRadius
+    image +type=off Insert Off = sRGBColor:{40,40,40,100} : AssetSets:Windows:Mixer:Insert:Off
+      uses mixer_insert_audio.tif = sRGBColor:{40,40,40,100}
+      uses LOGIC10_7:mixer_insert_audio.tif = sRGBColor:{44,44,44,100}
+      uses MAMixer:mixer_insert_audio_dot.tif = sRGBColor:{40,40,40,100}
+    leaf Grid : Asset Sets:Track Grids
+      setting TracksBackgroundMode = 0
+set Colors.Mixer.Meter.gradient.[0].location = 0.0
+set MAMixer.AssetSets.Buttons.AudioPlugIn.#SELF = mixer_insert_audio
+set MAGUI.AssetSets.Buttons.AudioPlugIn.#SELF @-16 = mixer_insert_audio
+picture +pages=2 mixer_insert_audio.tif
+picture MAMixer:mixer_insert_audio_dot.tif = sRGBColor:{103,255,127,100}
+picture +custom mute_button_segmented_matte_alternate_sm.tif
+pref TracksGridAutomatic = true
+)";
+
+class GeneratedResources : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(v.isValid()) << v.diagnostics().value(0).message.toStdString(); }
+    const Vocabulary v = Vocabulary::parse({{QStringLiteral("t.voc"), QString::fromUtf8(kText)}});
+};
+
+const PlistValue &at(const PlistDict &d, const QStringList &path)
+{
+    const PlistValue *v = &PlistValue::null();
+    const PlistDict *current = &d;
+    for (const QString &p : path) {
+        v = &current->value(p);
+        current = &v->toDict();
+    }
+    return *v;
+}
+
+TEST_F(GeneratedResources, defaultTree_isTheLongForm)
+{
+    const PlistDict root = generated::defaultTree(v);
+    EXPECT_EQ(root.value("name"), PlistValue("Root"));
+    const PlistDict mixer = root.value("children").toArray().at(0).toDict();
+    EXPECT_EQ(mixer.value("displayName"), PlistValue("Mixer"));
+    const PlistArray leaves = mixer.value("children").toArray().at(0).toDict().value("children").toArray();
+    const PlistDict strip = leaves.at(0).toDict();
+    EXPECT_EQ(strip.value("keyPaths").toArray().size(), 3);
+    EXPECT_EQ(strip.value("colorNameRef"), PlistValue("sRGBColor:{50,50,52,100}"));
+    EXPECT_FALSE(strip.contains("children"));
+    EXPECT_EQ(leaves.at(3).toDict().value("isHidden"), PlistValue(true));
+    const PlistDict insert = leaves.at(10).toDict();
+    EXPECT_EQ(insert.value("imageNodeType"), PlistValue("off"));
+    EXPECT_EQ(insert.value("imageCollection").toDict().size(), 3);
+    const PlistDict grid = leaves.at(11).toDict();
+    EXPECT_FALSE(grid.contains("colorNameRef"));
+    EXPECT_EQ(grid.value("trackGridSettings").toDict().value("TracksBackgroundMode"), PlistValue(0));
+    EXPECT_FALSE(root.contains("Version"));
+}
+
+TEST_F(GeneratedResources, defaultNodeColors_holdOnlyWhatNoAssetListHolds)
+{
+    const PlistDict colors = generated::defaultNodeColors(v);
+    EXPECT_EQ(colors.keys(),
+              (QStringList{"Asset_Car.Colors.TrackHeader.Background", "Asset_Car_GI.GIEditorYellow",
+                           "AssetSets:Windows:Mixer:Insert:Off"}));
+}
+
+TEST_F(GeneratedResources, pluginHelperDefaults_keepTheirTypes)
+{
+    const PlistDict settings = generated::pluginHelperDefaults(v);
+    EXPECT_EQ(settings.value("auxStripBackgroundColor"), PlistValue("sRGBColor:{60,60,60,100}"));
+    EXPECT_TRUE(settings.value("useSharedPanner?audio").isBool());
+    EXPECT_TRUE(settings.value("emptySlotBGCornerRadius").isInteger());
+    EXPECT_TRUE(settings.value("supportedVersions").isArray());
+    EXPECT_EQ(settings.size(), 4);
+}
+
+TEST_F(GeneratedResources, hostAssetLists_followTheVersionGates)
+{
+    const generated::HostAssetLists old = generated::hostAssetLists(v, 16);
+    EXPECT_EQ(at(old.resources, {"AssetSets", "Colors", "Mixer", "ChannelStrip_BG"}),
+              PlistValue("sRGBColor:{50,50,52,100}"));
+    EXPECT_TRUE(at(old.resources, {"AssetSets", "Colors", "Mixer", "Later"}).isNull());
+    EXPECT_EQ(at(old.gui, {"Colors", "ChannelStrip_BG"}), PlistValue("sRGBColor:{50,50,52,100}"));
+    EXPECT_EQ(at(old.gui, {"AssetSets", "Buttons", "AudioPlugIn", "#SELF"}),
+              PlistValue("mixer_insert_audio"));
+    EXPECT_TRUE(old.mixer.isEmpty());
+    EXPECT_EQ(at(old.resources, {"AssetSets", "Colors", "Regions", "01", "BaseHue"}), PlistValue(120));
+    EXPECT_EQ(at(old.resources, {"AssetSets", "Colors", "Mixer", "Ref"}),
+              PlistValue("AssetRef:Colors.Mixer.ChannelStrip_BG"));
+    EXPECT_EQ(at(old.resources, {"AssetSets", "Colors", "Regions", "Values", "groups"}), PlistValue(4));
+    EXPECT_TRUE(at(old.resources, {"AssetSets", "Asset_Car"}).isNull());
+
+    const generated::HostAssetLists current = generated::hostAssetLists(v, 33);
+    EXPECT_TRUE(at(current.gui, {"Colors", "ChannelStrip_BG"}).isNull());
+    EXPECT_TRUE(at(current.gui, {"AssetSets"}).isNull());
+    EXPECT_EQ(at(current.mixer, {"Colors", "ChannelStrip_BG"}), PlistValue("sRGBColor:{50,50,52,100}"));
+    EXPECT_EQ(at(current.mixer, {"AssetSets", "Buttons", "AudioPlugIn", "#SELF"}),
+              PlistValue("mixer_insert_audio"));
+    EXPECT_EQ(at(current.resources, {"AssetSets", "Colors", "Mixer", "Later"}),
+              PlistValue("sRGBColor:{9,9,9,100}"));
+    const PlistArray gradient =
+        at(current.resources, {"AssetSets", "Colors", "Mixer", "Meter", "gradient"}).toArray();
+    ASSERT_EQ(gradient.size(), 1);
+    EXPECT_TRUE(gradient.at(0).toDict().value("location").isReal());
+}
+
+TEST_F(GeneratedResources, catalogueColors_perCatalogueAndVersion)
+{
+    using generated::Catalogue;
+    EXPECT_TRUE(generated::catalogueColors(v, 16, Catalogue::Resources).empty());
+    const auto resources = generated::catalogueColors(v, 17, Catalogue::Resources);
+    ASSERT_EQ(resources.size(), 1u);
+    EXPECT_EQ(resources[0].renditionName, QStringLiteral("Colors/TrackHeader/Background"));
+    EXPECT_NEAR(resources[0].color.g, 20 / 255.0, 1e-12);
+    EXPECT_TRUE(generated::catalogueColors(v, 28, Catalogue::GenerativeInstruments).empty());
+    EXPECT_EQ(generated::catalogueColors(v, 29, Catalogue::GenerativeInstruments).size(), 1u);
+}
+
+TEST_F(GeneratedResources, hostImages_carryTheSourceColoursOfTheirVersion)
+{
+    const auto old = generated::hostImages(v, 16);
+    ASSERT_EQ(old.size(), 1u) << "the mixer image needs code 17, the custom one is never shipped";
+    EXPECT_EQ(old[0].pages, 2);
+    EXPECT_EQ(old[0].size, QSize(16, 16));
+    ASSERT_EQ(old[0].colors.size(), 1u);
+    EXPECT_NEAR(old[0].colors[0].r, 40 / 255.0, 1e-12);
+
+    const auto current = generated::hostImages(v, 25);
+    ASSERT_EQ(current.size(), 2u);
+    EXPECT_NEAR(current[0].colors[0].r, 44 / 255.0, 1e-12) << "the 10.7 source colour from code 17";
+    EXPECT_EQ(current[1].part, 3);
+    EXPECT_EQ(current[1].fileName, QStringLiteral("mixer_insert_audio_dot.tif"));
+    EXPECT_EQ(current[1].colors.size(), 2u) << "its own marker colour and the node's";
+}
+
+TEST(GeneratedResourcesHue, hueDegrees_roundsAndWraps)
+{
+    EXPECT_EQ(generated::hueDegrees(Color::srgb(1, 0, 0)), 0);
+    EXPECT_EQ(generated::hueDegrees(Color::srgb(0, 1, 0)), 120);
+    EXPECT_EQ(generated::hueDegrees(Color::srgb(0, 0, 1)), 240);
+    EXPECT_EQ(generated::hueDegrees(Color::srgb(1, 0, 0.002)), 0) << "359.9 rounds to 360, stored as 0";
+    EXPECT_EQ(generated::hueDegrees(Color::srgb(0.5, 0.5, 0.5)), 0);
+}
+
+} // namespace

@@ -1,0 +1,196 @@
+#include "vocabulary.h"
+
+#include "common/hexstring.h"
+#include "keypath.h"
+#include "vocabularylogging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+const QString kVersion107Prefix = QStringLiteral("LOGIC10_7:");
+
+bool isColorString(const PlistValue &value)
+{
+    return value.isString() && HexString::fromString(value.toString(), true).has_value();
+}
+
+void collectLeaves(const VocabularyNode &node, std::vector<const VocabularyNode *> &out)
+{
+    for (const VocabularyNode &child : node.children) {
+        if (child.container)
+            collectLeaves(child, out);
+        else
+            out.push_back(&child);
+    }
+}
+
+} // namespace
+
+const Vocabulary &Vocabulary::builtIn()
+{
+    static const Vocabulary vocabulary = [] {
+        QList<std::pair<QString, QString>> files;
+        const QDir dir(QStringLiteral(":/vocabulary"));
+        for (const QString &name : dir.entryList({QStringLiteral("*.voc")}, QDir::Files, QDir::Name)) {
+            QFile file(dir.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                files.append({name, QString::fromUtf8(file.readAll())});
+        }
+        Vocabulary v = parse(files);
+        for (const Diagnostic &d : v.diagnostics())
+            qCWarning(lcVocabulary).noquote() << d.origin << d.message;
+        return v;
+    }();
+    return vocabulary;
+}
+
+std::vector<const VocabularyNode *> Vocabulary::leaves() const
+{
+    std::vector<const VocabularyNode *> out;
+    collectLeaves(m_root, out);
+    return out;
+}
+
+const VocabularyNode *Vocabulary::nodeForKeyPath(const QString &firstKeyPath) const
+{
+    for (const VocabularyNode *leaf : leaves()) {
+        if (leaf->firstKeyPath() == firstKeyPath)
+            return leaf;
+    }
+    return nullptr;
+}
+
+const Picture *Vocabulary::picture(const QString &name) const
+{
+    for (const Picture &p : m_pictures) {
+        if (p.name == name)
+            return &p;
+    }
+    return nullptr;
+}
+
+void Vocabulary::validate()
+{
+    auto fail = [this](const QString &origin, const QString &message) {
+        m_diagnostics.append({origin, message});
+    };
+
+    QHash<QString, QString> seen; // key path -> where it was declared
+    auto claim = [&](const QString &path, const QString &origin) {
+        if (seen.contains(path))
+            fail(origin,
+                 QStringLiteral("key path \"%1\" already declared at %2").arg(path, seen.value(path)));
+        else
+            seen.insert(path, origin);
+    };
+
+    QSet<QString> pictureNames;
+    for (const Picture &p : m_pictures) {
+        if (pictureNames.contains(p.name))
+            fail(p.origin, QStringLiteral("picture \"%1\" declared twice").arg(p.name));
+        pictureNames.insert(p.name);
+        const QString prefix =
+            p.name.contains(QLatin1Char(':')) ? p.name.section(QLatin1Char(':'), 0, 0) : QString();
+        if (!prefix.isEmpty() && (keypath::partIndex(prefix) == 0 || prefix == keypath::partKey(2)))
+            fail(p.origin, QStringLiteral("\"%1\" names no host framework").arg(prefix));
+        const QString suffix = p.name.section(QLatin1Char('.'), -1);
+        if (suffix != QLatin1String("tif") && suffix != QLatin1String("png"))
+            fail(p.origin, QStringLiteral("picture \"%1\" is neither .tif nor .png").arg(p.name));
+        if (p.pages == 2 && suffix != QLatin1String("tif"))
+            fail(p.origin, QStringLiteral("only a TIFF file holds two images"));
+        for (const QString &c : p.colors) {
+            if (!HexString::fromString(c, true))
+                fail(p.origin, QStringLiteral("unreadable colour \"%1\"").arg(c));
+        }
+    }
+
+    for (const HostValue &h : m_hostValues) {
+        claim(h.keyPath.path, h.origin);
+        if (keypath::homeOf(h.keyPath.path) != keypath::Home::AssetList ||
+            keypath::partIndex(h.keyPath.path) == 4)
+            fail(h.origin, QStringLiteral("\"%1\" is in no asset list").arg(h.keyPath.path));
+    }
+
+    QSet<QString> firstPaths;
+    for (const VocabularyNode *leaf : leaves()) {
+        const QString &origin = leaf->origin;
+        if (leaf->keyPaths.empty()) {
+            fail(origin, QStringLiteral("leaf \"%1\" has no key path").arg(leaf->name));
+            continue;
+        }
+        for (const GatedKeyPath &k : leaf->keyPaths) {
+            claim(k.path, origin);
+            // The generative instruments keep their colours in a catalogue only.
+            if (keypath::homeOf(k.path) == keypath::Home::AssetList && keypath::partIndex(k.path) == 4)
+                fail(origin, QStringLiteral("\"%1\" is in no asset list").arg(k.path));
+        }
+        firstPaths.insert(leaf->firstKeyPath());
+
+        const QString first = leaf->firstKeyPath();
+        const keypath::Home home = keypath::homeOf(first);
+        const PlistValue &v = leaf->value;
+        if (home == keypath::Home::Sentinel) {
+            if (!v.isNull())
+                fail(origin, QStringLiteral("\"%1\" carries no colour").arg(first));
+            if (first == QLatin1String(keypath::kTrackGridsKeyPath) && leaf->trackGridSettings.isEmpty())
+                fail(origin, QStringLiteral("the track grid node needs its settings"));
+            continue;
+        }
+        if (!leaf->trackGridSettings.isEmpty())
+            fail(origin, QStringLiteral("only the track grid node has settings"));
+        if (v.isNull()) {
+            fail(origin, QStringLiteral("leaf \"%1\" has no value").arg(leaf->name));
+            continue;
+        }
+        for (const GatedKeyPath &k : leaf->keyPaths) {
+            const bool numeric = keypath::isNumericKey(k.path) && !keypath::isBaseHue(k.path);
+            const bool palette = k.path.startsWith(QLatin1String("Colors.Regions.Values."));
+            const bool option = keypath::homeOf(k.path) == keypath::Home::PluginHelper &&
+                                k.path.section(QLatin1Char('.'), -1).startsWith(QLatin1String("use"));
+            const bool catalogue = keypath::homeOf(k.path) == keypath::Home::Catalogue ||
+                                   keypath::homeOf(k.path) == keypath::Home::GenerativeCatalogue;
+            if (numeric || palette || option) {
+                if (!v.isNumber() && !v.isBool())
+                    fail(origin, QStringLiteral("\"%1\" holds a number or a boolean").arg(k.path));
+            } else if (keypath::homeOf(k.path) == keypath::Home::SvgTemplate) {
+                if (!v.isString())
+                    fail(origin, QStringLiteral("\"%1\" holds a template name").arg(k.path));
+            } else if (catalogue || keypath::isBaseHue(k.path)) {
+                if (!isColorString(v))
+                    fail(origin, QStringLiteral("\"%1\" needs a colour string").arg(k.path));
+            } else if (!isColorString(v) &&
+                       !(v.isString() && v.toString().startsWith(QLatin1String("AssetRef:")))) {
+                fail(origin, QStringLiteral("\"%1\": \"%2\" is no colour").arg(k.path, v.debugText()));
+            }
+        }
+        for (const auto &[image, color] : leaf->imageCollection) {
+            const QString name =
+                image.startsWith(kVersion107Prefix) ? image.mid(kVersion107Prefix.size()) : image;
+            if (!pictureNames.contains(name))
+                fail(origin, QStringLiteral("image \"%1\" is declared by no picture").arg(name));
+            if (!HexString::fromString(color, true))
+                fail(origin, QStringLiteral("unreadable source colour \"%1\"").arg(color));
+        }
+    }
+
+    // References name a colour the vocabulary declares.
+    for (const VocabularyNode *leaf : leaves()) {
+        const PlistValue &v = leaf->value;
+        if (v.isString() && v.toString().startsWith(QLatin1String("AssetRef:"))) {
+            const QString target = v.toString().mid(9).section(QLatin1Char('#'), 0, 0);
+            if (!seen.contains(target) || target == leaf->firstKeyPath())
+                fail(leaf->origin, QStringLiteral("reference to an undeclared key path \"%1\"").arg(target));
+        }
+    }
+
+    QSet<QString> prefs;
+    for (const Preference &p : m_preferences) {
+        if (prefs.contains(p.key))
+            fail(QString(), QStringLiteral("preference \"%1\" declared twice").arg(p.key));
+        prefs.insert(p.key);
+    }
+}

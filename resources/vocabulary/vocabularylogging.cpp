@@ -1,0 +1,3 @@
+#include "vocabularylogging.h"
+
+Q_LOGGING_CATEGORY(lcVocabulary, "tintora.vocabulary")

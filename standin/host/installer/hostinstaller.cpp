@@ -1,0 +1,163 @@
+#include "hostinstaller.h"
+
+#include "common/hostversion.h"
+#include "common/versioncompare.h"
+#include "foundation/plistio.h"
+#include "foundation/standardpaths.h"
+#include "hostcatalogue.h"
+#include "hostimagewriter.h"
+#include "hostinstallerlogging.h"
+#include "vocabulary/generatedresources.h"
+#include "vocabulary/vocabulary.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace hostinstaller {
+
+namespace {
+
+// Marks a bundle this program wrote, so a second run may replace it and nothing else.
+const QString kStandInKey = QStringLiteral("TintoraStandInHost");
+
+QString resourcesOf(const QString &app, const char *framework)
+{
+    return app + QStringLiteral("/Contents/Frameworks/%1.framework/Versions/A/Resources")
+                     .arg(QLatin1String(framework));
+}
+
+QString imagesFolder(const QString &app, int part, int code)
+{
+    switch (part) {
+    case 1:
+        return resourcesOf(app, "MAGUI") + QStringLiteral("/Base.lproj");
+    case 3:
+        return resourcesOf(app, "MAMixer") + (code < 25 ? QStringLiteral("/Base.lproj") : QString());
+    case 4:
+        return resourcesOf(app, "MAGenerativeInstrumentsUI");
+    default:
+        return resourcesOf(app, "MAResources");
+    }
+}
+
+bool isStandIn(const QString &app)
+{
+    const std::optional<PlistDict> info =
+        plist::readDictionaryFile(app + QStringLiteral("/Contents/Info.plist"));
+    return info &&
+           info->value(QStringLiteral("CFBundleIdentifier")).toString() ==
+               QLatin1String(hostversion::kHostBundleIdentifier) &&
+           info->value(kStandInKey).toBool();
+}
+
+// The host writes its defaults on first start; values a user or an apply changed stay.
+bool writePreferences(const PlistDict &defaults)
+{
+    const QString path =
+        standardpaths::preferencesFile(QString::fromLatin1(hostversion::kHostBundleIdentifier));
+    PlistDict prefs = plist::readDictionaryFile(path).value_or(PlistDict());
+    bool changed = !QFileInfo::exists(path);
+    for (const auto &[key, value] : defaults) {
+        if (!prefs.contains(key)) {
+            prefs.insert(key, value);
+            changed = true;
+        }
+    }
+    return !changed || plist::writeFile(path, PlistValue(prefs));
+}
+
+Result failure(const QString &message)
+{
+    qCWarning(lcHostInstaller).noquote() << message;
+    return {QString(), message};
+}
+
+} // namespace
+
+QString defaultBundleName(const QString &shortVersion)
+{
+    return CompareToVersion::isOlderThanVersion(shortVersion, QStringLiteral("11.0.0"))
+               ? QStringLiteral("Logic Pro X.app")
+               : QStringLiteral("Logic Pro.app");
+}
+
+Result install(const QString &shortVersion, const QString &applicationsFolder, const QString &bundleName)
+{
+    return install(Vocabulary::builtIn(), shortVersion, applicationsFolder, bundleName);
+}
+
+Result install(const Vocabulary &v, const QString &shortVersion, const QString &applicationsFolder,
+               const QString &bundleName)
+{
+    if (!v.isValid())
+        return failure(QStringLiteral("the vocabulary has errors"));
+    const int code =
+        hostversion::isWellFormedShortVersion(shortVersion) ? hostversion::codeForVersion(shortVersion) : 0;
+    if (code < hostversion::kOldestSupportedCode)
+        return failure(
+            QStringLiteral("\"%1\" is no supported host version (10.5.0 or later)").arg(shortVersion));
+    const QString name = bundleName.isEmpty() ? defaultBundleName(shortVersion) : bundleName;
+    if (name.contains(QLatin1Char('/')) || !name.endsWith(QLatin1String(".app")) ||
+        name == QLatin1String(".app"))
+        return failure(QStringLiteral("\"%1\" is no bundle name").arg(name));
+    const QString app = QDir(applicationsFolder).absoluteFilePath(name);
+
+    if (QFileInfo::exists(app)) {
+        if (!isStandIn(app))
+            return failure(QStringLiteral("%1 exists and is no stand-in host; it is left alone").arg(app));
+        if (!QDir(app).removeRecursively())
+            return failure(QStringLiteral("cannot replace %1").arg(app));
+    }
+
+    const QString contents = app + QStringLiteral("/Contents");
+    const PlistDict info{
+        {QStringLiteral("CFBundleIdentifier"), QString::fromLatin1(hostversion::kHostBundleIdentifier)},
+        {QStringLiteral("CFBundleShortVersionString"), shortVersion},
+        {QStringLiteral("CFBundleVersion"), shortVersion},
+        {QStringLiteral("CFBundleExecutable"), QString::fromLatin1(kExecutableName)},
+        {QStringLiteral("CFBundleName"), QStringLiteral("Logic Pro")},
+        {QStringLiteral("CFBundlePackageType"), QStringLiteral("APPL")},
+        {kStandInKey, true},
+    };
+    bool ok = plist::writeFile(contents + QStringLiteral("/Info.plist"), PlistValue(info));
+    // The host program of the installation goes into MacOS; the plug-in folders are where hosts
+    // up to 12.0.0 load the in-host bundle from.
+    ok = ok && QDir().mkpath(contents + QStringLiteral("/MacOS"));
+    ok = ok && QDir().mkpath(contents + QStringLiteral("/PlugIns/MIDI Device Plug-ins"));
+
+    for (int part : {0, 1, 3, 4}) {
+        if ((part == 3 && code <= 16) || (part == 4 && code <= 28))
+            continue;
+        ok = ok && QDir().mkpath(imagesFolder(app, part, code));
+    }
+
+    const generated::HostAssetLists lists = generated::hostAssetLists(v, code);
+    ok = ok && plist::writeFile(resourcesOf(app, "MAResources") + QStringLiteral("/MAResourcesMapping.plist"),
+                                PlistValue(lists.resources));
+    ok = ok && plist::writeFile(resourcesOf(app, "MAGUI") + QStringLiteral("/MAGUIAssetMapping.plist"),
+                                PlistValue(lists.gui));
+    if (code > 16) {
+        ok =
+            ok && plist::writeFile(resourcesOf(app, "MAMixer") + QStringLiteral("/MAMixerAssetMapping.plist"),
+                                   PlistValue(lists.mixer));
+        ok = ok && hostcatalogue::write(resourcesOf(app, "MAResources") + QStringLiteral("/Assets.car"),
+                                        generated::catalogueColors(v, code, generated::Catalogue::Resources));
+    }
+    if (code > 28) {
+        ok = ok && hostcatalogue::write(
+                       resourcesOf(app, "MAGenerativeInstrumentsUI") + QStringLiteral("/Assets.car"),
+                       generated::catalogueColors(v, code, generated::Catalogue::GenerativeInstruments));
+    }
+    for (const generated::HostImage &image : generated::hostImages(v, code)) {
+        if (!ok)
+            break;
+        ok = hostimagewriter::write(imagesFolder(app, image.part, code) + QLatin1Char('/') + image.fileName,
+                                    image);
+    }
+    ok = ok && writePreferences(generated::hostPreferences(v));
+    if (!ok)
+        return failure(QStringLiteral("cannot write the host installation at %1").arg(app));
+    return {app, QString()};
+}
+
+} // namespace hostinstaller

@@ -1,0 +1,3 @@
+#include "hostinstallerlogging.h"
+
+Q_LOGGING_CATEGORY(lcHostInstaller, "tintora.standin.installer")
