@@ -7,7 +7,7 @@
 #include "foundation/standardpaths.h"
 #include "hostcatalogue.h"
 #include "hostinstaller.h"
-#include "testsupport/hostassets.h"
+#include "utility.h"
 #include "vocabulary/generatedresources.h"
 #include "vocabulary/keypath.h"
 
@@ -97,8 +97,8 @@ TEST_F(HostInstaller, everyVersion_hasThePlacesOfItsRelease)
     }
 }
 
-// Reading every asset-list key path with the key-path rules gives the vocabulary's value, and
-// paths gated out of a release are absent from it.
+// Reading every asset-list key path through the application's own asset dictionary gives the
+// vocabulary's value, and paths gated out of a release are absent from it.
 TEST_F(HostInstaller, assetLists_giveTheVocabularysValues)
 {
     const QString pluginHelper =
@@ -108,14 +108,21 @@ TEST_F(HostInstaller, assetLists_giveTheVocabularysValues)
         SCOPED_TRACE(version);
         const QString app = installed(version);
         const int code = hostversion::codeForVersion(QString::fromLatin1(version));
-        const PlistDict combined = testsupport::combinedAssetDictionary(app, code, pluginHelper);
+        Utility &u = Utility::sharedInstance();
+        u.resetForTesting();
+        ASSERT_TRUE(u.isSupportedLogicProVersion(app));
+        u.setLogicProApplicationPath(app);
+        u.initializeFrameworkInfo();
+        const auto read = u.GetAssetDictionary();
+        ASSERT_TRUE(read);
+        const PlistDict &combined = *read;
         int checked = 0;
         for (const VocabularyNode *leaf : v.leaves()) {
             for (const GatedKeyPath &k : leaf->keyPaths) {
                 const keypath::Home home = keypath::homeOf(k.path);
                 if (home != keypath::Home::AssetList && home != keypath::Home::PluginHelper)
                     continue;
-                const PlistValue found = testsupport::objectAtKeyPath(k.path, combined);
+                const PlistValue found = u.objectAtKeyPath(k.path, combined).value_or(PlistValue());
                 if (!k.gate.narrowedBy(keypath::placeGate(k.path)).admits(code)) {
                     EXPECT_TRUE(found.isNull()) << k.path.toStdString();
                     continue;
@@ -135,13 +142,12 @@ TEST_F(HostInstaller, assetLists_giveTheVocabularysValues)
         EXPECT_GT(checked, 300);
         // Values no node edits are there too.
         EXPECT_EQ(
-            testsupport::objectAtKeyPath(
-                QStringLiteral("Colors.Mixer.ChannelStrip_LevelIndicatorLinearOutput.gradient.[4].location"),
-                combined),
+            u.objectAtKeyPath(QStringLiteral("Colors.Mixer.ChannelStrip_LevelIndicatorLinearOutput.gradient.[4].location"),
+                              combined),
             PlistValue(1.0));
         const QString set = code > 16 ? QStringLiteral("MAMixer.AssetSets.Buttons.AudioPlugIn.#SELF")
                                       : QStringLiteral("MAGUI.AssetSets.Buttons.AudioPlugIn.#SELF");
-        EXPECT_EQ(testsupport::objectAtKeyPath(set, combined), PlistValue("mixer_insert_audio"));
+        EXPECT_EQ(u.objectAtKeyPath(set, combined), PlistValue("mixer_insert_audio"));
     }
 }
 
