@@ -7,6 +7,7 @@
 #include "coreconstants.h"
 #include "foundation/atomicfile.h"
 #include "foundation/bundle.h"
+#include "foundation/filecopy.h"
 #include "foundation/plistio.h"
 #include "hostfiles.h"
 #include "portinglogging.h"
@@ -40,7 +41,7 @@ void copyMissing(const QString &from, const QString &to, const QString &partKey,
         return;
     }
     if (!source.isDir()) {
-        QFile::copy(from, to);
+        filecopy::copyNewFile(from, to);
         return;
     }
     QDir().mkpath(to);
@@ -70,7 +71,7 @@ void Utility::CreateBackup()
         const QString backupAssets = m_backupAssetPlistPaths.value(i);
         const QString liveAssets = m_logicFrameworkAssetPlistPaths.value(i);
         if (!QFileInfo::exists(backupAssets) && QFileInfo::exists(liveAssets))
-            QFile::copy(liveAssets, backupAssets);
+            filecopy::copyNewFile(liveAssets, backupAssets);
         const QString liveImages = m_logicProFrameworkImagesPaths.value(i);
         const QString backupImages = m_backupImagesFolderPaths.value(i);
         QDir().mkpath(backupImages);
