@@ -11,9 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
-
 #include <cstdlib>
 
 namespace {
@@ -29,7 +27,10 @@ QByteArray readAll(const QString &path)
     return f.readAll();
 }
 
-PlistValue keyPaths(const QString &k) { return PlistValue(PlistArray{PlistValue(k)}); }
+PlistValue keyPaths(const QString &k)
+{
+    return PlistValue(PlistArray{PlistValue(k)});
+}
 
 // A default tree shaped like the real one: sixteen windows of groups of leaves, some image nodes.
 PlistDict syntheticTree(PlistDict &hostColors)
@@ -44,14 +45,21 @@ PlistDict syntheticTree(PlistDict &hostColors)
             for (int l = 0; l < 6; ++l, ++n) {
                 const QString item = QStringLiteral("Item%1").arg(l);
                 const QString keyPath = QStringLiteral("Colors.W%1G%2.%3").arg(w).arg(g).arg(item);
-                const QString color = QStringLiteral("sRGBColor:{%1,%2,%3,100}").arg(n % 256).arg((n * 7) % 256).arg((n * 13) % 256);
+                const QString color = QStringLiteral("sRGBColor:{%1,%2,%3,100}")
+                                          .arg(n % 256)
+                                          .arg((n * 7) % 256)
+                                          .arg((n * 13) % 256);
                 hostGroup.insert(item, PlistValue(color));
-                PlistDict leaf{{"name", PlistValue(item)}, {"displayName", PlistValue(QStringLiteral("Item %1").arg(n))},
-                               {"imageNodeType", PlistValue("")}, {"keyPaths", keyPaths(keyPath)},
+                PlistDict leaf{{"name", PlistValue(item)},
+                               {"displayName", PlistValue(QStringLiteral("Item %1").arg(n))},
+                               {"imageNodeType", PlistValue("")},
+                               {"keyPaths", keyPaths(keyPath)},
                                {"colorNameRef", PlistValue(color)}};
                 if (l == 5)
-                    leaf.insert("imageCollection", PlistValue(PlistDict{{QStringLiteral("image_%1.tif").arg(n), PlistValue(color)},
-                                                                         {QStringLiteral("image_%1@2x.tif").arg(n), PlistValue(color)}}));
+                    leaf.insert(
+                        "imageCollection",
+                        PlistValue(PlistDict{{QStringLiteral("image_%1.tif").arg(n), PlistValue(color)},
+                                             {QStringLiteral("image_%1@2x.tif").arg(n), PlistValue(color)}}));
                 leaves.append(PlistValue(leaf));
             }
             hostColors.insert(QStringLiteral("W%1G%2").arg(w).arg(g), PlistValue(hostGroup));
@@ -63,10 +71,14 @@ PlistDict syntheticTree(PlistDict &hostColors)
                                             {"displayName", PlistValue(QStringLiteral("Window %1").arg(w))},
                                             {"children", PlistValue(groups)}}));
     }
-    windows.append(PlistValue(PlistDict{{"name", PlistValue("Track Grids")}, {"keyPaths", keyPaths("Asset Sets:Track Grids")},
-                                        {"trackGridSettings", PlistValue(PlistDict{{"TracksBackgroundMode", PlistValue(1)}})}}));
-    windows.append(PlistValue(PlistDict{{"name", PlistValue("Plug-in Groups")}, {"keyPaths", keyPaths("Asset Sets:PluginGroups")}}));
-    return PlistDict{{"name", PlistValue("Root")}, {"displayName", PlistValue("Root")}, {"children", PlistValue(windows)}};
+    windows.append(PlistValue(
+        PlistDict{{"name", PlistValue("Track Grids")},
+                  {"keyPaths", keyPaths("Asset Sets:Track Grids")},
+                  {"trackGridSettings", PlistValue(PlistDict{{"TracksBackgroundMode", PlistValue(1)}})}}));
+    windows.append(PlistValue(PlistDict{{"name", PlistValue("Plug-in Groups")},
+                                        {"keyPaths", keyPaths("Asset Sets:PluginGroups")}}));
+    return PlistDict{
+        {"name", PlistValue("Root")}, {"displayName", PlistValue("Root")}, {"children", PlistValue(windows)}};
 }
 
 // A user theme giving every leaf of the tree a value, in the current format.
@@ -78,8 +90,9 @@ void writeTheme(const PlistDict &tree)
     int n = 0;
     for (const auto &[keyPath, value] : collection) {
         Q_UNUSED(value);
-        leaves.append(PlistValue(PlistDict{{"keyPaths", keyPaths(keyPath)},
-                                           {"colorNameRef", PlistValue(QStringLiteral("sRGBColor:{%1,40,80,100}").arg(++n % 256))}}));
+        leaves.append(PlistValue(PlistDict{
+            {"keyPaths", keyPaths(keyPath)},
+            {"colorNameRef", PlistValue(QStringLiteral("sRGBColor:{%1,40,80,100}").arg(++n % 256))}}));
     }
     const PlistDict theme{{"children", PlistValue(leaves)}, {"Version", PlistValue("5.19")}};
     QFile f(g_themePath);
@@ -130,8 +143,10 @@ int main(int argc, char **argv)
     // Never the real home: the theme utility fills a theme folder on first use.
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tintora-bench-XXXXXX"));
     const QByteArray base = QFile::encodeName(root.path());
-    for (const auto &[var, sub] : {std::pair{"HOME", "home"}, {"XDG_DATA_HOME", "home/.local/share"},
-                                   {"XDG_CONFIG_HOME", "home/.config"}, {"XDG_CACHE_HOME", "home/.cache"},
+    for (const auto &[var, sub] : {std::pair{"HOME", "home"},
+                                   {"XDG_DATA_HOME", "home/.local/share"},
+                                   {"XDG_CONFIG_HOME", "home/.config"},
+                                   {"XDG_CACHE_HOME", "home/.cache"},
                                    {"TINTORA_APPLICATIONS_DIR", "Applications"}}) {
         QDir().mkpath(QString::fromLocal8Bit(base + "/" + sub));
         setenv(var, base + "/" + sub, 1);
@@ -145,7 +160,8 @@ int main(int argc, char **argv)
     g_themePath = root.path() + QStringLiteral("/User Theme.qorvt");
 
     PlistDict hostColors;
-    const auto built = plist::readDictionaryFile(QStringLiteral(TINTORA_BUILT_BUNDLE_DIR "/Contents/Resources/data.bin"));
+    const auto built =
+        plist::readDictionaryFile(QStringLiteral(TINTORA_BUILT_BUNDLE_DIR "/Contents/Resources/data.bin"));
     g_tree = built ? *built : syntheticTree(hostColors);
     std::fprintf(stderr, "default tree: %s\n", built ? "the built data.bin" : "synthetic");
     NSTreeNodeUtility::sharedInstance().setDictFromBackup(

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-ColorList::ColorList(const QString &name) : m_name(name) {}
+ColorList::ColorList(const QString &name) : m_name(name)
+{}
 
 QStringList ColorList::allKeys() const
 {
@@ -45,7 +46,8 @@ bool ColorList::writeToFile(const QString &path) const
                                            {QStringLiteral("Blue"), PlistValue(e.color.b)},
                                            {QStringLiteral("Alpha"), PlistValue(e.color.a)}}));
     }
-    const PlistDict file{{QStringLiteral("Name"), PlistValue(m_name)}, {QStringLiteral("Colors"), PlistValue(colors)}};
+    const PlistDict file{{QStringLiteral("Name"), PlistValue(m_name)},
+                         {QStringLiteral("Colors"), PlistValue(colors)}};
     return plist::writeFile(path, PlistValue(file));
 }
 
@@ -59,9 +61,9 @@ std::optional<ColorList> ColorList::fromFile(const QString &path)
         const PlistDict &e = v.toDict();
         if (!e.value(QStringLiteral("Key")).isString())
             continue;
-        const Color c = Color::srgb(e.value(QStringLiteral("Red")).toDouble(), e.value(QStringLiteral("Green")).toDouble(),
-                                    e.value(QStringLiteral("Blue")).toDouble(),
-                                    e.value(QStringLiteral("Alpha")).toDouble(1.0));
+        const Color c = Color::srgb(
+            e.value(QStringLiteral("Red")).toDouble(), e.value(QStringLiteral("Green")).toDouble(),
+            e.value(QStringLiteral("Blue")).toDouble(), e.value(QStringLiteral("Alpha")).toDouble(1.0));
         list.insertColor(c, e.value(QStringLiteral("Key")).toString(), qsizetype(list.m_entries.size()));
     }
     return list;

@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <algorithm>
 
 const QString ColorListUtility::kListName = QStringLiteral("Tintora");

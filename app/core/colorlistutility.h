@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QString>
-
 #include <mutex>
 #include <utility>
 #include <vector>

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-NSTreeNode::NSTreeNode(std::shared_ptr<VTNodeData> object) : m_object(std::move(object)) {}
+NSTreeNode::NSTreeNode(std::shared_ptr<VTNodeData> object) : m_object(std::move(object))
+{}
 
 NSTreeNode::Ptr NSTreeNode::treeNodeWithRepresentedObject(std::shared_ptr<VTNodeData> object)
 {
@@ -27,7 +28,10 @@ bool NSTreeNode::isAncestorOrSelf(const NSTreeNode *node) const
     return false;
 }
 
-bool NSTreeNode::appendChild(Ptr child) { return insertChild(qsizetype(m_children.size()), std::move(child)); }
+bool NSTreeNode::appendChild(Ptr child)
+{
+    return insertChild(qsizetype(m_children.size()), std::move(child));
+}
 
 bool NSTreeNode::insertChild(qsizetype index, Ptr child)
 {
@@ -62,7 +66,8 @@ QList<qsizetype> NSTreeNode::indexPath() const
     QList<qsizetype> path;
     for (const NSTreeNode *n = this; n->m_parent; n = n->m_parent) {
         const auto &siblings = n->m_parent->m_children;
-        const auto it = std::find_if(siblings.begin(), siblings.end(), [n](const Ptr &p) { return p.get() == n; });
+        const auto it =
+            std::find_if(siblings.begin(), siblings.end(), [n](const Ptr &p) { return p.get() == n; });
         path.prepend(qsizetype(it - siblings.begin()));
     }
     return path;

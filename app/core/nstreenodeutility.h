@@ -5,7 +5,6 @@
 #include "nstreenode.h"
 
 #include <QString>
-
 #include <mutex>
 #include <optional>
 

@@ -1,7 +1,6 @@
 // The themes that ship with the application, copied into the user's theme folder.
-#include "nstreenodeutility.h"
-
 #include "foundation/bundle.h"
+#include "nstreenodeutility.h"
 #include "thememodellogging.h"
 #include "utility.h"
 
@@ -14,7 +13,9 @@ namespace {
 
 bool isEmptyOrMissing(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty();
+    return QDir(folder)
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+        .isEmpty();
 }
 
 // A copy of a read-only installed file must still be the user's to edit.

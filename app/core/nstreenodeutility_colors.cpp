@@ -1,8 +1,7 @@
 // Colours of a theme tree: default colours from the host and the resolution of a node's value.
-#include "nstreenodeutility.h"
-
 #include "common/hexstring.h"
 #include "coreconstants.h"
+#include "nstreenodeutility.h"
 #include "utility.h"
 #include "vtnodedata.h"
 
@@ -48,7 +47,9 @@ const PlistValue *hostColorFor(const QString &reference, const PlistDict &dict)
 class Resolver
 {
 public:
-    Resolver(const PlistDict &dict, const NSTreeNode *root, bool srgb) : m_dict(dict), m_root(root), m_srgb(srgb) {}
+    Resolver(const PlistDict &dict, const NSTreeNode *root, bool srgb)
+        : m_dict(dict), m_root(root), m_srgb(srgb)
+    {}
 
     std::optional<Color> resolve(const PlistValue &value)
     {
@@ -79,8 +80,9 @@ public:
         if (hostValue.startsWith(kAssetRef)) {
             if (hostValue == text) {
                 // The host's own self-references stand for these fixed colours.
-                return resolve(PlistValue(text == kDimTitleRef ? QStringLiteral("sRGBColor:{136,187,249,50}")
-                                                               : QStringLiteral("sRGBColor:{255,255,255,100}")));
+                return resolve(PlistValue(text == kDimTitleRef
+                                              ? QStringLiteral("sRGBColor:{136,187,249,50}")
+                                              : QStringLiteral("sRGBColor:{255,255,255,100}")));
             }
             return resolve(*found);
         }
@@ -102,7 +104,10 @@ private:
 
 } // namespace
 
-void NSTreeNodeUtility::reloadColorForTheme(NSTreeNode *node) { reloadColorForTheme(node, sharedInstance().dictFromBackup()); }
+void NSTreeNodeUtility::reloadColorForTheme(NSTreeNode *node)
+{
+    reloadColorForTheme(node, sharedInstance().dictFromBackup());
+}
 
 void NSTreeNodeUtility::reloadColorForTheme(NSTreeNode *node, const PlistDict &dictionary)
 {

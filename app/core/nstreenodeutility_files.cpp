@@ -1,11 +1,10 @@
 // Theme files: reading their stored forms, writing, saving a tree, import and export.
-#include "nstreenodeutility.h"
-
 #include "crypto/crypto.h"
 #include "foundation/atomicfile.h"
 #include "foundation/bundle.h"
 #include "foundation/json.h"
 #include "foundation/plistio.h"
+#include "nstreenodeutility.h"
 #include "thememodellogging.h"
 #include "utility.h"
 
@@ -38,7 +37,8 @@ std::optional<QByteArray> readWholeFile(const QString &path, qint64 limit)
 // the code; it is padded with zero bytes to the 32 bytes of an AES-256 key. It is never logged.
 std::optional<QByteArray> themeKey()
 {
-    const QString path = Bundle::main().pathForResource(QStringLiteral("ThemeSettings"), QStringLiteral("plist"));
+    const QString path =
+        Bundle::main().pathForResource(QStringLiteral("ThemeSettings"), QStringLiteral("plist"));
     const auto settings = plist::readDictionaryFile(path);
     if (!settings) {
         qCWarning(lcThemeModel) << "no theme settings resource: enciphered themes cannot be read";
@@ -166,8 +166,8 @@ bool NSTreeNodeUtility::importTheme(const QString &sourcePath, const QString &ds
 
 void NSTreeNodeUtility::exportTheme(const QString &themeName, const QString &destinationPath, bool compress)
 {
-    const QString source =
-        Utility::sharedInstance().getThemeFolderPath() + QLatin1Char('/') + themeName + QLatin1String(".qorvt");
+    const QString source = Utility::sharedInstance().getThemeFolderPath() + QLatin1Char('/') + themeName +
+                           QLatin1String(".qorvt");
     const NSTreeNode::Ptr tree = treeFromTheme(source);
     if (!tree)
         return;

@@ -1,13 +1,11 @@
 // Theme trees: a theme file's values over the default tree, the dictionary form and look-ups.
-#include "nstreenodeutility.h"
-
 #include "foundation/bundle.h"
+#include "nstreenodeutility.h"
 #include "thememodellogging.h"
 #include "utility.h"
 #include "vtnodedata.h"
 
 #include <QFileInfo>
-
 #include <array>
 
 namespace {
@@ -52,7 +50,10 @@ std::optional<QStringList> keyPathsOf(const PlistValue &v)
     return paths;
 }
 
-bool flagOf(const PlistValue &v) { return v.toBool(false); }
+bool flagOf(const PlistValue &v)
+{
+    return v.toBool(false);
+}
 
 NSTreeNode::Ptr unflattenNode(const PlistDict &dict, int versionCode)
 {
@@ -178,13 +179,16 @@ void NSTreeNodeUtility::GetCollectionOfColorAndKeyPath(PlistDict &collection, co
         return;
     }
     const PlistValue &value = dictionary.value(QStringLiteral("colorNameRef"));
-    const QStringList keyPaths = keyPathsOf(dictionary.value(QStringLiteral("keyPaths"))).value_or(QStringList());
+    const QStringList keyPaths =
+        keyPathsOf(dictionary.value(QStringLiteral("keyPaths"))).value_or(QStringList());
     if (value.isNull()) {
         if (keyPaths.isEmpty())
             return;
-        if (keyPaths.first() == kTrackGridsKeyPath && dictionary.contains(QStringLiteral("trackGridSettings")))
+        if (keyPaths.first() == kTrackGridsKeyPath &&
+            dictionary.contains(QStringLiteral("trackGridSettings")))
             collection.insert(kTrackGridsKeyPath, dictionary.value(QStringLiteral("trackGridSettings")));
-        else if (keyPaths.first() == kPluginGroupsKeyPath && dictionary.contains(QStringLiteral("pluginGroups")))
+        else if (keyPaths.first() == kPluginGroupsKeyPath &&
+                 dictionary.contains(QStringLiteral("pluginGroups")))
             collection.insert(kPluginGroupsKeyPath, dictionary.value(QStringLiteral("pluginGroups")));
         return;
     }
@@ -199,7 +203,8 @@ void NSTreeNodeUtility::GetCollectionOfColorAndKeyPath(PlistDict &collection, co
     }
     for (const QString &keyPath : keyPaths) {
         if (collection.contains(keyPath))
-            qCWarning(lcThemeModel).noquote() << QStringLiteral("Duplicate key path, we should fix this  %1").arg(keyPath);
+            qCWarning(lcThemeModel).noquote()
+                << QStringLiteral("Duplicate key path, we should fix this  %1").arg(keyPath);
         collection.insert(keyPath, value);
     }
 }
@@ -255,7 +260,8 @@ NSTreeNode::Ptr NSTreeNodeUtility::treeFromTheme(const QString &path)
             PlistDict builtInBackup;
             if (const auto builtInDict = readDictionaryFromFile(namesake))
                 GetCollectionOfColorAndKeyPath(builtIn, *builtInDict, &builtInBackup);
-            FixColor(root.get(), builtIn, kCurrentVersionNumber, false, &builtInBackup, backupDict, root.get());
+            FixColor(root.get(), builtIn, kCurrentVersionNumber, false, &builtInBackup, backupDict,
+                     root.get());
             isBundleTheme = true;
         }
     } else {

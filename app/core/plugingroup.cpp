@@ -3,7 +3,6 @@
 #include "vtnodedata.h"
 
 #include <QRegularExpression>
-
 #include <algorithm>
 #include <array>
 
@@ -40,7 +39,10 @@ const StyleRow &rowForStyle(qint64 style)
 const char *const kColorKeys[] = {"onColor",      "offColor",    "onTextColor", "offTextColor",
                                   "dimTextColor", "onIconColor", "offIconColor"};
 
-QString textOrEmpty(const PlistValue &v) { return v.isString() ? v.toString() : QString(); }
+QString textOrEmpty(const PlistValue &v)
+{
+    return v.isString() ? v.toString() : QString();
+}
 
 QSet<QString> idSet(const PlistValue &v)
 {
@@ -76,8 +78,8 @@ std::shared_ptr<PluginGroup> fromDictionary(const PlistDict &dict, bool archive)
         colors[i] = textOrEmpty(dict.value(QLatin1String(kColorKeys[i])));
     const PlistValue &id = dict.value(QStringLiteral("id"));
     return PluginGroup::initWithId(id.isString() ? PluginGroup::uuidFromText(id.toString()) : std::nullopt,
-                                   textOrEmpty(dict.value(QStringLiteral("name"))), colors[0], colors[1], colors[2],
-                                   colors[3], colors[4], colors[5], colors[6], style,
+                                   textOrEmpty(dict.value(QStringLiteral("name"))), colors[0], colors[1],
+                                   colors[2], colors[3], colors[4], colors[5], colors[6], style,
                                    idSet(dict.value(QStringLiteral("pluginIDs"))));
 }
 
@@ -90,8 +92,7 @@ PluginGroup::PluginGroup(std::optional<QUuid> groupId, const QString &name, cons
     : m_groupId(groupId), m_name(name), m_onColor(onColor), m_offColor(offColor), m_onTextColor(onTextColor),
       m_offTextColor(offTextColor), m_dimTextColor(dimTextColor), m_onIconColor(onIconColor),
       m_offIconColor(offIconColor), m_pluginIDs(pluginIDs), m_style(style)
-{
-}
+{}
 
 std::shared_ptr<PluginGroup> PluginGroup::initWithId(std::optional<QUuid> groupId, const QString &name,
                                                      const QString &onColor, const QString &offColor,
@@ -100,11 +101,14 @@ std::shared_ptr<PluginGroup> PluginGroup::initWithId(std::optional<QUuid> groupI
                                                      const QString &offIconColor, qint64 style,
                                                      const QSet<QString> &pluginIDs)
 {
-    return std::make_shared<PluginGroup>(groupId, name, onColor, offColor, onTextColor, offTextColor, dimTextColor,
-                                         onIconColor, offIconColor, style, pluginIDs);
+    return std::make_shared<PluginGroup>(groupId, name, onColor, offColor, onTextColor, offTextColor,
+                                         dimTextColor, onIconColor, offIconColor, style, pluginIDs);
 }
 
-QString PluginGroup::uuidText(const QUuid &id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+QString PluginGroup::uuidText(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
 
 std::optional<QUuid> PluginGroup::uuidFromText(const QString &text)
 {
@@ -135,16 +139,25 @@ std::shared_ptr<PluginGroup> PluginGroup::fromPlistDictionary(const PlistDict &d
     return fromDictionary(dict, false);
 }
 
-PlistDict PluginGroup::encodeWithCoder() const { return toPlistDictionary(); }
+PlistDict PluginGroup::encodeWithCoder() const
+{
+    return toPlistDictionary();
+}
 
 std::shared_ptr<PluginGroup> PluginGroup::initWithCoder(const PlistDict &archive)
 {
     return fromDictionary(archive, true);
 }
 
-QString PluginGroup::iconNameForStyle(qint64 style) { return QLatin1String(rowForStyle(style).icon); }
+QString PluginGroup::iconNameForStyle(qint64 style)
+{
+    return QLatin1String(rowForStyle(style).icon);
+}
 
-QString PluginGroup::nameOfStyle(qint64 style) { return QLatin1String(rowForStyle(style).label); }
+QString PluginGroup::nameOfStyle(qint64 style)
+{
+    return QLatin1String(rowForStyle(style).label);
+}
 
 QString PluginGroup::colorButtonImageForStyle(qint64 style)
 {

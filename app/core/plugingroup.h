@@ -5,7 +5,6 @@
 #include <QSet>
 #include <QString>
 #include <QUuid>
-
 #include <memory>
 #include <optional>
 
@@ -17,10 +16,10 @@ class VTNodeData;
 class PluginGroup final
 {
 public:
-    PluginGroup(std::optional<QUuid> groupId, const QString &name, const QString &onColor, const QString &offColor,
-                const QString &onTextColor, const QString &offTextColor, const QString &dimTextColor,
-                const QString &onIconColor, const QString &offIconColor, qint64 style,
-                const QSet<QString> &pluginIDs);
+    PluginGroup(std::optional<QUuid> groupId, const QString &name, const QString &onColor,
+                const QString &offColor, const QString &onTextColor, const QString &offTextColor,
+                const QString &dimTextColor, const QString &onIconColor, const QString &offIconColor,
+                qint64 style, const QSet<QString> &pluginIDs);
 
     static std::shared_ptr<PluginGroup> initWithId(std::optional<QUuid> groupId, const QString &name,
                                                    const QString &onColor, const QString &offColor,

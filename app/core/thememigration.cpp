@@ -15,7 +15,8 @@ const QString kTrackGrids = QStringLiteral("Asset Sets:Track Grids");
 const QString kPluginGroups = QStringLiteral("Asset Sets:PluginGroups");
 const QString kStripBackground = QStringLiteral("AudioPlugin.useTrackColorAsStripBackground");
 const QString kArrangeStripBackground = QStringLiteral("AudioPlugin.useTrackColorAsArrangeStripBackground");
-const QString kPluginOffButton = QStringLiteral("AssetSets:Windows:Plugins:PluginWindow:plugins buttons:on/off buttons:Off");
+const QString kPluginOffButton =
+    QStringLiteral("AssetSets:Windows:Plugins:PluginWindow:plugins buttons:on/off buttons:Off");
 
 const QStringList kHeaderGradients{QStringLiteral("Colors.TrackHeader.GradientTop"),
                                    QStringLiteral("Colors.TrackHeader.GradientBottom"),
@@ -25,7 +26,8 @@ const QStringList kTakesGradients{QStringLiteral("Colors.TrackHeader.TakesTrack_
                                   QStringLiteral("Colors.TrackHeader.TakesTrack_GradientBottom"),
                                   QStringLiteral("Colors.TrackHeader.TakesTrack_SelectedGradientTop"),
                                   QStringLiteral("Colors.TrackHeader.TakesTrack_SelectedGradientBottom")};
-const QStringList kStripBackgrounds = kHeaderGradients + QStringList{QStringLiteral("Colors.Mixer.ChannelStrip_SelectedBG")};
+const QStringList kStripBackgrounds =
+    kHeaderGradients + QStringList{QStringLiteral("Colors.Mixer.ChannelStrip_SelectedBG")};
 const QStringList kNumericKeys{QStringLiteral("Colors.Regions.Values.baseBrightness"),
                                QStringLiteral("Colors.Regions.Values.baseSaturation"),
                                QStringLiteral("Colors.Regions.Values.brightnessDiff"),
@@ -35,15 +37,18 @@ const QStringList kNumericKeys{QStringLiteral("Colors.Regions.Values.baseBrightn
                                QStringLiteral("AudioPlugin.UseTrackColor_MixerOpacity"),
                                QStringLiteral("AudioPlugin.UseTrackColor_ArrangeOpacity"),
                                QStringLiteral("AudioPlugin.UseTrackColor_ArrangeHighlightedOpacity")};
-const QString kMeterBackground = QStringLiteral("AssetSets:Windows:Mixer:channel strip Components:Fader:Level "
-                                                "Indicators - Vu meter:vu meter background");
-const QString kHeaderVolumeMeter = QStringLiteral("AssetSets:Windows:Main/Arrange:Tracks:TrackHeader:track header "
-                                                  "volume:track header volume fader:track header volume meter background");
+const QString kMeterBackground =
+    QStringLiteral("AssetSets:Windows:Mixer:channel strip Components:Fader:Level "
+                   "Indicators - Vu meter:vu meter background");
+const QString kHeaderVolumeMeter =
+    QStringLiteral("AssetSets:Windows:Main/Arrange:Tracks:TrackHeader:track header "
+                   "volume:track header volume fader:track header volume meter background");
 const QString kGroupEmptySelected =
     QStringLiteral("AssetSets:Windows:Mixer:channel strip Components:Group:Background:empty selected");
 const QString kGroupEmptyUnselected =
     QStringLiteral("AssetSets:Windows:Mixer:channel strip Components:Group:Background:empty unselected");
-const QString kPeakDisplay = QStringLiteral("AssetSets:Windows:Mixer:channel strip Components:Peak Level Display db:background:");
+const QString kPeakDisplay =
+    QStringLiteral("AssetSets:Windows:Mixer:channel strip Components:Peak Level Display db:background:");
 const QString kCheckboxDeselected =
     QStringLiteral("AssetSets:Global:Global  button:Global  checkboxes:global checkboxes Deselected");
 
@@ -96,8 +101,8 @@ std::optional<QString> Walk::keySteps(const QString &N, VTNodeData &record) cons
 {
     QString K = N;
     for (const thememigration::KeyStep &step : thememigration::keySteps()) {
-        const bool applies = step.test == thememigration::Test::Equal ? version == step.threshold
-                                                                       : version < step.threshold;
+        const bool applies =
+            step.test == thememigration::Test::Equal ? version == step.threshold : version < step.threshold;
         if (!applies || hostCode < step.minHostCode)
             continue;
         if (const auto it = step.renames.constFind(K); it != step.renames.cend()) {
@@ -152,9 +157,11 @@ void Walk::valueSteps(const QString &N, const QString &K, PlistValue &value, Pli
     }
     if (below(4.13)) {
         static const QHash<QString, double> alphas{
-            {QStringLiteral("AssetSets:Global:Global  button:Global blue buttons:global blue buttons off"), 0.21},
-            {QStringLiteral("AssetSets:Global:Global  button:Top menu bar buttons:global top menu bar sliders:global "
-                            "top menubar slider button background"),
+            {QStringLiteral("AssetSets:Global:Global  button:Global blue buttons:global blue buttons off"),
+             0.21},
+            {QStringLiteral(
+                 "AssetSets:Global:Global  button:Top menu bar buttons:global top menu bar sliders:global "
+                 "top menubar slider button background"),
              0.21},
             {QStringLiteral("AssetSets:Global:Global  button:Top menu bar buttons:global top menu bar "
                             "sliders:sliders symbols"),
@@ -169,7 +176,8 @@ void Walk::valueSteps(const QString &N, const QString &K, PlistValue &value, Pli
     if (below(4.15) && kNumericKeys.contains(K) && value.isString())
         value = PlistValue(record.colorNameRef().toInteger());
     if (below(4.18) && collection.contains(kStripBackground)) {
-        if (collectionFlag(kStripBackground) && (kStripBackgrounds.contains(N) || kTakesGradients.contains(N))) {
+        if (collectionFlag(kStripBackground) &&
+            (kStripBackgrounds.contains(N) || kTakesGradients.contains(N))) {
             value = backup;
             backup = PlistValue();
         }
@@ -187,7 +195,8 @@ void Walk::valueSteps(const QString &N, const QString &K, PlistValue &value, Pli
     if (below(5.04)) {
         const QHash<QString, QString> &sources = thememigration::colorSourceKeys();
         if (const auto it = sources.constFind(K); it != sources.cend()) {
-            const PlistValue alphaSource = collection.contains(K) ? value : NSTreeNodeUtility::valueForKeyPath(K, root);
+            const PlistValue alphaSource =
+                collection.contains(K) ? value : NSTreeNodeUtility::valueForKeyPath(K, root);
             const std::optional<Color> color = resolve(collection.value(*it));
             const std::optional<Color> alpha = resolve(alphaSource);
             std::optional<QString> text;
@@ -280,11 +289,16 @@ void Walk::node(const NSTreeNode *n) const
 
 } // namespace
 
-void NSTreeNodeUtility::FixColor(NSTreeNode *node, const PlistDict &collection, double version, bool isBundleTheme,
-                                 const PlistDict *backupColorCollection, const PlistDict &dictionaryFromBackup,
-                                 const NSTreeNode *rootTreeNode)
+void NSTreeNodeUtility::FixColor(NSTreeNode *node, const PlistDict &collection, double version,
+                                 bool isBundleTheme, const PlistDict *backupColorCollection,
+                                 const PlistDict &dictionaryFromBackup, const NSTreeNode *rootTreeNode)
 {
-    const Walk walk{collection,         version,      isBundleTheme, backupColorCollection, dictionaryFromBackup,
-                    rootTreeNode, Utility::sharedInstance().getLogicProversion()};
+    const Walk walk{collection,
+                    version,
+                    isBundleTheme,
+                    backupColorCollection,
+                    dictionaryFromBackup,
+                    rootTreeNode,
+                    Utility::sharedInstance().getLogicProversion()};
     walk.node(node);
 }

@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
-
 #include <utility>
 #include <vector>
 
@@ -18,11 +17,11 @@ struct KeyStep
 {
     double threshold = 0;
     Test test = Test::Below;
-    int minHostCode = 0;                         // the step needs at least this host version code
-    QHash<QString, QString> renames;             // K -> older key, whatever the bundle-theme flag
-    QSet<QString> droppedForBundleTheme;         // K -> none when the file has a built-in namesake
-    QHash<QString, QString> renamesIfNoBundle;   // K -> older key without a built-in namesake
-    QHash<QString, QString> fixedValues;         // K -> the leaf's value is set, then K -> none
+    int minHostCode = 0;                       // the step needs at least this host version code
+    QHash<QString, QString> renames;           // K -> older key, whatever the bundle-theme flag
+    QSet<QString> droppedForBundleTheme;       // K -> none when the file has a built-in namesake
+    QHash<QString, QString> renamesIfNoBundle; // K -> older key without a built-in namesake
+    QHash<QString, QString> fixedValues;       // K -> the leaf's value is set, then K -> none
     // K -> (the file's value for K, trimmed, that triggers the rename; the older key)
     QHash<QString, std::pair<QString, QString>> renamesByValue;
     // K -> (older key for hosts below code 27; for code 27 and above)

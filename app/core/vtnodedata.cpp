@@ -5,15 +5,13 @@
 
 namespace {
 
-template<typename T>
-T locked(std::mutex &m, const T &field)
+template<typename T> T locked(std::mutex &m, const T &field)
 {
     std::lock_guard lock(m);
     return field;
 }
 
-template<typename T>
-void lockedSet(std::mutex &m, T &field, const T &value)
+template<typename T> void lockedSet(std::mutex &m, T &field, const T &value)
 {
     std::lock_guard lock(m);
     field = value;
@@ -24,7 +22,10 @@ bool bothPresentAndEqual(const std::optional<QString> &a, const std::optional<QS
     return a && b && *a == *b;
 }
 
-size_t hashOf(const std::optional<QString> &text) { return text ? qHash(*text) : 0; }
+size_t hashOf(const std::optional<QString> &text)
+{
+    return text ? qHash(*text) : 0;
+}
 
 QByteArray pngBytes(const QImage &image)
 {
@@ -51,9 +52,13 @@ bool flagIn(const PlistDict &d, const char *key)
 
 } // namespace
 
-VTNodeData::VTNodeData(Plain) {}
+VTNodeData::VTNodeData(Plain)
+{}
 
-std::shared_ptr<VTNodeData> VTNodeData::plain() { return std::shared_ptr<VTNodeData>(new VTNodeData(Plain{})); }
+std::shared_ptr<VTNodeData> VTNodeData::plain()
+{
+    return std::shared_ptr<VTNodeData>(new VTNodeData(Plain{}));
+}
 
 std::shared_ptr<VTNodeData> VTNodeData::create()
 {
@@ -67,41 +72,128 @@ std::shared_ptr<VTNodeData> VTNodeData::create()
     return d;
 }
 
-std::optional<QString> VTNodeData::name() const { return locked(m_mutex, m_name); }
-void VTNodeData::setName(const std::optional<QString> &v) { lockedSet(m_mutex, m_name, v); }
-std::optional<QString> VTNodeData::displayName() const { return locked(m_mutex, m_displayName); }
-void VTNodeData::setDisplayName(const std::optional<QString> &v) { lockedSet(m_mutex, m_displayName, v); }
-std::optional<QString> VTNodeData::imageNodeType() const { return locked(m_mutex, m_imageNodeType); }
-void VTNodeData::setImageNodeType(const std::optional<QString> &v) { lockedSet(m_mutex, m_imageNodeType, v); }
-QImage VTNodeData::image() const { return locked(m_mutex, m_image); }
-void VTNodeData::setImage(const QImage &v) { lockedSet(m_mutex, m_image, v); }
+std::optional<QString> VTNodeData::name() const
+{
+    return locked(m_mutex, m_name);
+}
+void VTNodeData::setName(const std::optional<QString> &v)
+{
+    lockedSet(m_mutex, m_name, v);
+}
+std::optional<QString> VTNodeData::displayName() const
+{
+    return locked(m_mutex, m_displayName);
+}
+void VTNodeData::setDisplayName(const std::optional<QString> &v)
+{
+    lockedSet(m_mutex, m_displayName, v);
+}
+std::optional<QString> VTNodeData::imageNodeType() const
+{
+    return locked(m_mutex, m_imageNodeType);
+}
+void VTNodeData::setImageNodeType(const std::optional<QString> &v)
+{
+    lockedSet(m_mutex, m_imageNodeType, v);
+}
+QImage VTNodeData::image() const
+{
+    return locked(m_mutex, m_image);
+}
+void VTNodeData::setImage(const QImage &v)
+{
+    lockedSet(m_mutex, m_image, v);
+}
 
-bool VTNodeData::isExpandable() const { return locked(m_mutex, m_expandable); }
-void VTNodeData::setExpandable(bool v) { lockedSet(m_mutex, m_expandable, v); }
-bool VTNodeData::isContainer() const { return locked(m_mutex, m_container); }
-void VTNodeData::setContainer(bool v) { lockedSet(m_mutex, m_container, v); }
-bool VTNodeData::isVisible() const { return locked(m_mutex, m_isVisible); }
-void VTNodeData::setIsVisible(bool v) { lockedSet(m_mutex, m_isVisible, v); }
-bool VTNodeData::isHidden() const { return locked(m_mutex, m_isHidden); }
-void VTNodeData::setIsHidden(bool v) { lockedSet(m_mutex, m_isHidden, v); }
-bool VTNodeData::isImageNodeContainPlistPath() const { return locked(m_mutex, m_isImageNodeContainPlistPath); }
-void VTNodeData::setIsImageNodeContainPlistPath(bool v) { lockedSet(m_mutex, m_isImageNodeContainPlistPath, v); }
+bool VTNodeData::isExpandable() const
+{
+    return locked(m_mutex, m_expandable);
+}
+void VTNodeData::setExpandable(bool v)
+{
+    lockedSet(m_mutex, m_expandable, v);
+}
+bool VTNodeData::isContainer() const
+{
+    return locked(m_mutex, m_container);
+}
+void VTNodeData::setContainer(bool v)
+{
+    lockedSet(m_mutex, m_container, v);
+}
+bool VTNodeData::isVisible() const
+{
+    return locked(m_mutex, m_isVisible);
+}
+void VTNodeData::setIsVisible(bool v)
+{
+    lockedSet(m_mutex, m_isVisible, v);
+}
+bool VTNodeData::isHidden() const
+{
+    return locked(m_mutex, m_isHidden);
+}
+void VTNodeData::setIsHidden(bool v)
+{
+    lockedSet(m_mutex, m_isHidden, v);
+}
+bool VTNodeData::isImageNodeContainPlistPath() const
+{
+    return locked(m_mutex, m_isImageNodeContainPlistPath);
+}
+void VTNodeData::setIsImageNodeContainPlistPath(bool v)
+{
+    lockedSet(m_mutex, m_isImageNodeContainPlistPath, v);
+}
 
-PlistValue VTNodeData::colorNameRef() const { return locked(m_mutex, m_colorNameRef); }
-void VTNodeData::setColorNameRef(const PlistValue &v) { lockedSet(m_mutex, m_colorNameRef, v); }
-std::optional<PlistDict> VTNodeData::imageCollection() const { return locked(m_mutex, m_imageCollection); }
-void VTNodeData::setImageCollection(const std::optional<PlistDict> &v) { lockedSet(m_mutex, m_imageCollection, v); }
-std::optional<QStringList> VTNodeData::keyPaths() const { return locked(m_mutex, m_keyPaths); }
-void VTNodeData::setKeyPaths(const std::optional<QStringList> &v) { lockedSet(m_mutex, m_keyPaths, v); }
-std::optional<PlistDict> VTNodeData::trackGridSettings() const { return locked(m_mutex, m_trackGridSettings); }
+PlistValue VTNodeData::colorNameRef() const
+{
+    return locked(m_mutex, m_colorNameRef);
+}
+void VTNodeData::setColorNameRef(const PlistValue &v)
+{
+    lockedSet(m_mutex, m_colorNameRef, v);
+}
+std::optional<PlistDict> VTNodeData::imageCollection() const
+{
+    return locked(m_mutex, m_imageCollection);
+}
+void VTNodeData::setImageCollection(const std::optional<PlistDict> &v)
+{
+    lockedSet(m_mutex, m_imageCollection, v);
+}
+std::optional<QStringList> VTNodeData::keyPaths() const
+{
+    return locked(m_mutex, m_keyPaths);
+}
+void VTNodeData::setKeyPaths(const std::optional<QStringList> &v)
+{
+    lockedSet(m_mutex, m_keyPaths, v);
+}
+std::optional<PlistDict> VTNodeData::trackGridSettings() const
+{
+    return locked(m_mutex, m_trackGridSettings);
+}
 void VTNodeData::setTrackGridSettings(const std::optional<PlistDict> &v)
 {
     lockedSet(m_mutex, m_trackGridSettings, v);
 }
-PlistValue VTNodeData::backupColorNameRef() const { return locked(m_mutex, m_backupColorNameRef); }
-void VTNodeData::setBackupColorNameRef(const PlistValue &v) { lockedSet(m_mutex, m_backupColorNameRef, v); }
-std::optional<PluginGroupList> VTNodeData::pluginGroups() const { return locked(m_mutex, m_pluginGroups); }
-void VTNodeData::setPluginGroups(const std::optional<PluginGroupList> &v) { lockedSet(m_mutex, m_pluginGroups, v); }
+PlistValue VTNodeData::backupColorNameRef() const
+{
+    return locked(m_mutex, m_backupColorNameRef);
+}
+void VTNodeData::setBackupColorNameRef(const PlistValue &v)
+{
+    lockedSet(m_mutex, m_backupColorNameRef, v);
+}
+std::optional<PluginGroupList> VTNodeData::pluginGroups() const
+{
+    return locked(m_mutex, m_pluginGroups);
+}
+void VTNodeData::setPluginGroups(const std::optional<PluginGroupList> &v)
+{
+    lockedSet(m_mutex, m_pluginGroups, v);
+}
 
 void VTNodeData::setKeyPathValue(const QString &keyPath)
 {
@@ -167,11 +259,15 @@ bool VTNodeData::isEqualToVTNodeData(const VTNodeData &other) const
 {
     if (&other == this)
         return true;
-    return bothPresentAndEqual(name(), other.name()) && bothPresentAndEqual(displayName(), other.displayName()) &&
+    return bothPresentAndEqual(name(), other.name()) &&
+           bothPresentAndEqual(displayName(), other.displayName()) &&
            bothPresentAndEqual(imageNodeType(), other.imageNodeType());
 }
 
-size_t VTNodeData::hash() const { return hashOf(name()) ^ hashOf(displayName()); }
+size_t VTNodeData::hash() const
+{
+    return hashOf(name()) ^ hashOf(displayName());
+}
 
 VTNodeData::ComparisonResult VTNodeData::compare(const VTNodeData *other) const
 {

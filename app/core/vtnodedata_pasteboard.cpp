@@ -25,7 +25,10 @@ QStringList imageTypes()
     return types;
 }
 
-bool conformsToURL(const QString &type) { return type == VTNodeData::kURLType; }
+bool conformsToURL(const QString &type)
+{
+    return type == VTNodeData::kURLType;
+}
 
 // The first URL of a URI list (comment lines start with "#").
 QUrl firstURL(const QString &text)
@@ -98,7 +101,10 @@ PlistValue VTNodeData::pasteboardPropertyListForType(const QString &type) const
     return PlistValue(bytes);
 }
 
-QStringList VTNodeData::readableTypesForPasteboard() { return {kURLType, kPlainTextType}; }
+QStringList VTNodeData::readableTypesForPasteboard()
+{
+    return {kURLType, kPlainTextType};
+}
 
 VTNodeData::ReadingOption VTNodeData::readingOptionsForType(const QString &type)
 {

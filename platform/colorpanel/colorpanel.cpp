@@ -8,9 +8,15 @@ namespace {
 std::atomic<ColorPanel *> g_panel{nullptr};
 }
 
-ColorPanel *instance() { return g_panel.load(); }
+ColorPanel *instance()
+{
+    return g_panel.load();
+}
 
-void install(ColorPanel *panel) { g_panel.store(panel); }
+void install(ColorPanel *panel)
+{
+    g_panel.store(panel);
+}
 
 void attachColorList(const QString &listName, const std::vector<Swatch> &swatches)
 {

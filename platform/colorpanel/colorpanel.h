@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <vector>
 
 // The platform's shared colour panel, reached through an interface so that the model links no

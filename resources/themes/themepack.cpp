@@ -10,7 +10,6 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
-
 #include <cstdio>
 
 namespace {
@@ -29,7 +28,10 @@ QStringList lines(const QString &path)
     return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
 }
 
-bool skip(const QString &line) { return line.trimmed().isEmpty() || line.trimmed().startsWith(QLatin1Char('#')); }
+bool skip(const QString &line)
+{
+    return line.trimmed().isEmpty() || line.trimmed().startsWith(QLatin1Char('#'));
+}
 
 struct Rgba
 {

@@ -1,10 +1,8 @@
-#include "modelfixture.h"
-
 #include "common/hexstring.h"
 #include "foundation/bundle.h"
+#include "modelfixture.h"
 
 #include <QDirIterator>
-
 #include <gtest/gtest.h>
 
 using namespace modeltest;
@@ -18,7 +16,10 @@ QString readText(const QString &path)
     return QString::fromUtf8(f.readAll());
 }
 
-void writeText(const QString &path, const QByteArray &text) { writeBytes(path, text); }
+void writeText(const QString &path, const QByteArray &text)
+{
+    writeBytes(path, text);
+}
 
 QStringList relativeFiles(const QString &folder)
 {
@@ -56,7 +57,8 @@ TEST(BuiltInThemes, shipAtLeastEightDistinctCompleteThemes)
         EXPECT_GE(values.size(), 150) << name.toStdString();
         for (const auto &[keyPath, value] : values) {
             if (value.isString())
-                EXPECT_TRUE(HexString::fromString(value.toString(), true)) << name.toStdString() << " " << keyPath.toStdString();
+                EXPECT_TRUE(HexString::fromString(value.toString(), true))
+                    << name.toStdString() << " " << keyPath.toStdString();
         }
         themes.push_back(values);
     }
@@ -66,7 +68,8 @@ TEST(BuiltInThemes, shipAtLeastEightDistinctCompleteThemes)
             int same = 0;
             for (const auto &[keyPath, value] : themes[i])
                 same += themes[j].value(keyPath) == value;
-            EXPECT_LT(same, themes[i].size() / 4) << files[qsizetype(i)].toStdString() << " vs " << files[qsizetype(j)].toStdString();
+            EXPECT_LT(same, themes[i].size() / 4)
+                << files[qsizetype(i)].toStdString() << " vs " << files[qsizetype(j)].toStdString();
         }
     }
 }
@@ -110,7 +113,8 @@ TEST(BuiltInThemes, firstUseTakesThePreviousFolderThenTheMissingBuiltIns)
 
     NSTreeNodeUtility::sharedInstance(); // the first use fills the folder
     const QString themes = Utility::sharedInstance().getThemeFolderPath();
-    EXPECT_EQ(relativeFiles(themes), (QStringList{"A.qorvt", "B.qorvt", "C.qorvt", "CustomThemeBackup/B.qorvt", "Extra/D.QORVT"}));
+    EXPECT_EQ(relativeFiles(themes),
+              (QStringList{"A.qorvt", "B.qorvt", "C.qorvt", "CustomThemeBackup/B.qorvt", "Extra/D.QORVT"}));
     EXPECT_EQ(readText(themes + "/A.qorvt"), "user's A");
     EXPECT_EQ(readText(themes + "/C.qorvt"), "built-in C");
     EXPECT_TRUE(QFileInfo(themes + "/C.qorvt").isWritable()) << "the user's copy can be edited";
@@ -123,7 +127,8 @@ TEST(BuiltInThemes, firstUseTakesThePreviousFolderThenTheMissingBuiltIns)
     NSTreeNodeUtility::sharedInstance().CopyDefaulThemes();
     EXPECT_EQ(readText(themes + "/C.qorvt"), "edited C");
     EXPECT_EQ(readText(themes + "/Extra/D.QORVT"), "built-in D");
-    EXPECT_FALSE(QFileInfo::exists(themes + "/F.qorvt")) << "the previous folder counts only while the folder is empty";
+    EXPECT_FALSE(QFileInfo::exists(themes + "/F.qorvt"))
+        << "the previous folder counts only while the folder is empty";
 }
 
 TEST(BuiltInThemes, previousFolderIsIgnoredOnceTheFolderHoldsAnything)

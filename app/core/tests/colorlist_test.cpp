@@ -1,11 +1,9 @@
 #include "colorlistutility.h"
-
 #include "colorpanel/colorpanel.h"
 #include "foundation/standardpaths.h"
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,7 +60,8 @@ TEST(ColorListUtility, listHoldsTheMostUsedColoursFirst)
     EXPECT_EQ(list->allKeys(), (QStringList{"[5] - 00BB00", "[3] - 0000CC", "[1] - AA0000"}));
     EXPECT_EQ(list->colorWithKey("[5] - 00BB00"), Color::srgb(0, 0xBB / 255.0, 0, 1));
     EXPECT_EQ(u.getColorAndCountListForTheme(),
-              (std::vector<std::pair<QString, QString>>{{"00BB00", "5"}, {"0000CC", "3"}, {"bad12", "2"}, {"AA0000", "1"}}));
+              (std::vector<std::pair<QString, QString>>{
+                  {"00BB00", "5"}, {"0000CC", "3"}, {"bad12", "2"}, {"AA0000", "1"}}));
 
     EXPECT_EQ(panel.listName, "Tintora");
     ASSERT_EQ(panel.swatches.size(), 3u);
@@ -95,7 +94,7 @@ TEST(ColorListUtility, getListReadsTheFileOrCreatesIt)
 
     ColorList stored("Tintora");
     stored.insertColor(Color::srgb(1, 0, 0, 0.5), "[2] - 80FF0000", 0);
-    stored.insertColor(Color::srgb(0, 0, 1, 1), "[1] - 0000FF", 5); // past the end: appended
+    stored.insertColor(Color::srgb(0, 0, 1, 1), "[1] - 0000FF", 5);   // past the end: appended
     stored.insertColor(Color::srgb(0, 1, 0, 1), "[2] - 80FF0000", 1); // same key: replaced
     ASSERT_TRUE(stored.writeToFile(path));
     const ColorList read = u.getColorListForTheme();

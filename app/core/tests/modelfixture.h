@@ -35,7 +35,8 @@ inline PlistDict group(const QString &name, const std::vector<PlistDict> &childr
     PlistArray list;
     for (const PlistDict &c : children)
         list.append(PlistValue(c));
-    return PlistDict{{"name", PlistValue(name)}, {"displayName", PlistValue(name)}, {"children", PlistValue(list)}};
+    return PlistDict{
+        {"name", PlistValue(name)}, {"displayName", PlistValue(name)}, {"children", PlistValue(list)}};
 }
 
 // Writes the default tree resource into the scratch bundle's resources.
@@ -58,7 +59,8 @@ inline void writeBytes(const QString &path, const QByteArray &bytes)
 }
 
 // A theme file: the root's children as leaves of key path -> value, with a version.
-inline PlistDict themeDict(const std::vector<std::pair<QString, PlistValue>> &values, const PlistValue &version)
+inline PlistDict themeDict(const std::vector<std::pair<QString, PlistValue>> &values,
+                           const PlistValue &version)
 {
     std::vector<PlistDict> leaves;
     for (const auto &[k, v] : values)
@@ -71,13 +73,19 @@ inline PlistDict themeDict(const std::vector<std::pair<QString, PlistValue>> &va
     return d;
 }
 
-inline void writeTheme(const QString &path, const PlistDict &dict) { writeBytes(path, gzipJson(dict)); }
+inline void writeTheme(const QString &path, const PlistDict &dict)
+{
+    writeBytes(path, gzipJson(dict));
+}
 
 inline PlistValue valueAt(const NSTreeNode::Ptr &root, const QString &keyPath)
 {
     return NSTreeNodeUtility::valueForKeyPath(keyPath, root.get());
 }
 
-inline QString srgb(int r, int g, int b, int a) { return QStringLiteral("sRGBColor:{%1,%2,%3,%4}").arg(r).arg(g).arg(b).arg(a); }
+inline QString srgb(int r, int g, int b, int a)
+{
+    return QStringLiteral("sRGBColor:{%1,%2,%3,%4}").arg(r).arg(g).arg(b).arg(a);
+}
 
 } // namespace modeltest

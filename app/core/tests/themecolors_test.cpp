@@ -6,31 +6,40 @@ using namespace modeltest;
 
 namespace {
 
-std::optional<Color> rgb(int r, int g, int b, double a = 1.0) { return Color::srgb(r / 255.0, g / 255.0, b / 255.0, a); }
+std::optional<Color> rgb(int r, int g, int b, double a = 1.0)
+{
+    return Color::srgb(r / 255.0, g / 255.0, b / 255.0, a);
+}
 
-const PlistDict kHost{{"AssetSets", PlistValue(PlistDict{{"Colors", PlistValue(PlistDict{{"Mixer", PlistValue(PlistDict{
-    {"Plain", PlistValue(srgb(10, 20, 30, 100))},
-    {"Themed", PlistValue(srgb(1, 1, 1, 100))},
-    {"Self", PlistValue("AssetRef:Colors.Mixer.Self")},
-    {"ChannelStrip_Insert_Audio_Title_Dim", PlistValue("AssetRef:Colors.Mixer.ChannelStrip_Insert_Audio_Title_Dim")},
-    {"Number", PlistValue(5)},
-    {"Word", PlistValue("MAGUI:window")},
-    {"LoopA", PlistValue("AssetRef:Colors.Mixer.LoopB")},
-    {"LoopB", PlistValue("AssetRef:Colors.Mixer.LoopA")},
-    {"ToPlain", PlistValue("AssetRef:Colors.Mixer.Plain")},
-    {"SelfNode", PlistValue(srgb(5, 5, 5, 100))},
-})}})}})}};
+const PlistDict kHost{
+    {"AssetSets",
+     PlistValue(PlistDict{
+         {"Colors",
+          PlistValue(PlistDict{
+              {"Mixer", PlistValue(PlistDict{
+                            {"Plain", PlistValue(srgb(10, 20, 30, 100))},
+                            {"Themed", PlistValue(srgb(1, 1, 1, 100))},
+                            {"Self", PlistValue("AssetRef:Colors.Mixer.Self")},
+                            {"ChannelStrip_Insert_Audio_Title_Dim",
+                             PlistValue("AssetRef:Colors.Mixer.ChannelStrip_Insert_Audio_Title_Dim")},
+                            {"Number", PlistValue(5)},
+                            {"Word", PlistValue("MAGUI:window")},
+                            {"LoopA", PlistValue("AssetRef:Colors.Mixer.LoopB")},
+                            {"LoopB", PlistValue("AssetRef:Colors.Mixer.LoopA")},
+                            {"ToPlain", PlistValue("AssetRef:Colors.Mixer.Plain")},
+                            {"SelfNode", PlistValue(srgb(5, 5, 5, 100))},
+                        })}})}})}};
 
 NSTreeNode::Ptr themeTree()
 {
-    return NSTreeNodeUtility::unflattenTree(group(
-        "root", {leaf("Colors.Mixer.Themed", PlistValue(srgb(200, 0, 0, 100))),
-                 leaf("Colors.Tree.Only", PlistValue(srgb(0, 200, 0, 100))),
-                 leaf("Colors.Tree.Self", PlistValue("AssetRef:Colors.Tree.Self")),
-                 leaf("Colors.Tree.X", PlistValue("AssetRef:Colors.Tree.Y")),
-                 leaf("Colors.Tree.Y", PlistValue("AssetRef:Colors.Tree.X")),
-                 leaf("Colors.Tree.ToHostLoop", PlistValue("AssetRef:Colors.Mixer.LoopA")),
-                 leaf("Colors.Mixer.SelfNode", PlistValue("AssetRef:Colors.Mixer.SelfNode"))}));
+    return NSTreeNodeUtility::unflattenTree(
+        group("root", {leaf("Colors.Mixer.Themed", PlistValue(srgb(200, 0, 0, 100))),
+                       leaf("Colors.Tree.Only", PlistValue(srgb(0, 200, 0, 100))),
+                       leaf("Colors.Tree.Self", PlistValue("AssetRef:Colors.Tree.Self")),
+                       leaf("Colors.Tree.X", PlistValue("AssetRef:Colors.Tree.Y")),
+                       leaf("Colors.Tree.Y", PlistValue("AssetRef:Colors.Tree.X")),
+                       leaf("Colors.Tree.ToHostLoop", PlistValue("AssetRef:Colors.Mixer.LoopA")),
+                       leaf("Colors.Mixer.SelfNode", PlistValue("AssetRef:Colors.Mixer.SelfNode"))}));
 }
 
 } // namespace
@@ -64,9 +73,11 @@ TEST(ColorForKey, resolvesColourStringsAndReferences)
         {PlistValue("AssetRef:Colors.Mixer.Plain.Deeper"), std::nullopt},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(NSTreeNodeUtility::colorForKey(c.value, kHost, tree.get(), true), c.expected) << c.value.debugText().toStdString();
+        EXPECT_EQ(NSTreeNodeUtility::colorForKey(c.value, kHost, tree.get(), true), c.expected)
+            << c.value.debugText().toStdString();
     }
-    const auto calibrated = NSTreeNodeUtility::colorForKey(PlistValue(srgb(255, 0, 0, 100)), kHost, tree.get(), false);
+    const auto calibrated =
+        NSTreeNodeUtility::colorForKey(PlistValue(srgb(255, 0, 0, 100)), kHost, tree.get(), false);
     ASSERT_TRUE(calibrated);
     EXPECT_EQ(calibrated->space, Color::Space::Calibrated);
 }
@@ -89,11 +100,13 @@ TEST(ColorForKey, longChainsEndWithoutExhaustingTheStack)
     for (const int length : {10, 100000}) {
         std::vector<PlistDict> leaves;
         for (int i = 0; i < length; ++i) {
-            const QString next = i + 1 < length ? QStringLiteral("AssetRef:Colors.C%1").arg(i + 1) : srgb(1, 2, 3, 100);
+            const QString next =
+                i + 1 < length ? QStringLiteral("AssetRef:Colors.C%1").arg(i + 1) : srgb(1, 2, 3, 100);
             leaves.push_back(leaf(QStringLiteral("Colors.C%1").arg(i), PlistValue(next)));
         }
         const NSTreeNode::Ptr tree = NSTreeNodeUtility::unflattenTree(group("root", leaves));
-        const auto c = NSTreeNodeUtility::colorForKey(PlistValue("AssetRef:Colors.C0"), PlistDict(), tree.get(), true);
+        const auto c =
+            NSTreeNodeUtility::colorForKey(PlistValue("AssetRef:Colors.C0"), PlistDict(), tree.get(), true);
         EXPECT_EQ(c.has_value(), length == 10) << length;
     }
 }
@@ -102,5 +115,6 @@ TEST(ColorForKey, shortFormUsesTheBackupDictionaryAndSRGB)
 {
     useScratchBundle();
     NSTreeNodeUtility::sharedInstance().setDictFromBackup(kHost);
-    EXPECT_EQ(NSTreeNodeUtility::colorForKey(PlistValue("AssetRef:Colors.Mixer.Plain"), nullptr), rgb(10, 20, 30));
+    EXPECT_EQ(NSTreeNodeUtility::colorForKey(PlistValue("AssetRef:Colors.Mixer.Plain"), nullptr),
+              rgb(10, 20, 30));
 }

@@ -1,10 +1,8 @@
-#include "modelfixture.h"
-
 #include "foundation/bundle.h"
 #include "foundation/plistio.h"
+#include "modelfixture.h"
 
 #include <QDirIterator>
-
 #include <gtest/gtest.h>
 
 using namespace modeltest;
@@ -21,8 +19,8 @@ QByteArray themeKeyBytes(const QString &text)
 // The key setting as the application ships it.
 QByteArray shippedKey()
 {
-    const auto settings =
-        plist::readDictionaryFile(Bundle::main().pathForResource("ThemeSettings", "plist")).value_or(PlistDict());
+    const auto settings = plist::readDictionaryFile(Bundle::main().pathForResource("ThemeSettings", "plist"))
+                              .value_or(PlistDict());
     return themeKeyBytes(settings.value("ThemeKey").toString());
 }
 
@@ -31,10 +29,11 @@ QByteArray enciphered(const PlistDict &dict, const QByteArray &key)
     return crypto::aes256Encrypt(gzipJson(dict), key).value_or(QByteArray());
 }
 
-const PlistDict kTheme{{"Version", PlistValue("5.19")},
-                       {"children", PlistValue(PlistArray{PlistValue(PlistDict{
-                                        {"keyPaths", PlistValue(PlistArray{PlistValue("Colors.Arrange.Background")})},
-                                        {"colorNameRef", PlistValue("sRGBColor:{10,20,30,100}")}})})}};
+const PlistDict kTheme{
+    {"Version", PlistValue("5.19")},
+    {"children", PlistValue(PlistArray{PlistValue(
+                     PlistDict{{"keyPaths", PlistValue(PlistArray{PlistValue("Colors.Arrange.Background")})},
+                               {"colorNameRef", PlistValue("sRGBColor:{10,20,30,100}")}})})}};
 
 QStringList filesIn(const QString &folder)
 {
@@ -50,8 +49,9 @@ QString scratchApplication()
 {
     const QString resources = useScratchBundle();
     writePlist(resources + "/ThemeSettings.plist", PlistDict{{"ThemeKey", PlistValue("0123456789abcdef")}});
-    writeDefaultTree(resources, group("root", {leaf("Colors.Arrange.Background", PlistValue(srgb(1, 1, 1, 100))),
-                                               leaf("Colors.Mixer.Background", PlistValue(srgb(2, 2, 2, 100)))}));
+    writeDefaultTree(resources,
+                     group("root", {leaf("Colors.Arrange.Background", PlistValue(srgb(1, 1, 1, 100))),
+                                    leaf("Colors.Mixer.Background", PlistValue(srgb(2, 2, 2, 100)))}));
     return resources;
 }
 
@@ -230,7 +230,8 @@ TEST(ThemeFiles, exportWritesTheShortFormCompressedOrAsAPropertyList)
     startWithHost("12.0.1");
     NSTreeNodeUtility &u = NSTreeNodeUtility::sharedInstance();
     const QString themes = Utility::sharedInstance().getThemeFolderPath();
-    writeTheme(themes + "/Night.qorvt", themeDict({{"Colors.Mixer.Background", PlistValue(srgb(9, 9, 9, 100))}}, PlistValue("5.19")));
+    writeTheme(themes + "/Night.qorvt",
+               themeDict({{"Colors.Mixer.Background", PlistValue(srgb(9, 9, 9, 100))}}, PlistValue("5.19")));
 
     const QString packed = QDir::tempPath() + "/export/Night Shared.qorvt";
     u.exportTheme("Night", packed, true);

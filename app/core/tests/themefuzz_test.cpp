@@ -1,11 +1,9 @@
 // Theme files come from outside (imports, the store): whatever they hold, reading and loading them
 // gives a tree or none, never a crash.
+#include "foundation/bundle.h"
 #include "modelfixture.h"
 
-#include "foundation/bundle.h"
-
 #include <gtest/gtest.h>
-
 #include <random>
 
 using namespace modeltest;
@@ -41,9 +39,14 @@ QString fuzzApplication()
         leaves.push_back(leaf(QString::fromUtf8(k), PlistValue(srgb(9, 9, 9, 100))));
     writeDefaultTree(resources, group("root", {group("G", leaves)}));
     startWithHost("12.0.1");
-    NSTreeNodeUtility::sharedInstance().setDictFromBackup(
-        PlistDict{{"AssetSets", PlistValue(PlistDict{{"Colors", PlistValue(PlistDict{{"TrackHeader", PlistValue(PlistDict{
-                                                        {"GradientTop", PlistValue("AssetRef:Colors.TrackHeader.GradientTop")}})}})}})}});
+    NSTreeNodeUtility::sharedInstance().setDictFromBackup(PlistDict{
+        {"AssetSets",
+         PlistValue(PlistDict{
+             {"Colors",
+              PlistValue(PlistDict{
+                  {"TrackHeader",
+                   PlistValue(PlistDict{
+                       {"GradientTop", PlistValue("AssetRef:Colors.TrackHeader.GradientTop")}})}})}})}});
     return resources;
 }
 
@@ -57,40 +60,56 @@ public:
     QString text()
     {
         switch (below(8)) {
-        case 0: return QString::fromUtf8(kKeys[below(std::size(kKeys))]);
-        case 1: return QStringLiteral("AssetRef:") + QString::fromUtf8(kKeys[below(std::size(kKeys))]);
-        case 2: return srgb(below(300) - 20, below(256), below(256), below(130));
-        case 3: return QStringLiteral("AssetRef:Colors.TrackHeader.GradientTop#x");
-        case 4: return QStringLiteral("GrayColor:{");
-        case 5: return QString(below(2000), QChar(below(0xD7FF) + 1));
-        case 6: return QStringLiteral("4.%1").arg(below(20));
-        default: return QString();
+        case 0:
+            return QString::fromUtf8(kKeys[below(std::size(kKeys))]);
+        case 1:
+            return QStringLiteral("AssetRef:") + QString::fromUtf8(kKeys[below(std::size(kKeys))]);
+        case 2:
+            return srgb(below(300) - 20, below(256), below(256), below(130));
+        case 3:
+            return QStringLiteral("AssetRef:Colors.TrackHeader.GradientTop#x");
+        case 4:
+            return QStringLiteral("GrayColor:{");
+        case 5:
+            return QString(below(2000), QChar(below(0xD7FF) + 1));
+        case 6:
+            return QStringLiteral("4.%1").arg(below(20));
+        default:
+            return QString();
         }
     }
 
     PlistValue value(int depth)
     {
         switch (below(depth > 4 ? 6 : 9)) {
-        case 0: return PlistValue();
-        case 1: return PlistValue(below(2) == 1);
-        case 2: return PlistValue(qint64(below(1 << 30)) - (1 << 29));
-        case 3: return PlistValue(double(below(1000)) / 7.0 - 50);
+        case 0:
+            return PlistValue();
+        case 1:
+            return PlistValue(below(2) == 1);
+        case 2:
+            return PlistValue(qint64(below(1 << 30)) - (1 << 29));
+        case 3:
+            return PlistValue(double(below(1000)) / 7.0 - 50);
         case 4:
-        case 5: return PlistValue(text());
+        case 5:
+            return PlistValue(text());
         case 6: {
             PlistArray a;
             for (int i = below(6); i > 0; --i)
                 a.append(below(2) ? PlistValue(node(depth + 1)) : value(depth + 1));
             return PlistValue(a);
         }
-        default: return PlistValue(node(depth + 1));
+        default:
+            return PlistValue(node(depth + 1));
         }
     }
 
     PlistDict node(int depth)
     {
-        static const char *const fields[] = {"children", "keyPaths", "colorNameRef", "backupColorNameRef", "trackGridSettings",
-                                             "pluginGroups", "name", "imageCollection", "isHidden", "id", "style", "pluginIDs"};
+        static const char *const fields[] = {
+            "children",          "keyPaths",     "colorNameRef", "backupColorNameRef",
+            "trackGridSettings", "pluginGroups", "name",         "imageCollection",
+            "isHidden",          "id",           "style",        "pluginIDs"};
         PlistDict d;
         for (int i = below(5); i > 0; --i) {
             const QString key = QString::fromUtf8(fields[below(std::size(fields))]);
@@ -121,12 +140,19 @@ TEST(ThemeFuzz, wellFormedFilesWithWrongTypesLoadOrGiveNone)
     fuzzApplication();
     NSTreeNodeUtility &u = NSTreeNodeUtility::sharedInstance();
     const QString path = QDir::tempPath() + "/fuzz.qorvt";
-    const PlistValue versions[] = {PlistValue("1.0"), PlistValue(1.0), PlistValue("3.3"), PlistValue("4.13"),
-                                   PlistValue("4.0"), PlistValue(""),  PlistValue("nan"), PlistValue("-1e308"),
-                                   PlistValue(1e308), PlistValue(true), PlistValue(PlistArray{})};
-    const PlistValue oddValues[] = {PlistValue(PlistDict{}), PlistValue(PlistArray{PlistValue(1)}), PlistValue(true),
-                                    PlistValue(qint64(-1)), PlistValue(1e300), PlistValue(""), PlistValue("AssetRef:"),
-                                    PlistValue("AssetRef:Colors."), PlistValue("AssetRef:Colors.TrackHeader.GradientTop"),
+    const PlistValue versions[] = {PlistValue("1.0"),  PlistValue(1.0),         PlistValue("3.3"),
+                                   PlistValue("4.13"), PlistValue("4.0"),       PlistValue(""),
+                                   PlistValue("nan"),  PlistValue("-1e308"),    PlistValue(1e308),
+                                   PlistValue(true),   PlistValue(PlistArray{})};
+    const PlistValue oddValues[] = {PlistValue(PlistDict{}),
+                                    PlistValue(PlistArray{PlistValue(1)}),
+                                    PlistValue(true),
+                                    PlistValue(qint64(-1)),
+                                    PlistValue(1e300),
+                                    PlistValue(""),
+                                    PlistValue("AssetRef:"),
+                                    PlistValue("AssetRef:Colors."),
+                                    PlistValue("AssetRef:Colors.TrackHeader.GradientTop"),
                                     PlistValue("sRGBColor:{999999999999,-1,x}")};
     int trees = 0;
     for (const PlistValue &version : versions) {
@@ -136,8 +162,12 @@ TEST(ThemeFuzz, wellFormedFilesWithWrongTypesLoadOrGiveNone)
                 values.emplace_back(QString::fromUtf8(k), odd);
             PlistDict theme = themeDict(values, version);
             PlistArray children = theme.value("children").toArray();
-            children.append(PlistValue(PlistDict{{"keyPaths", odd}, {"colorNameRef", odd}, {"backupColorNameRef", odd},
-                                                 {"trackGridSettings", odd}, {"pluginGroups", odd}, {"children", odd}}));
+            children.append(PlistValue(PlistDict{{"keyPaths", odd},
+                                                 {"colorNameRef", odd},
+                                                 {"backupColorNameRef", odd},
+                                                 {"trackGridSettings", odd},
+                                                 {"pluginGroups", odd},
+                                                 {"children", odd}}));
             children.append(odd);
             theme.insert("children", PlistValue(children));
             writeTheme(path, theme);
@@ -155,8 +185,10 @@ TEST(ThemeFuzz, randomStructuresLoadOrGiveNone)
     const QString path = QDir::tempPath() + "/random.qorvt";
     for (int i = 0; i < 300; ++i) {
         PlistDict theme = fuzz.node(0);
-        theme.insert("Version", fuzz.below(3) ? PlistValue(QStringLiteral("%1.%2").arg(fuzz.below(6)).arg(fuzz.below(20)))
-                                              : fuzz.value(3));
+        theme.insert("Version",
+                     fuzz.below(3)
+                         ? PlistValue(QStringLiteral("%1.%2").arg(fuzz.below(6)).arg(fuzz.below(20)))
+                         : fuzz.value(3));
         writeTheme(path, theme);
         u.treeFromTheme(path);
         PlistDict collection;
@@ -174,28 +206,40 @@ TEST(ThemeFuzz, hugeListsAndDeepNesting)
 
     PlistArray many;
     for (int i = 0; i < 100000; ++i)
-        many.append(PlistValue(PlistDict{{"keyPaths", PlistValue(strings({QStringLiteral("Colors.K%1").arg(i)}))},
-                                         {"colorNameRef", PlistValue(QStringLiteral("AssetRef:Colors.K%1").arg(i + 1))}}));
+        many.append(PlistValue(
+            PlistDict{{"keyPaths", PlistValue(strings({QStringLiteral("Colors.K%1").arg(i)}))},
+                      {"colorNameRef", PlistValue(QStringLiteral("AssetRef:Colors.K%1").arg(i + 1))}}));
     PlistArray paths;
     for (int i = 0; i < 100000; ++i)
         paths.append(PlistValue(QString::fromUtf8(kKeys[i % std::size(kKeys)])));
-    many.append(PlistValue(PlistDict{{"keyPaths", PlistValue(paths)}, {"colorNameRef", PlistValue(srgb(1, 2, 3, 100))}}));
+    many.append(PlistValue(
+        PlistDict{{"keyPaths", PlistValue(paths)}, {"colorNameRef", PlistValue(srgb(1, 2, 3, 100))}}));
     PlistArray groups;
     PlistArray ids;
     for (int i = 0; i < 50; ++i)
         ids.append(PlistValue(QStringLiteral("0x%1:0x2:0x3").arg(i)));
     for (int i = 0; i < 20000; ++i)
-        groups.append(PlistValue(PlistDict{{"name", PlistValue(QString::number(i))}, {"pluginIDs", PlistValue(ids)}}));
-    many.append(PlistValue(PlistDict{{"keyPaths", PlistValue(strings({"Asset Sets:PluginGroups"}))}, {"pluginGroups", PlistValue(groups)}}));
+        groups.append(
+            PlistValue(PlistDict{{"name", PlistValue(QString::number(i))}, {"pluginIDs", PlistValue(ids)}}));
+    many.append(PlistValue(PlistDict{{"keyPaths", PlistValue(strings({"Asset Sets:PluginGroups"}))},
+                                     {"pluginGroups", PlistValue(groups)}}));
     writeTheme(path, PlistDict{{"Version", PlistValue("4.0")}, {"children", PlistValue(many)}});
     const NSTreeNode::Ptr tree = u.treeFromTheme(path);
     ASSERT_TRUE(tree);
     EXPECT_EQ(valueAt(tree, kKeys[0]), PlistValue("sRGBColor:{1,2,3,100}"));
 
     // Nesting that JSON allows loads; deeper than the parser's limit reads as none.
-    writeTheme(path, [] { PlistDict d = nested(250); d.insert("Version", PlistValue("5.19")); return d; }());
+    writeTheme(path, [] {
+        PlistDict d = nested(250);
+        d.insert("Version", PlistValue("5.19"));
+        return d;
+    }());
     EXPECT_EQ(valueAt(u.treeFromTheme(path), kKeys[0]), PlistValue(srgb(1, 1, 1, 100)));
-    writeTheme(path, [] { PlistDict d = nested(400); d.insert("Version", PlistValue("5.19")); return d; }());
+    writeTheme(path, [] {
+        PlistDict d = nested(400);
+        d.insert("Version", PlistValue("5.19"));
+        return d;
+    }());
     EXPECT_FALSE(u.treeFromTheme(path));
 }
 
@@ -204,9 +248,11 @@ TEST(ThemeFuzz, damagedAndRandomBytesReadAsNone)
     fuzzApplication();
     NSTreeNodeUtility &u = NSTreeNodeUtility::sharedInstance();
     const QString path = QDir::tempPath() + "/bytes.qorvt";
-    const QByteArray good = gzipJson(themeDict({{kKeys[0], PlistValue(srgb(1, 1, 1, 100))}}, PlistValue("5.19")));
+    const QByteArray good =
+        gzipJson(themeDict({{kKeys[0], PlistValue(srgb(1, 1, 1, 100))}}, PlistValue("5.19")));
     const QByteArray key = QByteArray("0123456789abcdef").append(QByteArray(16, '\0'));
-    writePlist(Bundle::main().resourcePath() + "/ThemeSettings.plist", PlistDict{{"ThemeKey", PlistValue("0123456789abcdef")}});
+    writePlist(Bundle::main().resourcePath() + "/ThemeSettings.plist",
+               PlistDict{{"ThemeKey", PlistValue("0123456789abcdef")}});
     const QByteArray sealed = crypto::aes256Encrypt(good, key).value();
 
     std::vector<QByteArray> inputs;

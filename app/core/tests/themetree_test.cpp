@@ -1,6 +1,5 @@
-#include "modelfixture.h"
-
 #include "foundation/plistio.h"
+#include "modelfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +18,11 @@ QString threeLeafApplication()
     const QString resources = useScratchBundle();
     PlistDict grid = leaf("Asset Sets:Track Grids", {}, "Track Grids");
     grid.insert("trackGridSettings", PlistValue(PlistDict{{"TracksGridAutomatic", PlistValue(false)}}));
-    writeDefaultTree(resources, group("root", {group("Arrange", {leaf("Colors.A", PlistValue(srgb(1, 1, 1, 100))),
-                                                                 leaf("Colors.B", PlistValue(srgb(2, 2, 2, 100)))}),
-                                               group("Mixer", {leaf("Colors.C", PlistValue(srgb(3, 3, 3, 100)))}),
-                                               grid, leaf("Asset Sets:PluginGroups", {}, "Plug-in Groups")}));
+    writeDefaultTree(resources,
+                     group("root", {group("Arrange", {leaf("Colors.A", PlistValue(srgb(1, 1, 1, 100))),
+                                                      leaf("Colors.B", PlistValue(srgb(2, 2, 2, 100)))}),
+                                    group("Mixer", {leaf("Colors.C", PlistValue(srgb(3, 3, 3, 100)))}), grid,
+                                    leaf("Asset Sets:PluginGroups", {}, "Plug-in Groups")}));
     return resources;
 }
 
@@ -96,8 +96,8 @@ TEST(ThemeTree, builtInNamesakeDecidesWhatUnnamedLeavesStartFrom)
     writeTheme(resources + "/theme/Ocean.qorvt",
                themeDict({{"Colors.A", PlistValue(srgb(50, 50, 50, 100))}}, PlistValue("5.19")));
     NSTreeNodeUtility &u = NSTreeNodeUtility::sharedInstance();
-    u.setDictFromBackup(colorsDict({{"A", PlistValue(srgb(90, 90, 90, 100))},
-                                    {"C", PlistValue(srgb(93, 93, 93, 100))}}));
+    u.setDictFromBackup(
+        colorsDict({{"A", PlistValue(srgb(90, 90, 90, 100))}, {"C", PlistValue(srgb(93, 93, 93, 100))}}));
     const QString user = QDir::tempPath() + "/user/Ocean.qorvt";
     struct Case
     {
@@ -107,7 +107,8 @@ TEST(ThemeTree, builtInNamesakeDecidesWhatUnnamedLeavesStartFrom)
     const Case cases[] = {
         {"3.5", PlistValue(srgb(90, 90, 90, 100)), PlistValue(srgb(93, 93, 93, 100))}, // host defaults
         {"3.7", PlistValue(srgb(90, 90, 90, 100)), PlistValue(srgb(93, 93, 93, 100))},
-        {"3.39", PlistValue(srgb(50, 50, 50, 100)), PlistValue(srgb(3, 3, 3, 100))}, // built-in, then data.bin
+        {"3.39", PlistValue(srgb(50, 50, 50, 100)),
+         PlistValue(srgb(3, 3, 3, 100))}, // built-in, then data.bin
         {"3.71", PlistValue(srgb(50, 50, 50, 100)), PlistValue(srgb(3, 3, 3, 100))},
         {"4.0", PlistValue(srgb(50, 50, 50, 100)), PlistValue(srgb(3, 3, 3, 100))},
         {"5.19", PlistValue(srgb(50, 50, 50, 100)), PlistValue(srgb(3, 3, 3, 100))},
@@ -132,12 +133,16 @@ TEST(ThemeTree, unflattenTakesTheDictionaryAsItIs)
     PlistDict hue = leaf("Colors.Regions.01.BaseHue", PlistValue(120));
     PlistDict hueGroup = group("Hues", {leaf("Colors.Regions.02.BaseHue")});
     hueGroup.insert("keyPaths", PlistValue(strings({"Colors.Regions.BaseHue"})));
-    PlistDict bare{{"keyPaths", PlistValue(strings({"Colors.X", "Colors.Y"}))}, {"colorNameRef", PlistValue(true)},
-                   {"isHidden", PlistValue(false)}, {"backupColorNameRef", PlistValue(srgb(4, 4, 4, 100))},
-                   {"isImageNodeContainPlistPath", PlistValue(true)},
-                   {"imageCollection", PlistValue(PlistDict{{"a.tif", PlistValue(srgb(1, 2, 3, 100))}})},
-                   {"pluginGroups", PlistValue(PlistArray{PlistValue(PlistDict{{"name", PlistValue("G")}, {"style", PlistValue(2)}}),
-                                                          PlistValue("not a group")})}};
+    PlistDict bare{
+        {"keyPaths", PlistValue(strings({"Colors.X", "Colors.Y"}))},
+        {"colorNameRef", PlistValue(true)},
+        {"isHidden", PlistValue(false)},
+        {"backupColorNameRef", PlistValue(srgb(4, 4, 4, 100))},
+        {"isImageNodeContainPlistPath", PlistValue(true)},
+        {"imageCollection", PlistValue(PlistDict{{"a.tif", PlistValue(srgb(1, 2, 3, 100))}})},
+        {"pluginGroups",
+         PlistValue(PlistArray{PlistValue(PlistDict{{"name", PlistValue("G")}, {"style", PlistValue(2)}}),
+                               PlistValue("not a group")})}};
     const NSTreeNode::Ptr root = NSTreeNodeUtility::unflattenTree(group("root", {hue, hueGroup, bare}));
 
     const auto &kids = root->childNodes();
@@ -165,9 +170,10 @@ TEST(ThemeTree, unflattenTakesTheDictionaryAsItIs)
 
 TEST(ThemeTree, displayNamesOfGradientLeavesFollowTheHost)
 {
-    const PlistDict tree = group("root", {leaf("Colors.TrackHeader.GradientTop", {}, "x"),
-                                          leaf("Colors.TrackHeader.SelectedGradientTop", {}, "x"),
-                                          leaf("Colors.Ruler.GradientTop", {}, "x"), leaf("Colors.Other", {}, "x")});
+    const PlistDict tree =
+        group("root", {leaf("Colors.TrackHeader.GradientTop", {}, "x"),
+                       leaf("Colors.TrackHeader.SelectedGradientTop", {}, "x"),
+                       leaf("Colors.Ruler.GradientTop", {}, "x"), leaf("Colors.Other", {}, "x")});
     struct Case
     {
         const char *host;
@@ -193,36 +199,48 @@ TEST(ThemeTree, flattenWritesTheLongOrTheShortForm)
     PlistDict grid = leaf("Asset Sets:Track Grids", {}, "Grid");
     grid.insert("trackGridSettings", PlistValue(PlistDict{{"TracksBackgroundMode", PlistValue(1)}}));
     PlistDict groups = leaf("Asset Sets:PluginGroups", {}, "Groups");
-    groups.insert("pluginGroups", PlistValue(PlistArray{PlistValue(PluginGroup::initWithId(QUuid::createUuid(), "G", "", "", "", "", "", "", "", 1, {"0x1:0x2:0x3"})->toPlistDictionary())}));
+    groups.insert("pluginGroups", PlistValue(PlistArray{
+                                      PlistValue(PluginGroup::initWithId(QUuid::createUuid(), "G", "", "", "",
+                                                                         "", "", "", "", 1, {"0x1:0x2:0x3"})
+                                                     ->toPlistDictionary())}));
     PlistDict image = leaf("Colors.Image", PlistValue(srgb(5, 5, 5, 100)), "Image");
     image.insert("imageCollection", PlistValue(PlistDict{{"a.tif", PlistValue(srgb(1, 1, 1, 100))}}));
     image.insert("isHidden", PlistValue(true));
     image.insert("backupColorNameRef", PlistValue(srgb(6, 6, 6, 100)));
-    const PlistDict source = group("root", {group("Section", {image, leaf("Colors.Plain", PlistValue(7))}), grid, groups});
+    const PlistDict source =
+        group("root", {group("Section", {image, leaf("Colors.Plain", PlistValue(7))}), grid, groups});
     const NSTreeNode::Ptr tree = NSTreeNodeUtility::unflattenTree(source);
 
     PlistDict expectedLong = source;
     PlistDict noBackup = image;
     noBackup.remove("backupColorNameRef"); // never written
-    expectedLong.insert("children", PlistValue(PlistArray{PlistValue(group("Section", {noBackup, leaf("Colors.Plain", PlistValue(7))})),
-                                                           PlistValue(grid), PlistValue(groups)}));
+    expectedLong.insert(
+        "children",
+        PlistValue(PlistArray{PlistValue(group("Section", {noBackup, leaf("Colors.Plain", PlistValue(7))})),
+                              PlistValue(grid), PlistValue(groups)}));
     EXPECT_EQ(NSTreeNodeUtility::flattenTree(tree.get(), true), expectedLong);
 
     const PlistDict shortForm = NSTreeNodeUtility::flattenTree(tree.get(), false);
     const PlistDict section = shortForm.value("children").toArray().at(0).toDict();
-    EXPECT_EQ(section, (PlistDict{{"children", PlistValue(PlistArray{
-                                                   PlistValue(PlistDict{{"keyPaths", PlistValue(strings({"Colors.Image"}))},
-                                                                        {"colorNameRef", PlistValue(srgb(5, 5, 5, 100))}}),
-                                                   PlistValue(PlistDict{{"keyPaths", PlistValue(strings({"Colors.Plain"}))},
-                                                                        {"colorNameRef", PlistValue(7)}})})}}));
-    EXPECT_EQ(shortForm.value("children").toArray().at(1).toDict().value("trackGridSettings"), grid.value("trackGridSettings"));
-    EXPECT_EQ(shortForm.value("children").toArray().at(2).toDict().value("pluginGroups"), groups.value("pluginGroups"));
+    EXPECT_EQ(
+        section,
+        (PlistDict{{"children", PlistValue(PlistArray{
+                                    PlistValue(PlistDict{{"keyPaths", PlistValue(strings({"Colors.Image"}))},
+                                                         {"colorNameRef", PlistValue(srgb(5, 5, 5, 100))}}),
+                                    PlistValue(PlistDict{{"keyPaths", PlistValue(strings({"Colors.Plain"}))},
+                                                         {"colorNameRef", PlistValue(7)}})})}}));
+    EXPECT_EQ(shortForm.value("children").toArray().at(1).toDict().value("trackGridSettings"),
+              grid.value("trackGridSettings"));
+    EXPECT_EQ(shortForm.value("children").toArray().at(2).toDict().value("pluginGroups"),
+              groups.value("pluginGroups"));
 
     // A round trip through a theme file keeps values, settings, groups and nesting.
     const QString path = QDir::tempPath() + "/round.qorvt";
     NSTreeNodeUtility::writeDictionary(shortForm, path);
-    EXPECT_EQ(NSTreeNodeUtility::flattenTree(NSTreeNodeUtility::unflattenTree(*NSTreeNodeUtility::readDictionaryFromFile(path)).get(), false),
-              shortForm);
+    EXPECT_EQ(
+        NSTreeNodeUtility::flattenTree(
+            NSTreeNodeUtility::unflattenTree(*NSTreeNodeUtility::readDictionaryFromFile(path)).get(), false),
+        shortForm);
 }
 
 TEST(ThemeTree, defaultTreeComesStraightFromTheResource)
@@ -255,7 +273,8 @@ TEST(ThemeTree, collectingValuesKeepsTheLaterNodeAndLogsDuplicates)
 {
     static QStringList logged;
     logged.clear();
-    const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { logged << m; });
+    const auto previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { logged << m; });
     PlistDict grid = leaf("Asset Sets:Track Grids");
     grid.insert("trackGridSettings", PlistValue(PlistDict{{"k", PlistValue(1)}}));
     PlistDict groups = leaf("Asset Sets:PluginGroups");
@@ -266,8 +285,8 @@ TEST(ThemeTree, collectingValuesKeepsTheLaterNodeAndLogsDuplicates)
     PlistDict parentWithValue = group("G", {leaf("Colors.A", PlistValue("later"))});
     parentWithValue.insert("colorNameRef", PlistValue("ignored"));
     parentWithValue.insert("keyPaths", PlistValue(strings({"Colors.G"})));
-    const PlistDict theme = group("root", {leaf("Colors.A", PlistValue("first")), parentWithValue, withBackup, grid, groups,
-                                           leaf("Colors.NoValue")});
+    const PlistDict theme = group("root", {leaf("Colors.A", PlistValue("first")), parentWithValue, withBackup,
+                                           grid, groups, leaf("Colors.NoValue")});
 
     PlistDict collection;
     NSTreeNodeUtility::GetCollectionOfColorAndKeyPath(collection, theme, nullptr);
@@ -278,7 +297,8 @@ TEST(ThemeTree, collectingValuesKeepsTheLaterNodeAndLogsDuplicates)
     EXPECT_EQ(collection.value("Colors.B2"), PlistValue("b"));
     EXPECT_EQ(collection.value("Asset Sets:Track Grids"), grid.value("trackGridSettings"));
     EXPECT_EQ(collection.value("Asset Sets:PluginGroups"), PlistValue(PlistArray{}));
-    EXPECT_TRUE(logged.contains("Duplicate key path, we should fix this  Colors.A")) << logged.join('|').toStdString();
+    EXPECT_TRUE(logged.contains("Duplicate key path, we should fix this  Colors.A"))
+        << logged.join('|').toStdString();
 
     PlistDict values, backups;
     logged.clear();
@@ -291,15 +311,16 @@ TEST(ThemeTree, collectingValuesKeepsTheLaterNodeAndLogsDuplicates)
 TEST(ThemeTree, defaultColoursComeFromTheNodeTableThenTheHost)
 {
     const QString resources = useScratchBundle();
-    writePlist(resources + "/DefalutColorsForNode_10_7.plist", PlistDict{{"Colors.Tabled", PlistValue(srgb(11, 11, 11, 100))}});
+    writePlist(resources + "/DefalutColorsForNode_10_7.plist",
+               PlistDict{{"Colors.Tabled", PlistValue(srgb(11, 11, 11, 100))}});
     startWithHost("12.0.1");
     PlistDict image = leaf("Colors.Image", PlistValue("kept"));
     image.insert("imageCollection", PlistValue(PlistDict{{"a.tif", PlistValue(srgb(1, 1, 1, 100))}}));
     PlistDict second = leaf("Colors.Missing", PlistValue("kept"));
     second.insert("keyPaths", PlistValue(strings({"Colors.Missing", "Colors.NotAColour", "Colors.Host"})));
-    const NSTreeNode::Ptr tree = NSTreeNodeUtility::unflattenTree(group(
-        "root", {group("G", {leaf("Colors.Tabled", PlistValue("kept")), image, second}), leaf("Colors.Nothing", PlistValue("kept")),
-                 leaf("Colors.Host", PlistValue("kept"))}));
+    const NSTreeNode::Ptr tree = NSTreeNodeUtility::unflattenTree(
+        group("root", {group("G", {leaf("Colors.Tabled", PlistValue("kept")), image, second}),
+                       leaf("Colors.Nothing", PlistValue("kept")), leaf("Colors.Host", PlistValue("kept"))}));
     const PlistDict host = colorsDict({{"Host", PlistValue(srgb(22, 22, 22, 100))},
                                        {"NotAColour", PlistValue("MAGUI:nothing")},
                                        {"Image", PlistValue(srgb(33, 33, 33, 100))}});

@@ -9,10 +9,8 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace {
@@ -152,8 +150,8 @@ TEST(VTNodeData, archiveRoundTripLeavesTheRecordInvisible)
     r->setIsHidden(true);
     r->setImage(redSquare());
     r->setTrackGridSettings(PlistDict{{"TracksBackgroundMode", PlistValue(1)}});
-    r->setPluginGroups(PluginGroupList{PluginGroup::initWithId(QUuid::createUuid(), "G", "a", "b", "c", "d", "e",
-                                                                "f", "g", 3, {"0x1:0x2:0x3"})});
+    r->setPluginGroups(PluginGroupList{PluginGroup::initWithId(QUuid::createUuid(), "G", "a", "b", "c", "d",
+                                                               "e", "f", "g", 3, {"0x1:0x2:0x3"})});
 
     const PlistDict archive = r->encodeWithCoder();
     EXPECT_FALSE(archive.contains("isImageNodeContainPlistPath")); // false is not written
@@ -173,7 +171,8 @@ TEST(VTNodeData, archiveRoundTripLeavesTheRecordInvisible)
     EXPECT_EQ(d->image().pixelColor(0, 0), QColor(Qt::red));
     EXPECT_EQ(d->trackGridSettings(), r->trackGridSettings());
     ASSERT_TRUE(d->pluginGroups());
-    EXPECT_EQ(d->pluginGroups()->front()->toPlistDictionary(), r->pluginGroups()->front()->toPlistDictionary());
+    EXPECT_EQ(d->pluginGroups()->front()->toPlistDictionary(),
+              r->pluginGroups()->front()->toPlistDictionary());
 
     r->setIsImageNodeContainPlistPath(true);
     EXPECT_TRUE(VTNodeData::initWithCoder(r->encodeWithCoder())->isImageNodeContainPlistPath());
@@ -211,9 +210,11 @@ TEST(VTNodeDataPasteboard, writesNameFirstThenTheImageTypes)
 
 TEST(VTNodeDataPasteboard, readsURLsAndPlainText)
 {
-    EXPECT_EQ(VTNodeData::readableTypesForPasteboard(), (QStringList{VTNodeData::kURLType, VTNodeData::kPlainTextType}));
+    EXPECT_EQ(VTNodeData::readableTypesForPasteboard(),
+              (QStringList{VTNodeData::kURLType, VTNodeData::kPlainTextType}));
     EXPECT_EQ(VTNodeData::readingOptionsForType(VTNodeData::kURLType), VTNodeData::ReadingOption::AsString);
-    EXPECT_EQ(VTNodeData::readingOptionsForType(VTNodeData::kPlainTextType), VTNodeData::ReadingOption::AsString);
+    EXPECT_EQ(VTNodeData::readingOptionsForType(VTNodeData::kPlainTextType),
+              VTNodeData::ReadingOption::AsString);
     EXPECT_EQ(VTNodeData::readingOptionsForType("image/png"), VTNodeData::ReadingOption::AsData);
 
     QTemporaryDir dir;
@@ -244,7 +245,8 @@ TEST(VTNodeDataPasteboard, readsURLsAndPlainText)
         EXPECT_EQ(r->isExpandable(), c.folder) << c.url.toStdString();
         EXPECT_FALSE(r->isVisible()); // plain construction, not the defaults
     }
-    const auto text = VTNodeData::initWithPasteboardPropertyList(PlistValue("Mixer"), VTNodeData::kPlainTextType);
+    const auto text =
+        VTNodeData::initWithPasteboardPropertyList(PlistValue("Mixer"), VTNodeData::kPlainTextType);
     EXPECT_EQ(text->name(), QStringLiteral("Mixer"));
     EXPECT_FALSE(text->isContainer());
     EXPECT_FALSE(VTNodeData::initWithPasteboardPropertyList(PlistValue("x"), "image/png"));
@@ -362,8 +364,9 @@ TEST(PluginGroup, styleTableAndItsDefaults)
 TEST(PluginGroup, dictionaryRoundTripKeepsEveryField)
 {
     const QUuid id = QUuid::createUuid();
-    const auto g = PluginGroup::initWithId(id, "Reverbs", "sRGBColor:{1,1,1,100}", "sRGBColor:{2,2,2,100}", "c3", "",
-                                           "c5", "c6", "c7", 6, {"0x61756678:0x72766232:0x6170706C", "0x1:0x2:0x3"});
+    const auto g =
+        PluginGroup::initWithId(id, "Reverbs", "sRGBColor:{1,1,1,100}", "sRGBColor:{2,2,2,100}", "c3", "",
+                                "c5", "c6", "c7", 6, {"0x61756678:0x72766232:0x6170706C", "0x1:0x2:0x3"});
     const PlistDict d = g->toPlistDictionary();
     EXPECT_EQ(d.size(), 11);
     EXPECT_EQ(d.value("id"), PlistValue(id.toString(QUuid::WithoutBraces).toUpper()));
@@ -410,9 +413,10 @@ TEST(PluginGroup, insertButtonEntriesTakeTheSourceColour)
 {
     const auto g = PluginGroup::initWithId(std::nullopt, "", "", "", "", "", "", "", "", 2, {});
     const auto node = VTNodeData::create();
-    node->setImageCollection(PlistDict{{"MAMixer:mixer_insert_audio_dot.tif", PlistValue("sRGBColor:{1,1,1,100}")},
-                                       {"MAMixer:mixer_insert_audio@2x.tif", PlistValue("sRGBColor:{2,2,2,100}")},
-                                       {"mixer_send.tif", PlistValue("sRGBColor:{3,3,3,100}")}});
+    node->setImageCollection(
+        PlistDict{{"MAMixer:mixer_insert_audio_dot.tif", PlistValue("sRGBColor:{1,1,1,100}")},
+                  {"MAMixer:mixer_insert_audio@2x.tif", PlistValue("sRGBColor:{2,2,2,100}")},
+                  {"mixer_send.tif", PlistValue("sRGBColor:{3,3,3,100}")}});
     g->updateImageCollectionSourceColor(*node, "sRGBColor:{254,254,254,100}");
     EXPECT_EQ(*node->imageCollection(),
               (PlistDict{{"MAMixer:mixer_insert_audio_dot.tif", PlistValue("sRGBColor:{254,254,254,100}")},

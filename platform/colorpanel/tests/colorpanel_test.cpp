@@ -1,7 +1,6 @@
 #include "colorpanel/widgets/widgetscolorpanel.h"
 
 #include <QColorDialog>
-
 #include <gtest/gtest.h>
 
 TEST(WidgetsColorPanel, listFillsTheCustomColoursInOrderAndClearsTheRest)
