@@ -56,9 +56,10 @@ TEST(BuiltInThemes, shipAtLeastEightDistinctCompleteThemes)
         const PlistDict values = shippedValues(folder + "/" + name);
         EXPECT_GE(values.size(), 150) << name.toStdString();
         for (const auto &[keyPath, value] : values) {
-            if (value.isString())
+            if (value.isString()) {
                 EXPECT_TRUE(HexString::fromString(value.toString(), true))
                     << name.toStdString() << " " << keyPath.toStdString();
+            }
         }
         themes.push_back(values);
     }

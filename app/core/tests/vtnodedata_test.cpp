@@ -376,6 +376,11 @@ TEST(PluginGroup, dictionaryRoundTripKeepsEveryField)
     EXPECT_EQ(back->toPlistDictionary(), d);
     EXPECT_EQ(back->pluginIDs(), g->pluginIDs());
     EXPECT_EQ(PluginGroup::initWithCoder(g->encodeWithCoder())->toPlistDictionary(), d);
+
+    // The identifier is written as the platform writes UUIDs, whatever case it was read in.
+    const auto lower = PluginGroup::fromPlistDictionary(
+        PlistDict{{"id", PlistValue("6f9619ff-8b86-d011-b42d-00cf4fc964ff")}});
+    EXPECT_EQ(lower->toPlistDictionary().value("id"), PlistValue("6F9619FF-8B86-D011-B42D-00CF4FC964FF"));
 }
 
 TEST(PluginGroup, readingTakesOnlyWellTypedValues)
