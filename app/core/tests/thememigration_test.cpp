@@ -307,7 +307,9 @@ TEST(ThemeMigration, namedTablesRenameEveryEntry)
             ASSERT_TRUE(got) << t.name << ": " << rename.first.toStdString();
             EXPECT_EQ(got->r * 255, 10) << t.name << ": " << rename.first.toStdString();
             EXPECT_EQ(got->b * 255, 30) << t.name << ": " << rename.first.toStdString();
-            EXPECT_EQ(migrated({rename.first, file, threshold + 0.01}), PlistValue(kOwn)) << t.name;
+            EXPECT_EQ(migrated({rename.first, file, t.equal ? threshold + 0.01 : threshold}),
+                      PlistValue(kOwn))
+                << t.name;
         }
     }
 }
