@@ -1,5 +1,6 @@
 #include "appdelegate.h"
 
+#include "colorpanel/widgets/widgetscolorpanel.h"
 #include "modal/widgets/widgetsmodalui.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@ int main(int argc, char *argv[])
 
     modal::WidgetsModalUI modalUI;
     modal::install(&modalUI);
+    WidgetsColorPanel colorPanel;
+    colorpanel::install(&colorPanel);
 
     AppDelegate delegate;
     if (!delegate.applicationDidFinishLaunching())

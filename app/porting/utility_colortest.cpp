@@ -1,14 +1,10 @@
 // Whether a value found in the asset dictionary is a colour the host can use.
 #include "utility.h"
 
+#include "coreconstants.h"
 #include "portinglogging.h"
 
 namespace {
-
-const char *const kColorKinds[] = {"sRGBColor:",          "GrayColor:",           "sRGBByteColor:",
-                                   "CGColorRefsRGBColor:", "CharacterWhiteImage:", "CharacterRGBImage:",
-                                   "SystemSymbolWhiteImage:", "SystemSymbolRGBImage:", "CustomSymbolWhiteImage:",
-                                   "CustomSymbolRGBImage:"};
 
 // References may point at references; a chain longer than this is a loop.
 constexpr int kMaxReferenceDepth = 32;
@@ -29,7 +25,7 @@ bool Utility::isValidColorString(const PlistValue &value, const PlistDict &dict,
     if (!value.isString())
         return false;
     const QString text = value.toString();
-    for (const char *kind : kColorKinds) {
+    for (const char *kind : core::kColorStringKinds) {
         if (text.startsWith(QLatin1String(kind)))
             return true;
     }

@@ -66,4 +66,6 @@ QString runtime()
 
 QString audioComponents() { return applicationSupport() + QLatin1String("/Audio/Plug-Ins/Components"); }
 
+QString colorLists() { return applicationSupport() + QLatin1String("/Colors"); }
+
 } // namespace standardpaths

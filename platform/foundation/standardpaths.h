@@ -20,5 +20,7 @@ QString applications();
 QString runtime();
 // Installed audio plug-in components of the user.
 QString audioComponents();
+// The user's named colour lists: <Application Support>/Colors.
+QString colorLists();
 
 } // namespace standardpaths

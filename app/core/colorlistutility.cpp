@@ -1,0 +1,121 @@
+#include "colorlistutility.h"
+
+#include "colorpanel/colorpanel.h"
+#include "common/hexstring.h"
+#include "foundation/standardpaths.h"
+#include "thememodellogging.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+const QString ColorListUtility::kListName = QStringLiteral("Tintora");
+
+ColorListUtility &ColorListUtility::sharedInstance()
+{
+    static ColorListUtility instance; // created once, safely from any thread
+    return instance;
+}
+
+QString ColorListUtility::colorListFilePath()
+{
+    return standardpaths::colorLists() + QLatin1Char('/') + kListName + QLatin1String(".clr");
+}
+
+void ColorListUtility::addColorHexOccurence(const QString &hex)
+{
+    if (hex.isNull())
+        return;
+    std::lock_guard lock(m_mutex);
+    ++m_themeColors[hex];
+}
+
+void ColorListUtility::removeColorHexOccurence(const QString &hex)
+{
+    if (hex.isNull())
+        return;
+    std::lock_guard lock(m_mutex);
+    const auto it = m_themeColors.find(hex);
+    if (it == m_themeColors.end())
+        return;
+    if (*it >= 2)
+        --*it;
+    else
+        m_themeColors.erase(it);
+}
+
+QHash<QString, qint64> ColorListUtility::themeColors() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_themeColors;
+}
+
+std::vector<std::pair<QString, qint64>> ColorListUtility::sortedCounts() const
+{
+    std::vector<std::pair<QString, qint64>> counts;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_themeColors.cbegin(); it != m_themeColors.cend(); ++it)
+            counts.emplace_back(it.key(), it.value());
+    }
+    // Most used first; equal counts by text, so the list does not shuffle between rebuilds.
+    std::sort(counts.begin(), counts.end(), [](const auto &a, const auto &b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    return counts;
+}
+
+ColorList ColorListUtility::getColorListForTheme()
+{
+    const QString path = colorListFilePath();
+    if (QFileInfo::exists(path)) {
+        if (std::optional<ColorList> list = ColorList::fromFile(path))
+            return *list;
+        qCWarning(lcColorList) << "unreadable colour list file, starting an empty one";
+    }
+    ColorList list(kListName);
+    if (!list.writeToFile(path))
+        qCWarning(lcColorList) << "cannot write the colour list file" << path;
+    return list;
+}
+
+void ColorListUtility::deleteColorListFile()
+{
+    const QString path = colorListFilePath();
+    if (QFileInfo::exists(path))
+        QFile::remove(path);
+}
+
+void ColorListUtility::deleteColorListForTheme()
+{
+    deleteColorListFile();
+    std::lock_guard lock(m_mutex);
+    m_themeColors.clear();
+}
+
+void ColorListUtility::generateColorListForTheme()
+{
+    deleteColorListFile();
+    ColorList list = getColorListForTheme();
+    qsizetype position = 0;
+    for (const auto &[hex, count] : sortedCounts()) {
+        const std::optional<Color> color = HexString::colorWithHexString(hex);
+        if (!color)
+            continue; // unreadable texts are left out
+        list.insertColor(*color, QStringLiteral("[%1] - %2").arg(count).arg(hex), position++);
+    }
+    list.writeToFile(colorListFilePath());
+
+    std::vector<colorpanel::Swatch> swatches;
+    for (const ColorList::Entry &e : list.entries())
+        swatches.push_back({e.key, e.color.r, e.color.g, e.color.b, e.color.a});
+    colorpanel::attachColorList(list.name(), swatches);
+}
+
+std::vector<std::pair<QString, QString>> ColorListUtility::getColorAndCountListForTheme() const
+{
+    std::vector<std::pair<QString, QString>> list;
+    for (const auto &[hex, count] : sortedCounts())
+        list.emplace_back(hex, QString::number(count));
+    return list;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "common/color.h"
+#include "foundation/plistvalue.h"
+#include "nstreenode.h"
+
+#include <QString>
+#include <mutex>
+#include <optional>
+
+// Reads, writes and searches themes: theme files (gzip JSON; an enciphered form is read too),
+// theme trees built over the default tree "data.bin", the migration of older files, and the
+// built-in themes. One instance per process.
+class NSTreeNodeUtility final
+{
+public:
+    static NSTreeNodeUtility &sharedInstance();
+
+    // The host's combined asset dictionary before any theme was applied; the default colours.
+    PlistDict dictFromBackup() const;
+    void setDictFromBackup(const PlistDict &dict);
+
+    // ---- theme files ----
+    static constexpr const char *kCurrentVersion = "5.19";
+    static constexpr double kCurrentVersionNumber = 5.19;
+    // Theme files are untrusted: decompressed content above this is refused.
+    static constexpr qint64 kMaxThemeSize = qint64(64) << 20;
+
+    // A theme dictionary, or none. A file named "data.bin" is read as a property list only.
+    static std::optional<PlistDict> readDictionaryFromFile(const QString &path);
+    // Compact JSON in one gzip member, written atomically; never inside the application bundle.
+    static void writeDictionary(const PlistDict &dict, const QString &path);
+    // The enciphered form (JSON, gzip, AES-256-CBC with the theme key). Nothing calls it.
+    static void writeEncrypted(const PlistDict &dict, const QString &path);
+    void saveTheme(const NSTreeNode *root, const QString &path, bool saveAllNodes);
+    // True when the theme was written to the destination.
+    bool importTheme(const QString &sourcePath, const QString &dstPath);
+    // compress: gzip JSON; otherwise an XML property list (which the reader does not accept).
+    void exportTheme(const QString &themeName, const QString &destinationPath, bool compress);
+
+    // ---- theme trees ----
+    // The theme file's values over the default tree, migrated to the current format; a file in an
+    // older format is saved again in place. None without a file, a "Version" or the default tree.
+    NSTreeNode::Ptr treeFromTheme(const QString &path);
+    // The default tree itself, straight from "data.bin" (which has no "Version").
+    NSTreeNode::Ptr defaultTree();
+    static NSTreeNode::Ptr unflattenTree(const PlistDict &dict);
+    static PlistDict flattenTree(const NSTreeNode *node, bool saveAllNodes);
+
+    // Fills default colours from the backup asset dictionary, or from the one given.
+    static void reloadColorForTheme(NSTreeNode *node);
+    static void reloadColorForTheme(NSTreeNode *node, const PlistDict &dictionary);
+
+    // A node's value as a colour: colour strings directly, "AssetRef:" references through the
+    // asset dictionary and the tree. Reference loops give none.
+    static std::optional<Color> colorForKey(const PlistValue &key, const PlistDict &backupDict,
+                                            const NSTreeNode *rootTreeNode, bool useSRGBColorSpace);
+    static std::optional<Color> colorForKey(const PlistValue &key, const NSTreeNode *rootTreeNode);
+    static PlistValue valueForKeyPath(const QString &keyPath, const NSTreeNode *rootTreeNode);
+    // Depth first, parents before children; matches the first key path only.
+    static NSTreeNode *treeNodeForKeyPath(const NSTreeNode *node, const QString &keyPath);
+    // Key path -> value of every leaf of a node dictionary; the backup colours into the second.
+    static void GetCollectionOfColorAndKeyPath(PlistDict &collection, const PlistDict &dictionary,
+                                               PlistDict *backupColordictionary);
+
+    // ---- format migration ----
+    // Sets every leaf under node from the collection, translating the keys and values of older
+    // format versions.
+    static void FixColor(NSTreeNode *node, const PlistDict &collection, double version, bool isBundleTheme,
+                         const PlistDict *backupColorCollection, const PlistDict &dictionaryFromBackup,
+                         const NSTreeNode *rootTreeNode);
+
+    // ---- built-in themes ----
+    // Fills the user's theme folder: the previous folder's themes on first use, then every
+    // built-in theme the folder lacks. A user's file is never replaced.
+    void CopyDefaulThemes();
+    // The folder of the themes that ship with the application.
+    static QString builtInThemeFolder();
+
+    // The numeric value of a "Version" entry; none when it is neither a number nor a text.
+    static std::optional<double> versionNumber(const PlistValue &version);
+
+private:
+    NSTreeNodeUtility();
+    NSTreeNodeUtility(const NSTreeNodeUtility &) = delete;
+    NSTreeNodeUtility &operator=(const NSTreeNodeUtility &) = delete;
+
+    static bool writeDictionaryChecked(const PlistDict &dict, const QString &path);
+
+    mutable std::mutex m_mutex;
+    PlistDict m_dictFromBackup;
+};

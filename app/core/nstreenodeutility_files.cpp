@@ -1,0 +1,181 @@
+// Theme files: reading their stored forms, writing, saving a tree, import and export.
+#include "crypto/crypto.h"
+#include "foundation/atomicfile.h"
+#include "foundation/bundle.h"
+#include "foundation/json.h"
+#include "foundation/plistio.h"
+#include "nstreenodeutility.h"
+#include "thememodellogging.h"
+#include "utility.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kDefaultTreeFileName = QStringLiteral("data.bin");
+
+// A compressed theme is never larger than what it decompresses to by more than the gzip and
+// cipher overhead, so a bigger file cannot hold a theme we would accept.
+constexpr qint64 kMaxFileSize = NSTreeNodeUtility::kMaxThemeSize + (qint64(1) << 20);
+
+std::optional<QByteArray> readWholeFile(const QString &path, qint64 limit)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray(); // a missing file reads as no data
+    if (file.size() > limit)
+        return std::nullopt;
+    QByteArray bytes = file.read(limit + 1);
+    if (bytes.size() > limit)
+        return std::nullopt;
+    return bytes;
+}
+
+// The theme key is a setting of the application kept among its resources, never a literal in
+// the code; it is padded with zero bytes to the 32 bytes of an AES-256 key. It is never logged.
+std::optional<QByteArray> themeKey()
+{
+    const QString path =
+        Bundle::main().pathForResource(QStringLiteral("ThemeSettings"), QStringLiteral("plist"));
+    const auto settings = plist::readDictionaryFile(path);
+    if (!settings) {
+        qCWarning(lcThemeModel) << "no theme settings resource: enciphered themes cannot be read";
+        return std::nullopt;
+    }
+    QByteArray key = settings->value(QStringLiteral("ThemeKey")).toString().toUtf8();
+    if (key.isEmpty() || key.size() > 32) {
+        qCWarning(lcThemeModel) << "the theme key setting is not usable";
+        return std::nullopt;
+    }
+    key.append(QByteArray(32 - key.size(), '\0'));
+    return key;
+}
+
+std::optional<PlistDict> dictionaryFromJSON(const QByteArray &text)
+{
+    const std::optional<PlistValue> value = json::parse(text);
+    if (!value || !value->isDict())
+        return std::nullopt;
+    return value->toDict();
+}
+
+// Theme files never go inside the application: neither a path that names the bundle nor one
+// that leads into it through a link or "..".
+bool isInsideApplication(const QString &path)
+{
+    const QString bundle = Bundle::main().bundlePath();
+    if (bundle.isEmpty())
+        return false;
+    if (path.contains(bundle))
+        return true;
+    const QString canonicalBundle = QFileInfo(bundle).canonicalFilePath();
+    if (canonicalBundle.isEmpty())
+        return false;
+    // The nearest folder that exists stands for where the file would land.
+    QFileInfo folder(QFileInfo(path).absolutePath());
+    while (!folder.exists() && !folder.isRoot())
+        folder.setFile(folder.absolutePath());
+    const QString canonical = folder.canonicalFilePath();
+    return canonical == canonicalBundle || canonical.startsWith(canonicalBundle + QLatin1Char('/'));
+}
+
+std::optional<QByteArray> compressedJSON(const PlistDict &dict)
+{
+    return crypto::gzipCompress(json::serialize(PlistValue(dict)));
+}
+
+} // namespace
+
+std::optional<PlistDict> NSTreeNodeUtility::readDictionaryFromFile(const QString &path)
+{
+    const bool defaultTree = QFileInfo(path).fileName() == kDefaultTreeFileName;
+    const std::optional<QByteArray> data = readWholeFile(path, defaultTree ? qint64(1) << 30 : kMaxFileSize);
+    if (!data) {
+        qCWarning(lcThemeModel) << "theme file too large:" << path;
+        return std::nullopt;
+    }
+    if (defaultTree) {
+        const std::optional<PlistValue> value = plist::parse(*data);
+        if (!value || !value->isDict())
+            return std::nullopt;
+        return value->toDict();
+    }
+    std::optional<QByteArray> text = crypto::gzipDecompress(*data, kMaxThemeSize);
+    if (!text) {
+        const std::optional<QByteArray> key = themeKey();
+        if (!key)
+            return std::nullopt;
+        const std::optional<QByteArray> deciphered = crypto::aes256Decrypt(*data, *key);
+        if (!deciphered)
+            return std::nullopt;
+        text = crypto::gzipDecompress(*deciphered, kMaxThemeSize);
+        if (!text)
+            return std::nullopt;
+    }
+    return dictionaryFromJSON(*text);
+}
+
+bool NSTreeNodeUtility::writeDictionaryChecked(const PlistDict &dict, const QString &path)
+{
+    if (isInsideApplication(path)) {
+        qCWarning(lcThemeModel) << "refused to write a theme inside the application:" << path;
+        return false;
+    }
+    const std::optional<QByteArray> bytes = compressedJSON(dict);
+    return bytes && atomicfile::write(path, *bytes);
+}
+
+void NSTreeNodeUtility::writeDictionary(const PlistDict &dict, const QString &path)
+{
+    writeDictionaryChecked(dict, path);
+}
+
+void NSTreeNodeUtility::writeEncrypted(const PlistDict &dict, const QString &path)
+{
+    if (isInsideApplication(path))
+        return;
+    const std::optional<QByteArray> key = themeKey();
+    const std::optional<QByteArray> bytes = compressedJSON(dict);
+    if (!key || !bytes)
+        return;
+    if (const auto enciphered = crypto::aes256Encrypt(*bytes, *key))
+        atomicfile::write(path, *enciphered);
+}
+
+void NSTreeNodeUtility::saveTheme(const NSTreeNode *root, const QString &path, bool saveAllNodes)
+{
+    if (!root)
+        return;
+    PlistDict dict = flattenTree(root, saveAllNodes);
+    dict.insert(QStringLiteral("Version"), PlistValue(QLatin1String(kCurrentVersion)));
+    writeDictionary(dict, path);
+}
+
+bool NSTreeNodeUtility::importTheme(const QString &sourcePath, const QString &dstPath)
+{
+    if (!QFileInfo(sourcePath).suffix().contains(QLatin1String("qorvt"), Qt::CaseInsensitive))
+        return false;
+    const std::optional<PlistDict> dict = readDictionaryFromFile(sourcePath);
+    if (!dict)
+        return false;
+    // Only a theme that really arrived counts as imported.
+    return writeDictionaryChecked(*dict, dstPath);
+}
+
+void NSTreeNodeUtility::exportTheme(const QString &themeName, const QString &destinationPath, bool compress)
+{
+    const QString source = Utility::sharedInstance().getThemeFolderPath() + QLatin1Char('/') + themeName +
+                           QLatin1String(".qorvt");
+    const NSTreeNode::Ptr tree = treeFromTheme(source);
+    if (!tree)
+        return;
+    PlistDict dict = flattenTree(tree.get(), false);
+    dict.insert(QStringLiteral("ThemeName"), PlistValue(QFileInfo(destinationPath).completeBaseName()));
+    dict.insert(QStringLiteral("Version"), PlistValue(QLatin1String(kCurrentVersion)));
+    if (compress)
+        writeDictionary(dict, destinationPath);
+    else
+        plist::writeFile(destinationPath, PlistValue(dict), plist::Format::Xml);
+}

@@ -1,0 +1,275 @@
+// Theme trees: a theme file's values over the default tree, the dictionary form and look-ups.
+#include "foundation/bundle.h"
+#include "nstreenodeutility.h"
+#include "thememodellogging.h"
+#include "utility.h"
+#include "vtnodedata.h"
+
+#include <QFileInfo>
+#include <array>
+
+namespace {
+
+const QString kTrackGridsKeyPath = QStringLiteral("Asset Sets:Track Grids");
+const QString kPluginGroupsKeyPath = QStringLiteral("Asset Sets:PluginGroups");
+
+// Built-in themes of the same name as a user theme of these versions were made over the host's
+// default colours, all others over the built-in theme's colours.
+constexpr double kNamesakeLow = 3.4;
+constexpr double kVersionEpsilon = 0.0001;
+constexpr double kNamesakeSpan = 0.3001;
+
+struct DisplayNameRow
+{
+    const char *keyPath;
+    const char *gradientName; // hosts below code 17 draw gradients
+    const char *flatName;
+};
+constexpr std::array<DisplayNameRow, 3> kHostDisplayNames{{
+    {"Colors.TrackHeader.GradientTop", "Gradient Top", "Normal"},
+    {"Colors.TrackHeader.SelectedGradientTop", "Selected Gradient Top", "Selected"},
+    {"Colors.Ruler.GradientTop", "Gradient Top", "Normal"},
+}};
+
+std::optional<QString> textOf(const PlistValue &v)
+{
+    if (!v.isString())
+        return std::nullopt;
+    return v.toString();
+}
+
+std::optional<QStringList> keyPathsOf(const PlistValue &v)
+{
+    if (!v.isArray())
+        return std::nullopt;
+    QStringList paths;
+    for (const PlistValue &p : v.toArray()) {
+        if (p.isString())
+            paths.append(p.toString());
+    }
+    return paths;
+}
+
+bool flagOf(const PlistValue &v)
+{
+    return v.toBool(false);
+}
+
+NSTreeNode::Ptr unflattenNode(const PlistDict &dict, int versionCode)
+{
+    auto record = VTNodeData::create();
+    record->setName(textOf(dict.value(QStringLiteral("name"))));
+    record->setDisplayName(textOf(dict.value(QStringLiteral("displayName"))));
+    record->setImageNodeType(textOf(dict.value(QStringLiteral("imageNodeType"))));
+    record->setKeyPaths(keyPathsOf(dict.value(QStringLiteral("keyPaths"))));
+    record->setColorNameRef(dict.value(QStringLiteral("colorNameRef")));
+    const PlistValue &images = dict.value(QStringLiteral("imageCollection"));
+    record->setImageCollection(images.isDict() ? std::optional<PlistDict>(images.toDict()) : std::nullopt);
+    record->setIsHidden(flagOf(dict.value(QStringLiteral("isHidden"))));
+    record->setBackupColorNameRef(dict.value(QStringLiteral("backupColorNameRef")));
+    record->setIsImageNodeContainPlistPath(flagOf(dict.value(QStringLiteral("isImageNodeContainPlistPath"))));
+    const PlistValue &grid = dict.value(QStringLiteral("trackGridSettings"));
+    record->setTrackGridSettings(grid.isDict() ? std::optional<PlistDict>(grid.toDict()) : std::nullopt);
+    const PlistValue &groups = dict.value(QStringLiteral("pluginGroups"));
+    if (groups.isArray()) {
+        PluginGroupList list;
+        for (const PlistValue &g : groups.toArray()) {
+            if (g.isDict())
+                list.push_back(PluginGroup::fromPlistDictionary(g.toDict()));
+        }
+        record->setPluginGroups(list);
+    }
+
+    NSTreeNode::Ptr node = NSTreeNode::treeNodeWithRepresentedObject(record);
+    for (const PlistValue &child : dict.value(QStringLiteral("children")).toArray()) {
+        if (child.isDict())
+            node->appendChild(unflattenNode(child.toDict(), versionCode));
+    }
+    const bool container = !node->childNodes().empty();
+    record->setContainer(container);
+    record->setExpandable(container);
+
+    const std::optional<QString> first = record->firstKeyPath();
+    if (!container && first && first->section(QLatin1Char('.'), -1) == QLatin1String("BaseHue"))
+        record->setIsHidden(true);
+    if (first) {
+        for (const DisplayNameRow &row : kHostDisplayNames) {
+            if (*first == QLatin1String(row.keyPath))
+                record->setDisplayName(QLatin1String(versionCode < 17 ? row.gradientName : row.flatName));
+        }
+    }
+    return node;
+}
+
+} // namespace
+
+NSTreeNode::Ptr NSTreeNodeUtility::unflattenTree(const PlistDict &dict)
+{
+    return unflattenNode(dict, Utility::sharedInstance().getLogicProversion());
+}
+
+NSTreeNode::Ptr NSTreeNodeUtility::defaultTree()
+{
+    const QString path = Bundle::main().pathForResource(QStringLiteral("data"), QStringLiteral("bin"));
+    const std::optional<PlistDict> dict = path.isEmpty() ? std::nullopt : readDictionaryFromFile(path);
+    if (!dict) {
+        qCWarning(lcThemeModel) << "the default theme tree resource is missing or unreadable";
+        return nullptr;
+    }
+    return unflattenTree(*dict);
+}
+
+PlistDict NSTreeNodeUtility::flattenTree(const NSTreeNode *node, bool saveAllNodes)
+{
+    PlistDict dict;
+    const std::shared_ptr<VTNodeData> record = node ? node->representedObject() : nullptr;
+    if (!record)
+        return dict;
+    if (saveAllNodes) {
+        if (const auto v = record->name())
+            dict.insert(QStringLiteral("name"), PlistValue(*v));
+        if (const auto v = record->displayName())
+            dict.insert(QStringLiteral("displayName"), PlistValue(*v));
+        if (const auto v = record->imageNodeType())
+            dict.insert(QStringLiteral("imageNodeType"), PlistValue(*v));
+        if (const auto v = record->imageCollection())
+            dict.insert(QStringLiteral("imageCollection"), PlistValue(*v));
+        if (record->isHidden())
+            dict.insert(QStringLiteral("isHidden"), PlistValue(true));
+        if (record->isImageNodeContainPlistPath())
+            dict.insert(QStringLiteral("isImageNodeContainPlistPath"), PlistValue(true));
+    }
+    if (const auto paths = record->keyPaths()) {
+        PlistArray list;
+        for (const QString &p : *paths)
+            list.append(PlistValue(p));
+        dict.insert(QStringLiteral("keyPaths"), PlistValue(list));
+    }
+    if (const PlistValue value = record->colorNameRef(); !value.isNull())
+        dict.insert(QStringLiteral("colorNameRef"), value);
+    if (const auto grid = record->trackGridSettings())
+        dict.insert(QStringLiteral("trackGridSettings"), PlistValue(*grid));
+    if (const auto groups = record->pluginGroups()) {
+        PlistArray list;
+        for (const auto &g : *groups) {
+            if (g)
+                list.append(PlistValue(g->toPlistDictionary()));
+        }
+        dict.insert(QStringLiteral("pluginGroups"), PlistValue(list));
+    }
+    PlistArray children;
+    for (const NSTreeNode::Ptr &child : node->childNodes()) {
+        if (child->representedObject())
+            children.append(PlistValue(flattenTree(child.get(), saveAllNodes)));
+    }
+    if (!children.isEmpty())
+        dict.insert(QStringLiteral("children"), PlistValue(children));
+    return dict;
+}
+
+void NSTreeNodeUtility::GetCollectionOfColorAndKeyPath(PlistDict &collection, const PlistDict &dictionary,
+                                                       PlistDict *backupColordictionary)
+{
+    const PlistArray &children = dictionary.value(QStringLiteral("children")).toArray();
+    if (!children.isEmpty()) {
+        for (const PlistValue &child : children) {
+            if (child.isDict())
+                GetCollectionOfColorAndKeyPath(collection, child.toDict(), backupColordictionary);
+        }
+        return;
+    }
+    const PlistValue &value = dictionary.value(QStringLiteral("colorNameRef"));
+    const QStringList keyPaths =
+        keyPathsOf(dictionary.value(QStringLiteral("keyPaths"))).value_or(QStringList());
+    if (value.isNull()) {
+        if (keyPaths.isEmpty())
+            return;
+        if (keyPaths.first() == kTrackGridsKeyPath &&
+            dictionary.contains(QStringLiteral("trackGridSettings")))
+            collection.insert(kTrackGridsKeyPath, dictionary.value(QStringLiteral("trackGridSettings")));
+        else if (keyPaths.first() == kPluginGroupsKeyPath &&
+                 dictionary.contains(QStringLiteral("pluginGroups")))
+            collection.insert(kPluginGroupsKeyPath, dictionary.value(QStringLiteral("pluginGroups")));
+        return;
+    }
+    if (backupColordictionary) {
+        const PlistValue &backup = dictionary.value(QStringLiteral("backupColorNameRef"));
+        for (const QString &keyPath : keyPaths) {
+            collection.insert(keyPath, value);
+            if (!backup.isNull())
+                backupColordictionary->insert(keyPath, backup);
+        }
+        return;
+    }
+    for (const QString &keyPath : keyPaths) {
+        if (collection.contains(keyPath))
+            qCWarning(lcThemeModel).noquote()
+                << QStringLiteral("Duplicate key path, we should fix this  %1").arg(keyPath);
+        collection.insert(keyPath, value);
+    }
+}
+
+NSTreeNode *NSTreeNodeUtility::treeNodeForKeyPath(const NSTreeNode *node, const QString &keyPath)
+{
+    const std::shared_ptr<VTNodeData> record = node ? node->representedObject() : nullptr;
+    if (!record)
+        return nullptr;
+    if (record->firstKeyPath() == keyPath)
+        return const_cast<NSTreeNode *>(node);
+    if (!record->isContainer())
+        return nullptr;
+    for (const NSTreeNode::Ptr &child : node->childNodes()) {
+        if (NSTreeNode *found = treeNodeForKeyPath(child.get(), keyPath))
+            return found;
+    }
+    return nullptr;
+}
+
+PlistValue NSTreeNodeUtility::valueForKeyPath(const QString &keyPath, const NSTreeNode *rootTreeNode)
+{
+    const NSTreeNode *node = treeNodeForKeyPath(rootTreeNode, keyPath);
+    return node ? node->representedObject()->colorNameRef() : PlistValue();
+}
+
+NSTreeNode::Ptr NSTreeNodeUtility::treeFromTheme(const QString &path)
+{
+    const std::optional<PlistDict> dict = readDictionaryFromFile(path);
+    if (!dict || !dict->contains(QStringLiteral("Version")))
+        return nullptr;
+    const std::optional<double> version = versionNumber(dict->value(QStringLiteral("Version")));
+    if (!version)
+        return nullptr;
+    const double V = *version;
+
+    PlistDict collection;
+    PlistDict backupCollection;
+    GetCollectionOfColorAndKeyPath(collection, *dict, &backupCollection);
+
+    NSTreeNode::Ptr root = defaultTree();
+    if (!root)
+        return nullptr;
+    const PlistDict backupDict = dictFromBackup();
+
+    bool isBundleTheme = false;
+    const QString namesake = builtInThemeFolder() + QLatin1Char('/') + QFileInfo(path).fileName();
+    if (QFileInfo::exists(namesake)) {
+        if (kNamesakeLow - V < kVersionEpsilon && kNamesakeLow - V > -kNamesakeSpan) {
+            reloadColorForTheme(root.get(), backupDict);
+        } else {
+            PlistDict builtIn;
+            PlistDict builtInBackup;
+            if (const auto builtInDict = readDictionaryFromFile(namesake))
+                GetCollectionOfColorAndKeyPath(builtIn, *builtInDict, &builtInBackup);
+            FixColor(root.get(), builtIn, kCurrentVersionNumber, false, &builtInBackup, backupDict,
+                     root.get());
+            isBundleTheme = true;
+        }
+    } else {
+        reloadColorForTheme(root.get(), backupDict);
+    }
+
+    FixColor(root.get(), collection, V, isBundleTheme, &backupCollection, backupDict, root.get());
+    if (kCurrentVersionNumber - V > kVersionEpsilon)
+        saveTheme(root.get(), path, false);
+    return root;
+}

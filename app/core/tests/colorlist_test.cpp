@@ -1,0 +1,109 @@
+#include "colorlistutility.h"
+#include "colorpanel/colorpanel.h"
+#include "foundation/standardpaths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RecordingPanel final : colorpanel::ColorPanel
+{
+    QString listName;
+    std::vector<colorpanel::Swatch> swatches;
+    void attachColorList(const QString &name, const std::vector<colorpanel::Swatch> &s) override
+    {
+        listName = name;
+        swatches = s;
+    }
+};
+
+} // namespace
+
+TEST(ColorListUtility, countsGoUpAndDownAndDisappear)
+{
+    ColorListUtility &u = ColorListUtility::sharedInstance();
+    for (int i = 0; i < 3; ++i)
+        u.addColorHexOccurence("FF8800");
+    u.removeColorHexOccurence("FF8800");
+    EXPECT_EQ(u.themeColors().value("FF8800"), 2);
+    u.removeColorHexOccurence("FF8800");
+    u.removeColorHexOccurence("FF8800");
+    EXPECT_FALSE(u.themeColors().contains("FF8800"));
+
+    u.removeColorHexOccurence("123456"); // never added
+    u.addColorHexOccurence(QString());   // none
+    u.removeColorHexOccurence(QString());
+    EXPECT_TRUE(u.themeColors().isEmpty());
+    u.addColorHexOccurence("#abc");
+    u.addColorHexOccurence("ABC"); // keys are taken as given
+    EXPECT_EQ(u.themeColors().size(), 2);
+}
+
+TEST(ColorListUtility, listHoldsTheMostUsedColoursFirst)
+{
+    RecordingPanel panel;
+    colorpanel::install(&panel);
+    ColorListUtility &u = ColorListUtility::sharedInstance();
+    const std::pair<const char *, int> counts[] = {{"AA0000", 1}, {"00BB00", 5}, {"0000CC", 3}, {"bad12", 2}};
+    for (const auto &[hex, n] : counts) {
+        for (int i = 0; i < n; ++i)
+            u.addColorHexOccurence(hex);
+    }
+    u.generateColorListForTheme();
+
+    const auto list = ColorList::fromFile(ColorListUtility::colorListFilePath());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(ColorListUtility::colorListFilePath(), standardpaths::colorLists() + "/Tintora.clr");
+    EXPECT_EQ(list->name(), "Tintora");
+    EXPECT_EQ(list->allKeys(), (QStringList{"[5] - 00BB00", "[3] - 0000CC", "[1] - AA0000"}));
+    EXPECT_EQ(list->colorWithKey("[5] - 00BB00"), Color::srgb(0, 0xBB / 255.0, 0, 1));
+    EXPECT_EQ(u.getColorAndCountListForTheme(),
+              (std::vector<std::pair<QString, QString>>{
+                  {"00BB00", "5"}, {"0000CC", "3"}, {"bad12", "2"}, {"AA0000", "1"}}));
+
+    EXPECT_EQ(panel.listName, "Tintora");
+    ASSERT_EQ(panel.swatches.size(), 3u);
+    EXPECT_EQ(panel.swatches[0].name, "[5] - 00BB00");
+    EXPECT_DOUBLE_EQ(panel.swatches[0].green, 0xBB / 255.0);
+    colorpanel::install(nullptr);
+}
+
+TEST(ColorListUtility, withoutCountsTheListFileIsEmptyButNamed)
+{
+    ColorListUtility &u = ColorListUtility::sharedInstance();
+    u.addColorHexOccurence("FFFFFF");
+    u.deleteColorListForTheme();
+    EXPECT_TRUE(u.themeColors().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(ColorListUtility::colorListFilePath()));
+
+    u.generateColorListForTheme();
+    const auto list = ColorList::fromFile(ColorListUtility::colorListFilePath());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->name(), "Tintora");
+    EXPECT_TRUE(list->entries().empty());
+}
+
+TEST(ColorListUtility, getListReadsTheFileOrCreatesIt)
+{
+    ColorListUtility &u = ColorListUtility::sharedInstance();
+    const QString path = ColorListUtility::colorListFilePath();
+    EXPECT_TRUE(u.getColorListForTheme().entries().empty());
+    EXPECT_TRUE(QFileInfo::exists(path)) << "an empty list is written at once";
+
+    ColorList stored("Tintora");
+    stored.insertColor(Color::srgb(1, 0, 0, 0.5), "[2] - 80FF0000", 0);
+    stored.insertColor(Color::srgb(0, 0, 1, 1), "[1] - 0000FF", 5);   // past the end: appended
+    stored.insertColor(Color::srgb(0, 1, 0, 1), "[2] - 80FF0000", 1); // same key: replaced
+    ASSERT_TRUE(stored.writeToFile(path));
+    const ColorList read = u.getColorListForTheme();
+    EXPECT_EQ(read.allKeys(), (QStringList{"[1] - 0000FF", "[2] - 80FF0000"}));
+    EXPECT_EQ(read.colorWithKey("[2] - 80FF0000"), Color::srgb(0, 1, 0, 1));
+
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write("not a colour list");
+    f.close();
+    EXPECT_TRUE(u.getColorListForTheme().entries().empty());
+}

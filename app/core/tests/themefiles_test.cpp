@@ -1,0 +1,259 @@
+#include "foundation/bundle.h"
+#include "foundation/plistio.h"
+#include "modelfixture.h"
+
+#include <QDirIterator>
+#include <gtest/gtest.h>
+
+using namespace modeltest;
+
+namespace {
+
+QByteArray themeKeyBytes(const QString &text)
+{
+    QByteArray key = text.toUtf8();
+    key.append(QByteArray(32 - key.size(), '\0'));
+    return key;
+}
+
+// The key setting as the application ships it.
+QByteArray shippedKey()
+{
+    const auto settings = plist::readDictionaryFile(Bundle::main().pathForResource("ThemeSettings", "plist"))
+                              .value_or(PlistDict());
+    return themeKeyBytes(settings.value("ThemeKey").toString());
+}
+
+QByteArray enciphered(const PlistDict &dict, const QByteArray &key)
+{
+    return crypto::aes256Encrypt(gzipJson(dict), key).value_or(QByteArray());
+}
+
+const PlistDict kTheme{
+    {"Version", PlistValue("5.19")},
+    {"children", PlistValue(PlistArray{PlistValue(
+                     PlistDict{{"keyPaths", PlistValue(PlistArray{PlistValue("Colors.Arrange.Background")})},
+                               {"colorNameRef", PlistValue("sRGBColor:{10,20,30,100}")}})})}};
+
+QStringList filesIn(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+// A scratch application with a default tree of two leaves and the shipped key setting.
+QString scratchApplication()
+{
+    const QString resources = useScratchBundle();
+    writePlist(resources + "/ThemeSettings.plist", PlistDict{{"ThemeKey", PlistValue("0123456789abcdef")}});
+    writeDefaultTree(resources,
+                     group("root", {leaf("Colors.Arrange.Background", PlistValue(srgb(1, 1, 1, 100))),
+                                    leaf("Colors.Mixer.Background", PlistValue(srgb(2, 2, 2, 100)))}));
+    return resources;
+}
+
+} // namespace
+
+TEST(ThemeFiles, readerAcceptsGzipJsonAndTheEncipheredFormOnly)
+{
+    const QString dir = QDir::tempPath() + "/forms";
+    QByteArray bareZlib = qCompress(json::serialize(PlistValue(kTheme)));
+    bareZlib.remove(0, 4); // qCompress prefixes the length
+    QByteArray plainJson = json::serialize(PlistValue(kTheme));
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"gzip json", gzipJson(kTheme), true},
+        {"enciphered with the theme key", enciphered(kTheme, shippedKey()), true},
+        {"enciphered with another key", enciphered(kTheme, themeKeyBytes("fedcba9876543210")), false},
+        {"plain json", plainJson, false},
+        {"empty", QByteArray(), false},
+        {"xml property list", plist::serialize(PlistValue(kTheme)), false},
+        {"bare zlib stream", bareZlib, false},
+        {"gzip of a json list", crypto::gzipCompress("[1,2,3]").value(), false},
+        {"gzip of bad json", crypto::gzipCompress("{\"a\":").value(), false},
+    };
+    for (const Case &c : cases) {
+        const QString path = dir + "/" + c.name + ".qorvt";
+        writeBytes(path, c.bytes);
+        const auto dict = NSTreeNodeUtility::readDictionaryFromFile(path);
+        EXPECT_EQ(dict.has_value(), c.reads) << c.name;
+        if (c.reads && dict) {
+            EXPECT_EQ(*dict, kTheme) << c.name;
+        }
+    }
+    EXPECT_FALSE(NSTreeNodeUtility::readDictionaryFromFile(dir + "/missing.qorvt"));
+}
+
+TEST(ThemeFiles, decompressedSizeIsCapped)
+{
+    // Far more than any theme: refused although it is a well-formed gzip JSON dictionary.
+    const qint64 size = NSTreeNodeUtility::kMaxThemeSize + 16;
+    QByteArray text = "{\"a\":\"";
+    text.append(QByteArray(size, 'x'));
+    text.append("\"}");
+    const QString path = QDir::tempPath() + "/bomb.qorvt";
+    writeBytes(path, crypto::gzipCompress(text).value());
+    EXPECT_LT(QFileInfo(path).size(), 1 << 20);
+    EXPECT_FALSE(NSTreeNodeUtility::readDictionaryFromFile(path));
+}
+
+TEST(ThemeFiles, dataBinIsAlwaysReadAsAPropertyList)
+{
+    const QString dir = QDir::tempPath() + "/tree";
+    writeBytes(dir + "/data.bin", plist::serialize(PlistValue(kTheme), plist::Format::Binary));
+    EXPECT_EQ(NSTreeNodeUtility::readDictionaryFromFile(dir + "/data.bin"), kTheme);
+    writeBytes(dir + "/data.bin", plist::serialize(PlistValue(kTheme), plist::Format::Xml));
+    EXPECT_EQ(NSTreeNodeUtility::readDictionaryFromFile(dir + "/data.bin"), kTheme);
+    writeBytes(dir + "/data.bin", gzipJson(kTheme));
+    EXPECT_FALSE(NSTreeNodeUtility::readDictionaryFromFile(dir + "/data.bin"));
+    // The same property list under another name is not a theme file.
+    writeBytes(dir + "/tree.qorvt", plist::serialize(PlistValue(kTheme), plist::Format::Binary));
+    EXPECT_FALSE(NSTreeNodeUtility::readDictionaryFromFile(dir + "/tree.qorvt"));
+}
+
+TEST(ThemeFiles, writerProducesOneGzipMemberOfCompactJson)
+{
+    const QString path = QDir::tempPath() + "/out/theme.qorvt";
+    NSTreeNodeUtility::writeDictionary(kTheme, path);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_TRUE(crypto::isGzip(bytes));
+    const QByteArray text = crypto::gzipDecompress(bytes).value();
+    EXPECT_FALSE(text.contains('\n'));
+    EXPECT_EQ(json::parse(text)->toDict(), kTheme);
+    EXPECT_EQ(filesIn(QDir::tempPath() + "/out"), QStringList{path}) << "no temporary file is left behind";
+}
+
+TEST(ThemeFiles, nothingIsWrittenInsideTheApplication)
+{
+    const QString resources = scratchApplication();
+    const QString app = Bundle::main().bundlePath();
+    QDir().mkpath(QDir::tempPath() + "/outside");
+    QFile::link(resources, QDir::tempPath() + "/outside/link");
+    const QStringList before = filesIn(app);
+    const QString targets[] = {
+        resources + "/theme.qorvt",
+        resources + "/new/folder/theme.qorvt",
+        QDir::tempPath() + "/outside/../Scratch/Tintora.app/Contents/theme.qorvt",
+        QDir::tempPath() + "/outside/link/theme.qorvt",
+    };
+    for (const QString &target : targets) {
+        NSTreeNodeUtility::writeDictionary(kTheme, target);
+        NSTreeNodeUtility::writeEncrypted(kTheme, target);
+        EXPECT_EQ(filesIn(app), before) << target.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(resources + "/new"));
+}
+
+TEST(ThemeFiles, encipheredWriterIsReadBack)
+{
+    scratchApplication();
+    const QString path = QDir::tempPath() + "/secret.qorvt";
+    NSTreeNodeUtility::writeEncrypted(kTheme, path);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(crypto::isGzip(f.readAll()));
+    EXPECT_EQ(NSTreeNodeUtility::readDictionaryFromFile(path), kTheme);
+}
+
+TEST(ThemeFiles, savingATreeTwiceGivesEqualDictionaries)
+{
+    scratchApplication();
+    NSTreeNodeUtility &u = NSTreeNodeUtility::sharedInstance();
+    const NSTreeNode::Ptr tree = u.defaultTree();
+    ASSERT_TRUE(tree);
+    const QString a = QDir::tempPath() + "/a.qorvt", b = QDir::tempPath() + "/b.qorvt";
+    u.saveTheme(tree.get(), a, true);
+    u.saveTheme(tree.get(), b, true);
+    const auto da = NSTreeNodeUtility::readDictionaryFromFile(a);
+    ASSERT_TRUE(da);
+    EXPECT_EQ(da, NSTreeNodeUtility::readDictionaryFromFile(b));
+    EXPECT_EQ(da->value("Version"), PlistValue("5.19"));
+    EXPECT_EQ(da->value("name"), PlistValue("root"));
+}
+
+TEST(ThemeFiles, importAcceptsTheThemeExtensionInAnyCase)
+{
+    scratchApplication();
+    NSTreeNodeUtility &u = NSTreeNodeUtility::sharedInstance();
+    const QString dst = QDir::tempPath() + "/imported.qorvt";
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        bool imported;
+    };
+    const Case cases[] = {
+        {"plain.qorvt", gzipJson(kTheme), true},
+        {"UPPER.QORVT", gzipJson(kTheme), true},
+        {"secret.qorvt", enciphered(kTheme, themeKeyBytes("0123456789abcdef")), true},
+        {"theme.txt", gzipJson(kTheme), false},
+        {"exported.qorvt", plist::serialize(PlistValue(kTheme)), false},
+        {"broken.qorvt", QByteArray("\x1f\x8b garbage"), false},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(dst);
+        const QString src = QDir::tempPath() + "/import/" + c.name;
+        writeBytes(src, c.bytes);
+        EXPECT_EQ(u.importTheme(src, dst), c.imported) << c.name;
+        EXPECT_EQ(QFileInfo::exists(dst), c.imported) << c.name;
+        if (c.imported) {
+            QFile f(dst);
+            f.open(QIODevice::ReadOnly);
+            EXPECT_TRUE(crypto::isGzip(f.readAll())) << c.name << ": written as gzip JSON";
+            EXPECT_EQ(NSTreeNodeUtility::readDictionaryFromFile(dst), kTheme) << c.name;
+        }
+    }
+}
+
+TEST(ThemeFiles, importIntoTheApplicationIsNotReportedAsDone)
+{
+    const QString resources = scratchApplication();
+    const QString src = QDir::tempPath() + "/ok.qorvt";
+    writeBytes(src, gzipJson(kTheme));
+    EXPECT_FALSE(NSTreeNodeUtility::sharedInstance().importTheme(src, resources + "/ok.qorvt"));
+    EXPECT_FALSE(QFileInfo::exists(resources + "/ok.qorvt"));
+}
+
+TEST(ThemeFiles, exportWritesTheShortFormCompressedOrAsAPropertyList)
+{
+    scratchApplication();
+    startWithHost("12.0.1");
+    NSTreeNodeUtility &u = NSTreeNodeUtility::sharedInstance();
+    const QString themes = Utility::sharedInstance().getThemeFolderPath();
+    writeTheme(themes + "/Night.qorvt",
+               themeDict({{"Colors.Mixer.Background", PlistValue(srgb(9, 9, 9, 100))}}, PlistValue("5.19")));
+
+    const QString packed = QDir::tempPath() + "/export/Night Shared.qorvt";
+    u.exportTheme("Night", packed, true);
+    const auto dict = NSTreeNodeUtility::readDictionaryFromFile(packed);
+    ASSERT_TRUE(dict);
+    EXPECT_EQ(dict->value("ThemeName"), PlistValue("Night Shared"));
+    EXPECT_EQ(dict->value("Version"), PlistValue("5.19"));
+    EXPECT_FALSE(dict->contains("name")) << "short form";
+    const PlistArray &leaves = dict->value("children").toArray();
+    ASSERT_EQ(leaves.size(), 2);
+    EXPECT_EQ(leaves.at(1).toDict().value("colorNameRef"), PlistValue(srgb(9, 9, 9, 100)));
+    EXPECT_FALSE(leaves.at(1).toDict().contains("displayName"));
+
+    const QString plain = QDir::tempPath() + "/export/Night.qorvt";
+    u.exportTheme("Night", plain, false);
+    const auto xml = plist::readDictionaryFile(plain);
+    ASSERT_TRUE(xml);
+    EXPECT_EQ(xml->value("ThemeName"), PlistValue("Night"));
+    EXPECT_EQ(xml->value("children"), dict->value("children"));
+    EXPECT_FALSE(NSTreeNodeUtility::readDictionaryFromFile(plain)) << "the reader does not take this form";
+    EXPECT_FALSE(u.importTheme(plain, QDir::tempPath() + "/back.qorvt"));
+
+    u.exportTheme("Missing", QDir::tempPath() + "/export/none.qorvt", true);
+    EXPECT_FALSE(QFileInfo::exists(QDir::tempPath() + "/export/none.qorvt"));
+}

@@ -1,0 +1,333 @@
+#include "foundation/plistio.h"
+#include "modelfixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace modeltest;
+
+namespace {
+
+PlistDict colorsDict(const PlistDict &colors)
+{
+    return PlistDict{{"AssetSets", PlistValue(PlistDict{{"Colors", PlistValue(colors)}})}};
+}
+
+// A default tree of three colour leaves under two groups, plus the two sentinel leaves.
+QString threeLeafApplication()
+{
+    const QString resources = useScratchBundle();
+    PlistDict grid = leaf("Asset Sets:Track Grids", {}, "Track Grids");
+    grid.insert("trackGridSettings", PlistValue(PlistDict{{"TracksGridAutomatic", PlistValue(false)}}));
+    writeDefaultTree(resources,
+                     group("root", {group("Arrange", {leaf("Colors.A", PlistValue(srgb(1, 1, 1, 100))),
+                                                      leaf("Colors.B", PlistValue(srgb(2, 2, 2, 100)))}),
+                                    group("Mixer", {leaf("Colors.C", PlistValue(srgb(3, 3, 3, 100)))}), grid,
+                                    leaf("Asset Sets:PluginGroups", {}, "Plug-in Groups")}));
+    return resources;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+} // namespace
+
+TEST(ThemeTree, themeWithoutUsableVersionOrDefaultTreeGivesNoTree)
+{
+    const QString resources = threeLeafApplication();
+    NSTreeNodeUtility &u = NSTreeNodeUtility::sharedInstance();
+    const QString path = QDir::tempPath() + "/t.qorvt";
+    struct Case
+    {
+        const char *name;
+        PlistValue version;
+        bool tree;
+    };
+    const Case cases[] = {
+        {"no version", PlistValue(), false},
+        {"version as a dictionary", PlistValue(PlistDict{}), false},
+        {"version as text", PlistValue("5.19"), true},
+        {"version as a number", PlistValue(5.19), true},
+        {"version with trailing text", PlistValue("5.19 beta"), true},
+    };
+    for (const Case &c : cases) {
+        writeTheme(path, themeDict({{"Colors.A", PlistValue(srgb(7, 7, 7, 100))}}, c.version));
+        const NSTreeNode::Ptr tree = u.treeFromTheme(path);
+        EXPECT_EQ(bool(tree), c.tree) << c.name;
+        if (tree) {
+            EXPECT_EQ(valueAt(tree, "Colors.A"), PlistValue(srgb(7, 7, 7, 100))) << c.name;
+        }
+    }
+    EXPECT_FALSE(u.treeFromTheme(QDir::tempPath() + "/missing.qorvt"));
+    QFile::remove(resources + "/data.bin");
+    writeTheme(path, themeDict({}, PlistValue("5.19")));
+    EXPECT_FALSE(u.treeFromTheme(path));
+}
+
+TEST(ThemeTree, olderFilesAreSavedAgainInTheCurrentFormat)
+{
+    threeLeafApplication();
+    NSTreeNodeUtility &u = NSTreeNodeUtility::sharedInstance();
+    const QString current = QDir::tempPath() + "/current.qorvt", older = QDir::tempPath() + "/older.qorvt";
+    writeTheme(current, themeDict({{"Colors.A", PlistValue(srgb(7, 7, 7, 100))}}, PlistValue("5.19")));
+    writeTheme(older, themeDict({{"Colors.A", PlistValue(srgb(7, 7, 7, 100))}}, PlistValue("5.18")));
+    const QByteArray before = fileBytes(current);
+
+    ASSERT_TRUE(u.treeFromTheme(current));
+    ASSERT_TRUE(u.treeFromTheme(older));
+    EXPECT_EQ(fileBytes(current), before);
+    const auto rewritten = NSTreeNodeUtility::readDictionaryFromFile(older);
+    ASSERT_TRUE(rewritten);
+    EXPECT_EQ(rewritten->value("Version"), PlistValue("5.19"));
+    EXPECT_FALSE(rewritten->contains("name")) << "saved in the short form";
+    PlistDict values;
+    NSTreeNodeUtility::GetCollectionOfColorAndKeyPath(values, *rewritten, nullptr);
+    EXPECT_EQ(values.value("Colors.A"), PlistValue(srgb(7, 7, 7, 100)));
+    EXPECT_EQ(values.value("Colors.B"), PlistValue(srgb(2, 2, 2, 100))) << "the whole tree is saved";
+}
+
+TEST(ThemeTree, builtInNamesakeDecidesWhatUnnamedLeavesStartFrom)
+{
+    const QString resources = threeLeafApplication();
+    startWithHost("12.0.1");
+    writeTheme(resources + "/theme/Ocean.qorvt",
+               themeDict({{"Colors.A", PlistValue(srgb(50, 50, 50, 100))}}, PlistValue("5.19")));
+    NSTreeNodeUtility &u = NSTreeNodeUtility::sharedInstance();
+    u.setDictFromBackup(
+        colorsDict({{"A", PlistValue(srgb(90, 90, 90, 100))}, {"C", PlistValue(srgb(93, 93, 93, 100))}}));
+    const QString user = QDir::tempPath() + "/user/Ocean.qorvt";
+    struct Case
+    {
+        const char *version;
+        PlistValue a, c;
+    };
+    const Case cases[] = {
+        {"3.5", PlistValue(srgb(90, 90, 90, 100)), PlistValue(srgb(93, 93, 93, 100))}, // host defaults
+        {"3.7", PlistValue(srgb(90, 90, 90, 100)), PlistValue(srgb(93, 93, 93, 100))},
+        {"3.39", PlistValue(srgb(50, 50, 50, 100)),
+         PlistValue(srgb(3, 3, 3, 100))}, // built-in, then data.bin
+        {"3.71", PlistValue(srgb(50, 50, 50, 100)), PlistValue(srgb(3, 3, 3, 100))},
+        {"4.0", PlistValue(srgb(50, 50, 50, 100)), PlistValue(srgb(3, 3, 3, 100))},
+        {"5.19", PlistValue(srgb(50, 50, 50, 100)), PlistValue(srgb(3, 3, 3, 100))},
+    };
+    for (const Case &c : cases) {
+        writeTheme(user, themeDict({{"Colors.B", PlistValue(srgb(8, 8, 8, 100))}}, PlistValue(c.version)));
+        const NSTreeNode::Ptr tree = u.treeFromTheme(user);
+        ASSERT_TRUE(tree) << c.version;
+        EXPECT_EQ(valueAt(tree, "Colors.A"), c.a) << c.version;
+        EXPECT_EQ(valueAt(tree, "Colors.B"), PlistValue(srgb(8, 8, 8, 100))) << c.version;
+        EXPECT_EQ(valueAt(tree, "Colors.C"), c.c) << c.version;
+    }
+    // Without a namesake the host's defaults come first.
+    const QString other = QDir::tempPath() + "/user/River.qorvt";
+    writeTheme(other, themeDict({}, PlistValue("4.0")));
+    EXPECT_EQ(valueAt(u.treeFromTheme(other), "Colors.A"), PlistValue(srgb(90, 90, 90, 100)));
+}
+
+TEST(ThemeTree, unflattenTakesTheDictionaryAsItIs)
+{
+    useScratchBundle();
+    PlistDict hue = leaf("Colors.Regions.01.BaseHue", PlistValue(120));
+    PlistDict hueGroup = group("Hues", {leaf("Colors.Regions.02.BaseHue")});
+    hueGroup.insert("keyPaths", PlistValue(strings({"Colors.Regions.BaseHue"})));
+    PlistDict bare{
+        {"keyPaths", PlistValue(strings({"Colors.X", "Colors.Y"}))},
+        {"colorNameRef", PlistValue(true)},
+        {"isHidden", PlistValue(false)},
+        {"backupColorNameRef", PlistValue(srgb(4, 4, 4, 100))},
+        {"isImageNodeContainPlistPath", PlistValue(true)},
+        {"imageCollection", PlistValue(PlistDict{{"a.tif", PlistValue(srgb(1, 2, 3, 100))}})},
+        {"pluginGroups",
+         PlistValue(PlistArray{PlistValue(PlistDict{{"name", PlistValue("G")}, {"style", PlistValue(2)}}),
+                               PlistValue("not a group")})}};
+    const NSTreeNode::Ptr root = NSTreeNodeUtility::unflattenTree(group("root", {hue, hueGroup, bare}));
+
+    const auto &kids = root->childNodes();
+    ASSERT_EQ(kids.size(), 3u);
+    EXPECT_TRUE(root->representedObject()->isContainer());
+    EXPECT_TRUE(root->representedObject()->isExpandable());
+    EXPECT_TRUE(kids[0]->representedObject()->isHidden()) << "a BaseHue leaf is hidden";
+    EXPECT_FALSE(kids[1]->representedObject()->isHidden()) << "a BaseHue container is not";
+    const auto &r = kids[2]->representedObject();
+    EXPECT_FALSE(r->name()) << "no name, not Untitled";
+    EXPECT_FALSE(r->displayName());
+    EXPECT_FALSE(r->imageNodeType());
+    EXPECT_FALSE(r->isContainer());
+    EXPECT_FALSE(r->isExpandable());
+    EXPECT_TRUE(r->isVisible());
+    EXPECT_EQ(r->keyPaths(), (QStringList{"Colors.X", "Colors.Y"}));
+    EXPECT_EQ(r->colorNameRef(), PlistValue(true));
+    EXPECT_EQ(r->backupColorNameRef(), PlistValue(srgb(4, 4, 4, 100)));
+    EXPECT_TRUE(r->isImageNodeContainPlistPath());
+    EXPECT_TRUE(r->isImageNode());
+    ASSERT_TRUE(r->pluginGroups());
+    ASSERT_EQ(r->pluginGroups()->size(), 1u);
+    EXPECT_EQ(r->pluginGroups()->front()->style(), 2);
+}
+
+TEST(ThemeTree, displayNamesOfGradientLeavesFollowTheHost)
+{
+    const PlistDict tree =
+        group("root", {leaf("Colors.TrackHeader.GradientTop", {}, "x"),
+                       leaf("Colors.TrackHeader.SelectedGradientTop", {}, "x"),
+                       leaf("Colors.Ruler.GradientTop", {}, "x"), leaf("Colors.Other", {}, "x")});
+    struct Case
+    {
+        const char *host;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"10.6.3", {"Gradient Top", "Selected Gradient Top", "Gradient Top", "x"}},
+        {"10.7.0", {"Normal", "Selected", "Normal", "x"}},
+    };
+    for (const Case &c : cases) {
+        startWithHost(c.host);
+        QStringList names;
+        const NSTreeNode::Ptr root = NSTreeNodeUtility::unflattenTree(tree);
+        for (const auto &child : root->childNodes())
+            names << child->representedObject()->displayName().value_or(QString());
+        EXPECT_EQ(names, c.names) << c.host;
+    }
+}
+
+TEST(ThemeTree, flattenWritesTheLongOrTheShortForm)
+{
+    useScratchBundle();
+    PlistDict grid = leaf("Asset Sets:Track Grids", {}, "Grid");
+    grid.insert("trackGridSettings", PlistValue(PlistDict{{"TracksBackgroundMode", PlistValue(1)}}));
+    PlistDict groups = leaf("Asset Sets:PluginGroups", {}, "Groups");
+    groups.insert("pluginGroups", PlistValue(PlistArray{
+                                      PlistValue(PluginGroup::initWithId(QUuid::createUuid(), "G", "", "", "",
+                                                                         "", "", "", "", 1, {"0x1:0x2:0x3"})
+                                                     ->toPlistDictionary())}));
+    PlistDict image = leaf("Colors.Image", PlistValue(srgb(5, 5, 5, 100)), "Image");
+    image.insert("imageCollection", PlistValue(PlistDict{{"a.tif", PlistValue(srgb(1, 1, 1, 100))}}));
+    image.insert("isHidden", PlistValue(true));
+    image.insert("backupColorNameRef", PlistValue(srgb(6, 6, 6, 100)));
+    const PlistDict source =
+        group("root", {group("Section", {image, leaf("Colors.Plain", PlistValue(7))}), grid, groups});
+    const NSTreeNode::Ptr tree = NSTreeNodeUtility::unflattenTree(source);
+
+    PlistDict expectedLong = source;
+    PlistDict noBackup = image;
+    noBackup.remove("backupColorNameRef"); // never written
+    expectedLong.insert(
+        "children",
+        PlistValue(PlistArray{PlistValue(group("Section", {noBackup, leaf("Colors.Plain", PlistValue(7))})),
+                              PlistValue(grid), PlistValue(groups)}));
+    EXPECT_EQ(NSTreeNodeUtility::flattenTree(tree.get(), true), expectedLong);
+
+    const PlistDict shortForm = NSTreeNodeUtility::flattenTree(tree.get(), false);
+    const PlistDict section = shortForm.value("children").toArray().at(0).toDict();
+    EXPECT_EQ(
+        section,
+        (PlistDict{{"children", PlistValue(PlistArray{
+                                    PlistValue(PlistDict{{"keyPaths", PlistValue(strings({"Colors.Image"}))},
+                                                         {"colorNameRef", PlistValue(srgb(5, 5, 5, 100))}}),
+                                    PlistValue(PlistDict{{"keyPaths", PlistValue(strings({"Colors.Plain"}))},
+                                                         {"colorNameRef", PlistValue(7)}})})}}));
+    EXPECT_EQ(shortForm.value("children").toArray().at(1).toDict().value("trackGridSettings"),
+              grid.value("trackGridSettings"));
+    EXPECT_EQ(shortForm.value("children").toArray().at(2).toDict().value("pluginGroups"),
+              groups.value("pluginGroups"));
+
+    // A round trip through a theme file keeps values, settings, groups and nesting.
+    const QString path = QDir::tempPath() + "/round.qorvt";
+    NSTreeNodeUtility::writeDictionary(shortForm, path);
+    EXPECT_EQ(
+        NSTreeNodeUtility::flattenTree(
+            NSTreeNodeUtility::unflattenTree(*NSTreeNodeUtility::readDictionaryFromFile(path)).get(), false),
+        shortForm);
+}
+
+TEST(ThemeTree, defaultTreeComesStraightFromTheResource)
+{
+    threeLeafApplication();
+    const NSTreeNode::Ptr tree = NSTreeNodeUtility::sharedInstance().defaultTree();
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->representedObject()->name(), QStringLiteral("root"));
+    EXPECT_EQ(valueAt(tree, "Colors.C"), PlistValue(srgb(3, 3, 3, 100)));
+    EXPECT_EQ(NSTreeNodeUtility::flattenTree(tree.get(), true).value("children").toArray().size(), 4);
+}
+
+TEST(ThemeTree, findsNodesByTheirFirstKeyPathDepthFirst)
+{
+    useScratchBundle();
+    PlistDict twoPaths = leaf("Colors.First");
+    twoPaths.insert("keyPaths", PlistValue(strings({"Colors.First", "Colors.Second"})));
+    PlistDict deep = leaf("Colors.Dup", PlistValue("deep"));
+    PlistDict shallow = leaf("Colors.Dup", PlistValue("shallow"));
+    const NSTreeNode::Ptr tree =
+        NSTreeNodeUtility::unflattenTree(group("root", {group("G", {deep}), shallow, twoPaths}));
+    EXPECT_TRUE(NSTreeNodeUtility::treeNodeForKeyPath(tree.get(), "Colors.First"));
+    EXPECT_FALSE(NSTreeNodeUtility::treeNodeForKeyPath(tree.get(), "Colors.Second"));
+    EXPECT_EQ(valueAt(tree, "Colors.Dup"), PlistValue("deep"));
+    EXPECT_TRUE(valueAt(tree, "Colors.Missing").isNull());
+    EXPECT_FALSE(NSTreeNodeUtility::treeNodeForKeyPath(nullptr, "Colors.First"));
+}
+
+TEST(ThemeTree, collectingValuesKeepsTheLaterNodeAndLogsDuplicates)
+{
+    static QStringList logged;
+    logged.clear();
+    const auto previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { logged << m; });
+    PlistDict grid = leaf("Asset Sets:Track Grids");
+    grid.insert("trackGridSettings", PlistValue(PlistDict{{"k", PlistValue(1)}}));
+    PlistDict groups = leaf("Asset Sets:PluginGroups");
+    groups.insert("pluginGroups", PlistValue(PlistArray{}));
+    PlistDict withBackup = leaf("Colors.B", PlistValue("b"));
+    withBackup.insert("backupColorNameRef", PlistValue("backup"));
+    withBackup.insert("keyPaths", PlistValue(strings({"Colors.B", "Colors.B2"})));
+    PlistDict parentWithValue = group("G", {leaf("Colors.A", PlistValue("later"))});
+    parentWithValue.insert("colorNameRef", PlistValue("ignored"));
+    parentWithValue.insert("keyPaths", PlistValue(strings({"Colors.G"})));
+    const PlistDict theme = group("root", {leaf("Colors.A", PlistValue("first")), parentWithValue, withBackup,
+                                           grid, groups, leaf("Colors.NoValue")});
+
+    PlistDict collection;
+    NSTreeNodeUtility::GetCollectionOfColorAndKeyPath(collection, theme, nullptr);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(collection.value("Colors.A"), PlistValue("later"));
+    EXPECT_FALSE(collection.contains("Colors.G"));
+    EXPECT_FALSE(collection.contains("Colors.NoValue"));
+    EXPECT_EQ(collection.value("Colors.B2"), PlistValue("b"));
+    EXPECT_EQ(collection.value("Asset Sets:Track Grids"), grid.value("trackGridSettings"));
+    EXPECT_EQ(collection.value("Asset Sets:PluginGroups"), PlistValue(PlistArray{}));
+    EXPECT_TRUE(logged.contains("Duplicate key path, we should fix this  Colors.A"))
+        << logged.join('|').toStdString();
+
+    PlistDict values, backups;
+    logged.clear();
+    NSTreeNodeUtility::GetCollectionOfColorAndKeyPath(values, theme, &backups);
+    EXPECT_EQ(values.value("Colors.A"), PlistValue("later"));
+    EXPECT_EQ(backups, (PlistDict{{"Colors.B", PlistValue("backup")}, {"Colors.B2", PlistValue("backup")}}));
+    EXPECT_TRUE(logged.isEmpty());
+}
+
+TEST(ThemeTree, defaultColoursComeFromTheNodeTableThenTheHost)
+{
+    const QString resources = useScratchBundle();
+    writePlist(resources + "/DefalutColorsForNode_10_7.plist",
+               PlistDict{{"Colors.Tabled", PlistValue(srgb(11, 11, 11, 100))}});
+    startWithHost("12.0.1");
+    PlistDict image = leaf("Colors.Image", PlistValue("kept"));
+    image.insert("imageCollection", PlistValue(PlistDict{{"a.tif", PlistValue(srgb(1, 1, 1, 100))}}));
+    PlistDict second = leaf("Colors.Missing", PlistValue("kept"));
+    second.insert("keyPaths", PlistValue(strings({"Colors.Missing", "Colors.NotAColour", "Colors.Host"})));
+    const NSTreeNode::Ptr tree = NSTreeNodeUtility::unflattenTree(
+        group("root", {group("G", {leaf("Colors.Tabled", PlistValue("kept")), image, second}),
+                       leaf("Colors.Nothing", PlistValue("kept")), leaf("Colors.Host", PlistValue("kept"))}));
+    const PlistDict host = colorsDict({{"Host", PlistValue(srgb(22, 22, 22, 100))},
+                                       {"NotAColour", PlistValue("MAGUI:nothing")},
+                                       {"Image", PlistValue(srgb(33, 33, 33, 100))}});
+    NSTreeNodeUtility::reloadColorForTheme(tree.get(), host);
+    EXPECT_EQ(valueAt(tree, "Colors.Tabled"), PlistValue(srgb(11, 11, 11, 100)));
+    EXPECT_EQ(valueAt(tree, "Colors.Image"), PlistValue("kept")) << "image nodes keep their value";
+    EXPECT_EQ(valueAt(tree, "Colors.Missing"), PlistValue(srgb(22, 22, 22, 100))) << "first valid key path";
+    EXPECT_EQ(valueAt(tree, "Colors.Nothing"), PlistValue("kept"));
+    EXPECT_EQ(valueAt(tree, "Colors.Host"), PlistValue(srgb(22, 22, 22, 100)));
+}

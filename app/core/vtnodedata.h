@@ -1,0 +1,133 @@
+#pragma once
+
+#include "foundation/plistvalue.h"
+#include "plugingroup.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class QMimeData;
+
+// One node of a theme tree: a group of the editor's outline, a colour written to host key paths,
+// an image whose colours are replaced, the track grid settings or the plug-in groups. Every
+// accessor reads or writes its field indivisibly, so records may be read from several threads;
+// nothing coordinates several fields.
+class VTNodeData final
+{
+public:
+    enum ComparisonResult { OrderedAscending = -1, OrderedSame = 0, OrderedDescending = 1 };
+    enum class ReadingOption { AsData, AsString };
+
+    // The defaults of a new record: "Untitled", expandable, a container, visible.
+    static std::shared_ptr<VTNodeData> create();
+
+    VTNodeData(const VTNodeData &) = delete;
+    VTNodeData &operator=(const VTNodeData &) = delete;
+
+    // An absent text is none, which differs from the empty text.
+    std::optional<QString> name() const;
+    void setName(const std::optional<QString> &name);
+    std::optional<QString> displayName() const;
+    void setDisplayName(const std::optional<QString> &displayName);
+    std::optional<QString> imageNodeType() const;
+    void setImageNodeType(const std::optional<QString> &type);
+    QImage image() const; // a null image is none
+    void setImage(const QImage &image);
+
+    bool isExpandable() const;
+    void setExpandable(bool value);
+    bool isContainer() const;
+    void setContainer(bool value);
+    bool isVisible() const;
+    void setIsVisible(bool value);
+    bool isHidden() const;
+    void setIsHidden(bool value);
+    bool isImageNodeContainPlistPath() const;
+    void setIsImageNodeContainPlistPath(bool value);
+
+    // Colour string, "AssetRef:" reference, number or flag; a null value is none.
+    PlistValue colorNameRef() const;
+    void setColorNameRef(const PlistValue &value);
+    std::optional<PlistDict> imageCollection() const;
+    void setImageCollection(const std::optional<PlistDict> &collection);
+    std::optional<QStringList> keyPaths() const;
+    void setKeyPaths(const std::optional<QStringList> &keyPaths);
+    std::optional<PlistDict> trackGridSettings() const;
+    void setTrackGridSettings(const std::optional<PlistDict> &settings);
+    PlistValue backupColorNameRef() const;
+    void setBackupColorNameRef(const PlistValue &value);
+    std::optional<PluginGroupList> pluginGroups() const;
+    void setPluginGroups(const std::optional<PluginGroupList> &groups);
+
+    // Appends one key path, starting a list when there is none.
+    void setKeyPathValue(const QString &keyPath);
+    // The node's identity: its first key path; none without key paths.
+    std::optional<QString> firstKeyPath() const;
+
+    bool IsNodeVisible() const;
+    bool isImageNode() const;
+
+    // A detached copy; containers are copied shallowly (plug-in groups stay shared).
+    std::shared_ptr<VTNodeData> copy() const;
+
+    // Name, display name and image node type decide; an absent value equals nothing, not even
+    // another absent value. A null pointer stands for an object that is not a record.
+    bool isEqual(const VTNodeData *other) const;
+    bool isEqualToVTNodeData(const VTNodeData &other) const;
+    size_t hash() const;
+    // By name; anything that is not a record orders after this one.
+    ComparisonResult compare(const VTNodeData *other) const;
+    QString description() const;
+
+    // Keyed archive as a property-list dictionary. Decoding starts from a plain object, so
+    // isVisible is false afterwards (it is never archived).
+    PlistDict encodeWithCoder() const;
+    static std::shared_ptr<VTNodeData> initWithCoder(const PlistDict &archive);
+
+    // Pasteboard: plain text (the name) and the image's types on writing; URLs and plain text
+    // on reading.
+    QStringList writableTypesForPasteboard() const;
+    int writingOptionsForType(const QString &type) const;
+    PlistValue pasteboardPropertyListForType(const QString &type) const;
+    static QStringList readableTypesForPasteboard();
+    static ReadingOption readingOptionsForType(const QString &type);
+    static std::shared_ptr<VTNodeData> initWithPasteboardPropertyList(const PlistValue &propertyList,
+                                                                      const QString &type);
+
+    // The Qt clipboard as the pasteboard.
+    QMimeData *mimeData() const;
+    static std::shared_ptr<VTNodeData> fromMimeData(const QMimeData *data);
+    void writeToPasteboard() const;
+    static std::shared_ptr<VTNodeData> readFromPasteboard();
+
+    static const QString kPlainTextType;
+    static const QString kURLType;
+
+private:
+    struct Plain
+    {
+    };
+    explicit VTNodeData(Plain); // every field none or false
+    static std::shared_ptr<VTNodeData> plain();
+
+    mutable std::mutex m_mutex;
+    std::optional<QString> m_name;
+    std::optional<QString> m_displayName;
+    std::optional<QString> m_imageNodeType;
+    QImage m_image;
+    bool m_expandable = false;
+    bool m_container = false;
+    bool m_isVisible = false;
+    bool m_isHidden = false;
+    bool m_isImageNodeContainPlistPath = false;
+    PlistValue m_colorNameRef;
+    std::optional<PlistDict> m_imageCollection;
+    std::optional<QStringList> m_keyPaths;
+    std::optional<PlistDict> m_trackGridSettings;
+    PlistValue m_backupColorNameRef;
+    std::optional<PluginGroupList> m_pluginGroups;
+};
