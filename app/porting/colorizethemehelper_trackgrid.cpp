@@ -5,6 +5,7 @@
 #include "foundation/standardpaths.h"
 #include "foundation/userdefaults.h"
 #include "hostfiles.h"
+#include "nstreenodeutility.h"
 #include "utility.h"
 
 namespace {
@@ -40,25 +41,25 @@ void ColorizeThemeHelper::UpdateTrackGridPreferences(std::optional<PlistDict> se
                                                      const QString &contentBarBGColor, PlistDict *dictionary,
                                                      const PlistDict *backupDict, NSTreeNode *rootTreeNode)
 {
-    Q_UNUSED(contentBarBGColor);
-    Q_UNUSED(dictionary);
-    Q_UNUSED(backupDict);
-    Q_UNUSED(rootTreeNode);
     const QString file = hostPreferencesFile();
-    auto host = plist::readDictionaryFile(file);
-    if (!host)
-        return; // nothing to change: the host has not written its preferences yet
+    // Without the host's file there is nothing to change in it; the colours still go in below.
+    std::optional<PlistDict> host = plist::readDictionaryFile(file);
+    auto writeHost = [&] {
+        if (host)
+            hostfiles::writeAtomically(file, plist::serialize(PlistValue(*host)));
+    };
 
     UserDefaults &defaults = UserDefaults::standard();
     if (settings) {
-        host->insert(QStringLiteral("PianoRollColor"), PlistValue(0));
+        if (host)
+            host->insert(QStringLiteral("PianoRollColor"), PlistValue(0));
     } else {
         const PlistValue saved = defaults.object(QStringLiteral("trackGridSettings"));
         const PlistValue pianoRoll = defaults.object(QStringLiteral("PianoRollColor"));
-        if (!pianoRoll.isNull())
+        if (host && !pianoRoll.isNull())
             host->insert(QStringLiteral("PianoRollColor"), pianoRoll);
         if (!saved.isDict()) {
-            hostfiles::writeAtomically(file, plist::serialize(PlistValue(*host)));
+            writeHost();
             return;
         }
         PlistDict s = saved.toDict();
@@ -68,12 +69,41 @@ void ColorizeThemeHelper::UpdateTrackGridPreferences(std::optional<PlistDict> se
     }
 
     const PlistValue mode = settings->value(QStringLiteral("TracksBackgroundMode"));
-    // A dark workspace is written as the host's bright mode, whose colour slot the theme fills.
-    if (collection && mode.toInteger() == 0)
-        host->insert(QStringLiteral("TracksBackgroundMode"), PlistValue("1"));
-    else
-        setOrRemove(*host, QStringLiteral("TracksBackgroundMode"), mode);
-    for (const char *key : kCopiedKeys)
-        setOrRemove(*host, QLatin1String(key), settings->value(QLatin1String(key)));
-    hostfiles::writeAtomically(file, plist::serialize(PlistValue(*host)));
+    PlistValue hostMode = mode;
+    if (collection) {
+        const PlistDict emptyDict;
+        const PlistDict &backup = backupDict ? *backupDict : emptyDict;
+        PlistDict scratch;
+        PlistDict &dict = dictionary ? *dictionary : scratch;
+        auto colourOf = [&](const PlistValue &v) {
+            return NSTreeNodeUtility::colorForKey(v, backup, rootTreeNode, true);
+        };
+        auto workspace = [&](const char *carKey, const char *pluginKey, const PlistValue &value) {
+            if (const auto c = colourOf(value))
+                collection->insert(QLatin1String(carKey), *c);
+            SetValueForKeyPath(QLatin1String(pluginKey), value, dict, backup, rootTreeNode);
+        };
+        const PlistValue bright = settings->contains(QStringLiteral("arrangeWorkspaceBrightColor"))
+                                      ? settings->value(QStringLiteral("arrangeWorkspaceBrightColor"))
+                                      : PlistValue("sRGBColor:{178,178,178,100}");
+        const PlistValue dark = settings->contains(QStringLiteral("arrangeWorkspaceDarkColor"))
+                                    ? settings->value(QStringLiteral("arrangeWorkspaceDarkColor"))
+                                    : PlistValue("sRGBColor:{46,46,46,100}");
+        workspace("Asset_Car.Colors/ArrangeWorkspaceColor", "AudioPlugin.ArrangeWorkspaceColor",
+                  PlistValue(contentBarBGColor));
+        const qint64 m = mode.toInteger();
+        if (m == 1) {
+            workspace("Asset_Car.Colors/ArrangeWorkspaceBrightColor", "AudioPlugin.ArrangeWorkspaceBrightColor", bright);
+        } else if (m == 0) {
+            // The host is switched to its bright mode, whose colour slot now holds the dark colour.
+            workspace("Asset_Car.Colors/ArrangeWorkspaceBrightColor", "AudioPlugin.ArrangeWorkspaceBrightColor", dark);
+            hostMode = PlistValue("1");
+        }
+    }
+    if (host) {
+        setOrRemove(*host, QStringLiteral("TracksBackgroundMode"), hostMode);
+        for (const char *key : kCopiedKeys)
+            setOrRemove(*host, QLatin1String(key), settings->value(QLatin1String(key)));
+    }
+    writeHost();
 }

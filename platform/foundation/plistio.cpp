@@ -211,6 +211,8 @@ QByteArray serialize(const PlistValue &value, Format format)
 
 std::optional<PlistValue> readFile(const QString &path)
 {
+    if (path.isEmpty())
+        return std::nullopt;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;

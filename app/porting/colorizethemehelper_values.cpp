@@ -1,0 +1,129 @@
+// Writing single theme values into the combined asset dictionary.
+#include "colorizethemehelper.h"
+
+#include "common/hexstring.h"
+#include "coreconstants.h"
+#include "keypath.h"
+#include "nstreenodeutility.h"
+
+#include <cmath>
+
+namespace {
+
+bool isNumericComponent(const QString &last)
+{
+    return last.startsWith(QLatin1String("UseTrackColor")) || last.startsWith(QLatin1String("useSharedPanner")) ||
+           last.startsWith(QLatin1String("useSharedFader"));
+}
+
+const char *const kImageKinds[] = {"CharacterWhiteImage:",    "CharacterRGBImage:",     "SystemSymbolWhiteImage:",
+                                   "SystemSymbolRGBImage:",   "CustomSymbolWhiteImage:", "CustomSymbolRGBImage:"};
+
+bool isImageKind(const QString &text)
+{
+    for (const char *kind : kImageKinds) {
+        if (text.startsWith(QLatin1String(kind)))
+            return true;
+    }
+    return false;
+}
+
+// Hue of an sRGB colour, 0-1, as the platform's colour objects answer it.
+double hueOf(const Color &c)
+{
+    const double mx = std::max({c.r, c.g, c.b}), mn = std::min({c.r, c.g, c.b});
+    const double d = mx - mn;
+    if (d <= 0)
+        return 0;
+    double h = 0;
+    if (mx == c.r)
+        h = std::fmod((c.g - c.b) / d, 6.0);
+    else if (mx == c.g)
+        h = (c.b - c.r) / d + 2;
+    else
+        h = (c.r - c.g) / d + 4;
+    h /= 6.0;
+    return h < 0 ? h + 1 : h;
+}
+
+} // namespace
+
+bool ColorizeThemeHelper::isValidColor(const PlistValue &value, const QString &keyPath, const PlistDict &dictionary)
+{
+    const QString last = keyPath.section(QLatin1Char('.'), -1);
+    if (last == QLatin1String("BaseHue") || keyPath.endsWith(QLatin1String("emptySlotBGCornerRadius")) ||
+        isNumericComponent(last))
+        return true;
+    return Utility::sharedInstance().isValidColorString(value, dictionary);
+}
+
+void ColorizeThemeHelper::SetValueForKeyPath(const QString &keyPath, PlistValue value, PlistDict &dictionary,
+                                             const PlistDict &backupDict, const NSTreeNode *rootTreeNode,
+                                             bool forceUpdate)
+{
+    if (keyPath.isNull())
+        return;
+    Utility &u = Utility::sharedInstance();
+    const int code = u.getLogicProversion();
+    const QStringList parts = keyPath.split(QLatin1Char('.'));
+    const int part = u.logicProFrameworkType(keyPath);
+    const PlistValue existing = u.objectAtKeyPath(keyPath, backupDict).value_or(PlistValue());
+
+    // MAGUI keys only exist below code 17, MAMixer keys from 17 on.
+    if ((code >= 17 && part == core::kMAGUI) || (code < 17 && part == core::kMAMixer))
+        return;
+    if (!forceUpdate && existing.isString() && !u.isValidColorString(existing, dictionary))
+        return;
+
+    const QString old = existing.toString();
+    if (existing.isString() && isImageKind(old)) {
+        // Keep the image kind, character or symbol and size of what the host has there.
+        if (const auto c = NSTreeNodeUtility::colorForKey(value, backupDict, rootTreeNode, true))
+            if (const auto text = HexString::toStringValue(*c, old))
+                value = PlistValue(*text);
+    } else if (value.isString()) {
+        const QString text = value.toString();
+        if (text.contains(QLatin1String("AssetRef"))) {
+            if (const auto c = NSTreeNodeUtility::colorForKey(value, backupDict, rootTreeNode, true))
+                if (const auto resolved = HexString::toStringValue(*c))
+                    value = PlistValue(*resolved);
+        } else if (existing.isString()) {
+            const QString last = parts.last();
+            const bool keepAsIs = isNumericComponent(last) || last.startsWith(QLatin1String("emptySlotBGCornerRadius"));
+            const QString oldKind = old.section(QLatin1Char(':'), 0, 0);
+            const QString newKind = text.section(QLatin1Char(':'), 0, 0);
+            if (!keepAsIs && oldKind != newKind && oldKind != QLatin1String("GrayColor")) {
+                // The host file keeps the kind of colour string it had.
+                if (const auto c = HexString::fromString(text, true))
+                    if (const auto rewritten = HexString::toStringValue(*c, old))
+                        value = PlistValue(*rewritten);
+            }
+        }
+    }
+
+    keypath::Rules rules{u.frameworkNamePrefixes(), code};
+    PlistValue *container = keypath::findMutable(parts.mid(0, parts.size() - 1).join(QLatin1Char('.')), dictionary, rules);
+    if (!container)
+        return;
+    const QString last = parts.last();
+    if (container->isDict()) {
+        PlistDict &d = container->dict();
+        if (last == QLatin1String("BaseHue")) {
+            if (const auto c = HexString::fromString(value.toString(), true))
+                d.insert(last, PlistValue(qint64(std::round(hueOf(*c) * 360.0))));
+            return;
+        }
+        const PlistValue &current = d.value(last);
+        if (!forceUpdate && (current.isNull() || !current.isSameKind(value)))
+            return;
+        d.insert(last, value);
+    } else if (container->isArray()) {
+        if (last.size() < 2 || !last.startsWith(QLatin1Char('[')) || !last.endsWith(QLatin1Char(']')))
+            return;
+        bool ok = false;
+        const qint64 n = last.mid(1, last.size() - 2).trimmed().toLongLong(&ok);
+        PlistArray &a = container->array();
+        if (ok && n >= 0 && n < a.size())
+            a[n] = value;
+    }
+}
