@@ -27,6 +27,8 @@ void registerAll()
     registerColorClasses();
     registerGraphicsClasses();
     registerImageClasses();
+    registerFontClasses();
+    registerTextClasses();
 }
 
 rt::OnceToken g_registered;
