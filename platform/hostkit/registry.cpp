@@ -29,6 +29,14 @@ void registerAll()
     registerImageClasses();
     registerFontClasses();
     registerTextClasses();
+    registerLayerClasses();
+    registerResponderClasses();
+    registerViewClasses();
+    registerViewControllerClasses();
+    registerWindowClasses();
+    registerControlClasses();
+    registerButtonClasses();
+    registerTextFieldClasses();
 }
 
 rt::OnceToken g_registered;
