@@ -37,6 +37,9 @@ void registerAll()
     registerControlClasses();
     registerButtonClasses();
     registerTextFieldClasses();
+    registerTableClasses();
+    registerPopUpClasses();
+    registerContainerClasses();
 }
 
 rt::OnceToken g_registered;
