@@ -40,6 +40,9 @@ void registerAll()
     registerTableClasses();
     registerPopUpClasses();
     registerContainerClasses();
+    registerAccessibilityClasses();
+    registerAlertClasses();
+    registerWorkspaceClasses();
 }
 
 rt::OnceToken g_registered;

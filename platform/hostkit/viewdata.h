@@ -7,7 +7,20 @@
 
 #include <QTransform>
 
+#include <optional>
+
 namespace hk {
+
+// What accessibility attributes were set on a view or element; unset ones take their defaults.
+struct AccessibilityData
+{
+    Obj role;
+    Obj label;
+    Obj title;
+    Obj value;
+    std::optional<std::vector<Obj>> children;
+    bool selected = false;
+};
 
 struct ViewData
 {
@@ -25,6 +38,7 @@ struct ViewData
     bool postsFrameChanged = true;
     Obj identifier;
     std::int64_t tag = 0;
+    AccessibilityData accessibility;
 };
 
 ViewData *viewData(rt::Id view);
