@@ -40,7 +40,9 @@ NSRect screenRectOfView(rt::Id view, const NSRect &r)
 rt::Value attributeValue(rt::Id self, rt::Sel, rt::Id name)
 {
     const QString n = qstr(name);
-    auto ask = [&](rt::Sel getter) { return rt::respondsToSelector(self, getter) ? rt::send(self, getter) : rt::Value(); };
+    auto ask = [&](rt::Sel getter) {
+        return rt::respondsToSelector(self, getter) ? rt::send(self, getter) : rt::Value();
+    };
     if (n == QLatin1String(NSAccessibilityChildrenAttribute))
         return ask("accessibilityChildren"_sel);
     if (n == QLatin1String(NSAccessibilityParentAttribute))
@@ -56,11 +58,13 @@ rt::Value attributeValue(rt::Id self, rt::Sel, rt::Id name)
     if (n == QLatin1String(NSAccessibilitySelectedAttribute))
         return number(rt::respondsToSelector(self, "isAccessibilitySelected"_sel) &&
                       rt::send<bool>(self, "isAccessibilitySelected"_sel));
-    if (n == QLatin1String(NSAccessibilityPositionAttribute) || n == QLatin1String(NSAccessibilitySizeAttribute)) {
+    if (n == QLatin1String(NSAccessibilityPositionAttribute) ||
+        n == QLatin1String(NSAccessibilitySizeAttribute)) {
         if (!rt::respondsToSelector(self, "accessibilityFrame"_sel))
             return {};
         const NSRect f = rt::send<NSRect>(self, "accessibilityFrame"_sel);
-        return n == QLatin1String(NSAccessibilityPositionAttribute) ? valueWithPoint(f.origin) : valueWithSize(f.size);
+        return n == QLatin1String(NSAccessibilityPositionAttribute) ? valueWithPoint(f.origin)
+                                                                    : valueWithSize(f.size);
     }
     return {};
 }
@@ -68,21 +72,43 @@ rt::Value attributeValue(rt::Id self, rt::Sel, rt::Id name)
 Obj attributeNames(rt::Id, rt::Sel)
 {
     std::vector<Obj> names;
-    for (const char *n : {NSAccessibilityChildrenAttribute, NSAccessibilityParentAttribute, NSAccessibilityRoleAttribute,
-                          NSAccessibilityTitleAttribute, NSAccessibilityDescriptionAttribute, NSAccessibilityPositionAttribute,
-                          NSAccessibilitySizeAttribute, NSAccessibilitySelectedAttribute})
+    for (const char *n :
+         {NSAccessibilityChildrenAttribute, NSAccessibilityParentAttribute, NSAccessibilityRoleAttribute,
+          NSAccessibilityTitleAttribute, NSAccessibilityDescriptionAttribute,
+          NSAccessibilityPositionAttribute, NSAccessibilitySizeAttribute, NSAccessibilitySelectedAttribute})
         names.push_back(str(n));
     return array(names);
 }
 
 // Setters and stored values shared by views and elements.
-void setRole(rt::Id self, rt::Sel, rt::Id v) { axOf(self).role = rt::send<Obj>(v, "copy"_sel); }
-rt::Id label(rt::Id self, rt::Sel) { return axOf(self).label; }
-void setLabel(rt::Id self, rt::Sel, rt::Id v) { axOf(self).label = rt::send<Obj>(v, "copy"_sel); }
-rt::Id title(rt::Id self, rt::Sel) { return axOf(self).title; }
-void setTitle(rt::Id self, rt::Sel, rt::Id v) { axOf(self).title = rt::send<Obj>(v, "copy"_sel); }
-rt::Id value(rt::Id self, rt::Sel) { return axOf(self).value; }
-void setValue(rt::Id self, rt::Sel, rt::Id v) { axOf(self).value = Obj(v); }
+void setRole(rt::Id self, rt::Sel, rt::Id v)
+{
+    axOf(self).role = rt::send<Obj>(v, "copy"_sel);
+}
+rt::Id label(rt::Id self, rt::Sel)
+{
+    return axOf(self).label;
+}
+void setLabel(rt::Id self, rt::Sel, rt::Id v)
+{
+    axOf(self).label = rt::send<Obj>(v, "copy"_sel);
+}
+rt::Id title(rt::Id self, rt::Sel)
+{
+    return axOf(self).title;
+}
+void setTitle(rt::Id self, rt::Sel, rt::Id v)
+{
+    axOf(self).title = rt::send<Obj>(v, "copy"_sel);
+}
+rt::Id value(rt::Id self, rt::Sel)
+{
+    return axOf(self).value;
+}
+void setValue(rt::Id self, rt::Sel, rt::Id v)
+{
+    axOf(self).value = Obj(v);
+}
 void setChildren(rt::Id self, rt::Sel, rt::Id list)
 {
     if (list)
@@ -90,11 +116,20 @@ void setChildren(rt::Id self, rt::Sel, rt::Id list)
     else
         axOf(self).children.reset();
 }
-bool isSelected(rt::Id self, rt::Sel) { return axOf(self).selected; }
-void setSelected(rt::Id self, rt::Sel, bool s) { axOf(self).selected = s; }
+bool isSelected(rt::Id self, rt::Sel)
+{
+    return axOf(self).selected;
+}
+void setSelected(rt::Id self, rt::Sel, bool s)
+{
+    axOf(self).selected = s;
+}
 
 // NSView
-Obj viewRole(rt::Id self, rt::Sel) { return axOf(self).role ? axOf(self).role : str(NSAccessibilityGroupRole); }
+Obj viewRole(rt::Id self, rt::Sel)
+{
+    return axOf(self).role ? axOf(self).role : str(NSAccessibilityGroupRole);
+}
 rt::Value viewChildren(rt::Id self, rt::Sel)
 {
     if (const auto &c = axOf(self).children)
@@ -111,9 +146,15 @@ rt::Value viewParent(rt::Id self, rt::Sel)
         return rt::Value(s);
     return rt::Value(viewData(self)->window.lock());
 }
-NSRect viewFrame(rt::Id self, rt::Sel) { return screenRectOfView(self, viewData(self)->bounds); }
+NSRect viewFrame(rt::Id self, rt::Sel)
+{
+    return screenRectOfView(self, viewData(self)->bounds);
+}
 
-Obj buttonRole(rt::Id self, rt::Sel) { return axOf(self).role ? axOf(self).role : str(NSAccessibilityButtonRole); }
+Obj buttonRole(rt::Id self, rt::Sel)
+{
+    return axOf(self).role ? axOf(self).role : str(NSAccessibilityButtonRole);
+}
 rt::Value buttonTitle(rt::Id self, rt::Sel)
 {
     return axOf(self).title ? rt::Value(axOf(self).title) : rt::send(self, "title"_sel);
@@ -122,23 +163,48 @@ Obj fieldRole(rt::Id self, rt::Sel)
 {
     if (axOf(self).role)
         return axOf(self).role;
-    return str(rt::send<bool>(self, "isEditable"_sel) ? NSAccessibilityTextFieldRole : NSAccessibilityStaticTextRole);
+    return str(rt::send<bool>(self, "isEditable"_sel) ? NSAccessibilityTextFieldRole
+                                                      : NSAccessibilityStaticTextRole);
 }
-rt::Value fieldValue(rt::Id self, rt::Sel) { return rt::send(self, "stringValue"_sel); }
-Obj roleOr(rt::Id self, const char *role) { return axOf(self).role ? axOf(self).role : str(role); }
-Obj tableRole(rt::Id self, rt::Sel) { return roleOr(self, "AXTable"); }
-Obj outlineRole(rt::Id self, rt::Sel) { return roleOr(self, "AXOutline"); }
-Obj popUpRole(rt::Id self, rt::Sel) { return roleOr(self, "AXPopUpButton"); }
+rt::Value fieldValue(rt::Id self, rt::Sel)
+{
+    return rt::send(self, "stringValue"_sel);
+}
+Obj roleOr(rt::Id self, const char *role)
+{
+    return axOf(self).role ? axOf(self).role : str(role);
+}
+Obj tableRole(rt::Id self, rt::Sel)
+{
+    return roleOr(self, "AXTable");
+}
+Obj outlineRole(rt::Id self, rt::Sel)
+{
+    return roleOr(self, "AXOutline");
+}
+Obj popUpRole(rt::Id self, rt::Sel)
+{
+    return roleOr(self, "AXPopUpButton");
+}
 
 // NSWindow
-Obj windowRole(rt::Id, rt::Sel) { return str(NSAccessibilityWindowRole); }
+Obj windowRole(rt::Id, rt::Sel)
+{
+    return str(NSAccessibilityWindowRole);
+}
 Obj windowChildren(rt::Id self, rt::Sel)
 {
     Obj content = rt::send<Obj>(self, "contentView"_sel);
     return content ? array({content}) : array();
 }
-NSRect windowFrameM(rt::Id self, rt::Sel) { return windowFrame(self); }
-rt::Value windowTitle(rt::Id self, rt::Sel) { return rt::send(self, "title"_sel); }
+NSRect windowFrameM(rt::Id self, rt::Sel)
+{
+    return windowFrame(self);
+}
+rt::Value windowTitle(rt::Id self, rt::Sel)
+{
+    return rt::send(self, "title"_sel);
+}
 
 // NSAccessibilityElement
 Obj elementWith(rt::Class *cls, rt::Sel, rt::Id role, NSRect frame, rt::Id label, rt::Id parent)
@@ -150,14 +216,23 @@ Obj elementWith(rt::Class *cls, rt::Sel, rt::Id role, NSRect frame, rt::Id label
     g_element(e).parent = parent;
     return e;
 }
-rt::Id elementRole(rt::Id self, rt::Sel) { return g_element(self).a.role; }
+rt::Id elementRole(rt::Id self, rt::Sel)
+{
+    return g_element(self).a.role;
+}
 rt::Value elementChildren(rt::Id self, rt::Sel)
 {
     const auto &c = g_element(self).a.children;
     return c ? rt::Value(array(*c)) : rt::Value();
 }
-rt::Value elementParent(rt::Id self, rt::Sel) { return rt::Value(g_element(self).parent.lock()); }
-void setElementParent(rt::Id self, rt::Sel, rt::Id p) { g_element(self).parent = p; }
+rt::Value elementParent(rt::Id self, rt::Sel)
+{
+    return rt::Value(g_element(self).parent.lock());
+}
+void setElementParent(rt::Id self, rt::Sel, rt::Id p)
+{
+    g_element(self).parent = p;
+}
 NSRect elementFrame(rt::Id self, rt::Sel)
 {
     const ElementData &d = g_element(self);
@@ -173,8 +248,14 @@ void setElementFrame(rt::Id self, rt::Sel, NSRect f)
     g_element(self).frame = f;
     g_element(self).frameInParentSpace.reset();
 }
-NSRect elementFrameInParent(rt::Id self, rt::Sel) { return g_element(self).frameInParentSpace.value_or(NSZeroRect); }
-void setElementFrameInParent(rt::Id self, rt::Sel, NSRect f) { g_element(self).frameInParentSpace = f; }
+NSRect elementFrameInParent(rt::Id self, rt::Sel)
+{
+    return g_element(self).frameInParentSpace.value_or(NSZeroRect);
+}
+void setElementFrameInParent(rt::Id self, rt::Sel, NSRect f)
+{
+    g_element(self).frameInParentSpace = f;
+}
 
 HK_METHODS(kCommon, rt::def<&attributeValue>("accessibilityAttributeValue:"),
            rt::def<&attributeNames>("accessibilityAttributeNames"))
@@ -182,7 +263,8 @@ HK_METHODS(kStored, rt::def<&setRole>("setAccessibilityRole:"), rt::def<&label>(
            rt::def<&setLabel>("setAccessibilityLabel:"), rt::def<&title>("accessibilityTitle"),
            rt::def<&setTitle>("setAccessibilityTitle:"), rt::def<&value>("accessibilityValue"),
            rt::def<&setValue>("setAccessibilityValue:"), rt::def<&setChildren>("setAccessibilityChildren:"),
-           rt::def<&isSelected>("isAccessibilitySelected"), rt::def<&setSelected>("setAccessibilitySelected:"))
+           rt::def<&isSelected>("isAccessibilitySelected"),
+           rt::def<&setSelected>("setAccessibilitySelected:"))
 HK_METHODS(kView, rt::def<&viewRole>("accessibilityRole"), rt::def<&viewChildren>("accessibilityChildren"),
            rt::def<&viewParent>("accessibilityParent"), rt::def<&viewFrame>("accessibilityFrame"))
 HK_METHODS(kButton, rt::def<&buttonRole>("accessibilityRole"), rt::def<&buttonTitle>("accessibilityTitle"))
@@ -190,10 +272,12 @@ HK_METHODS(kField, rt::def<&fieldRole>("accessibilityRole"), rt::def<&fieldValue
 HK_METHODS(kTable, rt::def<&tableRole>("accessibilityRole"))
 HK_METHODS(kOutline, rt::def<&outlineRole>("accessibilityRole"))
 HK_METHODS(kPopUp, rt::def<&popUpRole>("accessibilityRole"))
-HK_METHODS(kWindow, rt::def<&windowRole>("accessibilityRole"), rt::def<&windowChildren>("accessibilityChildren"),
-           rt::def<&windowFrameM>("accessibilityFrame"), rt::def<&windowTitle>("accessibilityTitle"))
-HK_METHODS(kElement, rt::def<&elementRole>("accessibilityRole"), rt::def<&elementChildren>("accessibilityChildren"),
-           rt::def<&elementParent>("accessibilityParent"), rt::def<&setElementParent>("setAccessibilityParent:"),
+HK_METHODS(kWindow, rt::def<&windowRole>("accessibilityRole"),
+           rt::def<&windowChildren>("accessibilityChildren"), rt::def<&windowFrameM>("accessibilityFrame"),
+           rt::def<&windowTitle>("accessibilityTitle"))
+HK_METHODS(kElement, rt::def<&elementRole>("accessibilityRole"),
+           rt::def<&elementChildren>("accessibilityChildren"), rt::def<&elementParent>("accessibilityParent"),
+           rt::def<&setElementParent>("setAccessibilityParent:"),
            rt::def<&elementFrame>("accessibilityFrame"), rt::def<&setElementFrame>("setAccessibilityFrame:"),
            rt::def<&elementFrameInParent>("accessibilityFrameInParentSpace"),
            rt::def<&setElementFrameInParent>("setAccessibilityFrameInParentSpace:"))

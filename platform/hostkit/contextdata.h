@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTransform>
-
 #include <functional>
 #include <memory>
 

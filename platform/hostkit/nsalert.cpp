@@ -37,11 +37,15 @@ rt::Class *g_alertClass = nullptr;
 std::mutex g_presenterMutex;
 AlertPresenter g_presenter;
 
-AlertData &data(rt::Id self) { return g_alert(self); }
+AlertData &data(rt::Id self)
+{
+    return g_alert(self);
+}
 
 Obj makeButton(const QString &title, std::int64_t type)
 {
-    Obj b = rt::send<Obj>(rt::send<Obj>(requireClass("NSButton"), "alloc"_sel), "initWithFrame:"_sel, NSMakeRect(0, 0, 90, 24));
+    Obj b = rt::send<Obj>(rt::send<Obj>(requireClass("NSButton"), "alloc"_sel), "initWithFrame:"_sel,
+                          NSMakeRect(0, 0, 90, 24));
     rt::send(b, "setButtonType:"_sel, type);
     rt::send(b, "setTitle:"_sel, str(title).get());
     return b;
@@ -53,11 +57,26 @@ rt::Id init(rt::Id self, rt::Sel)
     data(self).informativeText = str(QString());
     return self;
 }
-std::int64_t style(rt::Id self, rt::Sel) { return data(self).style; }
-void setStyle(rt::Id self, rt::Sel, std::int64_t s) { data(self).style = s; }
-rt::Id messageText(rt::Id self, rt::Sel) { return data(self).messageText; }
-void setMessageText(rt::Id self, rt::Sel, rt::Id t) { data(self).messageText = t ? rt::send<Obj>(t, "copy"_sel) : str(QString()); }
-rt::Id informativeText(rt::Id self, rt::Sel) { return data(self).informativeText; }
+std::int64_t style(rt::Id self, rt::Sel)
+{
+    return data(self).style;
+}
+void setStyle(rt::Id self, rt::Sel, std::int64_t s)
+{
+    data(self).style = s;
+}
+rt::Id messageText(rt::Id self, rt::Sel)
+{
+    return data(self).messageText;
+}
+void setMessageText(rt::Id self, rt::Sel, rt::Id t)
+{
+    data(self).messageText = t ? rt::send<Obj>(t, "copy"_sel) : str(QString());
+}
+rt::Id informativeText(rt::Id self, rt::Sel)
+{
+    return data(self).informativeText;
+}
 void setInformativeText(rt::Id self, rt::Sel, rt::Id t)
 {
     data(self).informativeText = t ? rt::send<Obj>(t, "copy"_sel) : str(QString());
@@ -71,11 +90,26 @@ Obj addButton(rt::Id self, rt::Sel, rt::Id title)
     data(self).buttons.push_back(b);
     return b;
 }
-Obj buttons(rt::Id self, rt::Sel) { return array(data(self).buttons); }
-bool showsSuppression(rt::Id self, rt::Sel) { return data(self).showsSuppression; }
-void setShowsSuppression(rt::Id self, rt::Sel, bool s) { data(self).showsSuppression = s; }
-bool showsHelp(rt::Id self, rt::Sel) { return data(self).showsHelp; }
-void setShowsHelp(rt::Id self, rt::Sel, bool s) { data(self).showsHelp = s; }
+Obj buttons(rt::Id self, rt::Sel)
+{
+    return array(data(self).buttons);
+}
+bool showsSuppression(rt::Id self, rt::Sel)
+{
+    return data(self).showsSuppression;
+}
+void setShowsSuppression(rt::Id self, rt::Sel, bool s)
+{
+    data(self).showsSuppression = s;
+}
+bool showsHelp(rt::Id self, rt::Sel)
+{
+    return data(self).showsHelp;
+}
+void setShowsHelp(rt::Id self, rt::Sel, bool s)
+{
+    data(self).showsHelp = s;
+}
 rt::Id suppressionButton(rt::Id self, rt::Sel)
 {
     if (!data(self).suppressionButton)
@@ -85,9 +119,10 @@ rt::Id suppressionButton(rt::Id self, rt::Sel)
 rt::Id window(rt::Id self, rt::Sel)
 {
     if (!data(self).window)
-        data(self).window = rt::send<Obj>(rt::send<Obj>(requireClass("NSPanel"), "alloc"_sel),
-                                          "initWithContentRect:styleMask:backing:defer:"_sel, NSMakeRect(0, 0, 420, 150),
-                                          std::int64_t(1), std::int64_t(2), false);
+        data(self).window =
+            rt::send<Obj>(rt::send<Obj>(requireClass("NSPanel"), "alloc"_sel),
+                          "initWithContentRect:styleMask:backing:defer:"_sel, NSMakeRect(0, 0, 420, 150),
+                          std::int64_t(1), std::int64_t(2), false);
     return data(self).window;
 }
 void buttonPressed(rt::Id self, rt::Sel, rt::Id sender)
@@ -135,7 +170,8 @@ public:
     void setSuppressionChecked(bool checked) override
     {
         if (data(m_alert).showsSuppression)
-            rt::send(rt::send<Obj>(m_alert, "suppressionButton"_sel), "setState:"_sel, std::int64_t(checked ? 1 : 0));
+            rt::send(rt::send<Obj>(m_alert, "suppressionButton"_sel), "setState:"_sel,
+                     std::int64_t(checked ? 1 : 0));
     }
     bool isClosed() const override { return data(m_alert).closed; }
 
@@ -174,20 +210,24 @@ std::int64_t runModal(rt::Id self, rt::Sel)
     return d.response;
 }
 
-HK_METHODS(kMethods, rt::def<&init>("init"), rt::def<&style>("alertStyle"), rt::def<&setStyle>("setAlertStyle:"),
-           rt::def<&messageText>("messageText"), rt::def<&setMessageText>("setMessageText:"),
-           rt::def<&informativeText>("informativeText"), rt::def<&setInformativeText>("setInformativeText:"),
-           rt::def<&addButton>("addButtonWithTitle:"), rt::def<&buttons>("buttons"),
-           rt::def<&showsSuppression>("showsSuppressionButton"),
+HK_METHODS(kMethods, rt::def<&init>("init"), rt::def<&style>("alertStyle"),
+           rt::def<&setStyle>("setAlertStyle:"), rt::def<&messageText>("messageText"),
+           rt::def<&setMessageText>("setMessageText:"), rt::def<&informativeText>("informativeText"),
+           rt::def<&setInformativeText>("setInformativeText:"), rt::def<&addButton>("addButtonWithTitle:"),
+           rt::def<&buttons>("buttons"), rt::def<&showsSuppression>("showsSuppressionButton"),
            rt::def<&setShowsSuppression>("setShowsSuppressionButton:"), rt::def<&showsHelp>("showsHelp"),
            rt::def<&setShowsHelp>("setShowsHelp:"), rt::def<&suppressionButton>("suppressionButton"),
-           rt::def<&window>("window"), rt::def<&buttonPressed>("buttonPressed:"), rt::def<&runModal>("runModal"))
+           rt::def<&window>("window"), rt::def<&buttonPressed>("buttonPressed:"),
+           rt::def<&runModal>("runModal"))
 
 } // namespace
 
 void registerAlertClasses()
 {
-    g_alertClass = rt::ClassBuilder("NSAlert", rt::rootClass()).ivar<AlertData>("_hkAlert").methods(kMethods()).registerClass();
+    g_alertClass = rt::ClassBuilder("NSAlert", rt::rootClass())
+                       .ivar<AlertData>("_hkAlert")
+                       .methods(kMethods())
+                       .registerClass();
     g_alert.bind(g_alertClass, "_hkAlert");
 }
 

@@ -4,7 +4,6 @@
 #include "hostkitlogging.h"
 #include "hostservices.h"
 #include "internal.h"
-
 #include "workspace/urlopener.h"
 
 #include <mutex>
@@ -34,8 +33,14 @@ Obj sharedWorkspace(rt::Class *, rt::Sel)
     static const Obj w = rt::createInstance(g_workspaceClass);
     return w;
 }
-bool openURL(rt::Id, rt::Sel, rt::Id url) { return url && open(qstr(rt::send<Obj>(url, "absoluteString"_sel))); }
-bool openFile(rt::Id, rt::Sel, rt::Id path) { return path && open(qstr(path)); }
+bool openURL(rt::Id, rt::Sel, rt::Id url)
+{
+    return url && open(qstr(rt::send<Obj>(url, "absoluteString"_sel)));
+}
+bool openFile(rt::Id, rt::Sel, rt::Id path)
+{
+    return path && open(qstr(path));
+}
 
 HK_METHODS(kMethods, rt::def<&openURL>("openURL:"), rt::def<&openFile>("openFile:"))
 HK_METHODS(kClassMethods, rt::def<&sharedWorkspace>("sharedWorkspace"))

@@ -6,7 +6,6 @@
 #include "testing.h"
 
 #include <QLocale>
-
 #include <cstdio>
 #include <mutex>
 
@@ -158,7 +157,7 @@ QString formatString(const QString &format, rt::Args args, bool localized)
         case 's':
         case 'S': {
             const rt::Value v = argument(position);
-            QString text = v.isNil() ? QStringLiteral("(null)")
+            QString text = v.isNil()                           ? QStringLiteral("(null)")
                            : v.kind() == rt::ValueKind::Object ? describe(v.toObject())
                                                                : QString::fromStdString(v.description());
             if (spec.precision >= 0)
@@ -166,8 +165,23 @@ QString formatString(const QString &format, rt::Args args, bool localized)
             out += pad(text, spec);
             break;
         }
-        case 'd': case 'i': case 'u': case 'o': case 'x': case 'X': case 'c': case 'C': case 'p':
-        case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
+        case 'd':
+        case 'i':
+        case 'u':
+        case 'o':
+        case 'x':
+        case 'X':
+        case 'c':
+        case 'C':
+        case 'p':
+        case 'f':
+        case 'F':
+        case 'e':
+        case 'E':
+        case 'g':
+        case 'G':
+        case 'a':
+        case 'A':
             out += cFormat(spec, argument(position), localized);
             break;
         default: // an unknown conversion is copied as it stands

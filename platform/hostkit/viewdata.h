@@ -6,7 +6,6 @@
 #include "contextdata.h"
 
 #include <QTransform>
-
 #include <optional>
 
 namespace hk {
@@ -59,7 +58,13 @@ NSRect visibleRectOf(rt::Id view);
 void renderViewTree(rt::Id view, rt::Id cgContext, const NSRect &dirtyInParent);
 // Renders a layer's own content (background, contents, sublayers, border) in its bounds space.
 void renderLayerContent(rt::Id layer, rt::Id cgContext, bool flipped);
-enum LayerParts : unsigned { LayerBackground = 1, LayerContents = 2, LayerSublayers = 4, LayerBorder = 8, LayerAll = 15 };
+enum LayerParts : unsigned {
+    LayerBackground = 1,
+    LayerContents = 2,
+    LayerSublayers = 4,
+    LayerBorder = 8,
+    LayerAll = 15
+};
 void renderLayerParts(rt::Id layer, rt::Id cgContext, bool flipped, unsigned parts);
 bool isLayer(rt::Id object);
 

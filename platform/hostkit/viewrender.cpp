@@ -10,7 +10,10 @@ namespace hk {
 
 namespace {
 
-bool flippedView(rt::Id view) { return view && rt::send<bool>(view, "isFlipped"_sel); }
+bool flippedView(rt::Id view)
+{
+    return view && rt::send<bool>(view, "isFlipped"_sel);
+}
 
 } // namespace
 

@@ -3,7 +3,6 @@
 // coordinates, elements placed in their parent view, and the roles of views and controls.
 
 #include "fixtures.h"
-
 #include "hostkit/geometry.h"
 #include "hostkit/names.h"
 
@@ -14,14 +13,21 @@ using namespace hktest;
 
 namespace {
 
-bool yes(Id, Sel) { return true; }
+bool yes(Id, Sel)
+{
+    return true;
+}
 
-Value attr(rt::Id element, const char *name) { return send(element, "accessibilityAttributeValue:"_sel, hk::str(name).get()); }
+Value attr(rt::Id element, const char *name)
+{
+    return send(element, "accessibilityAttributeValue:"_sel, hk::str(name).get());
+}
 
 Obj element(const char *role, const char *label, rt::Id parent, Rect frameInParent)
 {
-    const Obj e = send<Obj>(cls("NSAccessibilityElement"), "accessibilityElementWithRole:frame:label:parent:"_sel,
-                            hk::str(role).get(), NSZeroRect, hk::str(label).get(), parent);
+    const Obj e =
+        send<Obj>(cls("NSAccessibilityElement"), "accessibilityElementWithRole:frame:label:parent:"_sel,
+                  hk::str(role).get(), NSZeroRect, hk::str(label).get(), parent);
     send(e, "setAccessibilityFrameInParentSpace:"_sel, frameInParent);
     return e;
 }
@@ -30,10 +36,13 @@ Obj element(const char *role, const char *label, rt::Id parent, Rect frameInPare
 
 TEST(Accessibility, rowsAndRegionsOnTheVirtualScreen)
 {
-    Class *headerClass = ClassBuilder("AxTrackHeaderView", cls("NSView")).method(def<&yes>("isFlipped")).registerClass();
-    const Obj w = send<Obj>(send<Obj>(cls("NSWindow"), "alloc"_sel), "initWithContentRect:styleMask:backing:defer:"_sel,
-                            NSMakeRect(100, 200, 400, 300), 1, 2, false);
-    const Obj header = send<Obj>(send<Obj>(headerClass, "alloc"_sel), "initWithFrame:"_sel, NSMakeRect(10, 10, 300, 100));
+    Class *headerClass =
+        ClassBuilder("AxTrackHeaderView", cls("NSView")).method(def<&yes>("isFlipped")).registerClass();
+    const Obj w =
+        send<Obj>(send<Obj>(cls("NSWindow"), "alloc"_sel), "initWithContentRect:styleMask:backing:defer:"_sel,
+                  NSMakeRect(100, 200, 400, 300), 1, 2, false);
+    const Obj header =
+        send<Obj>(send<Obj>(headerClass, "alloc"_sel), "initWithFrame:"_sel, NSMakeRect(10, 10, 300, 100));
     send(send<Obj>(w, "contentView"_sel), "addSubview:"_sel, header.get());
 
     // Two rows, top to bottom; the second is a folder (it has a disclosure triangle).
@@ -49,16 +58,19 @@ TEST(Accessibility, rowsAndRegionsOnTheVirtualScreen)
     EXPECT_EQ(send<Size>(attr(rows[1], NSAccessibilitySizeAttribute).toRef(), "sizeValue"_sel).height, 60);
     const auto folderChildren = hk::items(attr(rows[1], NSAccessibilityChildrenAttribute).toRef());
     ASSERT_EQ(folderChildren.size(), 1u);
-    EXPECT_EQ(hk::qstr(attr(folderChildren[0], NSAccessibilityRoleAttribute).toRef()), NSAccessibilityDisclosureTriangleRole);
+    EXPECT_EQ(hk::qstr(attr(folderChildren[0], NSAccessibilityRoleAttribute).toRef()),
+              NSAccessibilityDisclosureTriangleRole);
     EXPECT_EQ(hk::qstr(attr(rows[0], NSAccessibilityDescriptionAttribute).toRef()), "Audio 1");
     EXPECT_EQ(hk::qstr(attr(rows[0], NSAccessibilityTitleAttribute).toRef()), "Track");
     EXPECT_TRUE(attr(rows[1], NSAccessibilityTitleAttribute).isNil());
 
     // The first row's bottom-left corner on the screen: the header's top 40 points, in a flipped view.
-    const Point position = send<Point>(attr(rows[0], NSAccessibilityPositionAttribute).toRef(), "pointValue"_sel);
+    const Point position =
+        send<Point>(attr(rows[0], NSAccessibilityPositionAttribute).toRef(), "pointValue"_sel);
     EXPECT_EQ(position, (Point{100 + 10, 200 + 10 + 100 - 40}));
     // Back from the screen through the window to the view, as the region overlay converts them.
-    const Rect onScreen{position, send<Size>(attr(rows[0], NSAccessibilitySizeAttribute).toRef(), "sizeValue"_sel)};
+    const Rect onScreen{position,
+                        send<Size>(attr(rows[0], NSAccessibilitySizeAttribute).toRef(), "sizeValue"_sel)};
     const Rect inWindow = send<Rect>(w, "convertRectFromScreen:"_sel, onScreen);
     EXPECT_EQ(send<Rect>(header, "convertRect:fromView:"_sel, inWindow, nullptr), NSMakeRect(0, 0, 300, 40));
 }
@@ -66,8 +78,8 @@ TEST(Accessibility, rowsAndRegionsOnTheVirtualScreen)
 TEST(Accessibility, viewsAndControlsHaveRoles)
 {
     const Obj v = send<Obj>(make("NSView"), "initWithFrame:"_sel, NSMakeRect(0, 0, 100, 100));
-    const Obj button = send<Obj>(cls("NSButton"), "buttonWithTitle:target:action:"_sel, hk::str("Close").get(), nullptr,
-                                 Sel());
+    const Obj button = send<Obj>(cls("NSButton"), "buttonWithTitle:target:action:"_sel,
+                                 hk::str("Close").get(), nullptr, Sel());
     const Obj label = send<Obj>(cls("NSTextField"), "labelWithString:"_sel, hk::str("Name").get());
     send(v, "addSubview:"_sel, button.get());
     send(v, "addSubview:"_sel, label.get());
@@ -77,7 +89,8 @@ TEST(Accessibility, viewsAndControlsHaveRoles)
     EXPECT_EQ(hk::qstr(attr(button, NSAccessibilityTitleAttribute).toRef()), "Close");
     EXPECT_EQ(hk::qstr(attr(label, NSAccessibilityRoleAttribute).toRef()), NSAccessibilityStaticTextRole);
     // Not in a window: nowhere on the screen.
-    EXPECT_EQ(send<Point>(attr(button, NSAccessibilityPositionAttribute).toRef(), "pointValue"_sel), (Point{0, 0}));
+    EXPECT_EQ(send<Point>(attr(button, NSAccessibilityPositionAttribute).toRef(), "pointValue"_sel),
+              (Point{0, 0}));
     EXPECT_TRUE(attr(v, "AXUnknown").isNil());
     send(label, "setHidden:"_sel, true);
     EXPECT_EQ(hk::items(attr(v, NSAccessibilityChildrenAttribute).toRef()).size(), 1u);

@@ -2,7 +2,6 @@
 // and leaves the alert open, the window's appearance, and URL opening recorded instead of done.
 
 #include "fixtures.h"
-
 #include "hostkit/geometry.h"
 #include "hostkit/names.h"
 
@@ -16,13 +15,16 @@ namespace {
 // The help button's target: opens the help address through the workspace.
 void showHelp(Id, Sel, Id)
 {
-    const Obj url = send<Obj>(cls("NSURL"), "URLWithString:"_sel, hk::str("https://help.example/track-colors").get());
+    const Obj url =
+        send<Obj>(cls("NSURL"), "URLWithString:"_sel, hk::str("https://help.example/track-colors").get());
     send(send<Obj>(cls("NSWorkspace"), "sharedWorkspace"_sel), "openURL:"_sel, url.get());
 }
 
 Class *helperClass()
 {
-    static Class *c = ClassBuilder("AlertTestHelper", cls("NSObject")).method(def<&showHelp>("showUseTrackColorHelp")).registerClass();
+    static Class *c = ClassBuilder("AlertTestHelper", cls("NSObject"))
+                          .method(def<&showHelp>("showUseTrackColorHelp"))
+                          .registerClass();
     return c;
 }
 
@@ -31,7 +33,8 @@ Obj warning()
     const Obj alert = make("NSAlert");
     send(alert, "setAlertStyle:"_sel, 0);
     send(send<Obj>(alert, "window"_sel), "setAppearance:"_sel,
-         send<Obj>(cls("NSAppearance"), "appearanceNamed:"_sel, hk::str(NSAppearanceNameVibrantDark).get()).get());
+         send<Obj>(cls("NSAppearance"), "appearanceNamed:"_sel, hk::str(NSAppearanceNameVibrantDark).get())
+             .get());
     send(alert, "setMessageText:"_sel, hk::str("Tintora Use Track Color Warning").get());
     send(alert, "setInformativeText:"_sel, hk::str("Track header color not enabled.").get());
     send(alert, "addButtonWithTitle:"_sel, hk::str("Close").get());
@@ -101,7 +104,12 @@ TEST(Alerts, leftOpenIsAnAbortNotAnAnswer)
     hk::setURLOpener([](const QString &) { return true; });
     hk::setAlertPresenter([](hk::AlertSession &s) { s.pressButton(1); }); // only help
     EXPECT_EQ(send<std::int64_t>(warning(), "runModal"_sel), -1001);
-    hk::setAlertPresenter([](hk::AlertSession &s) { s.pressButton(1); s.pressButton(7); s.pressButton(0); s.pressButton(1); });
+    hk::setAlertPresenter([](hk::AlertSession &s) {
+        s.pressButton(1);
+        s.pressButton(7);
+        s.pressButton(0);
+        s.pressButton(1);
+    });
     EXPECT_EQ(send<std::int64_t>(warning(), "runModal"_sel), 1000); // the first close counts
     hk::setAlertPresenter({});
     hk::setURLOpener({});
@@ -115,7 +123,9 @@ TEST(Workspace, urlsGoToTheOpener)
         return false;
     });
     const Obj ws = send<Obj>(cls("NSWorkspace"), "sharedWorkspace"_sel);
-    EXPECT_FALSE(send<bool>(ws, "openURL:"_sel, send<Obj>(cls("NSURL"), "URLWithString:"_sel, hk::str("https://a.example/x").get()).get()));
+    EXPECT_FALSE(send<bool>(
+        ws, "openURL:"_sel,
+        send<Obj>(cls("NSURL"), "URLWithString:"_sel, hk::str("https://a.example/x").get()).get()));
     EXPECT_FALSE(send<bool>(ws, "openURL:"_sel, nullptr));
     EXPECT_FALSE(send<Obj>(cls("NSURL"), "URLWithString:"_sel, hk::str("").get()));
     hk::setURLOpener({});

@@ -3,13 +3,11 @@
 // colours converted for calibrated bitmaps.
 
 #include "fixtures.h"
-
 #include "hostkit/drawing.h"
 #include "hostkit/names.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace rt;
 using namespace hktest;
@@ -23,7 +21,10 @@ Obj srgb(double r, double g, double b, double a = 1.0)
 
 constexpr unsigned kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu, kClear = 0u;
 
-Class *gc() { return cls("NSGraphicsContext"); }
+Class *gc()
+{
+    return cls("NSGraphicsContext");
+}
 
 } // namespace
 
@@ -78,7 +79,8 @@ TEST(Contexts, currentContextStackAndFlippedFlag)
 {
     EXPECT_FALSE(send<Obj>(gc(), "currentContext"_sel));
     const Obj first = hk::graphicsContextFor(CGBitmapContextCreate(4, 4), false);
-    const Obj second = send<Obj>(gc(), "graphicsContextWithCGContext:flipped:"_sel, CGBitmapContextCreate(4, 4).get(), true);
+    const Obj second =
+        send<Obj>(gc(), "graphicsContextWithCGContext:flipped:"_sel, CGBitmapContextCreate(4, 4).get(), true);
     EXPECT_TRUE(send<bool>(second, "isFlipped"_sel));
     send(gc(), "setCurrentContext:"_sel, first.get());
     send(gc(), "saveGraphicsState"_sel);
@@ -99,7 +101,7 @@ TEST(Contexts, rectFillUsesTheCurrentColourAndOperation)
     send(srgb(0, 0, 1), "set"_sel);
     NSRectFill(NSMakeRect(0, 0, 4, 4));
     send(srgb(1, 0, 0, 0.5), "setFill"_sel);
-    NSRectFill(NSMakeRect(0, 0, 2, 4)); // source over: blended
+    NSRectFill(NSMakeRect(0, 0, 2, 4));                  // source over: blended
     NSRectFillUsingOperation(NSMakeRect(2, 0, 2, 4), 1); // copy: replaced
     const QImage img = hk::contextImage(send<Obj>(ctx, "CGContext"_sel));
     const QColor blended = QColor::fromRgba(pixelAt(img, 0, 0));
@@ -180,12 +182,15 @@ TEST(Contexts, drawingIntoACalibratedBitmapConvertsColours)
     Obj allocated = send<Obj>(cls("NSBitmapImageRep"), "alloc"_sel);
     unsigned char **planes = nullptr;
     const Value args[] = {Value(planes), 32, 4, 8, 4, true, false, hk::str(NSCalibratedRGBColorSpace), 0, 0};
-    const Obj rep = sendArgs<Obj>(allocated, sel("initWithBitmapDataPlanes:pixelsWide:pixelsHigh:bitsPerSample:"
-                                                 "samplesPerPixel:hasAlpha:isPlanar:colorSpaceName:bytesPerRow:bitsPerPixel:"),
-                                  Args(args));
+    const Obj rep =
+        sendArgs<Obj>(allocated,
+                      sel("initWithBitmapDataPlanes:pixelsWide:pixelsHigh:bitsPerSample:"
+                          "samplesPerPixel:hasAlpha:isPlanar:colorSpaceName:bytesPerRow:bitsPerPixel:"),
+                      Args(args));
     ASSERT_TRUE(rep);
     send(gc(), "saveGraphicsState"_sel);
-    send(gc(), "setCurrentContext:"_sel, send<Obj>(gc(), "graphicsContextWithBitmapImageRep:"_sel, rep.get()).get());
+    send(gc(), "setCurrentContext:"_sel,
+         send<Obj>(gc(), "graphicsContextWithBitmapImageRep:"_sel, rep.get()).get());
     send(srgb(0.8, 0.3, 0.1), "set"_sel);
     NSRectFill(NSMakeRect(0, 0, 32, 4));
     send(gc(), "restoreGraphicsState"_sel);
