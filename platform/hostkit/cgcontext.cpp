@@ -327,6 +327,21 @@ void registerGraphicsContextClass()
     g_context.bind(g_contextClass, "_hkContext");
 }
 
+std::size_t stateDepth(rt::Id context)
+{
+    const ContextData *d = data(context);
+    return d ? d->saved.size() : 0;
+}
+
+void restoreStateDepth(rt::Id context, std::size_t depth)
+{
+    ContextData *d = data(context);
+    while (d && d->saved.size() > depth) {
+        d->state = d->saved.back();
+        d->saved.pop_back();
+    }
+}
+
 void addPathToContext(rt::Id context, const QPainterPath &user)
 {
     if (ContextData *d = data(context))

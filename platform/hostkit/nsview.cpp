@@ -399,7 +399,12 @@ void cacheDisplay(rt::Id self, rt::Sel, NSRect r, rt::Id rep)
     const NSSize repSize = rt::send<NSSize>(rep, "size"_sel);
     rt::Class *gcClass = requireClass("NSGraphicsContext");
     rt::send(gcClass, "saveGraphicsState"_sel);
-    CGContextSaveGState(cg);
+    // The previous context comes back even when a view's drawing raises.
+    struct Restore
+    {
+        rt::Class *gcClass;
+        ~Restore() { rt::send(gcClass, "restoreGraphicsState"_sel); }
+    } restore{gcClass};
     CGContextScaleCTM(cg, repSize.width / r.size.width, repSize.height / r.size.height);
     // The view's own space to the bitmap: the rectangle's corner at the bitmap's origin.
     const bool flipped = rt::send<bool>(self, "isFlipped"_sel);
@@ -415,8 +420,6 @@ void cacheDisplay(rt::Id self, rt::Sel, NSRect r, rt::Id rep)
     if (invertible)
         CGContextConcatCTM(cg, {back.m11(), back.m12(), back.m21(), back.m22(), back.dx(), back.dy()});
     renderViewTree(self, cg, mapRect(own, r));
-    CGContextRestoreGState(cg);
-    rt::send(gcClass, "restoreGraphicsState"_sel);
 }
 
 Obj description(rt::Id self, rt::Sel)

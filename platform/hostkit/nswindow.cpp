@@ -493,11 +493,17 @@ void displayWindow(rt::Id window, bool all, const NSRect *onlyBase)
     if (NSIsEmptyRect(dirty))
         return;
     const Obj cg = d->backingContext;
+    // Left as it was even when a view's drawing raises.
+    struct Restore
+    {
+        rt::Id cg;
+        std::size_t depth;
+        ~Restore() { restoreStateDepth(cg, depth); }
+    } restore{cg, stateDepth(cg)};
     CGContextSaveGState(cg);
     CGContextClipToRect(cg, dirty);
     CGContextClearRect(cg, dirty);
     renderViewTree(d->frameView, cg, dirty);
-    CGContextRestoreGState(cg);
 }
 
 double screenBackingScale()

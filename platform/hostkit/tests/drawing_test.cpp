@@ -201,3 +201,39 @@ TEST(Contexts, drawingIntoACalibratedBitmapConvertsColours)
     // Shown on the screen again, it is the colour that was drawn.
     EXPECT_NEAR(hk::srgbOf(read).g, 0.3, 2.0 / 255);
 }
+
+namespace {
+
+// The host's own addition to images: a copy tinted with a colour where the image has paint.
+Obj imageWithColor(Id self, Sel, Id color)
+{
+    const Obj copy = send<Obj>(self, "copy"_sel);
+    if (!color)
+        return copy;
+    const Size size = send<Size>(copy, "size"_sel);
+    send(copy, "lockFocus"_sel);
+    send(color, "set"_sel);
+    NSRectFillUsingOperation(NSMakeRect(0, 0, size.width, size.height), 5); // source atop
+    send(copy, "unlockFocus"_sel);
+    return copy;
+}
+
+} // namespace
+
+TEST(Contexts, hostAddsImageWithColorToTheImageClass)
+{
+    const rt::MethodDefinition methods[] = {def<&imageWithColor>("imageWithColor:")};
+    addCategory({"NSImage", "HostImages", methods});
+    QImage mark(4, 4, QImage::Format_ARGB32);
+    mark.fill(Qt::transparent);
+    mark.setPixel(1, 1, 0xFF000000u);
+    const Obj image = send<Obj>(send<Obj>(cls("NSImage"), "alloc"_sel), "initWithCGImage:size:"_sel,
+                                hk::makeCGImage(mark).get(), Size{4, 4});
+    const Obj tinted = send<Obj>(image, "imageWithColor:"_sel, srgb(1, 0, 0).get());
+    const Obj rep = hk::items(send<Obj>(tinted, "representations"_sel)).front();
+    EXPECT_EQ(hk::srgbOf(send<Obj>(rep, "colorAtX:y:"_sel, 1, 1)), Color::srgb(1, 0, 0));
+    EXPECT_EQ(send<double>(send<Obj>(rep, "colorAtX:y:"_sel, 2, 2), "alphaComponent"_sel), 0.0);
+    // The original is untouched.
+    const Obj original = hk::items(send<Obj>(image, "representations"_sel)).front();
+    EXPECT_EQ(hk::srgbOf(send<Obj>(original, "colorAtX:y:"_sel, 1, 1)), Color::srgb(0, 0, 0));
+}

@@ -306,3 +306,37 @@ TEST(Responders, chainThroughControllersToTheWindowController)
                                       wc.get()}));
     EXPECT_EQ(send<Obj>(w, "windowController"_sel).get(), wc.get());
 }
+
+namespace {
+
+bool g_throw = false;
+// Draws nothing visible, leaves a save and an empty clip behind, and may raise.
+void untidyDraw(Id, Sel, Rect)
+{
+    const Obj cg = hk::currentCGContext();
+    CGContextSaveGState(cg);
+    CGContextClipToRect(cg, NSMakeRect(0, 0, 0, 0));
+    if (g_throw)
+        rt::raise("NSInternalInconsistencyException", "host drawing failed");
+}
+
+} // namespace
+
+TEST(Views, untidyOrFailingDrawingLeavesTheOthersAlone)
+{
+    static Class *untidy =
+        ClassBuilder("UntidyView", cls("NSView")).method(def<&untidyDraw>("drawRect:")).registerClass();
+    const Obj w = window(NSMakeRect(0, 0, 40, 20), 0);
+    const Obj content = send<Obj>(w, "contentView"_sel);
+    send(content, "addSubview:"_sel,
+         send<Obj>(send<Obj>(untidy, "alloc"_sel), "initWithFrame:"_sel, NSMakeRect(0, 0, 20, 20)).get());
+    send(content, "addSubview:"_sel, view("BlueView", false, NSMakeRect(20, 0, 20, 20), srgb(0, 0, 1)).get());
+    send(w, "display"_sel);
+    EXPECT_EQ(at(hk::windowImage(w), 30, 15), kBlue);
+    g_throw = true;
+    EXPECT_THROW(send(w, "display"_sel), rt::Exception);
+    g_throw = false;
+    EXPECT_FALSE(send<Obj>(cls("NSGraphicsContext"), "currentContext"_sel));
+    send(w, "display"_sel);
+    EXPECT_EQ(at(hk::windowImage(w), 30, 15), kBlue);
+}
