@@ -376,7 +376,8 @@ void setColor(CGContextRef c, CGColorRef color, bool fill)
 
 rt::Ref<rt::Object> CGBitmapContextCreate(std::size_t width, std::size_t height)
 {
-    if (width == 0 || height == 0 || width > 32768 || height > 32768)
+    if (width == 0 || height == 0 || width > 32768 || height > 32768 ||
+        width * height > (std::size_t(1) << 28))
         return {};
     QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

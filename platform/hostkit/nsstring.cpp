@@ -35,13 +35,19 @@ qint64 leadingInteger(const QString &text)
     bool negative = false;
     if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
         negative = text.at(i++) == u'-';
+    // Saturates, as the platform's readings do, instead of wrapping around.
     qint64 v = 0;
+    bool saturated = false;
     while (i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9') {
-        v = v * 10 + (text.at(i).unicode() - u'0');
-        if (v > (qint64(1) << 53))
-            break;
+        const int digit = text.at(i).unicode() - u'0';
+        if (v > (INT64_MAX - digit) / 10)
+            saturated = true;
+        else
+            v = v * 10 + digit;
         ++i;
     }
+    if (saturated)
+        return negative ? INT64_MIN : INT64_MAX;
     return negative ? -v : v;
 }
 
@@ -234,6 +240,8 @@ Obj substringToIndex(rt::Id self, rt::Sel, std::int64_t to)
 
 Obj substringWithRange(rt::Id self, rt::Sel, rt::Range r)
 {
+    if (r.length < 0)
+        rt::raise("NSRangeException", "negative range length");
     checkIndex(self, r.location, g_text(self).size());
     checkIndex(self, r.location + r.length, g_text(self).size());
     return str(g_text(self).mid(r.location, r.length));

@@ -138,6 +138,7 @@ rt::Id initWithContentRect(rt::Id self, rt::Sel, NSRect content, std::int64_t st
     rt::send(d.frameView, "addSubview:"_sel, d.contentView.get());
     layOut(self);
     std::lock_guard lock(screen().mutex);
+    std::erase_if(screen().windows, [](const rt::Weak<rt::Object> &w) { return !w.lock(); });
     screen().windows.emplace_back(self);
     return self;
 }

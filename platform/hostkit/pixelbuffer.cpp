@@ -26,6 +26,9 @@ std::optional<PixelLayout> PixelLayout::normalized() const
         l.bytesPerRow = int(minRow);
     if (l.bytesPerRow < minRow)
         return std::nullopt;
+    // A layout asking for more than a gigabyte is a fault, not a picture.
+    if (qint64(l.bytesPerRow) * l.height > (qint64(1) << 30))
+        return std::nullopt;
     return l;
 }
 

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 namespace hk {
 
@@ -37,29 +38,33 @@ QString cFormat(const Spec &spec, const rt::Value &v, bool localized)
         f += QByteArray::number(spec.width);
     if (spec.precision >= 0)
         f += "." + QByteArray::number(spec.precision);
-    char buffer[512];
+    // Sized for what the conversion produces, however wide the caller asks it to be.
+    auto print = [](const QByteArray &spec, auto value) {
+        const int n = std::snprintf(nullptr, 0, spec.constData(), value);
+        if (n <= 0)
+            return QString();
+        std::vector<char> out(size_t(n) + 1);
+        std::snprintf(out.data(), out.size(), spec.constData(), value);
+        return QString::fromLatin1(out.data(), n);
+    };
     const char c = char(spec.conversion.toLatin1());
     switch (c) {
     case 'd':
     case 'i':
-        std::snprintf(buffer, sizeof buffer, (f + "lld").constData(), (long long)v.toInteger());
-        break;
+        return print(f + "lld", (long long)v.toInteger());
     case 'u':
     case 'o':
     case 'x':
     case 'X':
-        std::snprintf(buffer, sizeof buffer, (f + "ll" + c).constData(), (unsigned long long)v.toInteger());
-        break;
+        return print(f + "ll" + c, (unsigned long long)v.toInteger());
     case 'c':
     case 'C':
         return pad(QString(QChar(char16_t(v.toInteger()))), spec);
     case 'p':
-        std::snprintf(buffer, sizeof buffer, (f + "p").constData(),
-                      v.kind() == rt::ValueKind::Object ? static_cast<void *>(v.toObject()) : v.toPointer());
-        break;
+        return print(f + "p",
+                     v.kind() == rt::ValueKind::Object ? static_cast<void *>(v.toObject()) : v.toPointer());
     default: { // f F e E g G a A
-        std::snprintf(buffer, sizeof buffer, (f + c).constData(), v.toReal());
-        QString text = QString::fromLatin1(buffer);
+        QString text = print(f + c, v.toReal());
         if (localized) {
             const QString point = QLocale::system().decimalPoint();
             if (point != u".")
@@ -68,7 +73,6 @@ QString cFormat(const Spec &spec, const rt::Value &v, bool localized)
         return text;
     }
     }
-    return QString::fromLatin1(buffer);
 }
 
 std::mutex g_sinkMutex;

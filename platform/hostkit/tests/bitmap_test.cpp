@@ -104,6 +104,7 @@ TEST(Bitmaps, unsupportedLayoutsAnswerNil_table)
         {"grey samples", {.spp = 2, .space = "NSCalibratedWhiteColorSpace"}},
         {"odd sample size", {.bps = 4}},
         {"no pixels", {.width = 0}},
+        {"more than a gigabyte", {.width = 30000, .height = 30000}},
     };
     for (const auto &[what, layout] : cases)
         EXPECT_FALSE(makeRep(layout)) << what;

@@ -52,6 +52,9 @@ TEST(Strings, formats_table)
     for (const Case &c : cases)
         EXPECT_EQ(sendFormat("stringWithFormat:", c.format, c.args), QString::fromUtf8(c.expected))
             << c.format;
+    // Wider than any fixed buffer would be.
+    EXPECT_EQ(sendFormat("stringWithFormat:", "[%600d]", {Value(1)}),
+              QStringLiteral("[") + QString(599, QLatin1Char(' ')) + QStringLiteral("1]"));
     EXPECT_EQ(sendFormat("localizedStringWithFormat:", "%d dB", {Value(-6)}), "-6 dB");
 }
 
@@ -82,6 +85,10 @@ TEST(Strings, equalityHashAndReadings)
               "/a/Tintora/Helper");
     EXPECT_EQ(hk::qstr(send<Obj>(hk::str("/a"), "className"_sel)), "NSString");
     EXPECT_THROW(send(a, "substringFromIndex:"_sel, 7), rt::Exception);
+    EXPECT_THROW(send(a, "substringWithRange:"_sel, Range{2, -1}), rt::Exception);
+    // Readings saturate instead of wrapping around.
+    EXPECT_EQ(send<std::int64_t>(hk::str("99999999999999999999"), "integerValue"_sel), INT64_MAX);
+    EXPECT_EQ(send<std::int64_t>(hk::str("-99999999999"), "intValue"_sel), INT32_MIN);
 }
 
 TEST(Collections, arraysRefuseNilAndCheckIndices)
