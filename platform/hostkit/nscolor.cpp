@@ -117,22 +117,22 @@ rt::Value withCGColor(rt::Class *, rt::Sel, rt::Id cg)
 }
 
 // "#$assets-mainBundleID" is the main bundle's catalogue; "#$assets-<identifier>" a bundle's.
-rt::Id bundleForCatalog(const QString &catalog)
+Obj bundleForCatalog(const QString &catalog)
 {
     static const QString prefix = QStringLiteral("#$assets-");
     if (!catalog.startsWith(prefix))
-        return nullptr;
+        return {};
     const QString id = catalog.mid(prefix.size());
     rt::Class *bundleClass = requireClass("NSBundle");
     if (id == u"mainBundleID")
-        return rt::send<Obj>(bundleClass, "mainBundle"_sel).get();
-    return rt::send<Obj>(bundleClass, "bundleWithIdentifier:"_sel, str(id).get()).get();
+        return rt::send<Obj>(bundleClass, "mainBundle"_sel);
+    return rt::send<Obj>(bundleClass, "bundleWithIdentifier:"_sel, str(id).get());
 }
 
 rt::Value catalogNameColor(rt::Class *, rt::Sel, rt::Id catalogName, rt::Id colorName)
 {
     const QString catalog = qstr(catalogName), name = qstr(colorName);
-    Obj bundle(bundleForCatalog(catalog)); // bundles live as long as the process
+    const Obj bundle = bundleForCatalog(catalog);
     if (!bundle)
         return {};
     std::optional<ColorData> d = catalogColor(bundle, name);

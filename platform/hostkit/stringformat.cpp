@@ -14,7 +14,7 @@ namespace hk {
 
 namespace {
 
-struct Spec
+struct Conversion
 {
     QString flags;
     int width = -1;
@@ -22,32 +22,32 @@ struct Spec
     QChar conversion;
 };
 
-QString pad(const QString &text, const Spec &spec)
+QString pad(const QString &text, const Conversion &conv)
 {
-    if (spec.width <= text.size())
+    if (conv.width <= text.size())
         return text;
-    const QString fill(spec.width - text.size(), u' ');
-    return spec.flags.contains(u'-') ? text + fill : fill + text;
+    const QString fill(conv.width - text.size(), u' ');
+    return conv.flags.contains(u'-') ? text + fill : fill + text;
 }
 
 // Numbers go through the C library so flags, width and precision mean what they mean in C.
-QString cFormat(const Spec &spec, const rt::Value &v, bool localized)
+QString cFormat(const Conversion &conv, const rt::Value &v, bool localized)
 {
-    QByteArray f = "%" + spec.flags.toLatin1();
-    if (spec.width >= 0)
-        f += QByteArray::number(spec.width);
-    if (spec.precision >= 0)
-        f += "." + QByteArray::number(spec.precision);
+    QByteArray f = "%" + conv.flags.toLatin1();
+    if (conv.width >= 0)
+        f += QByteArray::number(conv.width);
+    if (conv.precision >= 0)
+        f += "." + QByteArray::number(conv.precision);
     // Sized for what the conversion produces, however wide the caller asks it to be.
-    auto print = [](const QByteArray &spec, auto value) {
-        const int n = std::snprintf(nullptr, 0, spec.constData(), value);
+    auto print = [](const QByteArray &conv, auto value) {
+        const int n = std::snprintf(nullptr, 0, conv.constData(), value);
         if (n <= 0)
             return QString();
         std::vector<char> out(size_t(n) + 1);
-        std::snprintf(out.data(), out.size(), spec.constData(), value);
+        std::snprintf(out.data(), out.size(), conv.constData(), value);
         return QString::fromLatin1(out.data(), n);
     };
-    const char c = char(spec.conversion.toLatin1());
+    const char c = char(conv.conversion.toLatin1());
     switch (c) {
     case 'd':
     case 'i':
@@ -59,7 +59,7 @@ QString cFormat(const Spec &spec, const rt::Value &v, bool localized)
         return print(f + "ll" + c, (unsigned long long)v.toInteger());
     case 'c':
     case 'C':
-        return pad(QString(QChar(char16_t(v.toInteger()))), spec);
+        return pad(QString(QChar(char16_t(v.toInteger()))), conv);
     case 'p':
         return print(f + "p",
                      v.kind() == rt::ValueKind::Object ? static_cast<void *>(v.toObject()) : v.toPointer());
@@ -120,33 +120,33 @@ QString formatString(const QString &format, rt::Args args, bool localized)
             position = format.mid(i, j - i).toInt();
             i = j + 1;
         }
-        Spec spec;
+        Conversion conv;
         while (i < format.size() && QStringLiteral("-+ #0'").contains(format.at(i))) {
             if (format.at(i) != u'\'')
-                spec.flags += format.at(i);
+                conv.flags += format.at(i);
             ++i;
         }
         if (i < format.size() && format.at(i) == u'*') {
-            spec.width = int(argument(0).toInteger());
+            conv.width = int(argument(0).toInteger());
             ++i;
         } else {
             qsizetype k = i;
             while (k < format.size() && format.at(k).isDigit())
                 ++k;
             if (k > i)
-                spec.width = format.mid(i, k - i).toInt();
+                conv.width = format.mid(i, k - i).toInt();
             i = k;
         }
         if (i < format.size() && format.at(i) == u'.') {
             ++i;
             if (i < format.size() && format.at(i) == u'*') {
-                spec.precision = int(argument(0).toInteger());
+                conv.precision = int(argument(0).toInteger());
                 ++i;
             } else {
                 qsizetype k = i;
                 while (k < format.size() && format.at(k).isDigit())
                     ++k;
-                spec.precision = format.mid(i, k - i).toInt();
+                conv.precision = format.mid(i, k - i).toInt();
                 i = k;
             }
         }
@@ -154,8 +154,8 @@ QString formatString(const QString &format, rt::Args args, bool localized)
             ++i;
         if (i >= format.size())
             break;
-        spec.conversion = format.at(i);
-        const char c = char(spec.conversion.toLatin1());
+        conv.conversion = format.at(i);
+        const char c = char(conv.conversion.toLatin1());
         switch (c) {
         case '@':
         case 's':
@@ -164,9 +164,9 @@ QString formatString(const QString &format, rt::Args args, bool localized)
             QString text = v.isNil()                           ? QStringLiteral("(null)")
                            : v.kind() == rt::ValueKind::Object ? describe(v.toObject())
                                                                : QString::fromStdString(v.description());
-            if (spec.precision >= 0)
-                text = text.left(spec.precision);
-            out += pad(text, spec);
+            if (conv.precision >= 0)
+                text = text.left(conv.precision);
+            out += pad(text, conv);
             break;
         }
         case 'd':
@@ -186,11 +186,11 @@ QString formatString(const QString &format, rt::Args args, bool localized)
         case 'G':
         case 'a':
         case 'A':
-            out += cFormat(spec, argument(position), localized);
+            out += cFormat(conv, argument(position), localized);
             break;
         default: // an unknown conversion is copied as it stands
             out += u'%';
-            out += spec.conversion;
+            out += conv.conversion;
             break;
         }
     }
