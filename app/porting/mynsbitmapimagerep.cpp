@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -56,6 +57,19 @@ void MyNSBitmapImageRep::setColor(const Color &color, int x, int y)
             m_fromSRGB = QColorSpace(QColorSpace::SRgb).transformationToColorSpace(space);
         m_transformReady = true;
     }
+    uchar *p = m_image.scanLine(y) + qsizetype(x) * (m_image.depth() / 8);
+    const int size = m_image.hasAlphaChannel() ? 4 : 3;
+    if (m_lastColor && *m_lastColor == color) {
+        std::memcpy(p, m_lastBytes, size_t(size));
+        return;
+    }
+    store(color, p);
+    std::memcpy(m_lastBytes, p, size_t(size));
+    m_lastColor = color;
+}
+
+void MyNSBitmapImageRep::store(const Color &color, uchar *p)
+{
     const Color srgb = color.toSRGB().value_or(color);
     uchar r = toByte(srgb.r), g = toByte(srgb.g), b = toByte(srgb.b);
     const uchar a = toByte(color.a);
@@ -67,7 +81,6 @@ void MyNSBitmapImageRep::setColor(const Color &color, int x, int y)
         g = uchar((mapped.green() * 255 + 32767) / 65535);
         b = uchar((mapped.blue() * 255 + 32767) / 65535);
     }
-    uchar *p = m_image.scanLine(y) + qsizetype(x) * (m_image.depth() / 8);
     if (!m_image.hasAlphaChannel()) {
         p[0] = r, p[1] = g, p[2] = b;
         return;

@@ -36,9 +36,14 @@ public:
     QImage &mutableImage() { return m_image; }
 
 private:
+    void store(const Color &color, uchar *p);
+
     QImage m_image;
     int m_bitmapFormat = 0;
     std::optional<QString> m_savedColorSpaceName;
     bool m_transformReady = false;
     std::optional<QColorTransform> m_fromSRGB; // none when the bitmap is sRGB
+    // Runs of pixels get the same colour: the last conversion is kept.
+    std::optional<Color> m_lastColor;
+    uchar m_lastBytes[4] = {};
 };
