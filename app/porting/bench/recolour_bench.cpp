@@ -75,7 +75,8 @@ void runAll(int threads, F &&each)
             each(item);
         return;
     }
-    QThreadPool pool;
+    // One pool for the whole run, so thread start-up is not measured.
+    static QThreadPool pool;
     pool.setMaxThreadCount(threads);
     std::atomic<size_t> next{0};
     for (int t = 0; t < threads; ++t) {
