@@ -4,6 +4,8 @@
 #include "foundation/plistvalue.h"
 #include "nstreenode.h"
 
+class VTNodeData;
+
 #include <QString>
 #include <mutex>
 #include <optional>
@@ -76,6 +78,17 @@ public:
     void CopyDefaulThemes();
     // The folder of the themes that ship with the application.
     static QString builtInThemeFolder();
+
+    // ---- node visibility and colour search ----
+    // Whether the editor shows the node for the recorded host.
+    bool showNode(const VTNodeData &node);
+    // Whether a value is acceptable at a key path (special keys, else a host colour string).
+    bool isValidColor(const PlistValue &value, const QString &keyPath);
+    // Key path -> value of every leaf below node, depth first; later leaves win.
+    static void getAllColorsForTheme(const NSTreeNode *node, PlistDict &dictionary);
+    // Whether the track type draws with the shared panner (or fader, for a fader image path).
+    static bool useSharedTypesWithRootNode(const NSTreeNode *rootNode, const QString &svgPath, const QString &query,
+                                           QString *path = nullptr);
 
     // The numeric value of a "Version" entry; none when it is neither a number nor a text.
     static std::optional<double> versionNumber(const PlistValue &version);

@@ -3,16 +3,109 @@
 #include "foundation/plistvalue.h"
 #include "utility.h"
 
-#include <QString>
+#include "common/color.h"
 
+#include <QByteArray>
+#include <QImage>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class NSTreeNode;
+class VTNodeData;
 
-// Writes a theme into the host. This part holds the host's track grid preferences.
+using VTNodeList = std::vector<std::shared_ptr<VTNodeData>>;
+// Image name -> the nodes that colour it, in the order of the tree walk.
+using ImageNodeMap = std::vector<std::pair<QString, VTNodeList>>;
+
+// Writes a theme into the host: values, the track grid preferences, and the host's images
+// (recoloured from reference copies, gradients, and images rendered from templates).
 class ColorizeThemeHelper final
 {
 public:
+    // The shared instance, created on first use (safely from any thread) with the recolouring
+    // tables of the recorded host's version code; they never change afterwards.
+    static ColorizeThemeHelper &sharedInstance();
+    // Tests only: the next sharedInstance() loads the tables again, as a new process would.
+    static void resetSharedInstanceForTesting();
+
+    ColorizeThemeHelper(const ColorizeThemeHelper &) = delete;
+    ColorizeThemeHelper &operator=(const ColorizeThemeHelper &) = delete;
+
+    // ---- tables ----
+    std::optional<QString> getReferenceImage(const QString &imageName) const;
+    const PlistDict &referenceImageCollection() const { return m_referenceImageCollection; }
+    const PlistDict &gradientImageCollection() const { return m_gradientImageCollection; }
+    const QSet<QString> &specialBlendImageCollection() const { return m_specialBlendImageCollection; }
+    const PlistDict &newBlendImageCollection() const { return m_newBlendImageCollection; }
+    const PlistDict &ignoreImageAlphaCollection() const { return m_ignoreImageAlphaCollection; }
+    const QStringList &multilayerImageCollection() const { return m_multilayerImageCollection; }
+    const PlistDict &svgImageCollection() const { return m_svgImageCollection; }
+
+    // ---- pixel recolouring ----
+    // New file bytes of the same type and image count; none when the bytes do not decode or the
+    // result cannot be encoded (the caller then keeps the live image).
+    std::optional<QByteArray> applyTransformation(const QByteArray &imageData, const VTNodeList &nodes,
+                                                  const std::optional<PlistDict> &newBlendImageDict,
+                                                  const QString &imageName, bool specialHandlingForBlend,
+                                                  const std::optional<PlistArray> &ignoreImageColorCollection,
+                                                  const std::optional<QString> &refImageName,
+                                                  const NSTreeNode *rootTreeNode,
+                                                  const PlistDict &backupDictionary) const;
+    // The layers of a multi-image file recoloured and drawn onto one image.
+    std::optional<QByteArray> applyTransformationToMultiLayerImages(
+        const QByteArray &imageData, const VTNodeList &nodes, const std::optional<PlistDict> &newBlendImageDict,
+        const QString &imageName, const std::optional<PlistArray> &ignoreImageColorCollection,
+        const std::optional<QString> &refImageName, const NSTreeNode *rootTreeNode,
+        const PlistDict &backupDictionary) const;
+
+    static std::optional<QString> sourceColorString(const VTNodeData &node, const QString &imageName,
+                                                    const std::optional<QString> &refImageName);
+    static void colorAtX(qint64 x, qint64 y, uint8_t rgba[4], const uchar *pixels, int bitmapFormat,
+                         qsizetype bytesPerRow, int bitsPerPixel, bool hasAlpha);
+    static bool CompareHueValue(const Color &color, uint32_t red, uint32_t green, uint32_t blue, int32_t hueMargin,
+                                int32_t brightnessMargin);
+    static Color GetNewBlendColor(const Color &color, const Color &newColor, uint32_t red, uint32_t green,
+                                  uint32_t blue, uint8_t alpha, int32_t maxBrightnessMargin, int32_t maxHueMargin,
+                                  std::optional<float> alphaVal, bool isBorderPixel);
+    static Color pixelColorWithRed(double red, double green, double blue, double alpha);
+
+    // ---- image collections, gradients and image writing ----
+    void updateImage(const QString &imageName, const VTNodeList &nodes, const std::optional<PlistDict> &collection,
+                     const QString &destImageFile, const QString &backupImageFile, const PlistDict &svgKeyPaths,
+                     const NSTreeNode *rootTreeNode, const PlistDict &backupDictionary, bool forceUpdate) const;
+    // Every gradient image, in parallel; returns when all are done.
+    void updateGradientImages(const VTNodeList &nodes, const std::optional<PlistDict> &collection,
+                              const NSTreeNode *rootTreeNode, const PlistDict &backupDictionary) const;
+    void updateGradientImage(const QString &imageName, const VTNodeList &nodes,
+                             const std::optional<PlistDict> &collection, const QString &destImageFile,
+                             const QString &backupImageFile, const NSTreeNode *rootTreeNode,
+                             const PlistDict &backupDictionary) const;
+    // None when the bytes do not decode, a stop colour is missing, or encoding fails.
+    std::optional<QByteArray> applyGradientTransformation(const QByteArray &imageData, const VTNodeList &nodes,
+                                                          const std::optional<QString> &gradientValue,
+                                                          const NSTreeNode *rootTreeNode,
+                                                          const PlistDict &backupDictionary) const;
+    // Hands the template images to the editor's renderer; the completion runs when it is done.
+    void applyTransformationToSVGImages(const std::optional<PlistDict> &collection, const PlistDict &svgKeyPaths,
+                                        const ImageNodeMap &imageNodes, std::function<void()> completion) const;
+    void writeSVGNSImage(const QString &imageName, const QImage &nsImage, const QString &svgPath) const;
+    static void CopyImageRightHalfPixelToLeftHalf(const QString &path);
+
+    // The template file for an SVG key path and a theme value: one safe path component of the
+    // value or "default", always inside `base`.
+    static QString svgTemplatePath(const QString &base, const QString &svgKeyPath,
+                                   const std::optional<QString> &value);
+    // True when every node still has its default colour.
+    static bool isUnchanged(const VTNodeList &nodes, const std::optional<PlistDict> &collection);
+
     // A deep copy whose containers can be changed without touching the original (values share
     // storage until changed, so this is a plain copy).
     static PlistValue CreateMutableCopy(const PlistValue &value) { return value; }
@@ -32,4 +125,23 @@ public:
     static void UpdateTrackGridPreferences(std::optional<PlistDict> settings, AssetCarColorCollection *collection,
                                            const QString &contentBarBGColor, PlistDict *dictionary,
                                            const PlistDict *backupDict, NSTreeNode *rootTreeNode);
+
+private:
+    ColorizeThemeHelper(); // init: loads the tables
+
+    struct Reference
+    {
+        QString path;
+        QString name; // the name the parameters are looked up under
+        bool substitute = false;
+    };
+    std::optional<Reference> referenceCopy(const QString &imageName, bool substituteMustExist) const;
+
+    PlistDict m_referenceImageCollection;
+    PlistDict m_gradientImageCollection;
+    QSet<QString> m_specialBlendImageCollection;
+    PlistDict m_newBlendImageCollection;
+    PlistDict m_ignoreImageAlphaCollection;
+    QStringList m_multilayerImageCollection;
+    PlistDict m_svgImageCollection;
 };

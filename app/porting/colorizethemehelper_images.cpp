@@ -1,0 +1,336 @@
+// Choosing, recolouring and writing the host's images: the tables, the per-image decision, the
+// template images handed to the editor's renderer, and the half-copy of stereo images.
+#include "colorizethemehelper.h"
+
+#include "editorbridge.h"
+#include "foundation/bundle.h"
+#include "foundation/plistio.h"
+#include "hostfiles.h"
+#include "imagefile.h"
+#include "portinglogging.h"
+#include "utility.h"
+#include "vtnodedata.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QColorSpace>
+#include <QPainter>
+#include <QRegularExpression>
+
+#include <mutex>
+
+namespace {
+
+constexpr int kVersion10_7 = 17;
+
+std::mutex g_sharedMutex;
+std::unique_ptr<ColorizeThemeHelper> g_shared;
+
+std::optional<QByteArray> readFile(const QString &path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+PlistDict loadDictionary(const QString &name)
+{
+    return plist::readDictionaryFile(Bundle::main().resourcePath() + QLatin1Char('/') + name +
+                                     QLatin1String(".plist"))
+        .value_or(PlistDict());
+}
+
+PlistArray loadArray(const QString &name)
+{
+    const std::optional<PlistValue> v =
+        plist::readFile(Bundle::main().resourcePath() + QLatin1Char('/') + name + QLatin1String(".plist"));
+    return v && v->isArray() ? v->toArray() : PlistArray();
+}
+
+std::optional<PlistDict> dictEntry(const PlistDict &table, const QString &key)
+{
+    const PlistValue &v = table.value(key);
+    return v.isDict() ? std::optional<PlistDict>(v.toDict()) : std::nullopt;
+}
+
+std::optional<PlistArray> arrayEntry(const PlistDict &table, const QString &key)
+{
+    const PlistValue &v = table.value(key);
+    return v.isArray() ? std::optional<PlistArray>(v.toArray()) : std::nullopt;
+}
+
+void putBackup(const QString &backupImageFile, const QString &destImageFile)
+{
+    if (const std::optional<QByteArray> bytes = readFile(backupImageFile))
+        hostfiles::writeAtomically(destImageFile, *bytes);
+}
+
+// One path component that a theme value may name: anything else could leave the templates folder
+// or change what the path means.
+bool isSafeComponent(const QString &value)
+{
+    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_\\- ]+$"));
+    return safe.match(value).hasMatch() && value.trimmed() == value && !value.isEmpty();
+}
+
+bool isInside(const QString &base, const QString &path)
+{
+    const QString cleanBase = QDir::cleanPath(base) + QLatin1Char('/');
+    return QDir::cleanPath(path).startsWith(cleanBase);
+}
+
+} // namespace
+
+ColorizeThemeHelper &ColorizeThemeHelper::sharedInstance()
+{
+    std::lock_guard lock(g_sharedMutex);
+    if (!g_shared)
+        g_shared.reset(new ColorizeThemeHelper());
+    return *g_shared;
+}
+
+void ColorizeThemeHelper::resetSharedInstanceForTesting()
+{
+    std::lock_guard lock(g_sharedMutex);
+    g_shared.reset();
+}
+
+ColorizeThemeHelper::ColorizeThemeHelper()
+{
+    const bool newer = Utility::sharedInstance().getLogicProversion() >= kVersion10_7;
+    m_referenceImageCollection = loadDictionary(QStringLiteral("ReferenceImageCollection"));
+    m_gradientImageCollection =
+        loadDictionary(newer ? QStringLiteral("gradientImageCollection10_7") : QStringLiteral("gradientImageCollection"));
+    for (const PlistValue &name : loadArray(QStringLiteral("specialBlendImageCollection")))
+        m_specialBlendImageCollection.insert(name.toString());
+    m_newBlendImageCollection =
+        loadDictionary(newer ? QStringLiteral("newBlendImageCollection10_7") : QStringLiteral("newBlendImageCollection"));
+    m_ignoreImageAlphaCollection =
+        loadDictionary(newer ? QStringLiteral("ignoreAlphaImages") : QStringLiteral("ignoreAlphaImagesOld"));
+    if (newer) {
+        for (const PlistValue &name : loadArray(QStringLiteral("MultilayerImages_10_7")))
+            m_multilayerImageCollection.append(name.toString());
+    }
+    m_svgImageCollection = loadDictionary(QStringLiteral("SVGImages"));
+}
+
+std::optional<QString> ColorizeThemeHelper::getReferenceImage(const QString &imageName) const
+{
+    const PlistValue &v = m_referenceImageCollection.value(imageName);
+    return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
+}
+
+bool ColorizeThemeHelper::isUnchanged(const VTNodeList &nodes, const std::optional<PlistDict> &collection)
+{
+    if (!collection)
+        return false;
+    for (const auto &node : nodes) {
+        const std::optional<QString> keyPath = node ? node->firstKeyPath() : std::nullopt;
+        if (!keyPath)
+            return false;
+        const PlistValue &def = collection->value(*keyPath);
+        const PlistValue current = node->colorNameRef();
+        if (!def.isString() || !current.isString() || def.toString() != current.toString())
+            return false;
+    }
+    return true;
+}
+
+std::optional<ColorizeThemeHelper::Reference> ColorizeThemeHelper::referenceCopy(const QString &imageName,
+                                                                                bool substituteMustExist) const
+{
+    Utility &u = Utility::sharedInstance();
+    const std::optional<QString> own = u.GetImageResourcePath(imageName);
+    if (own && QFileInfo::exists(*own))
+        return Reference{*own, imageName, false};
+    const std::optional<QString> substitute = getReferenceImage(imageName);
+    if (!substitute || substitute->isEmpty())
+        return std::nullopt;
+    const std::optional<QString> path = u.GetImageResourcePath(*substitute);
+    if (!path || (substituteMustExist && !QFileInfo::exists(*path)))
+        return std::nullopt;
+    return Reference{*path, *substitute, true};
+}
+
+void ColorizeThemeHelper::updateImage(const QString &imageName, const VTNodeList &nodes,
+                                      const std::optional<PlistDict> &collection, const QString &destImageFile,
+                                      const QString &backupImageFile, const PlistDict &svgKeyPaths,
+                                      const NSTreeNode *rootTreeNode, const PlistDict &backupDictionary,
+                                      bool forceUpdate) const
+{
+    Utility &u = Utility::sharedInstance();
+    std::optional<QString> svgValue;
+    const PlistValue &svgKeyPath = m_svgImageCollection.value(imageName);
+    if (svgKeyPath.isString() && svgKeyPaths.contains(svgKeyPath.toString()))
+        svgValue = svgKeyPaths.value(svgKeyPath.toString()).toString();
+
+    if (isUnchanged(nodes, collection)) {
+        const bool treatAsChanged = (svgValue && *svgValue != QLatin1String("default")) || u.isCustomImage(imageName);
+        if (!treatAsChanged) {
+            putBackup(backupImageFile, destImageFile);
+            return;
+        }
+    }
+    if (!QFileInfo::exists(destImageFile) && !forceUpdate && !u.isCustomImage(imageName))
+        return;
+    const std::optional<Reference> ref = referenceCopy(imageName, false);
+    if (!ref)
+        return;
+    if (svgValue || !QFileInfo::exists(ref->path))
+        return;
+    const std::optional<QByteArray> bytes = readFile(ref->path);
+    if (!bytes)
+        return;
+    const std::optional<PlistDict> params = dictEntry(m_newBlendImageCollection, ref->name);
+    const std::optional<PlistArray> alphas = arrayEntry(m_ignoreImageAlphaCollection, ref->name);
+    const std::optional<QString> refName = ref->substitute ? std::optional<QString>(ref->name) : std::nullopt;
+    const std::optional<QByteArray> result =
+        m_multilayerImageCollection.contains(ref->name)
+            ? applyTransformationToMultiLayerImages(*bytes, nodes, params, imageName, alphas, refName, rootTreeNode,
+                                                    backupDictionary)
+            : applyTransformation(*bytes, nodes, params, imageName, m_specialBlendImageCollection.contains(ref->name),
+                                  alphas, refName, rootTreeNode, backupDictionary);
+    // A reference that does not decode, or a result that cannot be encoded, leaves the live file.
+    if (!result) {
+        qCWarning(lcPorting).noquote() << "cannot recolour" << imageName;
+        return;
+    }
+    if (!hostfiles::writeAtomically(destImageFile, *result))
+        qCWarning(lcPorting).noquote() << "cannot write" << destImageFile;
+}
+
+QString ColorizeThemeHelper::svgTemplatePath(const QString &base, const QString &svgKeyPath,
+                                             const std::optional<QString> &value)
+{
+    const qsizetype question = svgKeyPath.indexOf(QLatin1Char('?'));
+    const QString templateName = question < 0 ? svgKeyPath : svgKeyPath.left(question);
+    const QString query = question < 0 ? QString() : svgKeyPath.mid(question + 1);
+    const QString variant = value && isSafeComponent(*value) ? *value : QStringLiteral("default");
+
+    QString path;
+    const qsizetype hash = templateName.indexOf(QLatin1Char('#'));
+    if (hash >= 0) {
+        const QString folder = templateName.left(hash);
+        const QString page = templateName.mid(hash + 1);
+        path = base + folder + QLatin1Char('/') + variant + QLatin1Char('/') + page + QLatin1String(".html");
+        if (!QFileInfo::exists(path) || !isInside(base, path))
+            path = base + folder + QLatin1String("/default/") + page + QLatin1String(".html");
+    } else {
+        path = base + templateName + QLatin1Char('/') + variant + QLatin1String(".html");
+        if (!QFileInfo::exists(path) || !isInside(base, path))
+            path = base + templateName + QLatin1String("/default.html");
+    }
+    if (!isInside(base, path))
+        return QString();
+    if (!query.isEmpty())
+        path += QLatin1Char('?') + query;
+    return path;
+}
+
+void ColorizeThemeHelper::applyTransformationToSVGImages(const std::optional<PlistDict> &collection,
+                                                         const PlistDict &svgKeyPaths, const ImageNodeMap &imageNodes,
+                                                         std::function<void()> completion) const
+{
+    Utility &u = Utility::sharedInstance();
+    PlistDict collections;
+    const QString base = Bundle::main().resourcePath() + QLatin1String("/WindowTabViewResources/");
+    for (const auto &[imageName, nodes] : imageNodes) {
+        const std::optional<QString> live = u.GetResourceImagePathForName(imageName);
+        const std::optional<QString> backup = u.GetBackupImagePathForName(imageName);
+        const PlistValue &keyPath = m_svgImageCollection.value(imageName);
+        if (!live || !backup || !keyPath.isString())
+            continue;
+        std::optional<QString> value;
+        if (svgKeyPaths.contains(keyPath.toString()))
+            value = svgKeyPaths.value(keyPath.toString()).toString();
+        bool render;
+        if (imageName.startsWith(QLatin1String("AudioPlugin:"))) {
+            render = value.has_value();
+        } else if (!isUnchanged(nodes, collection)) {
+            render = true;
+        } else {
+            render = value && *value != QLatin1String("default");
+            if (!render)
+                putBackup(*backup, *live);
+        }
+        if (!render || !QFileInfo::exists(*live))
+            continue;
+        const QString templatePath = svgTemplatePath(base, keyPath.toString(), value);
+        if (templatePath.isEmpty())
+            continue;
+        PlistDict entry = collections.value(templatePath).isDict() ? collections.value(templatePath).toDict()
+                                                                    : PlistDict();
+        PlistArray names = entry.value(QStringLiteral("imageCollection")).isArray()
+                               ? entry.value(QStringLiteral("imageCollection")).toArray()
+                               : PlistArray();
+        names.append(PlistValue(imageName));
+        entry.insert(QStringLiteral("imageCollection"), PlistValue(names));
+        collections.insert(templatePath, PlistValue(entry));
+    }
+    EditorBridge *bridge = EditorBridge::shared();
+    if (!bridge || collections.isEmpty()) {
+        if (completion)
+            completion();
+        return;
+    }
+    bridge->collectNSImageForSVGWithSvgCollections(collections, [completion] {
+        if (completion)
+            completion();
+    });
+}
+
+void ColorizeThemeHelper::writeSVGNSImage(const QString &imageName, const QImage &nsImage, const QString &) const
+{
+    Utility &u = Utility::sharedInstance();
+    const std::optional<QString> live = u.GetResourceImagePathForName(imageName);
+    const std::optional<Reference> ref = referenceCopy(imageName, false);
+    if (!live || !ref || nsImage.isNull())
+        return;
+    const std::optional<QByteArray> bytes = readFile(ref->path);
+    const std::optional<imagefile::File> file = bytes ? imagefile::decode(*bytes) : std::nullopt;
+    if (!file)
+        return;
+    const imagefile::Frame &first = file->frames.front();
+    QImage canvas(first.image.size(), QImage::Format_RGBA8888_Premultiplied);
+    canvas.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(QPoint(0, 0), canvas.size()), nsImage);
+    }
+    imagefile::File out;
+    out.type = file->type;
+    out.frames.push_back({canvas.convertToFormat(first.image.format()), first.properties});
+    out.frames.front().image.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    out.frames.front().properties.iccProfile.clear();
+    if (const std::optional<QByteArray> encoded = imagefile::encode(out))
+        hostfiles::writeAtomically(*live, *encoded);
+}
+
+void ColorizeThemeHelper::CopyImageRightHalfPixelToLeftHalf(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    const std::optional<QByteArray> bytes = readFile(path);
+    std::optional<imagefile::File> file = bytes ? imagefile::decode(*bytes) : std::nullopt;
+    if (!file)
+        return;
+    for (imagefile::Frame &frame : file->frames) {
+        QImage &image = frame.image;
+        const int bytesPerPixel = image.depth() / 8;
+        const float half = float(image.width()) / 2.0f;
+        for (int y = 0; y < image.height(); ++y) {
+            uchar *row = image.scanLine(y);
+            for (int x = 0; float(x) < half; ++x) {
+                const int from = x + int(half);
+                if (from < image.width())
+                    std::memcpy(row + x * bytesPerPixel, row + from * bytesPerPixel, size_t(bytesPerPixel));
+            }
+        }
+    }
+    if (const std::optional<QByteArray> encoded = imagefile::encode(*file))
+        hostfiles::writeAtomically(path, *encoded);
+}
