@@ -1,5 +1,7 @@
 #include "imagefile.h"
 
+#include "tiffmemory/tiffmemory.h"
+
 #include "portinglogging.h"
 
 #include <QBuffer>
@@ -17,73 +19,6 @@ namespace imagefile {
 namespace {
 
 // libtiff over a byte array, so no image ever touches a temporary file.
-struct MemoryStream
-{
-    QByteArray *bytes = nullptr;
-    toff_t pos = 0;
-};
-
-tmsize_t memRead(thandle_t h, void *buf, tmsize_t size)
-{
-    auto *s = static_cast<MemoryStream *>(h);
-    const toff_t available = s->pos < toff_t(s->bytes->size()) ? toff_t(s->bytes->size()) - s->pos : 0;
-    const tmsize_t n = std::min<tmsize_t>(size, tmsize_t(available));
-    if (n > 0)
-        std::memcpy(buf, s->bytes->constData() + s->pos, size_t(n));
-    s->pos += toff_t(n);
-    return n;
-}
-
-tmsize_t memWrite(thandle_t h, void *buf, tmsize_t size)
-{
-    auto *s = static_cast<MemoryStream *>(h);
-    const toff_t end = s->pos + toff_t(size);
-    if (end > toff_t(s->bytes->size()))
-        s->bytes->resize(qsizetype(end));
-    std::memcpy(s->bytes->data() + s->pos, buf, size_t(size));
-    s->pos = end;
-    return size;
-}
-
-toff_t memSeek(thandle_t h, toff_t off, int whence)
-{
-    auto *s = static_cast<MemoryStream *>(h);
-    toff_t base = 0;
-    if (whence == SEEK_CUR)
-        base = s->pos;
-    else if (whence == SEEK_END)
-        base = toff_t(s->bytes->size());
-    s->pos = base + off;
-    return s->pos;
-}
-
-int memClose(thandle_t) { return 0; }
-toff_t memSize(thandle_t h) { return toff_t(static_cast<MemoryStream *>(h)->bytes->size()); }
-int memMap(thandle_t, void **, toff_t *) { return 0; }
-void memUnmap(thandle_t, void *, toff_t) {}
-
-void tiffMessage(const char *module, const char *fmt, va_list ap)
-{
-    char text[512];
-    std::vsnprintf(text, sizeof text, fmt, ap);
-    qCDebug(lcPorting).noquote() << "libtiff:" << (module ? module : "") << text;
-}
-
-TIFF *openTiff(MemoryStream &stream, const char *mode)
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        TIFFSetErrorHandler(tiffMessage);
-        TIFFSetWarningHandler(tiffMessage);
-    });
-    return TIFFClientOpen("memory", mode, &stream, memRead, memWrite, memSeek, memClose, memSize, memMap,
-                          memUnmap);
-}
-
-bool isTiff(const QByteArray &bytes)
-{
-    return bytes.startsWith(QByteArray("II*\0", 4)) || bytes.startsWith(QByteArray("MM\0*", 4));
-}
 
 std::optional<Frame> readTiffDirectory(TIFF *tiff)
 {
@@ -149,8 +84,8 @@ std::optional<Frame> readTiffDirectory(TIFF *tiff)
 
 std::optional<File> decodeTiff(QByteArray bytes)
 {
-    MemoryStream stream{&bytes, 0};
-    TIFF *tiff = openTiff(stream, "rm");
+    tiffmemory::Buffer buffer{std::move(bytes), 0};
+    TIFF *tiff = tiffmemory::open(buffer, "rm");
     if (!tiff)
         return std::nullopt;
     File file;
@@ -213,9 +148,8 @@ bool writeTiffDirectory(TIFF *tiff, const Frame &frame)
 
 std::optional<QByteArray> encodeTiff(const File &file)
 {
-    QByteArray bytes;
-    MemoryStream stream{&bytes, 0};
-    TIFF *tiff = openTiff(stream, "w");
+    tiffmemory::Buffer buffer;
+    TIFF *tiff = tiffmemory::open(buffer, "w");
     if (!tiff)
         return std::nullopt;
     bool ok = true;
@@ -228,7 +162,7 @@ std::optional<QByteArray> encodeTiff(const File &file)
     TIFFClose(tiff);
     if (!ok)
         return std::nullopt;
-    return bytes;
+    return buffer.bytes;
 }
 
 std::optional<File> decodePng(const QByteArray &bytes)
@@ -275,7 +209,7 @@ std::optional<QByteArray> encodePng(const File &file)
 
 std::optional<File> decode(const QByteArray &bytes)
 {
-    if (bytes.size() >= 4 && isTiff(bytes))
+    if (bytes.size() >= 4 && tiffmemory::isTiff(bytes))
         return decodeTiff(bytes);
     if (bytes.startsWith("\x89PNG"))
         return decodePng(bytes);

@@ -1,6 +1,7 @@
 #include "tiffcodec.h"
 
 #include "hostkitlogging.h"
+#include "tiffmemory/tiffmemory.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -12,71 +13,6 @@ namespace hk {
 
 namespace {
 
-// libtiff reads and writes through these, over a byte array in memory.
-struct MemoryFile
-{
-    QByteArray bytes;
-    qint64 position = 0;
-};
-
-tsize_t readProc(thandle_t h, tdata_t buffer, tsize_t size)
-{
-    auto *f = static_cast<MemoryFile *>(h);
-    const qint64 n = std::max<qint64>(0, std::min<qint64>(size, f->bytes.size() - f->position));
-    std::memcpy(buffer, f->bytes.constData() + f->position, size_t(n));
-    f->position += n;
-    return tsize_t(n);
-}
-
-tsize_t writeProc(thandle_t h, tdata_t buffer, tsize_t size)
-{
-    auto *f = static_cast<MemoryFile *>(h);
-    const qint64 end = f->position + size;
-    if (end > f->bytes.size())
-        f->bytes.resize(end);
-    std::memcpy(f->bytes.data() + f->position, buffer, size_t(size));
-    f->position = end;
-    return size;
-}
-
-toff_t seekProc(thandle_t h, toff_t offset, int whence)
-{
-    auto *f = static_cast<MemoryFile *>(h);
-    qint64 base = 0;
-    if (whence == SEEK_CUR)
-        base = f->position;
-    else if (whence == SEEK_END)
-        base = f->bytes.size();
-    const qint64 to = base + qint64(offset);
-    if (to < 0)
-        return toff_t(-1);
-    f->position = to;
-    return toff_t(to);
-}
-
-int closeProc(thandle_t)
-{
-    return 0;
-}
-toff_t sizeProc(thandle_t h)
-{
-    return toff_t(static_cast<MemoryFile *>(h)->bytes.size());
-}
-int mapProc(thandle_t, tdata_t *, toff_t *)
-{
-    return 0;
-}
-void unmapProc(thandle_t, tdata_t, toff_t)
-{}
-
-TIFF *openMemory(MemoryFile &file, const char *mode)
-{
-    return TIFFClientOpen("memory", mode, &file, readProc, writeProc, seekProc, closeProc, sizeProc, mapProc,
-                          unmapProc);
-}
-
-void quietHandler(const char *, const char *, va_list)
-{}
 
 bool writePage(TIFF *tif, const ImageFrame &frame)
 {
@@ -177,20 +113,14 @@ std::shared_ptr<PixelBuffer> readConvertedPage(TIFF *tif, int width, int height,
 
 } // namespace
 
-bool isTiff(const QByteArray &bytes)
-{
-    return bytes.startsWith(QByteArray("II*\0", 4)) || bytes.startsWith(QByteArray("MM\0*", 4)) ||
-           bytes.startsWith(QByteArray("II+\0", 4)) || bytes.startsWith(QByteArray("MM\0+", 4));
-}
+bool isTiff(const QByteArray &bytes) { return tiffmemory::isTiff(bytes); }
 
 QByteArray encodeTiff(const std::vector<ImageFrame> &frames)
 {
     if (frames.empty())
         return {};
-    MemoryFile file;
-    TIFFSetErrorHandler(quietHandler);
-    TIFFSetWarningHandler(quietHandler);
-    TIFF *tif = openMemory(file, "w");
+    tiffmemory::Buffer file;
+    TIFF *tif = tiffmemory::open(file, "w");
     if (!tif)
         return {};
     bool ok = true;
@@ -208,10 +138,8 @@ std::optional<std::vector<ImageFrame>> decodeTiff(const QByteArray &bytes)
 {
     if (!isTiff(bytes))
         return std::nullopt;
-    MemoryFile file{bytes, 0};
-    TIFFSetErrorHandler(quietHandler);
-    TIFFSetWarningHandler(quietHandler);
-    TIFF *tif = openMemory(file, "r");
+    tiffmemory::Buffer file{bytes, 0};
+    TIFF *tif = tiffmemory::open(file, "r");
     if (!tif)
         return std::nullopt;
     std::vector<ImageFrame> frames;
