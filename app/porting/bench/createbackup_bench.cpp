@@ -1,4 +1,5 @@
 // The first backup of a full stand-in host against `cp -a` of the same framework folders.
+#include "benchmain.h"
 #include "hostinstaller.h"
 #include "utility.h"
 
@@ -66,13 +67,5 @@ int main(int argc, char **argv)
 {
     QTemporaryDir root;
     g_root = &root;
-    // Never the real home: the backup goes below a temporary data folder.
-    setenv("HOME", QFile::encodeName(root.path()).constData(), 1);
-    setenv("XDG_DATA_HOME", QFile::encodeName(root.path() + "/data").constData(), 1);
-    setenv("XDG_CONFIG_HOME", QFile::encodeName(root.path() + "/config").constData(), 1);
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runPortingBenchmarks(argc, argv, root);
 }

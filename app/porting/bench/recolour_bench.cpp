@@ -1,5 +1,6 @@
 // Recolouring every image node's image of a full stand-in host, against decoding and re-encoding
 // the same images unchanged (the floor). Arg = worker threads.
+#include "benchmain.h"
 #include "colorizethemehelper.h"
 #include "hostinstaller.h"
 #include "imagefile.h"
@@ -119,12 +120,5 @@ int main(int argc, char **argv)
 {
     QTemporaryDir root;
     g_root = &root;
-    setenv("HOME", QFile::encodeName(root.path()).constData(), 1);
-    setenv("XDG_DATA_HOME", QFile::encodeName(root.path() + "/data").constData(), 1);
-    setenv("XDG_CONFIG_HOME", QFile::encodeName(root.path() + "/config").constData(), 1);
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runPortingBenchmarks(argc, argv, root);
 }
