@@ -25,16 +25,20 @@ void NotificationCenter::removeObserver(Token token)
 
 void NotificationCenter::post(const QString &name, const void *object, const PlistDict &userInfo)
 {
+    post(Notification{name, object, userInfo, {}});
+}
+
+void NotificationCenter::post(const Notification &note)
+{
     std::vector<Observer> matching;
     {
         // Handlers run outside the lock so they may add or remove observers.
         std::lock_guard lock(m_mutex);
         for (const Observer &o : m_observers) {
-            if (o.name == name && (!o.object || o.object == object))
+            if (o.name == note.name && (!o.object || o.object == note.object))
                 matching.push_back(o);
         }
     }
-    const Notification note{name, object, userInfo};
     for (const Observer &o : matching) {
         if (o.delivery == Delivery::MainThread && !dispatch::isMainThread()) {
             auto handler = o.handler;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -14,6 +15,9 @@ struct Notification
     QString name;
     const void *object = nullptr; // the sender, compared by identity only
     PlistDict userInfo;
+    // What a layer above posts along that is no property-list value (the in-host object layer's own
+    // notification object, kept alive until every observer, also a deferred one, has seen it).
+    std::shared_ptr<const void> payload;
 };
 
 // In-process notifications by name. Observers run on the posting thread, in the order they were
@@ -37,6 +41,7 @@ public:
     void removeObserver(Token token);
 
     void post(const QString &name, const void *object = nullptr, const PlistDict &userInfo = {});
+    void post(const Notification &note);
 
 private:
     struct Observer
