@@ -59,6 +59,9 @@ Obj newObject(std::string_view className);
 // Whether an object is an instance of the named class or a subclass.
 bool isKind(rt::Id object, std::string_view className);
 
+// An NSError with NSLocalizedDescription in its user info.
+Obj makeError(const QString &domain, qint64 code, const QString &description);
+
 // Number state, shared by NSNumber, property-list conversion and formatting.
 struct NumberData
 {

@@ -19,6 +19,14 @@ void registerAll()
     registerCollectionClasses();
     registerDataClasses();
     registerBlockClasses();
+    registerFileClasses();
+    registerNotificationClasses();
+    registerDefaultsClasses();
+    registerBundleClasses();
+    registerProcessClasses();
+    registerColorClasses();
+    registerGraphicsClasses();
+    registerImageClasses();
 }
 
 rt::OnceToken g_registered;
