@@ -257,19 +257,29 @@ void drawImageInContext(rt::Id context, const QImage &rawImage, bool imageCalibr
         image.setColorSpace(imageCalibrated ? calibratedColorSpace() : QColorSpace(QColorSpace::SRgb));
         image.convertToColorSpace(d->surface->calibrated() ? calibratedColorSpace() : QColorSpace(QColorSpace::SRgb));
     }
+    const double x = destination.origin.x, y = destination.origin.y;
+    const double w = destination.size.width, h = destination.size.height;
+    const QTransform local = topAtMaxY ? QTransform(1, 0, 0, -1, x, y + h) : QTransform::fromTranslate(x, y);
+    const QTransform full = local * d->state.ctm;
     paintInUserSpace(context, [&](QPainter &painter) {
         if (mode >= 0)
             painter.setCompositionMode(QPainter::CompositionMode(mode));
         painter.setOpacity(painter.opacity() * std::clamp(fraction, 0.0, 1.0));
-        const double x = destination.origin.x, y = destination.origin.y;
-        const double w = destination.size.width, h = destination.size.height;
-        if (topAtMaxY) {
-            painter.translate(x, y + h);
-            painter.scale(1, -1);
+        if (full.m12() == 0 && full.m21() == 0) {
+            // Axis-aligned: mirror the pixels instead of the painter, so pixels land unblended.
+            const bool mirrorX = full.m11() < 0, mirrorY = full.m22() < 0;
+            const QImage oriented = (mirrorX || mirrorY) ? image.mirrored(mirrorX, mirrorY) : image;
+            QRectF from = source;
+            if (mirrorX)
+                from.moveLeft(image.width() - source.right());
+            if (mirrorY)
+                from.moveTop(image.height() - source.bottom());
+            painter.setWorldTransform(QTransform());
+            painter.drawImage(full.mapRect(QRectF(0, 0, w, h)), oriented, from);
         } else {
-            painter.translate(x, y);
+            painter.setWorldTransform(full);
+            painter.drawImage(QRectF(0, 0, w, h), image, source);
         }
-        painter.drawImage(QRectF(0, 0, w, h), image, source);
     });
 }
 

@@ -57,6 +57,10 @@ void addPathToContext(rt::Id context, const QPainterPath &user);
 // The path a CGPath object holds, in its own coordinates.
 QPainterPath pathValue(rt::Id path);
 
+// Of the current NSGraphicsContext: whether its user space is flipped, and its compositing operation.
+bool currentContextFlipped();
+std::int64_t currentCompositing();
+
 // The platform's compositing operations as Qt composition modes.
 QPainter::CompositionMode compositionFor(int operation);
 

@@ -19,7 +19,5 @@ void drawRep(rt::Id rep, const NSRect &destination, const QRectF &source, int op
              bool respectFlipped);
 // An NSImage holding the representations, sized like the first.
 Obj makeImage(const std::vector<Obj> &reps, NSSize size = {});
-bool currentContextFlipped();
-std::int64_t currentCompositing();
 
 } // namespace hk

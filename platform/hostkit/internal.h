@@ -40,6 +40,7 @@ void registerImageClasses();
 void registerLayerClasses();
 void registerResponderClasses();
 void registerViewClasses();
+void registerViewControllerClasses();
 void registerWindowClasses();
 void registerControlClasses();
 void registerButtonClasses();

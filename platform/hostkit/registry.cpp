@@ -27,6 +27,19 @@ void registerAll()
     registerColorClasses();
     registerGraphicsClasses();
     registerImageClasses();
+    registerFontClasses();
+    registerTextClasses();
+    registerLayerClasses();
+    registerResponderClasses();
+    registerViewClasses();
+    registerViewControllerClasses();
+    registerWindowClasses();
+    registerControlClasses();
+    registerButtonClasses();
+    registerTextFieldClasses();
+    registerTableClasses();
+    registerPopUpClasses();
+    registerContainerClasses();
 }
 
 rt::OnceToken g_registered;

@@ -1,0 +1,93 @@
+// NSTextField and NSTextFieldCell: text in a colour and font, with or without a background.
+
+#include "controldata.h"
+#include "drawing.h"
+
+namespace hk {
+
+namespace {
+
+rt::Class *g_fieldCellClass = nullptr;
+rt::Class *g_fieldClass = nullptr;
+
+CellData &cell(rt::Id self) { return *cellData(self); }
+Obj fieldCell(rt::Id field) { return rt::send<Obj>(field, "cell"_sel); }
+
+rt::Id cellInit(rt::Id self, rt::Sel)
+{
+    rt::sendSuper(g_fieldCellClass, self, "init"_sel);
+    cell(self).textColor = rt::send<Obj>(requireClass("NSColor"), "textColor"_sel);
+    cell(self).editable = true;
+    return self;
+}
+rt::Id textColor(rt::Id self, rt::Sel) { return cell(self).textColor; }
+void setTextColor(rt::Id self, rt::Sel, rt::Id c)
+{
+    cell(self).textColor = Obj(c);
+    if (Obj v = cell(self).controlView.lock())
+        rt::send(v, "setNeedsDisplay:"_sel, true);
+}
+rt::Id backgroundColor(rt::Id self, rt::Sel) { return cell(self).backgroundColor; }
+void setBackgroundColor(rt::Id self, rt::Sel, rt::Id c) { cell(self).backgroundColor = Obj(c); }
+bool drawsBackground(rt::Id self, rt::Sel) { return cell(self).drawsBackground; }
+void setDrawsBackground(rt::Id self, rt::Sel, bool d) { cell(self).drawsBackground = d; }
+void cellDrawWithFrame(rt::Id self, rt::Sel, NSRect frame, rt::Id view)
+{
+    const CellData &c = cell(self);
+    if (c.drawsBackground && c.backgroundColor) {
+        rt::send(c.backgroundColor, "set"_sel);
+        NSRectFill(frame);
+    }
+    rt::send(self, "drawInteriorWithFrame:inView:"_sel, frame, view);
+}
+void cellDrawInterior(rt::Id self, rt::Sel, NSRect frame, rt::Id)
+{
+    drawCellText(rt::send<Obj>(self, "attributedStringValue"_sel), cellFont(self), cell(self).textColor, cell(self).alignment,
+                 frame);
+}
+
+rt::Class *fieldCellClass(rt::Class *, rt::Sel) { return g_fieldCellClass; }
+rt::Value forward(rt::Id self, rt::Sel cmd, rt::Args args)
+{
+    const rt::Value result = rt::sendArgs(fieldCell(self), cmd, args);
+    rt::send(self, "setNeedsDisplay:"_sel, true);
+    return result;
+}
+rt::Value forwardGetter(rt::Id self, rt::Sel cmd, rt::Args) { return rt::send(fieldCell(self), cmd); }
+Obj labelWithString(rt::Class *cls, rt::Sel, rt::Id text)
+{
+    Obj f = rt::send<Obj>(rt::send<Obj>(cls, "alloc"_sel), "initWithFrame:"_sel, NSMakeRect(0, 0, 100, 17));
+    rt::send(f, "setStringValue:"_sel, text);
+    rt::send(f, "setEditable:"_sel, false);
+    rt::send(f, "setDrawsBackground:"_sel, false);
+    rt::send(f, "setTextColor:"_sel, rt::send<Obj>(requireClass("NSColor"), "labelColor"_sel).get());
+    return f;
+}
+
+HK_METHODS(kCellMethods, rt::def<&cellInit>("init"), rt::def<&textColor>("textColor"),
+           rt::def<&setTextColor>("setTextColor:"), rt::def<&backgroundColor>("backgroundColor"),
+           rt::def<&setBackgroundColor>("setBackgroundColor:"), rt::def<&drawsBackground>("drawsBackground"),
+           rt::def<&setDrawsBackground>("setDrawsBackground:"), rt::def<&cellDrawWithFrame>("drawWithFrame:inView:"),
+           rt::def<&cellDrawInterior>("drawInteriorWithFrame:inView:"))
+HK_METHODS(kFieldMethods, rt::MethodDefinition{"textColor", &forwardGetter, "@@:"},
+           rt::MethodDefinition{"setTextColor:", &forward, "v@:@"},
+           rt::MethodDefinition{"backgroundColor", &forwardGetter, "@@:"},
+           rt::MethodDefinition{"setBackgroundColor:", &forward, "v@:@"},
+           rt::MethodDefinition{"drawsBackground", &forwardGetter, "B@:"},
+           rt::MethodDefinition{"setDrawsBackground:", &forward, "v@:B"},
+           rt::MethodDefinition{"isEditable", &forwardGetter, "B@:"},
+           rt::MethodDefinition{"setEditable:", &forward, "v@:B"})
+HK_METHODS(kFieldClassMethods, rt::def<&fieldCellClass>("cellClass"), rt::def<&labelWithString>("labelWithString:"))
+
+} // namespace
+
+void registerTextFieldClasses()
+{
+    g_fieldCellClass = rt::ClassBuilder("NSTextFieldCell", requireClass("NSActionCell")).methods(kCellMethods()).registerClass();
+    g_fieldClass = rt::ClassBuilder("NSTextField", requireClass("NSControl"))
+                       .methods(kFieldMethods())
+                       .classMethods(kFieldClassMethods())
+                       .registerClass();
+}
+
+} // namespace hk
