@@ -2,15 +2,13 @@
 // The first colour rendition of a name in the catalogue's order is the default appearance's.
 // Catalogues are read once per process; they change only while the host is not running.
 
+#include "assetcatalog/assetstorage.h"
+#include "assetcatalog/renditionrecord.h"
 #include "colordata.h"
 #include "hostkitlogging.h"
 
-#include "assetcatalog/assetstorage.h"
-#include "assetcatalog/renditionrecord.h"
-
 #include <QFileInfo>
 #include <QHash>
-
 #include <mutex>
 
 namespace hk {
@@ -25,15 +23,16 @@ Catalog readCatalog(const QString &path)
     std::unique_ptr<AssetStorage> storage = AssetStorage::open(path, assetcatalog::Mode::ReadOnly);
     if (!storage)
         return colors;
-    std::unique_ptr<AssetTree> tree = storage->openTree(QStringLiteral("RENDITIONS"), assetcatalog::Mode::ReadOnly);
+    std::unique_ptr<AssetTree> tree =
+        storage->openTree(QStringLiteral("RENDITIONS"), assetcatalog::Mode::ReadOnly);
     if (!tree)
         return colors;
     for (AssetTreeIterator it = tree->iterator(); !it.isAtEnd(); it.next()) {
         if (!it.value() || it.valueSize() <= 0)
             continue;
         const std::optional<rendition::Fields> f = rendition::read(it.value(), it.valueSize());
-        if (!f || f->kind != rendition::kColorKind || f->layout != rendition::kColorLayout || !f->colorSpace ||
-            colors.contains(f->name))
+        if (!f || f->kind != rendition::kColorKind || f->layout != rendition::kColorLayout ||
+            !f->colorSpace || colors.contains(f->name))
             continue;
         ColorData d;
         if (f->components.size() == 2) {
@@ -44,7 +43,8 @@ Catalog readCatalog(const QString &path)
             d.model = *f->colorSpace == rendition::kDisplayP3 ? ColorModel::DisplayP3 : ColorModel::SRGB;
             std::copy(f->components.begin(), f->components.end(), d.c);
         } else {
-            qCWarning(lcHostKit) << "colour rendition" << f->name << "has" << f->components.size() << "components";
+            qCWarning(lcHostKit) << "colour rendition" << f->name << "has" << f->components.size()
+                                 << "components";
             continue;
         }
         colors.insert(f->name, d);

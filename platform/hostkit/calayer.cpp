@@ -35,15 +35,22 @@ struct LayerData
 IvarSlot<LayerData> g_layer;
 rt::Class *g_layerClass = nullptr;
 
-LayerData &data(rt::Id self) { return g_layer(self); }
+LayerData &data(rt::Id self)
+{
+    return g_layer(self);
+}
 
 NSRect frameOf(const LayerData &d)
 {
     return NSMakeRect(d.position.x - d.anchorPoint.x * d.bounds.size.width,
-                      d.position.y - d.anchorPoint.y * d.bounds.size.height, d.bounds.size.width, d.bounds.size.height);
+                      d.position.y - d.anchorPoint.y * d.bounds.size.height, d.bounds.size.width,
+                      d.bounds.size.height);
 }
 
-Obj layerC(rt::Class *self, rt::Sel) { return rt::send<Obj>(rt::send<Obj>(self, "alloc"_sel), "init"_sel); }
+Obj layerC(rt::Class *self, rt::Sel)
+{
+    return rt::send<Obj>(rt::send<Obj>(self, "alloc"_sel), "init"_sel);
+}
 
 rt::Id init(rt::Id self, rt::Sel)
 {
@@ -51,48 +58,144 @@ rt::Id init(rt::Id self, rt::Sel)
     return self;
 }
 
-rt::Id name(rt::Id self, rt::Sel) { return data(self).name; }
-void setName(rt::Id self, rt::Sel, rt::Id n) { data(self).name = rt::send<Obj>(n, "copy"_sel); }
-NSRect bounds(rt::Id self, rt::Sel) { return data(self).bounds; }
-void setBounds(rt::Id self, rt::Sel, NSRect r) { data(self).bounds = r; }
-NSPoint position(rt::Id self, rt::Sel) { return data(self).position; }
-void setPosition(rt::Id self, rt::Sel, NSPoint p) { data(self).position = p; }
-NSPoint anchorPoint(rt::Id self, rt::Sel) { return data(self).anchorPoint; }
-void setAnchorPoint(rt::Id self, rt::Sel, NSPoint p) { data(self).anchorPoint = p; }
-NSRect frame(rt::Id self, rt::Sel) { return frameOf(data(self)); }
+rt::Id name(rt::Id self, rt::Sel)
+{
+    return data(self).name;
+}
+void setName(rt::Id self, rt::Sel, rt::Id n)
+{
+    data(self).name = rt::send<Obj>(n, "copy"_sel);
+}
+NSRect bounds(rt::Id self, rt::Sel)
+{
+    return data(self).bounds;
+}
+void setBounds(rt::Id self, rt::Sel, NSRect r)
+{
+    data(self).bounds = r;
+}
+NSPoint position(rt::Id self, rt::Sel)
+{
+    return data(self).position;
+}
+void setPosition(rt::Id self, rt::Sel, NSPoint p)
+{
+    data(self).position = p;
+}
+NSPoint anchorPoint(rt::Id self, rt::Sel)
+{
+    return data(self).anchorPoint;
+}
+void setAnchorPoint(rt::Id self, rt::Sel, NSPoint p)
+{
+    data(self).anchorPoint = p;
+}
+NSRect frame(rt::Id self, rt::Sel)
+{
+    return frameOf(data(self));
+}
 void setFrame(rt::Id self, rt::Sel, NSRect r)
 {
     LayerData &d = data(self);
     d.bounds.size = r.size;
     d.position = {r.origin.x + d.anchorPoint.x * r.size.width, r.origin.y + d.anchorPoint.y * r.size.height};
 }
-rt::Id contents(rt::Id self, rt::Sel) { return data(self).contents; }
-void setContents(rt::Id self, rt::Sel, rt::Id c) { data(self).contents = Obj(c); }
-rt::Id gravity(rt::Id self, rt::Sel) { return data(self).contentsGravity; }
-void setGravity(rt::Id self, rt::Sel, rt::Id g) { data(self).contentsGravity = Obj(g); }
-bool masksToBounds(rt::Id self, rt::Sel) { return data(self).masksToBounds; }
-void setMasksToBounds(rt::Id self, rt::Sel, bool m) { data(self).masksToBounds = m; }
-rt::Id backgroundColor(rt::Id self, rt::Sel) { return data(self).backgroundColor; }
-void setBackgroundColor(rt::Id self, rt::Sel, rt::Id c) { data(self).backgroundColor = Obj(c); }
-double contentsScale(rt::Id self, rt::Sel) { return data(self).contentsScale; }
-void setContentsScale(rt::Id self, rt::Sel, double s) { data(self).contentsScale = s > 0 ? s : 1; }
-double cornerRadius(rt::Id self, rt::Sel) { return data(self).cornerRadius; }
-void setCornerRadius(rt::Id self, rt::Sel, double r) { data(self).cornerRadius = r; }
-double borderWidth(rt::Id self, rt::Sel) { return data(self).borderWidth; }
-void setBorderWidth(rt::Id self, rt::Sel, double w) { data(self).borderWidth = w; }
-rt::Id borderColor(rt::Id self, rt::Sel) { return data(self).borderColor; }
-void setBorderColor(rt::Id self, rt::Sel, rt::Id c) { data(self).borderColor = Obj(c); }
-double opacity(rt::Id self, rt::Sel) { return data(self).opacity; }
-void setOpacity(rt::Id self, rt::Sel, double o) { data(self).opacity = o; }
-bool isHidden(rt::Id self, rt::Sel) { return data(self).hidden; }
-void setHidden(rt::Id self, rt::Sel, bool h) { data(self).hidden = h; }
+rt::Id contents(rt::Id self, rt::Sel)
+{
+    return data(self).contents;
+}
+void setContents(rt::Id self, rt::Sel, rt::Id c)
+{
+    data(self).contents = Obj(c);
+}
+rt::Id gravity(rt::Id self, rt::Sel)
+{
+    return data(self).contentsGravity;
+}
+void setGravity(rt::Id self, rt::Sel, rt::Id g)
+{
+    data(self).contentsGravity = Obj(g);
+}
+bool masksToBounds(rt::Id self, rt::Sel)
+{
+    return data(self).masksToBounds;
+}
+void setMasksToBounds(rt::Id self, rt::Sel, bool m)
+{
+    data(self).masksToBounds = m;
+}
+rt::Id backgroundColor(rt::Id self, rt::Sel)
+{
+    return data(self).backgroundColor;
+}
+void setBackgroundColor(rt::Id self, rt::Sel, rt::Id c)
+{
+    data(self).backgroundColor = Obj(c);
+}
+double contentsScale(rt::Id self, rt::Sel)
+{
+    return data(self).contentsScale;
+}
+void setContentsScale(rt::Id self, rt::Sel, double s)
+{
+    data(self).contentsScale = s > 0 ? s : 1;
+}
+double cornerRadius(rt::Id self, rt::Sel)
+{
+    return data(self).cornerRadius;
+}
+void setCornerRadius(rt::Id self, rt::Sel, double r)
+{
+    data(self).cornerRadius = r;
+}
+double borderWidth(rt::Id self, rt::Sel)
+{
+    return data(self).borderWidth;
+}
+void setBorderWidth(rt::Id self, rt::Sel, double w)
+{
+    data(self).borderWidth = w;
+}
+rt::Id borderColor(rt::Id self, rt::Sel)
+{
+    return data(self).borderColor;
+}
+void setBorderColor(rt::Id self, rt::Sel, rt::Id c)
+{
+    data(self).borderColor = Obj(c);
+}
+double opacity(rt::Id self, rt::Sel)
+{
+    return data(self).opacity;
+}
+void setOpacity(rt::Id self, rt::Sel, double o)
+{
+    data(self).opacity = o;
+}
+bool isHidden(rt::Id self, rt::Sel)
+{
+    return data(self).hidden;
+}
+void setHidden(rt::Id self, rt::Sel, bool h)
+{
+    data(self).hidden = h;
+}
 rt::Value sublayers(rt::Id self, rt::Sel)
 {
     return data(self).sublayers.empty() ? rt::Value() : rt::Value(array(data(self).sublayers));
 }
-rt::Value superlayer(rt::Id self, rt::Sel) { return rt::Value(data(self).superlayer.lock()); }
-rt::Value delegate(rt::Id self, rt::Sel) { return rt::Value(data(self).delegate.lock()); }
-void setDelegate(rt::Id self, rt::Sel, rt::Id d) { data(self).delegate = d; }
+rt::Value superlayer(rt::Id self, rt::Sel)
+{
+    return rt::Value(data(self).superlayer.lock());
+}
+rt::Value delegate(rt::Id self, rt::Sel)
+{
+    return rt::Value(data(self).delegate.lock());
+}
+void setDelegate(rt::Id self, rt::Sel, rt::Id d)
+{
+    data(self).delegate = d;
+}
 
 void removeFromSuperlayer(rt::Id self, rt::Sel)
 {
@@ -116,29 +219,43 @@ void insertSublayer(rt::Id self, rt::Sel, rt::Id layer, std::int64_t index)
     data(layer).superlayer = self;
 }
 
-void addSublayer(rt::Id self, rt::Sel, rt::Id layer) { insertSublayer(self, {}, layer, INT64_MAX); }
-void setNeedsDisplay(rt::Id self, rt::Sel) { data(self).needsDisplay = true; }
-bool needsDisplay(rt::Id self, rt::Sel) { return data(self).needsDisplay; }
-void renderInContext(rt::Id self, rt::Sel, rt::Id cg) { renderLayerContent(self, cg, false); }
+void addSublayer(rt::Id self, rt::Sel, rt::Id layer)
+{
+    insertSublayer(self, {}, layer, INT64_MAX);
+}
+void setNeedsDisplay(rt::Id self, rt::Sel)
+{
+    data(self).needsDisplay = true;
+}
+bool needsDisplay(rt::Id self, rt::Sel)
+{
+    return data(self).needsDisplay;
+}
+void renderInContext(rt::Id self, rt::Sel, rt::Id cg)
+{
+    renderLayerContent(self, cg, false);
+}
 
 HK_METHODS(kMethods, rt::def<&init>("init"), rt::def<&name>("name"), rt::def<&setName>("setName:"),
            rt::def<&bounds>("bounds"), rt::def<&setBounds>("setBounds:"), rt::def<&position>("position"),
            rt::def<&setPosition>("setPosition:"), rt::def<&anchorPoint>("anchorPoint"),
-           rt::def<&setAnchorPoint>("setAnchorPoint:"), rt::def<&frame>("frame"), rt::def<&setFrame>("setFrame:"),
-           rt::def<&contents>("contents"), rt::def<&setContents>("setContents:"),
-           rt::def<&gravity>("contentsGravity"), rt::def<&setGravity>("setContentsGravity:"),
-           rt::def<&masksToBounds>("masksToBounds"), rt::def<&setMasksToBounds>("setMasksToBounds:"),
-           rt::def<&backgroundColor>("backgroundColor"), rt::def<&setBackgroundColor>("setBackgroundColor:"),
-           rt::def<&contentsScale>("contentsScale"), rt::def<&setContentsScale>("setContentsScale:"),
-           rt::def<&cornerRadius>("cornerRadius"), rt::def<&setCornerRadius>("setCornerRadius:"),
-           rt::def<&borderWidth>("borderWidth"), rt::def<&setBorderWidth>("setBorderWidth:"),
-           rt::def<&borderColor>("borderColor"), rt::def<&setBorderColor>("setBorderColor:"),
-           rt::def<&opacity>("opacity"), rt::def<&setOpacity>("setOpacity:"), rt::def<&isHidden>("isHidden"),
+           rt::def<&setAnchorPoint>("setAnchorPoint:"), rt::def<&frame>("frame"),
+           rt::def<&setFrame>("setFrame:"), rt::def<&contents>("contents"),
+           rt::def<&setContents>("setContents:"), rt::def<&gravity>("contentsGravity"),
+           rt::def<&setGravity>("setContentsGravity:"), rt::def<&masksToBounds>("masksToBounds"),
+           rt::def<&setMasksToBounds>("setMasksToBounds:"), rt::def<&backgroundColor>("backgroundColor"),
+           rt::def<&setBackgroundColor>("setBackgroundColor:"), rt::def<&contentsScale>("contentsScale"),
+           rt::def<&setContentsScale>("setContentsScale:"), rt::def<&cornerRadius>("cornerRadius"),
+           rt::def<&setCornerRadius>("setCornerRadius:"), rt::def<&borderWidth>("borderWidth"),
+           rt::def<&setBorderWidth>("setBorderWidth:"), rt::def<&borderColor>("borderColor"),
+           rt::def<&setBorderColor>("setBorderColor:"), rt::def<&opacity>("opacity"),
+           rt::def<&setOpacity>("setOpacity:"), rt::def<&isHidden>("isHidden"),
            rt::def<&setHidden>("setHidden:"), rt::def<&sublayers>("sublayers"),
-           rt::def<&superlayer>("superlayer"), rt::def<&delegate>("delegate"), rt::def<&setDelegate>("setDelegate:"),
-           rt::def<&removeFromSuperlayer>("removeFromSuperlayer"), rt::def<&addSublayer>("addSublayer:"),
-           rt::def<&insertSublayer>("insertSublayer:atIndex:"), rt::def<&setNeedsDisplay>("setNeedsDisplay"),
-           rt::def<&needsDisplay>("needsDisplay"), rt::def<&renderInContext>("renderInContext:"))
+           rt::def<&superlayer>("superlayer"), rt::def<&delegate>("delegate"),
+           rt::def<&setDelegate>("setDelegate:"), rt::def<&removeFromSuperlayer>("removeFromSuperlayer"),
+           rt::def<&addSublayer>("addSublayer:"), rt::def<&insertSublayer>("insertSublayer:atIndex:"),
+           rt::def<&setNeedsDisplay>("setNeedsDisplay"), rt::def<&needsDisplay>("needsDisplay"),
+           rt::def<&renderInContext>("renderInContext:"))
 HK_METHODS(kClassMethods, rt::def<&layerC>("layer"))
 
 QPainterPath roundedBounds(const LayerData &d)
@@ -146,7 +263,8 @@ QPainterPath roundedBounds(const LayerData &d)
     QPainterPath p;
     const QRectF r(d.bounds.origin.x, d.bounds.origin.y, d.bounds.size.width, d.bounds.size.height);
     if (d.cornerRadius > 0)
-        p.addRoundedRect(r, std::min(d.cornerRadius, r.width() / 2), std::min(d.cornerRadius, r.height() / 2));
+        p.addRoundedRect(r, std::min(d.cornerRadius, r.width() / 2),
+                         std::min(d.cornerRadius, r.height() / 2));
     else
         p.addRect(r);
     return p;
@@ -164,8 +282,8 @@ bool contentsImage(rt::Id contents, QImage &image, bool &calibrated, NSSize &nat
         return true;
     }
     if (isKind(contents, "NSImage")) {
-        const Obj cg = rt::send<Obj>(contents, "CGImageForProposedRect:context:hints:"_sel, static_cast<NSRect *>(nullptr),
-                                     nullptr, nullptr);
+        const Obj cg = rt::send<Obj>(contents, "CGImageForProposedRect:context:hints:"_sel,
+                                     static_cast<NSRect *>(nullptr), nullptr, nullptr);
         image = imageOf(cg);
         calibrated = isCalibratedImage(cg);
         natural = rt::send<NSSize>(contents, "size"_sel);
@@ -184,8 +302,8 @@ void drawContents(const LayerData &d, rt::Id cg, bool flipped)
     NSRect to = d.bounds;
     const QString gravity = qstr(d.contentsGravity);
     if (gravity == QLatin1String(kCAGravityCenter)) {
-        to = NSMakeRect(NSMidX(d.bounds) - natural.width / 2, NSMidY(d.bounds) - natural.height / 2, natural.width,
-                        natural.height);
+        to = NSMakeRect(NSMidX(d.bounds) - natural.width / 2, NSMidY(d.bounds) - natural.height / 2,
+                        natural.width, natural.height);
     } else if (gravity == QLatin1String(kCAGravityResizeAspect) && natural.width > 0 && natural.height > 0) {
         const double s = std::min(d.bounds.size.width / natural.width, d.bounds.size.height / natural.height);
         to = NSMakeRect(NSMidX(d.bounds) - natural.width * s / 2, NSMidY(d.bounds) - natural.height * s / 2,
@@ -206,9 +324,15 @@ void registerLayerClasses()
     g_layer.bind(g_layerClass, "_hkLayer");
 }
 
-bool isLayer(rt::Id object) { return g_layer.find(object) != nullptr; }
+bool isLayer(rt::Id object)
+{
+    return g_layer.find(object) != nullptr;
+}
 
-void renderLayerContent(rt::Id layer, rt::Id cg, bool flipped) { renderLayerParts(layer, cg, flipped, LayerAll); }
+void renderLayerContent(rt::Id layer, rt::Id cg, bool flipped)
+{
+    renderLayerParts(layer, cg, flipped, LayerAll);
+}
 
 void renderLayerParts(rt::Id layer, rt::Id cg, bool flipped, unsigned parts)
 {
@@ -248,8 +372,10 @@ void renderLayerParts(rt::Id layer, rt::Id cg, bool flipped, unsigned parts)
         CGContextSetStrokeColorWithColor(cg, d.borderColor);
         CGContextSetLineWidth(cg, d.borderWidth);
         CGContextBeginPath(cg);
-        addPathToContext(cg, roundedBounds({.bounds = NSInsetRect(d.bounds, d.borderWidth / 2, d.borderWidth / 2),
-                                            .cornerRadius = d.cornerRadius}));
+        LayerData border;
+        border.bounds = NSInsetRect(d.bounds, d.borderWidth / 2, d.borderWidth / 2);
+        border.cornerRadius = d.cornerRadius;
+        addPathToContext(cg, roundedBounds(border));
         CGContextStrokePath(cg);
     }
     CGContextRestoreGState(cg);

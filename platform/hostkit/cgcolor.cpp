@@ -15,20 +15,33 @@ bool isEqual(rt::Id self, rt::Sel, rt::Id other)
     const ColorData *o = g_cg.find(other);
     return self == other || (o && *o == g_cg(self));
 }
-std::int64_t hash(rt::Id self, rt::Sel) { return qint64(qHash(g_cg(self).c[0]) ^ (qHash(g_cg(self).c[3]) << 3)); }
-rt::Id copyWithZone(rt::Id self, rt::Sel, rt::Id) { return self; }
+std::int64_t hash(rt::Id self, rt::Sel)
+{
+    return qint64(qHash(g_cg(self).c[0]) ^ (qHash(g_cg(self).c[3]) << 3));
+}
+rt::Id copyWithZone(rt::Id self, rt::Sel, rt::Id)
+{
+    return self;
+}
 
-HK_METHODS(kMethods, rt::def<&isEqual>("isEqual:"), rt::def<&hash>("hash"), rt::def<&copyWithZone>("copyWithZone:"))
+HK_METHODS(kMethods, rt::def<&isEqual>("isEqual:"), rt::def<&hash>("hash"),
+           rt::def<&copyWithZone>("copyWithZone:"))
 
 } // namespace
 
 void registerGraphicsColorClass()
 {
-    g_cgColorClass = rt::ClassBuilder("CGColor", rt::rootClass()).ivar<ColorData>("_hkColor").methods(kMethods()).registerClass();
+    g_cgColorClass = rt::ClassBuilder("CGColor", rt::rootClass())
+                         .ivar<ColorData>("_hkColor")
+                         .methods(kMethods())
+                         .registerClass();
     g_cg.bind(g_cgColorClass, "_hkColor");
 }
 
-ColorData *cgColorData(rt::Id object) { return g_cg.find(object); }
+ColorData *cgColorData(rt::Id object)
+{
+    return g_cg.find(object);
+}
 
 Obj makeCGColorFrom(const ColorData &data)
 {
@@ -42,18 +55,27 @@ Obj makeCGColorFrom(const ColorData &data)
     return o;
 }
 
-Obj makeCGColor(const Color &color) { return makeCGColorFrom(colorDataFrom(color)); }
+Obj makeCGColor(const Color &color)
+{
+    return makeCGColorFrom(colorDataFrom(color));
+}
 
 } // namespace hk
 
 using namespace hk;
 
-rt::Ref<rt::Object> CGColorCreateSRGB(double r, double g, double b, double a) { return makeCGColor(Color::srgb(r, g, b, a)); }
+rt::Ref<rt::Object> CGColorCreateSRGB(double r, double g, double b, double a)
+{
+    return makeCGColor(Color::srgb(r, g, b, a));
+}
 rt::Ref<rt::Object> CGColorCreateGenericRGB(double r, double g, double b, double a)
 {
     return makeCGColor(Color::calibrated(r, g, b, a));
 }
-rt::Ref<rt::Object> CGColorCreateGenericGray(double white, double a) { return makeCGColor(Color::grey(white, a)); }
+rt::Ref<rt::Object> CGColorCreateGenericGray(double white, double a)
+{
+    return makeCGColor(Color::grey(white, a));
+}
 
 rt::Ref<rt::Object> CGColorCreateCopyWithAlpha(CGColorRef color, double alpha)
 {

@@ -8,7 +8,6 @@
 
 #include <QColorSpace>
 #include <QColorTransform>
-
 #include <cmath>
 
 namespace hk {
@@ -72,7 +71,10 @@ private:
     std::shared_ptr<PixelBuffer> m_pixels;
 };
 
-ContextData *data(rt::Id c) { return g_context.find(c); }
+ContextData *data(rt::Id c)
+{
+    return g_context.find(c);
+}
 
 // The user-space form of the device path, for drawing with the transform set (so line widths
 // scale with it, as they do on the platform).
@@ -157,7 +159,8 @@ QPainterPath ellipsePath(const CGRect &r)
 } // namespace
 
 // The arc in user space (y up): Qt measures angles the other way round, so both are negated.
-void addArcToPath(QPainterPath &p, double x, double y, double radius, double start, double end, bool clockwise)
+void addArcToPath(QPainterPath &p, double x, double y, double radius, double start, double end,
+                  bool clockwise)
 {
     constexpr double twoPi = 2 * M_PI;
     double sweep = clockwise ? start - end : end - start;
@@ -196,7 +199,10 @@ Obj makeContext(std::shared_ptr<Surface> surface, double scale)
     return c;
 }
 
-bool isContext(rt::Id object) { return data(object) != nullptr; }
+bool isContext(rt::Id object)
+{
+    return data(object) != nullptr;
+}
 
 std::shared_ptr<Surface> contextSurface(rt::Id context)
 {
@@ -255,7 +261,8 @@ void drawImageInContext(rt::Id context, const QImage &rawImage, bool imageCalibr
         // Pixels change colour space on the way, as they would on the platform.
         image = image.convertToFormat(QImage::Format_ARGB32);
         image.setColorSpace(imageCalibrated ? calibratedColorSpace() : QColorSpace(QColorSpace::SRgb));
-        image.convertToColorSpace(d->surface->calibrated() ? calibratedColorSpace() : QColorSpace(QColorSpace::SRgb));
+        image.convertToColorSpace(d->surface->calibrated() ? calibratedColorSpace()
+                                                           : QColorSpace(QColorSpace::SRgb));
     }
     const double x = destination.origin.x, y = destination.origin.y;
     const double w = destination.size.width, h = destination.size.height;
@@ -315,8 +322,24 @@ QPainter::CompositionMode compositionFor(int operation)
 
 void registerGraphicsContextClass()
 {
-    g_contextClass = rt::ClassBuilder("CGContext", rt::rootClass()).ivar<ContextData>("_hkContext").registerClass();
+    g_contextClass =
+        rt::ClassBuilder("CGContext", rt::rootClass()).ivar<ContextData>("_hkContext").registerClass();
     g_context.bind(g_contextClass, "_hkContext");
+}
+
+std::size_t stateDepth(rt::Id context)
+{
+    const ContextData *d = data(context);
+    return d ? d->saved.size() : 0;
+}
+
+void restoreStateDepth(rt::Id context, std::size_t depth)
+{
+    ContextData *d = data(context);
+    while (d && d->saved.size() > depth) {
+        d->state = d->saved.back();
+        d->saved.pop_back();
+    }
 }
 
 void addPathToContext(rt::Id context, const QPainterPath &user)
@@ -337,8 +360,7 @@ using namespace hk;
 
 namespace {
 
-template<class F>
-void withState(CGContextRef c, F &&f)
+template<class F> void withState(CGContextRef c, F &&f)
 {
     if (ContextData *d = data(c))
         f(*d);
@@ -354,7 +376,8 @@ void setColor(CGContextRef c, CGColorRef color, bool fill)
 
 rt::Ref<rt::Object> CGBitmapContextCreate(std::size_t width, std::size_t height)
 {
-    if (width == 0 || height == 0 || width > 32768 || height > 32768)
+    if (width == 0 || height == 0 || width > 32768 || height > 32768 ||
+        width * height > (std::size_t(1) << 28))
         return {};
     QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -367,7 +390,10 @@ rt::Ref<rt::Object> CGBitmapContextCreateImage(CGContextRef context)
     return d ? makeCGImage(d->surface->snapshot(), d->surface->calibrated()) : rt::Ref<rt::Object>();
 }
 
-void CGContextSaveGState(CGContextRef c) { withState(c, [](ContextData &d) { d.saved.push_back(d.state); }); }
+void CGContextSaveGState(CGContextRef c)
+{
+    withState(c, [](ContextData &d) { d.saved.push_back(d.state); });
+}
 void CGContextRestoreGState(CGContextRef c)
 {
     withState(c, [](ContextData &d) {
@@ -393,7 +419,8 @@ void CGContextRotateCTM(CGContextRef c, double radians)
 }
 void CGContextConcatCTM(CGContextRef c, CGAffineTransform t)
 {
-    withState(c, [&](ContextData &d) { d.state.ctm = QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty) * d.state.ctm; });
+    withState(
+        c, [&](ContextData &d) { d.state.ctm = QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty) * d.state.ctm; });
 }
 CGAffineTransform CGContextGetCTM(CGContextRef c)
 {
@@ -404,8 +431,14 @@ CGAffineTransform CGContextGetCTM(CGContextRef c)
     });
     return t;
 }
-void CGContextSetFillColorWithColor(CGContextRef c, CGColorRef color) { setColor(c, color, true); }
-void CGContextSetStrokeColorWithColor(CGContextRef c, CGColorRef color) { setColor(c, color, false); }
+void CGContextSetFillColorWithColor(CGContextRef c, CGColorRef color)
+{
+    setColor(c, color, true);
+}
+void CGContextSetStrokeColorWithColor(CGContextRef c, CGColorRef color)
+{
+    setColor(c, color, false);
+}
 void CGContextSetRGBFillColor(CGContextRef c, double r, double g, double b, double a)
 {
     withState(c, [&](ContextData &d) { d.state.fill = Color::srgb(r, g, b, a); });
@@ -422,12 +455,30 @@ void CGContextSetGrayStrokeColor(CGContextRef c, double white, double a)
 {
     withState(c, [&](ContextData &d) { d.state.stroke = Color::grey(white, a); });
 }
-void CGContextSetAlpha(CGContextRef c, double alpha) { withState(c, [&](ContextData &d) { d.state.alpha = alpha; }); }
-void CGContextSetLineWidth(CGContextRef c, double width) { withState(c, [&](ContextData &d) { d.state.lineWidth = width; }); }
-void CGContextSetShouldAntialias(CGContextRef c, bool on) { withState(c, [&](ContextData &d) { d.state.antialias = on; }); }
-void CGContextSetAllowsAntialiasing(CGContextRef c, bool on) { CGContextSetShouldAntialias(c, on); }
-void CGContextSetShouldSmoothFonts(CGContextRef c, bool on) { withState(c, [&](ContextData &d) { d.state.smoothFonts = on; }); }
-void CGContextSetAllowsFontSmoothing(CGContextRef c, bool on) { CGContextSetShouldSmoothFonts(c, on); }
+void CGContextSetAlpha(CGContextRef c, double alpha)
+{
+    withState(c, [&](ContextData &d) { d.state.alpha = alpha; });
+}
+void CGContextSetLineWidth(CGContextRef c, double width)
+{
+    withState(c, [&](ContextData &d) { d.state.lineWidth = width; });
+}
+void CGContextSetShouldAntialias(CGContextRef c, bool on)
+{
+    withState(c, [&](ContextData &d) { d.state.antialias = on; });
+}
+void CGContextSetAllowsAntialiasing(CGContextRef c, bool on)
+{
+    CGContextSetShouldAntialias(c, on);
+}
+void CGContextSetShouldSmoothFonts(CGContextRef c, bool on)
+{
+    withState(c, [&](ContextData &d) { d.state.smoothFonts = on; });
+}
+void CGContextSetAllowsFontSmoothing(CGContextRef c, bool on)
+{
+    CGContextSetShouldSmoothFonts(c, on);
+}
 void CGContextSetInterpolationQuality(CGContextRef c, CGInterpolationQuality q)
 {
     withState(c, [&](ContextData &d) { d.state.interpolation = q; });
@@ -463,7 +514,10 @@ void CGContextSetBlendMode(CGContextRef c, CGBlendMode mode)
     withState(c, [&](ContextData &d) { d.state.blend = m; });
 }
 
-void CGContextBeginPath(CGContextRef c) { withState(c, [](ContextData &d) { d.path = QPainterPath(); }); }
+void CGContextBeginPath(CGContextRef c)
+{
+    withState(c, [](ContextData &d) { d.path = QPainterPath(); });
+}
 void CGContextMoveToPoint(CGContextRef c, double x, double y)
 {
     withState(c, [&](ContextData &d) { d.path.moveTo(d.state.ctm.map(QPointF(x, y))); });
@@ -472,19 +526,24 @@ void CGContextAddLineToPoint(CGContextRef c, double x, double y)
 {
     withState(c, [&](ContextData &d) { d.path.lineTo(d.state.ctm.map(QPointF(x, y))); });
 }
-void CGContextAddCurveToPoint(CGContextRef c, double cp1x, double cp1y, double cp2x, double cp2y, double x, double y)
+void CGContextAddCurveToPoint(CGContextRef c, double cp1x, double cp1y, double cp2x, double cp2y, double x,
+                              double y)
 {
     withState(c, [&](ContextData &d) {
         d.path.cubicTo(d.state.ctm.map(QPointF(cp1x, cp1y)), d.state.ctm.map(QPointF(cp2x, cp2y)),
                        d.state.ctm.map(QPointF(x, y)));
     });
 }
-void CGContextAddRect(CGContextRef c, CGRect rect) { withState(c, [&](ContextData &d) { addUserPath(d, rectPath(rect)); }); }
+void CGContextAddRect(CGContextRef c, CGRect rect)
+{
+    withState(c, [&](ContextData &d) { addUserPath(d, rectPath(rect)); });
+}
 void CGContextAddEllipseInRect(CGContextRef c, CGRect rect)
 {
     withState(c, [&](ContextData &d) { addUserPath(d, ellipsePath(rect)); });
 }
-void CGContextAddArc(CGContextRef c, double x, double y, double radius, double startAngle, double endAngle, int clockwise)
+void CGContextAddArc(CGContextRef c, double x, double y, double radius, double startAngle, double endAngle,
+                     int clockwise)
 {
     withState(c, [&](ContextData &d) {
         QPainterPath user;
@@ -502,15 +561,27 @@ void CGContextAddPath(CGContextRef c, CGPathRef path)
 {
     withState(c, [&](ContextData &d) { addUserPath(d, pathValue(path)); });
 }
-void CGContextClosePath(CGContextRef c) { withState(c, [](ContextData &d) { d.path.closeSubpath(); }); }
+void CGContextClosePath(CGContextRef c)
+{
+    withState(c, [](ContextData &d) { d.path.closeSubpath(); });
+}
 bool CGContextIsPathEmpty(CGContextRef c)
 {
     const ContextData *d = data(c);
     return !d || d->path.isEmpty();
 }
-void CGContextFillPath(CGContextRef c) { consumePath(c, true, false, Qt::WindingFill); }
-void CGContextEOFillPath(CGContextRef c) { consumePath(c, true, false, Qt::OddEvenFill); }
-void CGContextStrokePath(CGContextRef c) { consumePath(c, false, true, Qt::WindingFill); }
+void CGContextFillPath(CGContextRef c)
+{
+    consumePath(c, true, false, Qt::WindingFill);
+}
+void CGContextEOFillPath(CGContextRef c)
+{
+    consumePath(c, true, false, Qt::OddEvenFill);
+}
+void CGContextStrokePath(CGContextRef c)
+{
+    consumePath(c, false, true, Qt::WindingFill);
+}
 void CGContextDrawPath(CGContextRef c, CGPathDrawingMode mode)
 {
     switch (mode) {

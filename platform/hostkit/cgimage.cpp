@@ -17,14 +17,20 @@ struct ImageData
 IvarSlot<ImageData> g_image;
 rt::Class *g_imageClass = nullptr;
 
-rt::Id copyWithZone(rt::Id self, rt::Sel, rt::Id) { return self; }
+rt::Id copyWithZone(rt::Id self, rt::Sel, rt::Id)
+{
+    return self;
+}
 HK_METHODS(kMethods, rt::def<&copyWithZone>("copyWithZone:"))
 
 } // namespace
 
 void registerGraphicsImageClass()
 {
-    g_imageClass = rt::ClassBuilder("CGImage", rt::rootClass()).ivar<ImageData>("_hkImage").methods(kMethods()).registerClass();
+    g_imageClass = rt::ClassBuilder("CGImage", rt::rootClass())
+                       .ivar<ImageData>("_hkImage")
+                       .methods(kMethods())
+                       .registerClass();
     g_image.bind(g_imageClass, "_hkImage");
 }
 
@@ -55,5 +61,11 @@ bool isCalibratedImage(CGImageRef image)
 
 } // namespace hk
 
-std::size_t CGImageGetWidth(CGImageRef image) { return std::size_t(hk::imageOf(image).width()); }
-std::size_t CGImageGetHeight(CGImageRef image) { return std::size_t(hk::imageOf(image).height()); }
+std::size_t CGImageGetWidth(CGImageRef image)
+{
+    return std::size_t(hk::imageOf(image).width());
+}
+std::size_t CGImageGetHeight(CGImageRef image)
+{
+    return std::size_t(hk::imageOf(image).height());
+}

@@ -4,7 +4,8 @@
 
 namespace hk {
 
-void addArcToPath(QPainterPath &p, double x, double y, double radius, double start, double end, bool clockwise);
+void addArcToPath(QPainterPath &p, double x, double y, double radius, double start, double end,
+                  bool clockwise);
 
 namespace {
 
@@ -16,7 +17,10 @@ QTransform transformOf(const CGAffineTransform *m)
     return m ? QTransform(m->a, m->b, m->c, m->d, m->tx, m->ty) : QTransform();
 }
 
-QPainterPath *pathOf(rt::Id p) { return g_path.find(p); }
+QPainterPath *pathOf(rt::Id p)
+{
+    return g_path.find(p);
+}
 
 Obj makePath(const QPainterPath &p = {})
 {
@@ -26,16 +30,25 @@ Obj makePath(const QPainterPath &p = {})
     return o;
 }
 
-rt::Value copyWithZone(rt::Id self, rt::Sel, rt::Id) { return makePath(g_path(self)); }
+rt::Value copyWithZone(rt::Id self, rt::Sel, rt::Id)
+{
+    return makePath(g_path(self));
+}
 HK_METHODS(kMethods, rt::def<&copyWithZone>("copyWithZone:"))
 
-QRectF qrect(const CGRect &r) { return QRectF(r.origin.x, r.origin.y, r.size.width, r.size.height); }
+QRectF qrect(const CGRect &r)
+{
+    return QRectF(r.origin.x, r.origin.y, r.size.width, r.size.height);
+}
 
 } // namespace
 
 void registerGraphicsPathClass()
 {
-    g_pathClass = rt::ClassBuilder("CGPath", rt::rootClass()).ivar<QPainterPath>("_hkPath").methods(kMethods()).registerClass();
+    g_pathClass = rt::ClassBuilder("CGPath", rt::rootClass())
+                      .ivar<QPainterPath>("_hkPath")
+                      .methods(kMethods())
+                      .registerClass();
     g_path.bind(g_pathClass, "_hkPath");
 }
 
@@ -49,8 +62,14 @@ QPainterPath pathValue(rt::Id path)
 
 using namespace hk;
 
-rt::Ref<rt::Object> CGPathCreateMutable() { return makePath(); }
-rt::Ref<rt::Object> CGPathCreateMutableCopy(CGPathRef path) { return makePath(pathValue(path)); }
+rt::Ref<rt::Object> CGPathCreateMutable()
+{
+    return makePath();
+}
+rt::Ref<rt::Object> CGPathCreateMutableCopy(CGPathRef path)
+{
+    return makePath(pathValue(path));
+}
 
 rt::Ref<rt::Object> CGPathCreateWithRect(CGRect rect, const CGAffineTransform *m)
 {
@@ -70,7 +89,8 @@ rt::Ref<rt::Object> CGPathCreateWithRoundedRect(CGRect rect, double cw, double c
 {
     QPainterPath p;
     // Radii beyond half the side are refused on the platform; clamping draws the nearest shape.
-    p.addRoundedRect(qrect(rect), std::clamp(cw, 0.0, rect.size.width / 2), std::clamp(ch, 0.0, rect.size.height / 2));
+    p.addRoundedRect(qrect(rect), std::clamp(cw, 0.0, rect.size.width / 2),
+                     std::clamp(ch, 0.0, rect.size.height / 2));
     return makePath(transformOf(m).map(p));
 }
 
@@ -86,8 +106,8 @@ void CGPathAddLineToPoint(CGMutablePathRef path, const CGAffineTransform *m, dou
         p->lineTo(transformOf(m).map(QPointF(x, y)));
 }
 
-void CGPathAddCurveToPoint(CGMutablePathRef path, const CGAffineTransform *m, double cp1x, double cp1y, double cp2x,
-                           double cp2y, double x, double y)
+void CGPathAddCurveToPoint(CGMutablePathRef path, const CGAffineTransform *m, double cp1x, double cp1y,
+                           double cp2x, double cp2y, double x, double y)
 {
     const QTransform t = transformOf(m);
     if (QPainterPath *p = pathOf(path))
@@ -110,16 +130,18 @@ void CGPathAddEllipseInRect(CGMutablePathRef path, const CGAffineTransform *m, C
         p->addPath(transformOf(m).map(r));
 }
 
-void CGPathAddRoundedRect(CGMutablePathRef path, const CGAffineTransform *m, CGRect rect, double cw, double ch)
+void CGPathAddRoundedRect(CGMutablePathRef path, const CGAffineTransform *m, CGRect rect, double cw,
+                          double ch)
 {
     QPainterPath r;
-    r.addRoundedRect(qrect(rect), std::clamp(cw, 0.0, rect.size.width / 2), std::clamp(ch, 0.0, rect.size.height / 2));
+    r.addRoundedRect(qrect(rect), std::clamp(cw, 0.0, rect.size.width / 2),
+                     std::clamp(ch, 0.0, rect.size.height / 2));
     if (QPainterPath *p = pathOf(path))
         p->addPath(transformOf(m).map(r));
 }
 
-void CGPathAddArc(CGMutablePathRef path, const CGAffineTransform *m, double x, double y, double radius, double start,
-                  double end, bool clockwise)
+void CGPathAddArc(CGMutablePathRef path, const CGAffineTransform *m, double x, double y, double radius,
+                  double start, double end, bool clockwise)
 {
     QPainterPath *p = pathOf(path);
     if (!p)
@@ -150,7 +172,10 @@ void CGPathCloseSubpath(CGMutablePathRef path)
         p->closeSubpath();
 }
 
-bool CGPathIsEmpty(CGPathRef path) { return pathValue(path).isEmpty(); }
+bool CGPathIsEmpty(CGPathRef path)
+{
+    return pathValue(path).isEmpty();
+}
 
 CGRect CGPathGetBoundingBox(CGPathRef path)
 {

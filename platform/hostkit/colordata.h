@@ -17,12 +17,12 @@ struct ColorData
     QString colorName;
 
     bool isGray() const { return model == ColorModel::GenericGray || model == ColorModel::DeviceGray; }
-    Color color() const;   // with its space tag
-    Color srgb() const;    // as drawn
+    Color color() const; // with its space tag
+    Color srgb() const;  // as drawn
     bool operator==(const ColorData &o) const
     {
-        return model == o.model && catalog == o.catalog && catalogName == o.catalogName && colorName == o.colorName &&
-               std::equal(std::begin(c), std::end(c), std::begin(o.c));
+        return model == o.model && catalog == o.catalog && catalogName == o.catalogName &&
+               colorName == o.colorName && std::equal(std::begin(c), std::end(c), std::begin(o.c));
     }
 };
 

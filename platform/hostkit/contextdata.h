@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTransform>
-
 #include <functional>
 #include <memory>
 
@@ -50,6 +49,10 @@ bool fontSmoothing(rt::Id context);
 // its minimum y (upright in a flipped space). mode < 0 keeps the context's composition.
 void drawImageInContext(rt::Id context, const QImage &image, bool imageCalibrated, const QRectF &source,
                         const CGRect &destination, bool topAtMaxY, int mode = -1, double fraction = 1.0);
+
+// The number of saved graphics states, and restoring saved states down to such a number.
+std::size_t stateDepth(rt::Id context);
+void restoreStateDepth(rt::Id context, std::size_t depth);
 
 // Adds a user-space path to the context's current path.
 void addPathToContext(rt::Id context, const QPainterPath &user);

@@ -13,7 +13,6 @@
 #include "hostkitexport.h"
 
 #include <QImage>
-
 #include <vector>
 
 using CGColorRef = rt::Id;
@@ -28,12 +27,24 @@ struct CGAffineTransform
 };
 
 enum CGPathDrawingMode { kCGPathFill, kCGPathEOFill, kCGPathStroke, kCGPathFillStroke, kCGPathEOFillStroke };
-enum CGInterpolationQuality { kCGInterpolationDefault = 0, kCGInterpolationNone = 1, kCGInterpolationLow = 2,
-                              kCGInterpolationMedium = 4, kCGInterpolationHigh = 3 };
+enum CGInterpolationQuality {
+    kCGInterpolationDefault = 0,
+    kCGInterpolationNone = 1,
+    kCGInterpolationLow = 2,
+    kCGInterpolationMedium = 4,
+    kCGInterpolationHigh = 3
+};
 // The blend modes drawing here knows; the numbers are the platform's.
-enum CGBlendMode { kCGBlendModeNormal = 0, kCGBlendModeMultiply = 1, kCGBlendModeClear = 16, kCGBlendModeCopy = 17,
-                   kCGBlendModeSourceIn = 18, kCGBlendModeSourceAtop = 20, kCGBlendModeDestinationIn = 22,
-                   kCGBlendModeDestinationOut = 23 };
+enum CGBlendMode {
+    kCGBlendModeNormal = 0,
+    kCGBlendModeMultiply = 1,
+    kCGBlendModeClear = 16,
+    kCGBlendModeCopy = 17,
+    kCGBlendModeSourceIn = 18,
+    kCGBlendModeSourceAtop = 20,
+    kCGBlendModeDestinationIn = 22,
+    kCGBlendModeDestinationOut = 23
+};
 
 // Colours
 HK_EXPORT rt::Ref<rt::Object> CGColorCreateSRGB(double r, double g, double b, double a);
@@ -54,19 +65,20 @@ HK_EXPORT rt::Ref<rt::Object> CGPathCreateMutable();
 HK_EXPORT rt::Ref<rt::Object> CGPathCreateMutableCopy(CGPathRef path);
 HK_EXPORT rt::Ref<rt::Object> CGPathCreateWithRect(CGRect rect, const CGAffineTransform *transform);
 HK_EXPORT rt::Ref<rt::Object> CGPathCreateWithEllipseInRect(CGRect rect, const CGAffineTransform *transform);
-HK_EXPORT rt::Ref<rt::Object> CGPathCreateWithRoundedRect(CGRect rect, double cornerWidth, double cornerHeight,
+HK_EXPORT rt::Ref<rt::Object> CGPathCreateWithRoundedRect(CGRect rect, double cornerWidth,
+                                                          double cornerHeight,
                                                           const CGAffineTransform *transform);
 HK_EXPORT void CGPathMoveToPoint(CGMutablePathRef path, const CGAffineTransform *m, double x, double y);
 HK_EXPORT void CGPathAddLineToPoint(CGMutablePathRef path, const CGAffineTransform *m, double x, double y);
-HK_EXPORT void CGPathAddCurveToPoint(CGMutablePathRef path, const CGAffineTransform *m, double cp1x, double cp1y,
-                                     double cp2x, double cp2y, double x, double y);
+HK_EXPORT void CGPathAddCurveToPoint(CGMutablePathRef path, const CGAffineTransform *m, double cp1x,
+                                     double cp1y, double cp2x, double cp2y, double x, double y);
 HK_EXPORT void CGPathAddRect(CGMutablePathRef path, const CGAffineTransform *m, CGRect rect);
 HK_EXPORT void CGPathAddEllipseInRect(CGMutablePathRef path, const CGAffineTransform *m, CGRect rect);
-HK_EXPORT void CGPathAddRoundedRect(CGMutablePathRef path, const CGAffineTransform *m, CGRect rect, double cornerWidth,
-                                    double cornerHeight);
+HK_EXPORT void CGPathAddRoundedRect(CGMutablePathRef path, const CGAffineTransform *m, CGRect rect,
+                                    double cornerWidth, double cornerHeight);
 // Angles in radians, counter-clockwise from the x axis in user space; clockwise reverses the sweep.
-HK_EXPORT void CGPathAddArc(CGMutablePathRef path, const CGAffineTransform *m, double x, double y, double radius,
-                            double startAngle, double endAngle, bool clockwise);
+HK_EXPORT void CGPathAddArc(CGMutablePathRef path, const CGAffineTransform *m, double x, double y,
+                            double radius, double startAngle, double endAngle, bool clockwise);
 HK_EXPORT void CGPathAddPath(CGMutablePathRef path, const CGAffineTransform *m, CGPathRef other);
 HK_EXPORT void CGPathCloseSubpath(CGMutablePathRef path);
 HK_EXPORT bool CGPathIsEmpty(CGPathRef path);
@@ -101,12 +113,12 @@ HK_EXPORT void CGContextSetBlendMode(CGContextRef c, CGBlendMode mode);
 HK_EXPORT void CGContextBeginPath(CGContextRef c);
 HK_EXPORT void CGContextMoveToPoint(CGContextRef c, double x, double y);
 HK_EXPORT void CGContextAddLineToPoint(CGContextRef c, double x, double y);
-HK_EXPORT void CGContextAddCurveToPoint(CGContextRef c, double cp1x, double cp1y, double cp2x, double cp2y, double x,
-                                        double y);
+HK_EXPORT void CGContextAddCurveToPoint(CGContextRef c, double cp1x, double cp1y, double cp2x, double cp2y,
+                                        double x, double y);
 HK_EXPORT void CGContextAddRect(CGContextRef c, CGRect rect);
 HK_EXPORT void CGContextAddEllipseInRect(CGContextRef c, CGRect rect);
-HK_EXPORT void CGContextAddArc(CGContextRef c, double x, double y, double radius, double startAngle, double endAngle,
-                               int clockwise);
+HK_EXPORT void CGContextAddArc(CGContextRef c, double x, double y, double radius, double startAngle,
+                               double endAngle, int clockwise);
 HK_EXPORT void CGContextAddPath(CGContextRef c, CGPathRef path);
 HK_EXPORT void CGContextClosePath(CGContextRef c);
 HK_EXPORT bool CGContextIsPathEmpty(CGContextRef c);

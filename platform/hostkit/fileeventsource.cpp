@@ -9,7 +9,6 @@
 
 #include <QByteArray>
 #include <QFile>
-
 #include <atomic>
 #include <fcntl.h>
 #include <mutex>
@@ -30,7 +29,9 @@ public:
     InotifySource(int fd, unsigned mask, QueueRef queue, int inotifyFd, int wakeFd)
         : m_fd(fd), m_mask(mask), m_queue(std::move(queue)), m_inotify(inotifyFd), m_wake(wakeFd)
     {
-        struct stat st{};
+        struct stat st
+        {
+        };
         m_size = fstat(m_fd, &st) == 0 ? st.st_size : 0;
     }
 
@@ -101,7 +102,9 @@ private:
     unsigned translate(std::uint32_t mask)
     {
         unsigned events = 0;
-        struct stat st{};
+        struct stat st
+        {
+        };
         const bool stated = fstat(m_fd, &st) == 0;
         if (mask & IN_MODIFY) {
             events |= FileWrite;

@@ -7,7 +7,6 @@
 #include "runtime/runtime.h"
 
 #include <QString>
-
 #include <algorithm>
 #include <cmath>
 
@@ -23,20 +22,62 @@ using NSRange = rt::Range;
 inline constexpr NSRect NSZeroRect{};
 inline constexpr std::int64_t NSNotFound = INT64_MAX;
 
-inline NSRect NSMakeRect(double x, double y, double w, double h) { return {{x, y}, {w, h}}; }
-inline NSPoint NSMakePoint(double x, double y) { return {x, y}; }
-inline NSSize NSMakeSize(double w, double h) { return {w, h}; }
-inline NSRange NSMakeRange(std::int64_t location, std::int64_t length) { return {location, length}; }
-inline double NSMinX(const NSRect &r) { return r.origin.x; }
-inline double NSMinY(const NSRect &r) { return r.origin.y; }
-inline double NSMaxX(const NSRect &r) { return r.origin.x + r.size.width; }
-inline double NSMaxY(const NSRect &r) { return r.origin.y + r.size.height; }
-inline double NSMidX(const NSRect &r) { return r.origin.x + r.size.width / 2; }
-inline double NSMidY(const NSRect &r) { return r.origin.y + r.size.height / 2; }
-inline double NSWidth(const NSRect &r) { return r.size.width; }
-inline double NSHeight(const NSRect &r) { return r.size.height; }
-inline bool NSIsEmptyRect(const NSRect &r) { return !(r.size.width > 0 && r.size.height > 0); }
-inline bool NSEqualRects(const NSRect &a, const NSRect &b) { return a == b; }
+inline NSRect NSMakeRect(double x, double y, double w, double h)
+{
+    return {{x, y}, {w, h}};
+}
+inline NSPoint NSMakePoint(double x, double y)
+{
+    return {x, y};
+}
+inline NSSize NSMakeSize(double w, double h)
+{
+    return {w, h};
+}
+inline NSRange NSMakeRange(std::int64_t location, std::int64_t length)
+{
+    return {location, length};
+}
+inline double NSMinX(const NSRect &r)
+{
+    return r.origin.x;
+}
+inline double NSMinY(const NSRect &r)
+{
+    return r.origin.y;
+}
+inline double NSMaxX(const NSRect &r)
+{
+    return r.origin.x + r.size.width;
+}
+inline double NSMaxY(const NSRect &r)
+{
+    return r.origin.y + r.size.height;
+}
+inline double NSMidX(const NSRect &r)
+{
+    return r.origin.x + r.size.width / 2;
+}
+inline double NSMidY(const NSRect &r)
+{
+    return r.origin.y + r.size.height / 2;
+}
+inline double NSWidth(const NSRect &r)
+{
+    return r.size.width;
+}
+inline double NSHeight(const NSRect &r)
+{
+    return r.size.height;
+}
+inline bool NSIsEmptyRect(const NSRect &r)
+{
+    return !(r.size.width > 0 && r.size.height > 0);
+}
+inline bool NSEqualRects(const NSRect &a, const NSRect &b)
+{
+    return a == b;
+}
 inline bool NSPointInRect(const NSPoint &p, const NSRect &r)
 {
     return p.x >= NSMinX(r) && p.x < NSMaxX(r) && p.y >= NSMinY(r) && p.y < NSMaxY(r);
@@ -58,7 +99,10 @@ inline NSRect NSIntersectionRect(const NSRect &a, const NSRect &b)
         return NSZeroRect;
     return {{x0, y0}, {x1 - x0, y1 - y0}};
 }
-inline bool NSIntersectsRect(const NSRect &a, const NSRect &b) { return !NSIsEmptyRect(NSIntersectionRect(a, b)); }
+inline bool NSIntersectsRect(const NSRect &a, const NSRect &b)
+{
+    return !NSIsEmptyRect(NSIntersectionRect(a, b));
+}
 inline bool NSContainsRect(const NSRect &outer, const NSRect &inner)
 {
     return !NSIsEmptyRect(inner) && NSMinX(inner) >= NSMinX(outer) && NSMaxX(inner) <= NSMaxX(outer) &&

@@ -2,13 +2,11 @@
 // serial queues; delayed work goes through one scheduler so a test's manual clock decides when it
 // is due, and no test ever sleeps for a delay.
 
+#include "foundation/dispatch.h"
 #include "hostservices.h"
 #include "internal.h"
 
-#include "foundation/dispatch.h"
-
 #include <QCoreApplication>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -138,7 +136,8 @@ double absoluteTime()
     // The manual clock moves absolute time by exactly what it moves uptime.
     if (s.manual)
         return s.manualWallStart + (s.manualUptime - s.manualStart) - kEpochOffset;
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() - kEpochOffset;
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() -
+           kEpochOffset;
 }
 
 void useManualClock(double uptime)
@@ -148,7 +147,8 @@ void useManualClock(double uptime)
     s.manual = true;
     s.manualUptime = uptime;
     s.manualStart = uptime;
-    s.manualWallStart = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    s.manualWallStart =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     s.wake.notify_all();
 }
 
@@ -179,8 +179,14 @@ void advanceClock(double seconds)
     s.manualUptime = target;
 }
 
-void setPressedMouseButtons(quint64 mask) { g_mouseButtons = mask; }
-quint64 pressedMouseButtons() { return g_mouseButtons; }
+void setPressedMouseButtons(quint64 mask)
+{
+    g_mouseButtons = mask;
+}
+quint64 pressedMouseButtons()
+{
+    return g_mouseButtons;
+}
 
 QueueRef mainQueue()
 {
@@ -194,9 +200,15 @@ QueueRef globalQueue()
     return q;
 }
 
-QueueRef createSerialQueue(const QString &label) { return std::make_shared<SerialQueue>(label); }
+QueueRef createSerialQueue(const QString &label)
+{
+    return std::make_shared<SerialQueue>(label);
+}
 
-bool isMainThread() { return dispatch::isMainThread(); }
+bool isMainThread()
+{
+    return dispatch::isMainThread();
+}
 
 void dispatchAfter(double seconds, const QueueRef &queue, std::function<void()> work)
 {

@@ -9,7 +9,6 @@
 #include "objects.h"
 
 #include <QString>
-
 #include <functional>
 #include <memory>
 #include <vector>
@@ -75,7 +74,8 @@ public:
     virtual void cancel() = 0;
 };
 // Null when the descriptor cannot be watched. mask: FileEvent bits.
-HK_EXPORT std::shared_ptr<FileEventSource> createFileEventSource(int fd, unsigned mask, const QueueRef &queue);
+HK_EXPORT std::shared_ptr<FileEventSource> createFileEventSource(int fd, unsigned mask,
+                                                                 const QueueRef &queue);
 
 // Opening web addresses and files with the user's default application (NSWorkspace openURL:).
 // Tests install an opener that records instead; empty restores the default.

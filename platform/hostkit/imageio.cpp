@@ -1,7 +1,8 @@
 // Image sources and destinations over the TIFF codec (several frames) and Qt's image formats.
 
-#include "imagedata.h"
 #include "imageio.h"
+
+#include "imagedata.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -34,10 +35,12 @@ rt::Class *g_destinationClass = nullptr;
 
 void registerImageIOClasses()
 {
-    g_sourceClass = rt::ClassBuilder("CGImageSource", rt::rootClass()).ivar<SourceData>("_hkSource").registerClass();
+    g_sourceClass =
+        rt::ClassBuilder("CGImageSource", rt::rootClass()).ivar<SourceData>("_hkSource").registerClass();
     g_source.bind(g_sourceClass, "_hkSource");
-    g_destinationClass =
-        rt::ClassBuilder("CGImageDestination", rt::rootClass()).ivar<DestinationData>("_hkDestination").registerClass();
+    g_destinationClass = rt::ClassBuilder("CGImageDestination", rt::rootClass())
+                             .ivar<DestinationData>("_hkDestination")
+                             .registerClass();
     g_destination.bind(g_destinationClass, "_hkDestination");
 }
 
@@ -92,10 +95,12 @@ rt::Ref<rt::Object> CGImageSourceCopyPropertiesAtIndex(CGImageSourceRef source, 
                        {str(kCGImagePropertyHasAlpha), number(l.hasAlpha)},
                        {str(kCGImagePropertyDepth), number(qint64(l.bitsPerSample))},
                        {str(kCGImagePropertyColorModel), str("RGB")},
-                       {str(kCGImagePropertyProfileName), str(l.calibrated ? "Generic RGB Profile" : "sRGB IEC61966-2.1")}});
+                       {str(kCGImagePropertyProfileName),
+                        str(l.calibrated ? "Generic RGB Profile" : "sRGB IEC61966-2.1")}});
 }
 
-rt::Ref<rt::Object> CGImageDestinationCreateWithData(rt::Id mutableData, rt::Id type, std::size_t count, rt::Id)
+rt::Ref<rt::Object> CGImageDestinationCreateWithData(rt::Id mutableData, rt::Id type, std::size_t count,
+                                                     rt::Id)
 {
     ensureRegistered();
     const QString t = qstr(type);

@@ -23,15 +23,17 @@ HK_EXPORT rt::Ref<rt::Object> CGImageSourceCreateWithData(rt::Id data, rt::Id op
 HK_EXPORT std::size_t CGImageSourceGetCount(CGImageSourceRef source);
 // The type identifier: "public.tiff", "public.png", ...
 HK_EXPORT rt::Ref<rt::Object> CGImageSourceGetType(CGImageSourceRef source);
-HK_EXPORT rt::Ref<rt::Object> CGImageSourceCreateImageAtIndex(CGImageSourceRef source, std::size_t index, rt::Id options);
+HK_EXPORT rt::Ref<rt::Object> CGImageSourceCreateImageAtIndex(CGImageSourceRef source, std::size_t index,
+                                                              rt::Id options);
 HK_EXPORT rt::Ref<rt::Object> CGImageSourceCopyPropertiesAtIndex(CGImageSourceRef source, std::size_t index,
                                                                  rt::Id options);
 
 // A destination writing count images of the type ("public.tiff" for any count, "public.png" for
 // one) into a mutable data object when finalised. Null for other types.
-HK_EXPORT rt::Ref<rt::Object> CGImageDestinationCreateWithData(rt::Id mutableData, rt::Id type, std::size_t count,
-                                                               rt::Id options);
+HK_EXPORT rt::Ref<rt::Object> CGImageDestinationCreateWithData(rt::Id mutableData, rt::Id type,
+                                                               std::size_t count, rt::Id options);
 // properties: DPIWidth and DPIHeight are kept; the rest is the image's own.
-HK_EXPORT void CGImageDestinationAddImage(CGImageDestinationRef destination, CGImageRef image, rt::Id properties);
+HK_EXPORT void CGImageDestinationAddImage(CGImageDestinationRef destination, CGImageRef image,
+                                          rt::Id properties);
 // False when fewer or more images were added than announced, or encoding failed.
 HK_EXPORT bool CGImageDestinationFinalize(CGImageDestinationRef destination);

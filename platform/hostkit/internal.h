@@ -13,11 +13,11 @@ using rt::operator""_sel;
 
 // A method table as a function, so it is built on first use: the classes are registered by a static
 // initialiser, which may run before other files' static tables would be.
-#define HK_METHODS(name, ...)                                                                               \
-    std::span<const rt::MethodDefinition> name()                                                            \
-    {                                                                                                       \
-        static const rt::MethodDefinition table[] = {__VA_ARGS__};                                          \
-        return table;                                                                                       \
+#define HK_METHODS(name, ...)                                                                                \
+    std::span<const rt::MethodDefinition> name()                                                             \
+    {                                                                                                        \
+        static const rt::MethodDefinition table[] = {__VA_ARGS__};                                           \
+        return table;                                                                                        \
     }
 
 // Registration, in the order registerAll() calls them: superclasses first.

@@ -10,8 +10,7 @@
 
 namespace hk {
 
-template<class T>
-class IvarSlot final
+template<class T> class IvarSlot final
 {
 public:
     void bind(rt::Class *cls, std::string_view name) { m_ivar = cls ? cls->ivar(name) : nullptr; }
@@ -24,9 +23,9 @@ public:
     {
         if (T *p = find(object))
             return *p;
-        rt::raise(rt::InvalidArgumentException,
-                  std::string("object of class ") + std::string(rt::className(object)) + " lacks " +
-                      (m_ivar ? m_ivar->name() : std::string("its state")));
+        rt::raise(rt::InvalidArgumentException, std::string("object of class ") +
+                                                    std::string(rt::className(object)) + " lacks " +
+                                                    (m_ivar ? m_ivar->name() : std::string("its state")));
     }
 
 private:

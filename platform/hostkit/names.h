@@ -4,8 +4,10 @@
 // attribute names, accessibility attributes and roles, appearance names, layer gravities.
 // Make string objects of them with hk::str.
 
-inline constexpr const char *NSApplicationWillFinishLaunchingNotification = "NSApplicationWillFinishLaunchingNotification";
-inline constexpr const char *NSApplicationDidFinishLaunchingNotification = "NSApplicationDidFinishLaunchingNotification";
+inline constexpr const char *NSApplicationWillFinishLaunchingNotification =
+    "NSApplicationWillFinishLaunchingNotification";
+inline constexpr const char *NSApplicationDidFinishLaunchingNotification =
+    "NSApplicationDidFinishLaunchingNotification";
 inline constexpr const char *NSWindowDidUpdateNotification = "NSWindowDidUpdateNotification";
 inline constexpr const char *NSViewFrameDidChangeNotification = "NSViewFrameDidChangeNotification";
 

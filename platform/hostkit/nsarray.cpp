@@ -25,7 +25,10 @@ Obj make(rt::Class *cls, std::vector<Obj> items)
     return a;
 }
 
-std::vector<Obj> &itemsOf(rt::Id self) { return g_array(self).items; }
+std::vector<Obj> &itemsOf(rt::Id self)
+{
+    return g_array(self).items;
+}
 
 void checkIndex(rt::Id self, std::int64_t index, size_t limit)
 {
@@ -41,8 +44,14 @@ Obj checked(rt::Id object)
     return Obj(object);
 }
 
-Obj arrayC(rt::Class *self, rt::Sel) { return make(self, {}); }
-Obj arrayWithObject(rt::Class *self, rt::Sel, rt::Id o) { return make(self, {checked(o)}); }
+Obj arrayC(rt::Class *self, rt::Sel)
+{
+    return make(self, {});
+}
+Obj arrayWithObject(rt::Class *self, rt::Sel, rt::Id o)
+{
+    return make(self, {checked(o)});
+}
 Obj arrayWithObjects(rt::Class *self, rt::Sel, rt::Args rest)
 {
     std::vector<Obj> items;
@@ -53,10 +62,19 @@ Obj arrayWithObjects(rt::Class *self, rt::Sel, rt::Args rest)
     }
     return make(self, std::move(items));
 }
-Obj arrayWithArray(rt::Class *self, rt::Sel, rt::Id other) { return make(self, items(other)); }
-Obj arrayWithCapacity(rt::Class *self, rt::Sel, std::int64_t) { return make(self, {}); }
+Obj arrayWithArray(rt::Class *self, rt::Sel, rt::Id other)
+{
+    return make(self, items(other));
+}
+Obj arrayWithCapacity(rt::Class *self, rt::Sel, std::int64_t)
+{
+    return make(self, {});
+}
 
-std::int64_t count(rt::Id self, rt::Sel) { return std::int64_t(itemsOf(self).size()); }
+std::int64_t count(rt::Id self, rt::Sel)
+{
+    return std::int64_t(itemsOf(self).size());
+}
 
 rt::Id objectAtIndex(rt::Id self, rt::Sel, std::int64_t i)
 {
@@ -64,8 +82,14 @@ rt::Id objectAtIndex(rt::Id self, rt::Sel, std::int64_t i)
     return itemsOf(self)[size_t(i)].get();
 }
 
-rt::Id firstObject(rt::Id self, rt::Sel) { return itemsOf(self).empty() ? nullptr : itemsOf(self).front().get(); }
-rt::Id lastObject(rt::Id self, rt::Sel) { return itemsOf(self).empty() ? nullptr : itemsOf(self).back().get(); }
+rt::Id firstObject(rt::Id self, rt::Sel)
+{
+    return itemsOf(self).empty() ? nullptr : itemsOf(self).front().get();
+}
+rt::Id lastObject(rt::Id self, rt::Sel)
+{
+    return itemsOf(self).empty() ? nullptr : itemsOf(self).back().get();
+}
 
 std::int64_t indexOfObject(rt::Id self, rt::Sel, rt::Id o)
 {
@@ -85,7 +109,10 @@ std::int64_t indexOfObjectIdenticalTo(rt::Id self, rt::Sel, rt::Id o)
     return INT64_MAX;
 }
 
-bool containsObject(rt::Id self, rt::Sel, rt::Id o) { return indexOfObject(self, {}, o) != INT64_MAX; }
+bool containsObject(rt::Id self, rt::Sel, rt::Id o)
+{
+    return indexOfObject(self, {}, o) != INT64_MAX;
+}
 
 bool isEqualToArray(rt::Id self, rt::Sel, rt::Id other)
 {
@@ -101,7 +128,10 @@ bool isEqualToArray(rt::Id self, rt::Sel, rt::Id other)
     return true;
 }
 
-std::int64_t hash(rt::Id self, rt::Sel) { return std::int64_t(itemsOf(self).size()); }
+std::int64_t hash(rt::Id self, rt::Sel)
+{
+    return std::int64_t(itemsOf(self).size());
+}
 
 rt::Value copyWithZone(rt::Id self, rt::Sel, rt::Id)
 {
@@ -110,14 +140,18 @@ rt::Value copyWithZone(rt::Id self, rt::Sel, rt::Id)
     return make(g_arrayClass, itemsOf(self));
 }
 
-Obj mutableCopyWithZone(rt::Id self, rt::Sel, rt::Id) { return make(g_mutableArrayClass, itemsOf(self)); }
+Obj mutableCopyWithZone(rt::Id self, rt::Sel, rt::Id)
+{
+    return make(g_mutableArrayClass, itemsOf(self));
+}
 
 Obj description(rt::Id self, rt::Sel)
 {
     QString text = QStringLiteral("(");
     const auto &v = itemsOf(self);
     for (size_t i = 0; i < v.size(); ++i)
-        text += QStringLiteral("\n    ") + describe(v[i]) + (i + 1 < v.size() ? QStringLiteral(",") : QString());
+        text +=
+            QStringLiteral("\n    ") + describe(v[i]) + (i + 1 < v.size() ? QStringLiteral(",") : QString());
     return str(text + QStringLiteral("\n)"));
 }
 
@@ -150,7 +184,10 @@ Obj sortedArray(rt::Id self, rt::Sel, rt::Sel selector)
     return make(g_arrayClass, std::move(v));
 }
 
-void addObject(rt::Id self, rt::Sel, rt::Id o) { itemsOf(self).push_back(checked(o)); }
+void addObject(rt::Id self, rt::Sel, rt::Id o)
+{
+    itemsOf(self).push_back(checked(o));
+}
 
 void addObjectsFromArray(rt::Id self, rt::Sel, rt::Id other)
 {
@@ -207,45 +244,31 @@ void replaceObject(rt::Id self, rt::Sel, std::int64_t i, rt::Id o)
     std::swap(itemsOf(self)[size_t(i)], held);
 }
 
-void sortUsingSelector(rt::Id self, rt::Sel, rt::Sel selector) { sortBySelector(itemsOf(self), selector); }
+void sortUsingSelector(rt::Id self, rt::Sel, rt::Sel selector)
+{
+    sortBySelector(itemsOf(self), selector);
+}
 
-HK_METHODS(kMethods,
-    rt::def<&count>("count"),
-    rt::def<&objectAtIndex>("objectAtIndex:"),
-    rt::def<&objectAtIndex>("objectAtIndexedSubscript:"),
-    rt::def<&firstObject>("firstObject"),
-    rt::def<&lastObject>("lastObject"),
-    rt::def<&indexOfObject>("indexOfObject:"),
-    rt::def<&indexOfObjectIdenticalTo>("indexOfObjectIdenticalTo:"),
-    rt::def<&containsObject>("containsObject:"),
-    rt::def<&isEqualToArray>("isEqualToArray:"),
-    rt::def<&isEqualToArray>("isEqual:"),
-    rt::def<&hash>("hash"),
-    rt::def<&copyWithZone>("copyWithZone:"),
-    rt::def<&mutableCopyWithZone>("mutableCopyWithZone:"),
-    rt::def<&description>("description"),
-    rt::def<&joined>("componentsJoinedByString:"),
-    rt::def<&byAdding>("arrayByAddingObject:"),
-    rt::def<&sortedArray>("sortedArrayUsingSelector:"),
-)
-HK_METHODS(kClassMethods,
-    rt::def<&arrayC>("array"),
-    rt::def<&arrayWithObject>("arrayWithObject:"),
-    rt::def<&arrayWithObjects>("arrayWithObjects:"),
-    rt::def<&arrayWithArray>("arrayWithArray:"),
-)
-HK_METHODS(kMutableMethods,
-    rt::def<&addObject>("addObject:"),
-    rt::def<&addObjectsFromArray>("addObjectsFromArray:"),
-    rt::def<&insertObject>("insertObject:atIndex:"),
-    rt::def<&removeObjectAtIndex>("removeObjectAtIndex:"),
-    rt::def<&removeLastObject>("removeLastObject"),
-    rt::def<&removeObject>("removeObject:"),
-    rt::def<&removeAllObjects>("removeAllObjects"),
-    rt::def<&replaceObject>("replaceObjectAtIndex:withObject:"),
-    rt::def<&sortUsingSelector>("sortUsingSelector:"),
-)
-HK_METHODS(kMutableClassMethods,rt::def<&arrayWithCapacity>("arrayWithCapacity:"))
+HK_METHODS(kMethods, rt::def<&count>("count"), rt::def<&objectAtIndex>("objectAtIndex:"),
+           rt::def<&objectAtIndex>("objectAtIndexedSubscript:"), rt::def<&firstObject>("firstObject"),
+           rt::def<&lastObject>("lastObject"), rt::def<&indexOfObject>("indexOfObject:"),
+           rt::def<&indexOfObjectIdenticalTo>("indexOfObjectIdenticalTo:"),
+           rt::def<&containsObject>("containsObject:"), rt::def<&isEqualToArray>("isEqualToArray:"),
+           rt::def<&isEqualToArray>("isEqual:"), rt::def<&hash>("hash"),
+           rt::def<&copyWithZone>("copyWithZone:"), rt::def<&mutableCopyWithZone>("mutableCopyWithZone:"),
+           rt::def<&description>("description"), rt::def<&joined>("componentsJoinedByString:"),
+           rt::def<&byAdding>("arrayByAddingObject:"), rt::def<&sortedArray>("sortedArrayUsingSelector:"), )
+HK_METHODS(kClassMethods, rt::def<&arrayC>("array"), rt::def<&arrayWithObject>("arrayWithObject:"),
+           rt::def<&arrayWithObjects>("arrayWithObjects:"), rt::def<&arrayWithArray>("arrayWithArray:"), )
+HK_METHODS(kMutableMethods, rt::def<&addObject>("addObject:"),
+           rt::def<&addObjectsFromArray>("addObjectsFromArray:"),
+           rt::def<&insertObject>("insertObject:atIndex:"),
+           rt::def<&removeObjectAtIndex>("removeObjectAtIndex:"),
+           rt::def<&removeLastObject>("removeLastObject"), rt::def<&removeObject>("removeObject:"),
+           rt::def<&removeAllObjects>("removeAllObjects"),
+           rt::def<&replaceObject>("replaceObjectAtIndex:withObject:"),
+           rt::def<&sortUsingSelector>("sortUsingSelector:"), )
+HK_METHODS(kMutableClassMethods, rt::def<&arrayWithCapacity>("arrayWithCapacity:"))
 
 } // namespace
 

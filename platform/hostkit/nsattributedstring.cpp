@@ -26,9 +26,15 @@ IvarSlot<AttributedData> g_attr;
 rt::Class *g_attrClass = nullptr;
 rt::Class *g_mutableAttrClass = nullptr;
 
-AttributedData &data(rt::Id self) { return g_attr(self); }
+AttributedData &data(rt::Id self)
+{
+    return g_attr(self);
+}
 
-Obj emptyAttributes() { return dictionary(); }
+Obj emptyAttributes()
+{
+    return dictionary();
+}
 
 void coalesce(AttributedData &d)
 {
@@ -47,8 +53,9 @@ void coalesce(AttributedData &d)
 void checkRange(const AttributedData &d, const rt::Range &r)
 {
     if (r.location < 0 || r.length < 0 || r.location + r.length > d.text.size())
-        rt::raise("NSRangeException", "range {" + std::to_string(r.location) + ", " + std::to_string(r.length) +
-                                          "} out of bounds; string length " + std::to_string(d.text.size()));
+        rt::raise("NSRangeException", "range {" + std::to_string(r.location) + ", " +
+                                          std::to_string(r.length) + "} out of bounds; string length " +
+                                          std::to_string(d.text.size()));
 }
 
 // A run boundary at pos (0 < pos < length).
@@ -65,8 +72,7 @@ void splitAt(AttributedData &d, qsizetype pos)
     }
 }
 
-template<class F>
-void changeAttributes(rt::Id self, const rt::Range &range, F change)
+template<class F> void changeAttributes(rt::Id self, const rt::Range &range, F change)
 {
     AttributedData &d = data(self);
     checkRange(d, range);
@@ -97,7 +103,8 @@ Obj makeAttributed(rt::Class *cls, const QString &text, rt::Id attributes)
     AttributedData &d = data(o);
     d.text = text;
     if (!text.isEmpty())
-        d.runs.push_back({0, text.size(), attributes ? rt::send<Obj>(attributes, "copy"_sel) : emptyAttributes()});
+        d.runs.push_back(
+            {0, text.size(), attributes ? rt::send<Obj>(attributes, "copy"_sel) : emptyAttributes()});
     return o;
 }
 
@@ -126,8 +133,14 @@ rt::Id initWithAttributedString(rt::Id self, rt::Sel, rt::Id other)
     return self;
 }
 
-Obj string(rt::Id self, rt::Sel) { return str(data(self).text); }
-std::int64_t length(rt::Id self, rt::Sel) { return data(self).text.size(); }
+Obj string(rt::Id self, rt::Sel)
+{
+    return str(data(self).text);
+}
+std::int64_t length(rt::Id self, rt::Sel)
+{
+    return data(self).text.size();
+}
 
 rt::Value attributesAt(rt::Id self, rt::Sel, std::int64_t index, rt::Range *effective)
 {
@@ -141,12 +154,15 @@ rt::Value attributesAt(rt::Id self, rt::Sel, std::int64_t index, rt::Range *effe
 }
 
 // The value of one attribute at index and the longest range around it within limit with the same value.
-rt::Id attributeAt(const AttributedData &d, const QString &name, qsizetype index, const rt::Range &limit, rt::Range *range)
+rt::Id attributeAt(const AttributedData &d, const QString &name, qsizetype index, const rt::Range &limit,
+                   rt::Range *range)
 {
     if (index < 0 || index >= d.text.size())
         rt::raise("NSRangeException", "index " + std::to_string(index) + " out of bounds");
     const Obj key = str(name);
-    auto valueAt = [&](qsizetype i) { return rt::send<Obj>(runAt(d, i)->attributes, "objectForKey:"_sel, key.get()); };
+    auto valueAt = [&](qsizetype i) {
+        return rt::send<Obj>(runAt(d, i)->attributes, "objectForKey:"_sel, key.get());
+    };
     const Obj value = valueAt(index);
     if (range) {
         qsizetype from = index, to = index + 1;
@@ -165,7 +181,8 @@ rt::Id attribute(rt::Id self, rt::Sel, rt::Id name, std::int64_t index, rt::Rang
     return attributeAt(d, qstr(name), index, {0, d.text.size()}, effective);
 }
 
-rt::Id attributeLongest(rt::Id self, rt::Sel, rt::Id name, std::int64_t index, rt::Range *longest, rt::Range limit)
+rt::Id attributeLongest(rt::Id self, rt::Sel, rt::Id name, std::int64_t index, rt::Range *longest,
+                        rt::Range limit)
 {
     checkRange(data(self), limit);
     return attributeAt(data(self), qstr(name), index, limit, longest);
@@ -196,7 +213,8 @@ void enumerateAttributes(rt::Id self, rt::Sel, rt::Range range, std::int64_t, rt
         const qsizetype to = std::min(r.start + r.length, qsizetype(range.location + range.length));
         if (from >= to)
             continue;
-        const rt::Value args[] = {rt::Value(r.attributes), rt::Value(rt::Range{from, to - from}), rt::Value(&stop)};
+        const rt::Value args[] = {rt::Value(r.attributes), rt::Value(rt::Range{from, to - from}),
+                                  rt::Value(&stop)};
         callBlock(block, rt::Args(args));
         if (stop)
             break;
@@ -218,7 +236,10 @@ bool isEqualToAttributed(rt::Id self, rt::Sel, rt::Id other)
     return true;
 }
 
-std::int64_t hash(rt::Id self, rt::Sel) { return qint64(qHash(data(self).text)); }
+std::int64_t hash(rt::Id self, rt::Sel)
+{
+    return qint64(qHash(data(self).text));
+}
 
 rt::Value copyWithZone(rt::Id self, rt::Sel, rt::Id)
 {
@@ -240,7 +261,8 @@ Obj description(rt::Id self, rt::Sel)
 {
     QString text;
     for (const Run &r : data(self).runs)
-        text += data(self).text.mid(r.start, r.length) + QStringLiteral("{") + describe(r.attributes) + QStringLiteral("}");
+        text += data(self).text.mid(r.start, r.length) + QStringLiteral("{") + describe(r.attributes) +
+                QStringLiteral("}");
     return str(text);
 }
 
@@ -252,29 +274,40 @@ std::vector<TextRun> runsOf(rt::Id self)
     return runs;
 }
 
-NSSize size(rt::Id self, rt::Sel) { return measureText(runsOf(self), 0); }
+NSSize size(rt::Id self, rt::Sel)
+{
+    return measureText(runsOf(self), 0);
+}
 NSRect boundingRect(rt::Id self, rt::Sel, NSSize s, std::int64_t options)
 {
     const NSSize measured = measureText(runsOf(self), (options & UsesLineFragmentOrigin) ? s.width : 0);
     return NSMakeRect(0, 0, measured.width, measured.height);
 }
-void drawInRect(rt::Id self, rt::Sel, NSRect r) { drawText(runsOf(self), r, UsesLineFragmentOrigin); }
+void drawInRect(rt::Id self, rt::Sel, NSRect r)
+{
+    drawText(runsOf(self), r, UsesLineFragmentOrigin);
+}
 void drawAtPoint(rt::Id self, rt::Sel, NSPoint p)
 {
     const NSSize s = measureText(runsOf(self), 0);
     drawText(runsOf(self), NSMakeRect(p.x, p.y, s.width, s.height), UsesLineFragmentOrigin);
 }
-void drawWithRect(rt::Id self, rt::Sel, NSRect r, std::int64_t options) { drawText(runsOf(self), r, options); }
+void drawWithRect(rt::Id self, rt::Sel, NSRect r, std::int64_t options)
+{
+    drawText(runsOf(self), r, options);
+}
 
 void addAttribute(rt::Id self, rt::Sel, rt::Id name, rt::Id value, rt::Range range)
 {
     if (!name || !value)
         rt::raise(rt::InvalidArgumentException, "nil attribute name or value");
-    changeAttributes(self, range, [&](rt::Id attrs) { rt::send(attrs, "setObject:forKey:"_sel, value, name); });
+    changeAttributes(self, range,
+                     [&](rt::Id attrs) { rt::send(attrs, "setObject:forKey:"_sel, value, name); });
 }
 void addAttributes(rt::Id self, rt::Sel, rt::Id attributes, rt::Range range)
 {
-    changeAttributes(self, range, [&](rt::Id attrs) { rt::send(attrs, "addEntriesFromDictionary:"_sel, attributes); });
+    changeAttributes(self, range,
+                     [&](rt::Id attrs) { rt::send(attrs, "addEntriesFromDictionary:"_sel, attributes); });
 }
 void removeAttribute(rt::Id self, rt::Sel, rt::Id name, rt::Range range)
 {
@@ -311,7 +344,8 @@ void replaceCharacters(rt::Id self, rt::Sel, rt::Range range, rt::Id replacement
         runs.push_back(std::move(r));
     }
     if (!inserted.isEmpty()) {
-        auto at = std::find_if(runs.begin(), runs.end(), [&](const Run &r) { return r.start > range.location; });
+        auto at =
+            std::find_if(runs.begin(), runs.end(), [&](const Run &r) { return r.start > range.location; });
         runs.insert(at, Run{range.location, inserted.size(), attrs});
     }
     d.text.replace(range.location, range.length, inserted);
@@ -340,14 +374,30 @@ void setAttributedString(rt::Id self, rt::Sel, rt::Id other)
     if (const AttributedData *o = g_attr.find(other))
         data(self) = AttributedData(*o);
 }
-void deleteCharacters(rt::Id self, rt::Sel, rt::Range range) { replaceCharacters(self, {}, range, str(QString())); }
-void editing(rt::Id, rt::Sel) {} // changes apply at once; nothing is deferred
+void deleteCharacters(rt::Id self, rt::Sel, rt::Range range)
+{
+    replaceCharacters(self, {}, range, str(QString()));
+}
+void editing(rt::Id, rt::Sel)
+{} // changes apply at once; nothing is deferred
 
 // NSString drawing, through an attributed string.
-Obj attributedFor(rt::Id string, rt::Id attributes) { return makeAttributed(g_attrClass, qstr(string), attributes); }
-void stringDrawInRect(rt::Id self, rt::Sel, NSRect r, rt::Id attrs) { drawInRect(attributedFor(self, attrs), {}, r); }
-void stringDrawAtPoint(rt::Id self, rt::Sel, NSPoint p, rt::Id attrs) { drawAtPoint(attributedFor(self, attrs), {}, p); }
-NSSize stringSize(rt::Id self, rt::Sel, rt::Id attrs) { return size(attributedFor(self, attrs), {}); }
+Obj attributedFor(rt::Id string, rt::Id attributes)
+{
+    return makeAttributed(g_attrClass, qstr(string), attributes);
+}
+void stringDrawInRect(rt::Id self, rt::Sel, NSRect r, rt::Id attrs)
+{
+    drawInRect(attributedFor(self, attrs), {}, r);
+}
+void stringDrawAtPoint(rt::Id self, rt::Sel, NSPoint p, rt::Id attrs)
+{
+    drawAtPoint(attributedFor(self, attrs), {}, p);
+}
+NSSize stringSize(rt::Id self, rt::Sel, rt::Id attrs)
+{
+    return size(attributedFor(self, attrs), {});
+}
 
 HK_METHODS(kMethods, rt::def<&initWithString>("initWithString:"),
            rt::def<&initWithStringAttributes>("initWithString:attributes:"),
@@ -357,21 +407,24 @@ HK_METHODS(kMethods, rt::def<&initWithString>("initWithString:"),
            rt::def<&attributeLongest>("attribute:atIndex:longestEffectiveRange:inRange:"),
            rt::def<&enumerateAttribute>("enumerateAttribute:inRange:options:usingBlock:"),
            rt::def<&enumerateAttributes>("enumerateAttributesInRange:options:usingBlock:"),
-           rt::def<&isEqualToAttributed>("isEqualToAttributedString:"), rt::def<&isEqualToAttributed>("isEqual:"),
-           rt::def<&hash>("hash"), rt::def<&copyWithZone>("copyWithZone:"),
-           rt::def<&mutableCopyWithZone>("mutableCopyWithZone:"), rt::def<&description>("description"),
-           rt::def<&size>("size"), rt::def<&boundingRect>("boundingRectWithSize:options:"),
-           rt::def<&drawInRect>("drawInRect:"), rt::def<&drawAtPoint>("drawAtPoint:"),
-           rt::def<&drawWithRect>("drawWithRect:options:"))
+           rt::def<&isEqualToAttributed>("isEqualToAttributedString:"),
+           rt::def<&isEqualToAttributed>("isEqual:"), rt::def<&hash>("hash"),
+           rt::def<&copyWithZone>("copyWithZone:"), rt::def<&mutableCopyWithZone>("mutableCopyWithZone:"),
+           rt::def<&description>("description"), rt::def<&size>("size"),
+           rt::def<&boundingRect>("boundingRectWithSize:options:"), rt::def<&drawInRect>("drawInRect:"),
+           rt::def<&drawAtPoint>("drawAtPoint:"), rt::def<&drawWithRect>("drawWithRect:options:"))
 HK_METHODS(kMutableMethods, rt::def<&addAttribute>("addAttribute:value:range:"),
-           rt::def<&addAttributes>("addAttributes:range:"), rt::def<&removeAttribute>("removeAttribute:range:"),
+           rt::def<&addAttributes>("addAttributes:range:"),
+           rt::def<&removeAttribute>("removeAttribute:range:"),
            rt::def<&setAttributes>("setAttributes:range:"),
            rt::def<&replaceCharacters>("replaceCharactersInRange:withString:"),
-           rt::def<&appendAttributed>("appendAttributedString:"), rt::def<&setAttributedString>("setAttributedString:"),
+           rt::def<&appendAttributed>("appendAttributedString:"),
+           rt::def<&setAttributedString>("setAttributedString:"),
            rt::def<&deleteCharacters>("deleteCharactersInRange:"), rt::def<&editing>("beginEditing"),
            rt::def<&editing>("endEditing"))
 HK_METHODS(kStringDrawing, rt::def<&stringDrawInRect>("drawInRect:withAttributes:"),
-           rt::def<&stringDrawAtPoint>("drawAtPoint:withAttributes:"), rt::def<&stringSize>("sizeWithAttributes:"))
+           rt::def<&stringDrawAtPoint>("drawAtPoint:withAttributes:"),
+           rt::def<&stringSize>("sizeWithAttributes:"))
 
 } // namespace
 
@@ -382,7 +435,8 @@ void registerTextClasses()
                       .methods(kMethods())
                       .registerClass();
     g_attr.bind(g_attrClass, "_hkAttributed");
-    g_mutableAttrClass = rt::ClassBuilder("NSMutableAttributedString", g_attrClass).methods(kMutableMethods()).registerClass();
+    g_mutableAttrClass =
+        rt::ClassBuilder("NSMutableAttributedString", g_attrClass).methods(kMutableMethods()).registerClass();
     rt::addMethods(requireClass("NSString"), kStringDrawing());
 }
 

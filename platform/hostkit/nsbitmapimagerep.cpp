@@ -27,12 +27,16 @@ IvarSlot<RepData> g_rep;
 rt::Class *g_repClass = nullptr;
 rt::Class *g_bitmapClass = nullptr;
 
-RepData &data(rt::Id self) { return g_rep(self); }
+RepData &data(rt::Id self)
+{
+    return g_rep(self);
+}
 
 PixelBuffer &pixels(rt::Id self)
 {
     if (!data(self).pixels)
-        rt::raise(rt::InternalInconsistencyException, "bitmap representation without pixels (not initialised)");
+        rt::raise(rt::InternalInconsistencyException,
+                  "bitmap representation without pixels (not initialised)");
     return *data(self).pixels;
 }
 
@@ -50,8 +54,8 @@ bool calibratedName(const QString &name, bool *ok)
 }
 
 rt::Value initPlanes(rt::Id self, unsigned char **planes, std::int64_t w, std::int64_t h, std::int64_t bps,
-                     std::int64_t spp, bool alpha, bool planar, rt::Id spaceName, std::int64_t format, std::int64_t bpr,
-                     std::int64_t bpp)
+                     std::int64_t spp, bool alpha, bool planar, rt::Id spaceName, std::int64_t format,
+                     std::int64_t bpr, std::int64_t bpp)
 {
     bool known = false;
     const bool calibrated = calibratedName(qstr(spaceName), &known);
@@ -130,23 +134,59 @@ rt::Value repsWithData(rt::Class *, rt::Sel, rt::Id d)
     return array(reps);
 }
 
-NSSize size(rt::Id self, rt::Sel) { return sizeOf(data(self)); }
+NSSize size(rt::Id self, rt::Sel)
+{
+    return sizeOf(data(self));
+}
 void setSize(rt::Id self, rt::Sel, NSSize s)
 {
     data(self).size = s;
     data(self).sizeSet = true;
 }
-std::int64_t pixelsWide(rt::Id self, rt::Sel) { return data(self).pixels ? data(self).pixels->layout().width : 0; }
-std::int64_t pixelsHigh(rt::Id self, rt::Sel) { return data(self).pixels ? data(self).pixels->layout().height : 0; }
-bool hasAlpha(rt::Id self, rt::Sel) { return pixels(self).layout().hasAlpha; }
-std::int64_t bitsPerSample(rt::Id self, rt::Sel) { return pixels(self).layout().bitsPerSample; }
-std::int64_t samplesPerPixel(rt::Id self, rt::Sel) { return pixels(self).layout().samplesPerPixel; }
-std::int64_t bitsPerPixel(rt::Id self, rt::Sel) { return pixels(self).layout().bitsPerPixel; }
-std::int64_t bytesPerRow(rt::Id self, rt::Sel) { return pixels(self).layout().bytesPerRow; }
-std::int64_t bitmapFormat(rt::Id self, rt::Sel) { return pixels(self).layout().format; }
-bool isPlanar(rt::Id, rt::Sel) { return false; }
-std::int64_t numberOfPlanes(rt::Id, rt::Sel) { return 1; }
-unsigned char *bitmapData(rt::Id self, rt::Sel) { return pixels(self).data(); }
+std::int64_t pixelsWide(rt::Id self, rt::Sel)
+{
+    return data(self).pixels ? data(self).pixels->layout().width : 0;
+}
+std::int64_t pixelsHigh(rt::Id self, rt::Sel)
+{
+    return data(self).pixels ? data(self).pixels->layout().height : 0;
+}
+bool hasAlpha(rt::Id self, rt::Sel)
+{
+    return pixels(self).layout().hasAlpha;
+}
+std::int64_t bitsPerSample(rt::Id self, rt::Sel)
+{
+    return pixels(self).layout().bitsPerSample;
+}
+std::int64_t samplesPerPixel(rt::Id self, rt::Sel)
+{
+    return pixels(self).layout().samplesPerPixel;
+}
+std::int64_t bitsPerPixel(rt::Id self, rt::Sel)
+{
+    return pixels(self).layout().bitsPerPixel;
+}
+std::int64_t bytesPerRow(rt::Id self, rt::Sel)
+{
+    return pixels(self).layout().bytesPerRow;
+}
+std::int64_t bitmapFormat(rt::Id self, rt::Sel)
+{
+    return pixels(self).layout().format;
+}
+bool isPlanar(rt::Id, rt::Sel)
+{
+    return false;
+}
+std::int64_t numberOfPlanes(rt::Id, rt::Sel)
+{
+    return 1;
+}
+unsigned char *bitmapData(rt::Id self, rt::Sel)
+{
+    return pixels(self).data();
+}
 Obj colorSpaceName(rt::Id self, rt::Sel)
 {
     return str(pixels(self).layout().calibrated ? NSCalibratedRGBColorSpace : NSDeviceRGBColorSpace);
@@ -170,7 +210,10 @@ void setColorAt(rt::Id self, rt::Sel, rt::Id color, std::int64_t x, std::int64_t
     pixels(self).setPixel(int(x), int(y), {in.r, in.g, in.b, in.a});
 }
 
-Obj cgImage(rt::Id self, rt::Sel) { return makeCGImage(pixels(self).toImage(), pixels(self).layout().calibrated); }
+Obj cgImage(rt::Id self, rt::Sel)
+{
+    return makeCGImage(pixels(self).toImage(), pixels(self).layout().calibrated);
+}
 
 double dpi(const RepData &d, bool horizontal)
 {
@@ -236,32 +279,38 @@ bool drawInRect(rt::Id self, rt::Sel, NSRect r)
     return true;
 }
 
-HK_METHODS(kRepMethods, rt::def<&size>("size"), rt::def<&setSize>("setSize:"), rt::def<&pixelsWide>("pixelsWide"),
-           rt::def<&pixelsHigh>("pixelsHigh"), rt::def<&drawM>("draw"), rt::def<&drawAtPoint>("drawAtPoint:"),
-           rt::def<&drawInRect>("drawInRect:"))
-HK_METHODS(kBitmapMethods,
-           rt::def<&initWithPlanes>("initWithBitmapDataPlanes:pixelsWide:pixelsHigh:bitsPerSample:samplesPerPixel:"
-                                    "hasAlpha:isPlanar:colorSpaceName:bytesPerRow:bitsPerPixel:"),
-           rt::def<&initWithPlanesFormat>("initWithBitmapDataPlanes:pixelsWide:pixelsHigh:bitsPerSample:"
-                                          "samplesPerPixel:hasAlpha:isPlanar:colorSpaceName:bitmapFormat:bytesPerRow:"
-                                          "bitsPerPixel:"),
-           rt::def<&initWithCGImage>("initWithCGImage:"), rt::def<&initWithData>("initWithData:"),
-           rt::def<&hasAlpha>("hasAlpha"), rt::def<&bitsPerSample>("bitsPerSample"),
-           rt::def<&samplesPerPixel>("samplesPerPixel"), rt::def<&bitsPerPixel>("bitsPerPixel"),
-           rt::def<&bytesPerRow>("bytesPerRow"), rt::def<&bitmapFormat>("bitmapFormat"),
-           rt::def<&isPlanar>("isPlanar"), rt::def<&numberOfPlanes>("numberOfPlanes"),
-           rt::def<&bitmapData>("bitmapData"), rt::def<&colorSpaceName>("colorSpaceName"),
-           rt::def<&colorAt>("colorAtX:y:"), rt::def<&setColorAt>("setColor:atX:y:"), rt::def<&cgImage>("CGImage"),
-           rt::def<&tiffRepresentation>("TIFFRepresentation"),
-           rt::def<&representationUsingType>("representationUsingType:properties:"),
-           rt::def<&copyWithZone>("copyWithZone:"))
-HK_METHODS(kBitmapClassMethods, rt::def<&repWithData>("imageRepWithData:"), rt::def<&repsWithData>("imageRepsWithData:"))
+HK_METHODS(kRepMethods, rt::def<&size>("size"), rt::def<&setSize>("setSize:"),
+           rt::def<&pixelsWide>("pixelsWide"), rt::def<&pixelsHigh>("pixelsHigh"), rt::def<&drawM>("draw"),
+           rt::def<&drawAtPoint>("drawAtPoint:"), rt::def<&drawInRect>("drawInRect:"))
+HK_METHODS(
+    kBitmapMethods,
+    rt::def<&initWithPlanes>("initWithBitmapDataPlanes:pixelsWide:pixelsHigh:bitsPerSample:samplesPerPixel:"
+                             "hasAlpha:isPlanar:colorSpaceName:bytesPerRow:bitsPerPixel:"),
+    rt::def<&initWithPlanesFormat>(
+        "initWithBitmapDataPlanes:pixelsWide:pixelsHigh:bitsPerSample:"
+        "samplesPerPixel:hasAlpha:isPlanar:colorSpaceName:bitmapFormat:bytesPerRow:"
+        "bitsPerPixel:"),
+    rt::def<&initWithCGImage>("initWithCGImage:"), rt::def<&initWithData>("initWithData:"),
+    rt::def<&hasAlpha>("hasAlpha"), rt::def<&bitsPerSample>("bitsPerSample"),
+    rt::def<&samplesPerPixel>("samplesPerPixel"), rt::def<&bitsPerPixel>("bitsPerPixel"),
+    rt::def<&bytesPerRow>("bytesPerRow"), rt::def<&bitmapFormat>("bitmapFormat"),
+    rt::def<&isPlanar>("isPlanar"), rt::def<&numberOfPlanes>("numberOfPlanes"),
+    rt::def<&bitmapData>("bitmapData"), rt::def<&colorSpaceName>("colorSpaceName"),
+    rt::def<&colorAt>("colorAtX:y:"), rt::def<&setColorAt>("setColor:atX:y:"), rt::def<&cgImage>("CGImage"),
+    rt::def<&tiffRepresentation>("TIFFRepresentation"),
+    rt::def<&representationUsingType>("representationUsingType:properties:"),
+    rt::def<&copyWithZone>("copyWithZone:"))
+HK_METHODS(kBitmapClassMethods, rt::def<&repWithData>("imageRepWithData:"),
+           rt::def<&repsWithData>("imageRepsWithData:"))
 
 } // namespace
 
 void registerBitmapClasses()
 {
-    g_repClass = rt::ClassBuilder("NSImageRep", rt::rootClass()).ivar<RepData>("_hkImageRep").methods(kRepMethods()).registerClass();
+    g_repClass = rt::ClassBuilder("NSImageRep", rt::rootClass())
+                     .ivar<RepData>("_hkImageRep")
+                     .methods(kRepMethods())
+                     .registerClass();
     g_rep.bind(g_repClass, "_hkImageRep");
     g_bitmapClass = rt::ClassBuilder("NSBitmapImageRep", g_repClass)
                         .methods(kBitmapMethods())
@@ -290,7 +339,10 @@ NSSize repSize(rt::Id rep)
     return d ? sizeOf(*d) : NSSize{};
 }
 
-bool isBitmapRep(rt::Id object) { return rt::isKindOfClass(object, g_bitmapClass) && bitmapPixels(object); }
+bool isBitmapRep(rt::Id object)
+{
+    return rt::isKindOfClass(object, g_bitmapClass) && bitmapPixels(object);
+}
 
 Obj makeBitmapRep(std::shared_ptr<PixelBuffer> px, NSSize size)
 {
@@ -310,7 +362,8 @@ Obj makeBitmapRep(const ImageFrame &f)
 {
     if (!f.pixels)
         return {};
-    return makeBitmapRep(f.pixels, {f.pixels->layout().width * 72.0 / f.dpiX, f.pixels->layout().height * 72.0 / f.dpiY});
+    return makeBitmapRep(
+        f.pixels, {f.pixels->layout().width * 72.0 / f.dpiX, f.pixels->layout().height * 72.0 / f.dpiY});
 }
 
 void drawRep(rt::Id rep, const NSRect &destination, const QRectF &source, int operation, double fraction,
@@ -323,8 +376,8 @@ void drawRep(rt::Id rep, const NSRect &destination, const QRectF &source, int op
     const QImage image = px->toImage();
     const QRectF from = source.isEmpty() ? QRectF(0, 0, image.width(), image.height()) : source;
     const bool topAtMaxY = !(respectFlipped && currentContextFlipped());
-    drawImageInContext(cg, image, px->layout().calibrated, from, destination, topAtMaxY, int(compositionFor(operation)),
-                       fraction);
+    drawImageInContext(cg, image, px->layout().calibrated, from, destination, topAtMaxY,
+                       int(compositionFor(operation)), fraction);
 }
 
 } // namespace hk

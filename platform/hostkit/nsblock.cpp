@@ -16,12 +16,12 @@ rt::Value invoke(rt::Id self, rt::Sel, rt::Args rest)
     return f ? f(rest) : rt::Value();
 }
 
-rt::Id copyWithZone(rt::Id self, rt::Sel, rt::Id) { return self; }
+rt::Id copyWithZone(rt::Id self, rt::Sel, rt::Id)
+{
+    return self;
+}
 
-HK_METHODS(kMethods,
-    rt::def<&invoke>("invoke"),
-    rt::def<&copyWithZone>("copyWithZone:"),
-)
+HK_METHODS(kMethods, rt::def<&invoke>("invoke"), rt::def<&copyWithZone>("copyWithZone:"), )
 
 } // namespace
 

@@ -25,7 +25,10 @@ struct BoxData
 IvarSlot<BoxData> g_box;
 rt::Class *g_boxClass = nullptr;
 
-BoxData &data(rt::Id self) { return g_box(self); }
+BoxData &data(rt::Id self)
+{
+    return g_box(self);
+}
 
 rt::Id initWithFrame(rt::Id self, rt::Sel, NSRect frame)
 {
@@ -37,27 +40,75 @@ rt::Id initWithFrame(rt::Id self, rt::Sel, NSRect frame)
     rt::send(self, "setContentView:"_sel, content.get());
     return self;
 }
-std::int64_t boxType(rt::Id self, rt::Sel) { return data(self).boxType; }
-void setBoxType(rt::Id self, rt::Sel, std::int64_t t) { data(self).boxType = t; }
-rt::Id fillColor(rt::Id self, rt::Sel) { return data(self).fillColor; }
+std::int64_t boxType(rt::Id self, rt::Sel)
+{
+    return data(self).boxType;
+}
+void setBoxType(rt::Id self, rt::Sel, std::int64_t t)
+{
+    data(self).boxType = t;
+}
+rt::Id fillColor(rt::Id self, rt::Sel)
+{
+    return data(self).fillColor;
+}
 void setFillColor(rt::Id self, rt::Sel, rt::Id c)
 {
     data(self).fillColor = Obj(c);
     rt::send(self, "setNeedsDisplay:"_sel, true);
 }
-rt::Id borderColor(rt::Id self, rt::Sel) { return data(self).borderColor; }
-void setBorderColor(rt::Id self, rt::Sel, rt::Id c) { data(self).borderColor = Obj(c); }
-double borderWidth(rt::Id self, rt::Sel) { return data(self).borderWidth; }
-void setBorderWidth(rt::Id self, rt::Sel, double w) { data(self).borderWidth = w; }
-double cornerRadius(rt::Id self, rt::Sel) { return data(self).cornerRadius; }
-void setCornerRadius(rt::Id self, rt::Sel, double r) { data(self).cornerRadius = r; }
-rt::Id title(rt::Id self, rt::Sel) { return data(self).title; }
-void setTitle(rt::Id self, rt::Sel, rt::Id t) { data(self).title = rt::send<Obj>(t, "copy"_sel); }
-std::int64_t titlePosition(rt::Id self, rt::Sel) { return data(self).titlePosition; }
-void setTitlePosition(rt::Id self, rt::Sel, std::int64_t p) { data(self).titlePosition = p; }
-bool isTransparent(rt::Id self, rt::Sel) { return data(self).transparent; }
-void setTransparent(rt::Id self, rt::Sel, bool t) { data(self).transparent = t; }
-rt::Id contentView(rt::Id self, rt::Sel) { return data(self).contentView; }
+rt::Id borderColor(rt::Id self, rt::Sel)
+{
+    return data(self).borderColor;
+}
+void setBorderColor(rt::Id self, rt::Sel, rt::Id c)
+{
+    data(self).borderColor = Obj(c);
+}
+double borderWidth(rt::Id self, rt::Sel)
+{
+    return data(self).borderWidth;
+}
+void setBorderWidth(rt::Id self, rt::Sel, double w)
+{
+    data(self).borderWidth = w;
+}
+double cornerRadius(rt::Id self, rt::Sel)
+{
+    return data(self).cornerRadius;
+}
+void setCornerRadius(rt::Id self, rt::Sel, double r)
+{
+    data(self).cornerRadius = r;
+}
+rt::Id title(rt::Id self, rt::Sel)
+{
+    return data(self).title;
+}
+void setTitle(rt::Id self, rt::Sel, rt::Id t)
+{
+    data(self).title = rt::send<Obj>(t, "copy"_sel);
+}
+std::int64_t titlePosition(rt::Id self, rt::Sel)
+{
+    return data(self).titlePosition;
+}
+void setTitlePosition(rt::Id self, rt::Sel, std::int64_t p)
+{
+    data(self).titlePosition = p;
+}
+bool isTransparent(rt::Id self, rt::Sel)
+{
+    return data(self).transparent;
+}
+void setTransparent(rt::Id self, rt::Sel, bool t)
+{
+    data(self).transparent = t;
+}
+rt::Id contentView(rt::Id self, rt::Sel)
+{
+    return data(self).contentView;
+}
 void setContentView(rt::Id self, rt::Sel, rt::Id v)
 {
     if (data(self).contentView)
@@ -76,8 +127,9 @@ void drawRect(rt::Id self, rt::Sel, NSRect)
     const NSRect b = rt::send<NSRect>(self, "bounds"_sel);
     rt::Class *color = requireClass("NSColor");
     if (d.boxType == 4) {
-        Obj shape = rt::send<Obj>(requireClass("NSBezierPath"), "bezierPathWithRoundedRect:xRadius:yRadius:"_sel,
-                                  NSInsetRect(b, d.borderWidth / 2, d.borderWidth / 2), d.cornerRadius, d.cornerRadius);
+        Obj shape = rt::send<Obj>(
+            requireClass("NSBezierPath"), "bezierPathWithRoundedRect:xRadius:yRadius:"_sel,
+            NSInsetRect(b, d.borderWidth / 2, d.borderWidth / 2), d.cornerRadius, d.cornerRadius);
         rt::send(d.fillColor, "setFill"_sel);
         rt::send(shape, "fill"_sel);
         if (d.borderWidth > 0 && d.borderColor) {
@@ -92,11 +144,12 @@ void drawRect(rt::Id self, rt::Sel, NSRect)
 }
 
 HK_METHODS(kMethods, rt::def<&initWithFrame>("initWithFrame:"), rt::def<&boxType>("boxType"),
-           rt::def<&setBoxType>("setBoxType:"), rt::def<&fillColor>("fillColor"), rt::def<&setFillColor>("setFillColor:"),
-           rt::def<&borderColor>("borderColor"), rt::def<&setBorderColor>("setBorderColor:"),
-           rt::def<&borderWidth>("borderWidth"), rt::def<&setBorderWidth>("setBorderWidth:"),
-           rt::def<&cornerRadius>("cornerRadius"), rt::def<&setCornerRadius>("setCornerRadius:"),
-           rt::def<&title>("title"), rt::def<&setTitle>("setTitle:"), rt::def<&titlePosition>("titlePosition"),
+           rt::def<&setBoxType>("setBoxType:"), rt::def<&fillColor>("fillColor"),
+           rt::def<&setFillColor>("setFillColor:"), rt::def<&borderColor>("borderColor"),
+           rt::def<&setBorderColor>("setBorderColor:"), rt::def<&borderWidth>("borderWidth"),
+           rt::def<&setBorderWidth>("setBorderWidth:"), rt::def<&cornerRadius>("cornerRadius"),
+           rt::def<&setCornerRadius>("setCornerRadius:"), rt::def<&title>("title"),
+           rt::def<&setTitle>("setTitle:"), rt::def<&titlePosition>("titlePosition"),
            rt::def<&setTitlePosition>("setTitlePosition:"), rt::def<&isTransparent>("isTransparent"),
            rt::def<&setTransparent>("setTransparent:"), rt::def<&contentView>("contentView"),
            rt::def<&setContentView>("setContentView:"), rt::def<&drawRect>("drawRect:"))
@@ -105,7 +158,10 @@ HK_METHODS(kMethods, rt::def<&initWithFrame>("initWithFrame:"), rt::def<&boxType
 
 void registerBoxClass()
 {
-    g_boxClass = rt::ClassBuilder("NSBox", requireClass("NSView")).ivar<BoxData>("_hkBox").methods(kMethods()).registerClass();
+    g_boxClass = rt::ClassBuilder("NSBox", requireClass("NSView"))
+                     .ivar<BoxData>("_hkBox")
+                     .methods(kMethods())
+                     .registerClass();
     g_box.bind(g_boxClass, "_hkBox");
 }
 

@@ -3,23 +3,20 @@
 // Application-style bundles keep everything under Contents/; frameworks keep their resources and
 // Info.plist in Versions/A/Resources.
 
+#include "foundation/bundle.h"
+#include "foundation/plistio.h"
 #include "hostkitlogging.h"
 #include "hostservices.h"
 #include "internal.h"
 
-#include "foundation/bundle.h"
-#include "foundation/plistio.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <dlfcn.h>
 #include <map>
 #include <mutex>
 
 namespace hk {
-
 
 namespace {
 
@@ -109,11 +106,23 @@ QString defaultMainPath()
     return Bundle::main().bundlePath();
 }
 
-Obj mainBundle(rt::Class *, rt::Sel) { return bundleForPath(mainBundlePath()); }
-rt::Value bundleWithPath(rt::Class *, rt::Sel, rt::Id path) { return bundleForPath(qstr(path)); }
-rt::Value bundleWithURL(rt::Class *, rt::Sel, rt::Id url) { return bundleForPath(qstr(rt::send<Obj>(url, "path"_sel))); }
+Obj mainBundle(rt::Class *, rt::Sel)
+{
+    return bundleForPath(mainBundlePath());
+}
+rt::Value bundleWithPath(rt::Class *, rt::Sel, rt::Id path)
+{
+    return bundleForPath(qstr(path));
+}
+rt::Value bundleWithURL(rt::Class *, rt::Sel, rt::Id url)
+{
+    return bundleForPath(qstr(rt::send<Obj>(url, "path"_sel)));
+}
 
-QString identifierOf(rt::Id b) { return g_bundle(b).info.value(QStringLiteral("CFBundleIdentifier")).toString(); }
+QString identifierOf(rt::Id b)
+{
+    return g_bundle(b).info.value(QStringLiteral("CFBundleIdentifier")).toString();
+}
 
 rt::Value bundleWithIdentifier(rt::Class *, rt::Sel, rt::Id identifier)
 {
@@ -141,11 +150,18 @@ rt::Value bundleWithIdentifier(rt::Class *, rt::Sel, rt::Id identifier)
     return {};
 }
 
-Obj bundlePathM(rt::Id self, rt::Sel) { return str(g_bundle(self).path); }
-Obj resourcePath(rt::Id self, rt::Sel) { return str(g_bundle(self).resourcePath); }
+Obj bundlePathM(rt::Id self, rt::Sel)
+{
+    return str(g_bundle(self).path);
+}
+Obj resourcePath(rt::Id self, rt::Sel)
+{
+    return str(g_bundle(self).resourcePath);
+}
 rt::Value executablePath(rt::Id self, rt::Sel)
 {
-    return g_bundle(self).executablePath.isEmpty() ? rt::Value() : rt::Value(str(g_bundle(self).executablePath));
+    return g_bundle(self).executablePath.isEmpty() ? rt::Value()
+                                                   : rt::Value(str(g_bundle(self).executablePath));
 }
 rt::Value plugInsPath(rt::Id self, rt::Sel)
 {
@@ -153,14 +169,18 @@ rt::Value plugInsPath(rt::Id self, rt::Sel)
 }
 Obj bundleURL(rt::Id self, rt::Sel)
 {
-    return rt::send<Obj>(requireClass("NSURL"), "fileURLWithPath:isDirectory:"_sel, str(g_bundle(self).path).get(), true);
+    return rt::send<Obj>(requireClass("NSURL"), "fileURLWithPath:isDirectory:"_sel,
+                         str(g_bundle(self).path).get(), true);
 }
 rt::Value bundleIdentifier(rt::Id self, rt::Sel)
 {
     const QString id = identifierOf(self);
     return id.isEmpty() ? rt::Value() : rt::Value(str(id));
 }
-Obj infoDictionary(rt::Id self, rt::Sel) { return fromPlist(PlistValue(g_bundle(self).info)); }
+Obj infoDictionary(rt::Id self, rt::Sel)
+{
+    return fromPlist(PlistValue(g_bundle(self).info));
+}
 rt::Value objectForInfoKey(rt::Id self, rt::Sel, rt::Id key)
 {
     const PlistValue &v = g_bundle(self).info.value(qstr(key));
@@ -201,7 +221,8 @@ bool loadBundle(rt::Id self, QString *error)
     if (d.loaded)
         return true;
     if (d.executablePath.isEmpty() || !QFileInfo::exists(d.executablePath)) {
-        *error = QStringLiteral("The bundle \u201c%1\u201d couldn\u2019t be loaded because its executable couldn\u2019t be located.")
+        *error = QStringLiteral("The bundle \u201c%1\u201d couldn\u2019t be loaded because its executable "
+                                "couldn\u2019t be located.")
                      .arg(QFileInfo(d.path).completeBaseName());
         return false;
     }
@@ -235,7 +256,10 @@ bool loadAndReturnError(rt::Id self, rt::Sel, ObjectOut *out)
     return false;
 }
 
-bool isLoaded(rt::Id self, rt::Sel) { return g_bundle(self).loaded; }
+bool isLoaded(rt::Id self, rt::Sel)
+{
+    return g_bundle(self).loaded;
+}
 
 rt::Class *principalClass(rt::Id self, rt::Sel)
 {
@@ -247,13 +271,15 @@ rt::Class *principalClass(rt::Id self, rt::Sel)
 
 Obj description(rt::Id self, rt::Sel)
 {
-    return str(QStringLiteral("NSBundle <%1> (%2)").arg(g_bundle(self).path, g_bundle(self).loaded ? "loaded" : "not yet loaded"));
+    return str(QStringLiteral("NSBundle <%1> (%2)")
+                   .arg(g_bundle(self).path, g_bundle(self).loaded ? "loaded" : "not yet loaded"));
 }
 
 HK_METHODS(kMethods, rt::def<&bundlePathM>("bundlePath"), rt::def<&resourcePath>("resourcePath"),
            rt::def<&executablePath>("executablePath"), rt::def<&plugInsPath>("builtInPlugInsPath"),
            rt::def<&bundleURL>("bundleURL"), rt::def<&bundleIdentifier>("bundleIdentifier"),
-           rt::def<&infoDictionary>("infoDictionary"), rt::def<&objectForInfoKey>("objectForInfoDictionaryKey:"),
+           rt::def<&infoDictionary>("infoDictionary"),
+           rt::def<&objectForInfoKey>("objectForInfoDictionaryKey:"),
            rt::def<&pathForResource>("pathForResource:ofType:"),
            rt::def<&urlForResource>("URLForResource:withExtension:"), rt::def<&load>("load"),
            rt::def<&loadAndReturnError>("loadAndReturnError:"), rt::def<&isLoaded>("isLoaded"),

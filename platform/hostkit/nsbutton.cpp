@@ -24,18 +24,25 @@ struct ButtonType
     std::int64_t type, highlightsBy, showsStateBy;
 };
 constexpr ButtonType kTypes[] = {
-    {0, ChangeGrayMask | ChangeBackgroundMask, 0},                                                     // momentary light
-    {1, PushInMask | ChangeGrayMask | ChangeBackgroundMask, ChangeGrayMask | ChangeBackgroundMask},     // push on / push off
-    {2, PushInMask | ContentsMask, ContentsMask},                                                      // toggle
-    {3, ContentsMask, ContentsMask},                                                                   // switch (check box)
-    {4, ContentsMask, ContentsMask},                                                                   // radio
-    {5, ContentsMask, 0},                                                                              // momentary change
-    {6, ChangeBackgroundMask, ChangeBackgroundMask},                                                   // on / off
-    {7, PushInMask | ChangeGrayMask | ChangeBackgroundMask, 0},                                        // momentary push in
+    {0, ChangeGrayMask | ChangeBackgroundMask, 0}, // momentary light
+    {1, PushInMask | ChangeGrayMask | ChangeBackgroundMask,
+     ChangeGrayMask | ChangeBackgroundMask},                    // push on / push off
+    {2, PushInMask | ContentsMask, ContentsMask},               // toggle
+    {3, ContentsMask, ContentsMask},                            // switch (check box)
+    {4, ContentsMask, ContentsMask},                            // radio
+    {5, ContentsMask, 0},                                       // momentary change
+    {6, ChangeBackgroundMask, ChangeBackgroundMask},            // on / off
+    {7, PushInMask | ChangeGrayMask | ChangeBackgroundMask, 0}, // momentary push in
 };
 
-CellData &cell(rt::Id self) { return *cellData(self); }
-Obj buttonCell(rt::Id button) { return rt::send<Obj>(button, "cell"_sel); }
+CellData &cell(rt::Id self)
+{
+    return *cellData(self);
+}
+Obj buttonCell(rt::Id button)
+{
+    return rt::send<Obj>(button, "cell"_sel);
+}
 
 // NSButtonCell
 rt::Id cellInit(rt::Id self, rt::Sel)
@@ -46,7 +53,10 @@ rt::Id cellInit(rt::Id self, rt::Sel)
     cell(self).alignment = 2;
     return self;
 }
-rt::Id title(rt::Id self, rt::Sel) { return cell(self).title; }
+rt::Id title(rt::Id self, rt::Sel)
+{
+    return cell(self).title;
+}
 void setTitle(rt::Id self, rt::Sel, rt::Id t)
 {
     cell(self).title = t ? rt::send<Obj>(t, "copy"_sel) : str(QString());
@@ -58,23 +68,49 @@ Obj attributedTitle(rt::Id self, rt::Sel)
         return cell(self).attributedTitle;
     Obj style = newObject("NSMutableParagraphStyle");
     rt::send(style, "setAlignment:"_sel, 2);
-    return rt::send<Obj>(rt::send<Obj>(requireClass("NSAttributedString"), "alloc"_sel), "initWithString:attributes:"_sel,
-                         cell(self).title.get(),
-                         dictionary({{str(NSFontAttributeName), cellFont(self)}, {str(NSParagraphStyleAttributeName), style}}).get());
+    return rt::send<Obj>(
+        rt::send<Obj>(requireClass("NSAttributedString"), "alloc"_sel), "initWithString:attributes:"_sel,
+        cell(self).title.get(),
+        dictionary({{str(NSFontAttributeName), cellFont(self)}, {str(NSParagraphStyleAttributeName), style}})
+            .get());
 }
 void setAttributedTitle(rt::Id self, rt::Sel, rt::Id t)
 {
     cell(self).attributedTitle = rt::send<Obj>(t, "copy"_sel);
     cell(self).title = t ? rt::send<Obj>(t, "string"_sel) : str(QString());
 }
-rt::Id alternateImage(rt::Id self, rt::Sel) { return cell(self).alternateImage; }
-void setAlternateImage(rt::Id self, rt::Sel, rt::Id i) { cell(self).alternateImage = Obj(i); }
-std::int64_t showsStateBy(rt::Id self, rt::Sel) { return cell(self).showsStateBy; }
-void setShowsStateBy(rt::Id self, rt::Sel, std::int64_t m) { cell(self).showsStateBy = m; }
-std::int64_t highlightsBy(rt::Id self, rt::Sel) { return cell(self).highlightsBy; }
-void setHighlightsBy(rt::Id self, rt::Sel, std::int64_t m) { cell(self).highlightsBy = m; }
-rt::Id backgroundColor(rt::Id self, rt::Sel) { return cell(self).backgroundColor; }
-void setBackgroundColor(rt::Id self, rt::Sel, rt::Id c) { cell(self).backgroundColor = Obj(c); }
+rt::Id alternateImage(rt::Id self, rt::Sel)
+{
+    return cell(self).alternateImage;
+}
+void setAlternateImage(rt::Id self, rt::Sel, rt::Id i)
+{
+    cell(self).alternateImage = Obj(i);
+}
+std::int64_t showsStateBy(rt::Id self, rt::Sel)
+{
+    return cell(self).showsStateBy;
+}
+void setShowsStateBy(rt::Id self, rt::Sel, std::int64_t m)
+{
+    cell(self).showsStateBy = m;
+}
+std::int64_t highlightsBy(rt::Id self, rt::Sel)
+{
+    return cell(self).highlightsBy;
+}
+void setHighlightsBy(rt::Id self, rt::Sel, std::int64_t m)
+{
+    cell(self).highlightsBy = m;
+}
+rt::Id backgroundColor(rt::Id self, rt::Sel)
+{
+    return cell(self).backgroundColor;
+}
+void setBackgroundColor(rt::Id self, rt::Sel, rt::Id c)
+{
+    cell(self).backgroundColor = Obj(c);
+}
 void setButtonType(rt::Id self, rt::Sel, std::int64_t type)
 {
     for (const ButtonType &t : kTypes)
@@ -104,8 +140,9 @@ void cellDrawWithFrame(rt::Id self, rt::Sel, NSRect frame, rt::Id view)
     if (c.bordered) {
         const bool lit = c.state != 0 && (c.showsStateBy & (ChangeGrayMask | ChangeBackgroundMask));
         rt::send(rt::send<Obj>(color, "colorWithWhite:alpha:"_sel, lit ? 0.75 : 0.95, 1.0), "setFill"_sel);
-        Obj bezel = rt::send<Obj>(requireClass("NSBezierPath"), "bezierPathWithRoundedRect:xRadius:yRadius:"_sel,
-                                  NSInsetRect(frame, 1, 1), 4.0, 4.0);
+        Obj bezel =
+            rt::send<Obj>(requireClass("NSBezierPath"), "bezierPathWithRoundedRect:xRadius:yRadius:"_sel,
+                          NSInsetRect(frame, 1, 1), 4.0, 4.0);
         rt::send(bezel, "fill"_sel);
     }
     rt::send(self, "drawInteriorWithFrame:inView:"_sel, frame, view);
@@ -119,17 +156,26 @@ void cellDrawInterior(rt::Id self, rt::Sel, NSRect frame, rt::Id)
     if (!qstr(cell(self).title).isEmpty())
         drawCellText(rt::send<Obj>(self, "attributedTitle"_sel), cellFont(self), nullptr, 2, frame);
 }
-Obj cellStringValue(rt::Id self, rt::Sel) { return str(QString::number(cell(self).state)); }
+Obj cellStringValue(rt::Id self, rt::Sel)
+{
+    return str(QString::number(cell(self).state));
+}
 
 // NSButton
-rt::Class *buttonCellClass(rt::Class *, rt::Sel) { return g_buttonCellClass; }
+rt::Class *buttonCellClass(rt::Class *, rt::Sel)
+{
+    return g_buttonCellClass;
+}
 rt::Value forward(rt::Id self, rt::Sel cmd, rt::Args args)
 {
     const rt::Value result = rt::sendArgs(buttonCell(self), cmd, args);
     rt::send(self, "setNeedsDisplay:"_sel, true);
     return result;
 }
-rt::Value forwardGetter(rt::Id self, rt::Sel cmd, rt::Args) { return rt::send(buttonCell(self), cmd); }
+rt::Value forwardGetter(rt::Id self, rt::Sel cmd, rt::Args)
+{
+    return rt::send(buttonCell(self), cmd);
+}
 void performClick(rt::Id self, rt::Sel, rt::Id)
 {
     Obj c = buttonCell(self);
@@ -139,9 +185,13 @@ void performClick(rt::Id self, rt::Sel, rt::Id)
         rt::send(self, "setState:"_sel, rt::send<std::int64_t>(c, "state"_sel) == 0 ? 1 : 0);
     const rt::Sel a = rt::send<rt::Sel>(c, "action"_sel);
     if (a)
-        rt::send<bool>(sharedApplication(), "sendAction:to:from:"_sel, a, rt::send<Obj>(c, "target"_sel).get(), self);
+        rt::send<bool>(sharedApplication(), "sendAction:to:from:"_sel, a,
+                       rt::send<Obj>(c, "target"_sel).get(), self);
 }
-rt::Id contentTintColor(rt::Id self, rt::Sel) { return g_tint(self); }
+rt::Id contentTintColor(rt::Id self, rt::Sel)
+{
+    return g_tint(self);
+}
 void setContentTintColor(rt::Id self, rt::Sel, rt::Id c)
 {
     g_tint(self) = Obj(c);
@@ -165,27 +215,32 @@ Obj checkboxWithTitle(rt::Class *cls, rt::Sel, rt::Id title, rt::Id target, rt::
     return buttonWith(cls, qstr(title), target, action, 3);
 }
 
-HK_METHODS(kCellMethods, rt::def<&cellInit>("init"), rt::def<&title>("title"), rt::def<&setTitle>("setTitle:"),
-           rt::def<&attributedTitle>("attributedTitle"), rt::def<&setAttributedTitle>("setAttributedTitle:"),
-           rt::def<&alternateImage>("alternateImage"), rt::def<&setAlternateImage>("setAlternateImage:"),
-           rt::def<&showsStateBy>("showsStateBy"), rt::def<&setShowsStateBy>("setShowsStateBy:"),
-           rt::def<&highlightsBy>("highlightsBy"), rt::def<&setHighlightsBy>("setHighlightsBy:"),
-           rt::def<&backgroundColor>("backgroundColor"), rt::def<&setBackgroundColor>("setBackgroundColor:"),
-           rt::def<&setButtonType>("setButtonType:"), rt::def<&cellDrawWithFrame>("drawWithFrame:inView:"),
-           rt::def<&cellDrawInterior>("drawInteriorWithFrame:inView:"), rt::def<&cellStringValue>("stringValue"))
+HK_METHODS(kCellMethods, rt::def<&cellInit>("init"), rt::def<&title>("title"),
+           rt::def<&setTitle>("setTitle:"), rt::def<&attributedTitle>("attributedTitle"),
+           rt::def<&setAttributedTitle>("setAttributedTitle:"), rt::def<&alternateImage>("alternateImage"),
+           rt::def<&setAlternateImage>("setAlternateImage:"), rt::def<&showsStateBy>("showsStateBy"),
+           rt::def<&setShowsStateBy>("setShowsStateBy:"), rt::def<&highlightsBy>("highlightsBy"),
+           rt::def<&setHighlightsBy>("setHighlightsBy:"), rt::def<&backgroundColor>("backgroundColor"),
+           rt::def<&setBackgroundColor>("setBackgroundColor:"), rt::def<&setButtonType>("setButtonType:"),
+           rt::def<&cellDrawWithFrame>("drawWithFrame:inView:"),
+           rt::def<&cellDrawInterior>("drawInteriorWithFrame:inView:"),
+           rt::def<&cellStringValue>("stringValue"))
 
 HK_METHODS(kButtonMethods, rt::MethodDefinition{"state", &forwardGetter, "q@:"},
-           rt::MethodDefinition{"setState:", &forward, "v@:q"}, rt::MethodDefinition{"title", &forwardGetter, "@@:"},
+           rt::MethodDefinition{"setState:", &forward, "v@:q"},
+           rt::MethodDefinition{"title", &forwardGetter, "@@:"},
            rt::MethodDefinition{"setTitle:", &forward, "v@:@"},
            rt::MethodDefinition{"attributedTitle", &forwardGetter, "@@:"},
            rt::MethodDefinition{"setAttributedTitle:", &forward, "v@:@"},
-           rt::MethodDefinition{"image", &forwardGetter, "@@:"}, rt::MethodDefinition{"setImage:", &forward, "v@:@"},
+           rt::MethodDefinition{"image", &forwardGetter, "@@:"},
+           rt::MethodDefinition{"setImage:", &forward, "v@:@"},
            rt::MethodDefinition{"alternateImage", &forwardGetter, "@@:"},
            rt::MethodDefinition{"setAlternateImage:", &forward, "v@:@"},
            rt::MethodDefinition{"isBordered", &forwardGetter, "B@:"},
            rt::MethodDefinition{"setBordered:", &forward, "v@:B"},
            rt::MethodDefinition{"setButtonType:", &forward, "v@:q"}, rt::def<&performClick>("performClick:"),
-           rt::def<&contentTintColor>("contentTintColor"), rt::def<&setContentTintColor>("setContentTintColor:"))
+           rt::def<&contentTintColor>("contentTintColor"),
+           rt::def<&setContentTintColor>("setContentTintColor:"))
 HK_METHODS(kButtonClassMethods, rt::def<&buttonCellClass>("cellClass"),
            rt::def<&buttonWithTitle>("buttonWithTitle:target:action:"),
            rt::def<&checkboxWithTitle>("checkboxWithTitle:target:action:"))
@@ -194,7 +249,9 @@ HK_METHODS(kButtonClassMethods, rt::def<&buttonCellClass>("cellClass"),
 
 void registerButtonClasses()
 {
-    g_buttonCellClass = rt::ClassBuilder("NSButtonCell", requireClass("NSActionCell")).methods(kCellMethods()).registerClass();
+    g_buttonCellClass = rt::ClassBuilder("NSButtonCell", requireClass("NSActionCell"))
+                            .methods(kCellMethods())
+                            .registerClass();
     g_buttonClass = rt::ClassBuilder("NSButton", requireClass("NSControl"))
                         .ivar<Obj>("_hkContentTint")
                         .methods(kButtonMethods())

@@ -16,7 +16,10 @@ IvarSlot<Obj> g_controlCell;
 rt::Class *g_cellClass = nullptr;
 rt::Class *g_controlClass = nullptr;
 
-CellData &cell(rt::Id self) { return g_cell(self); }
+CellData &cell(rt::Id self)
+{
+    return g_cell(self);
+}
 
 void redisplayControl(rt::Id self)
 {
@@ -24,7 +27,10 @@ void redisplayControl(rt::Id self)
         rt::send(v, "setNeedsDisplay:"_sel, true);
 }
 
-rt::Id cellInit(rt::Id self, rt::Sel) { return self; }
+rt::Id cellInit(rt::Id self, rt::Sel)
+{
+    return self;
+}
 rt::Id initTextCell(rt::Id self, rt::Sel, rt::Id text)
 {
     cell(self).objectValue = rt::send<Obj>(text, "copy"_sel);
@@ -35,13 +41,19 @@ rt::Id initImageCell(rt::Id self, rt::Sel, rt::Id image)
     cell(self).image = Obj(image);
     return self;
 }
-std::int64_t state(rt::Id self, rt::Sel) { return cell(self).state; }
+std::int64_t state(rt::Id self, rt::Sel)
+{
+    return cell(self).state;
+}
 void setState(rt::Id self, rt::Sel, std::int64_t s)
 {
     cell(self).state = s;
     redisplayControl(self);
 }
-rt::Id objectValue(rt::Id self, rt::Sel) { return cell(self).objectValue; }
+rt::Id objectValue(rt::Id self, rt::Sel)
+{
+    return cell(self).objectValue;
+}
 void setObjectValue(rt::Id self, rt::Sel, rt::Id v)
 {
     cell(self).objectValue = rt::send<Obj>(v, "copy"_sel);
@@ -56,7 +68,10 @@ Obj stringValue(rt::Id self, rt::Sel)
         return rt::send<Obj>(v, "string"_sel);
     return str(describe(v));
 }
-void setStringValue(rt::Id self, rt::Sel, rt::Id s) { setObjectValue(self, {}, s ? s : str(QString()).get()); }
+void setStringValue(rt::Id self, rt::Sel, rt::Id s)
+{
+    setObjectValue(self, {}, s ? s : str(QString()).get());
+}
 Obj attributedStringValue(rt::Id self, rt::Sel)
 {
     const Obj &v = cell(self).objectValue;
@@ -68,45 +83,124 @@ Obj attributedStringValue(rt::Id self, rt::Sel)
     Obj style = newObject("NSMutableParagraphStyle");
     rt::send(style, "setAlignment:"_sel, cell(self).alignment);
     attrs.emplace_back(str(NSParagraphStyleAttributeName), style);
-    return rt::send<Obj>(rt::send<Obj>(requireClass("NSAttributedString"), "alloc"_sel), "initWithString:attributes:"_sel,
-                         stringValue(self, {}).get(), dictionary(attrs).get());
+    return rt::send<Obj>(rt::send<Obj>(requireClass("NSAttributedString"), "alloc"_sel),
+                         "initWithString:attributes:"_sel, stringValue(self, {}).get(),
+                         dictionary(attrs).get());
 }
-void setAttributedStringValue(rt::Id self, rt::Sel, rt::Id s) { setObjectValue(self, {}, s); }
-std::int64_t intValue(rt::Id self, rt::Sel) { return rt::send<std::int64_t>(stringValue(self, {}), "intValue"_sel); }
-std::int64_t integerValue(rt::Id self, rt::Sel) { return rt::send<std::int64_t>(stringValue(self, {}), "integerValue"_sel); }
-double doubleValue(rt::Id self, rt::Sel) { return rt::send<double>(stringValue(self, {}), "doubleValue"_sel); }
-rt::Id image(rt::Id self, rt::Sel) { return cell(self).image; }
+void setAttributedStringValue(rt::Id self, rt::Sel, rt::Id s)
+{
+    setObjectValue(self, {}, s);
+}
+std::int64_t intValue(rt::Id self, rt::Sel)
+{
+    return rt::send<std::int64_t>(stringValue(self, {}), "intValue"_sel);
+}
+std::int64_t integerValue(rt::Id self, rt::Sel)
+{
+    return rt::send<std::int64_t>(stringValue(self, {}), "integerValue"_sel);
+}
+double doubleValue(rt::Id self, rt::Sel)
+{
+    return rt::send<double>(stringValue(self, {}), "doubleValue"_sel);
+}
+rt::Id image(rt::Id self, rt::Sel)
+{
+    return cell(self).image;
+}
 void setImage(rt::Id self, rt::Sel, rt::Id i)
 {
     cell(self).image = Obj(i);
     redisplayControl(self);
 }
-rt::Id font(rt::Id self, rt::Sel) { return cellFont(self); }
-void setFont(rt::Id self, rt::Sel, rt::Id f) { cell(self).font = Obj(f); }
-std::int64_t alignment(rt::Id self, rt::Sel) { return cell(self).alignment; }
-void setAlignment(rt::Id self, rt::Sel, std::int64_t a) { cell(self).alignment = a; }
-bool isEnabled(rt::Id self, rt::Sel) { return cell(self).enabled; }
-void setEnabled(rt::Id self, rt::Sel, bool e) { cell(self).enabled = e; }
-bool isHighlighted(rt::Id self, rt::Sel) { return cell(self).highlighted; }
-void setHighlighted(rt::Id self, rt::Sel, bool h) { cell(self).highlighted = h; }
-bool isBordered(rt::Id self, rt::Sel) { return cell(self).bordered; }
+rt::Id font(rt::Id self, rt::Sel)
+{
+    return cellFont(self);
+}
+void setFont(rt::Id self, rt::Sel, rt::Id f)
+{
+    cell(self).font = Obj(f);
+}
+std::int64_t alignment(rt::Id self, rt::Sel)
+{
+    return cell(self).alignment;
+}
+void setAlignment(rt::Id self, rt::Sel, std::int64_t a)
+{
+    cell(self).alignment = a;
+}
+bool isEnabled(rt::Id self, rt::Sel)
+{
+    return cell(self).enabled;
+}
+void setEnabled(rt::Id self, rt::Sel, bool e)
+{
+    cell(self).enabled = e;
+}
+bool isHighlighted(rt::Id self, rt::Sel)
+{
+    return cell(self).highlighted;
+}
+void setHighlighted(rt::Id self, rt::Sel, bool h)
+{
+    cell(self).highlighted = h;
+}
+bool isBordered(rt::Id self, rt::Sel)
+{
+    return cell(self).bordered;
+}
 void setBordered(rt::Id self, rt::Sel, bool b)
 {
     cell(self).bordered = b;
     redisplayControl(self);
 }
-bool isEditable(rt::Id self, rt::Sel) { return cell(self).editable; }
-void setEditable(rt::Id self, rt::Sel, bool e) { cell(self).editable = e; }
-rt::Value controlView(rt::Id self, rt::Sel) { return rt::Value(cell(self).controlView.lock()); }
-void setControlView(rt::Id self, rt::Sel, rt::Id v) { cell(self).controlView = v; }
-rt::Id representedObject(rt::Id self, rt::Sel) { return cell(self).representedObject; }
-void setRepresentedObject(rt::Id self, rt::Sel, rt::Id o) { cell(self).representedObject = Obj(o); }
-std::int64_t tag(rt::Id self, rt::Sel) { return cell(self).tag; }
-void setTag(rt::Id self, rt::Sel, std::int64_t t) { cell(self).tag = t; }
-rt::Sel action(rt::Id self, rt::Sel) { return cell(self).action; }
-void setAction(rt::Id self, rt::Sel, rt::Sel a) { cell(self).action = a; }
-rt::Value target(rt::Id self, rt::Sel) { return rt::Value(cell(self).target.lock()); }
-void setTarget(rt::Id self, rt::Sel, rt::Id t) { cell(self).target = t; }
+bool isEditable(rt::Id self, rt::Sel)
+{
+    return cell(self).editable;
+}
+void setEditable(rt::Id self, rt::Sel, bool e)
+{
+    cell(self).editable = e;
+}
+rt::Value controlView(rt::Id self, rt::Sel)
+{
+    return rt::Value(cell(self).controlView.lock());
+}
+void setControlView(rt::Id self, rt::Sel, rt::Id v)
+{
+    cell(self).controlView = v;
+}
+rt::Id representedObject(rt::Id self, rt::Sel)
+{
+    return cell(self).representedObject;
+}
+void setRepresentedObject(rt::Id self, rt::Sel, rt::Id o)
+{
+    cell(self).representedObject = Obj(o);
+}
+std::int64_t tag(rt::Id self, rt::Sel)
+{
+    return cell(self).tag;
+}
+void setTag(rt::Id self, rt::Sel, std::int64_t t)
+{
+    cell(self).tag = t;
+}
+rt::Sel action(rt::Id self, rt::Sel)
+{
+    return cell(self).action;
+}
+void setAction(rt::Id self, rt::Sel, rt::Sel a)
+{
+    cell(self).action = a;
+}
+rt::Value target(rt::Id self, rt::Sel)
+{
+    return rt::Value(cell(self).target.lock());
+}
+void setTarget(rt::Id self, rt::Sel, rt::Id t)
+{
+    cell(self).target = t;
+}
 void drawWithFrame(rt::Id self, rt::Sel, NSRect frame, rt::Id view)
 {
     rt::send(self, "drawInteriorWithFrame:inView:"_sel, frame, view);
@@ -116,7 +210,8 @@ void drawInterior(rt::Id self, rt::Sel, NSRect frame, rt::Id)
     if (cell(self).image)
         drawCentredImage(cell(self).image, frame);
     else
-        drawCellText(rt::send<Obj>(self, "attributedStringValue"_sel), cellFont(self), nullptr, cell(self).alignment, frame);
+        drawCellText(rt::send<Obj>(self, "attributedStringValue"_sel), cellFont(self), nullptr,
+                     cell(self).alignment, frame);
 }
 rt::Value copyWithZone(rt::Id self, rt::Sel, rt::Id)
 {
@@ -127,8 +222,14 @@ rt::Value copyWithZone(rt::Id self, rt::Sel, rt::Id)
 }
 
 // NSControl
-Obj controlCell(rt::Id self) { return g_controlCell(self); }
-rt::Class *cellClass(rt::Class *, rt::Sel) { return g_cellClass; }
+Obj controlCell(rt::Id self)
+{
+    return g_controlCell(self);
+}
+rt::Class *cellClass(rt::Class *, rt::Sel)
+{
+    return g_cellClass;
+}
 rt::Id controlInitWithFrame(rt::Id self, rt::Sel, NSRect frame)
 {
     rt::sendSuper(g_controlClass, self, "initWithFrame:"_sel, frame);
@@ -136,7 +237,10 @@ rt::Id controlInitWithFrame(rt::Id self, rt::Sel, NSRect frame)
     rt::send(self, "setCell:"_sel, c.get());
     return self;
 }
-rt::Id getCell(rt::Id self, rt::Sel) { return controlCell(self); }
+rt::Id getCell(rt::Id self, rt::Sel)
+{
+    return controlCell(self);
+}
 void setCell(rt::Id self, rt::Sel, rt::Id c)
 {
     if (Obj old = controlCell(self))
@@ -154,7 +258,10 @@ rt::Value forward(rt::Id self, rt::Sel cmd, rt::Args args)
     rt::send(self, "setNeedsDisplay:"_sel, true);
     return result;
 }
-rt::Value forwardGetter(rt::Id self, rt::Sel cmd, rt::Args) { return rt::send(controlCell(self), cmd); }
+rt::Value forwardGetter(rt::Id self, rt::Sel cmd, rt::Args)
+{
+    return rt::send(controlCell(self), cmd);
+}
 bool sendActionTo(rt::Id self, rt::Sel, rt::Sel actionSel, rt::Id targetObj)
 {
     return rt::send<bool>(sharedApplication(), "sendAction:to:from:"_sel, actionSel, targetObj, self);
@@ -166,29 +273,30 @@ void controlDrawRect(rt::Id self, rt::Sel, NSRect)
 }
 
 HK_METHODS(kCellMethods, rt::def<&cellInit>("init"), rt::def<&initTextCell>("initTextCell:"),
-           rt::def<&initImageCell>("initImageCell:"), rt::def<&state>("state"), rt::def<&setState>("setState:"),
-           rt::def<&objectValue>("objectValue"), rt::def<&setObjectValue>("setObjectValue:"),
-           rt::def<&stringValue>("stringValue"), rt::def<&setStringValue>("setStringValue:"),
+           rt::def<&initImageCell>("initImageCell:"), rt::def<&state>("state"),
+           rt::def<&setState>("setState:"), rt::def<&objectValue>("objectValue"),
+           rt::def<&setObjectValue>("setObjectValue:"), rt::def<&stringValue>("stringValue"),
+           rt::def<&setStringValue>("setStringValue:"),
            rt::def<&attributedStringValue>("attributedStringValue"),
            rt::def<&setAttributedStringValue>("setAttributedStringValue:"), rt::def<&intValue>("intValue"),
-           rt::def<&integerValue>("integerValue"), rt::def<&doubleValue>("doubleValue"), rt::def<&image>("image"),
-           rt::def<&setImage>("setImage:"), rt::def<&font>("font"), rt::def<&setFont>("setFont:"),
-           rt::def<&alignment>("alignment"), rt::def<&setAlignment>("setAlignment:"),
-           rt::def<&isEnabled>("isEnabled"), rt::def<&setEnabled>("setEnabled:"),
-           rt::def<&isHighlighted>("isHighlighted"), rt::def<&setHighlighted>("setHighlighted:"),
-           rt::def<&isBordered>("isBordered"), rt::def<&setBordered>("setBordered:"),
-           rt::def<&isEditable>("isEditable"), rt::def<&setEditable>("setEditable:"),
-           rt::def<&controlView>("controlView"), rt::def<&setControlView>("setControlView:"),
-           rt::def<&representedObject>("representedObject"), rt::def<&setRepresentedObject>("setRepresentedObject:"),
-           rt::def<&tag>("tag"), rt::def<&setTag>("setTag:"), rt::def<&action>("action"),
-           rt::def<&setAction>("setAction:"), rt::def<&target>("target"), rt::def<&setTarget>("setTarget:"),
-           rt::def<&drawWithFrame>("drawWithFrame:inView:"), rt::def<&drawInterior>("drawInteriorWithFrame:inView:"),
-           rt::def<&copyWithZone>("copyWithZone:"))
+           rt::def<&integerValue>("integerValue"), rt::def<&doubleValue>("doubleValue"),
+           rt::def<&image>("image"), rt::def<&setImage>("setImage:"), rt::def<&font>("font"),
+           rt::def<&setFont>("setFont:"), rt::def<&alignment>("alignment"),
+           rt::def<&setAlignment>("setAlignment:"), rt::def<&isEnabled>("isEnabled"),
+           rt::def<&setEnabled>("setEnabled:"), rt::def<&isHighlighted>("isHighlighted"),
+           rt::def<&setHighlighted>("setHighlighted:"), rt::def<&isBordered>("isBordered"),
+           rt::def<&setBordered>("setBordered:"), rt::def<&isEditable>("isEditable"),
+           rt::def<&setEditable>("setEditable:"), rt::def<&controlView>("controlView"),
+           rt::def<&setControlView>("setControlView:"), rt::def<&representedObject>("representedObject"),
+           rt::def<&setRepresentedObject>("setRepresentedObject:"), rt::def<&tag>("tag"),
+           rt::def<&setTag>("setTag:"), rt::def<&action>("action"), rt::def<&setAction>("setAction:"),
+           rt::def<&target>("target"), rt::def<&setTarget>("setTarget:"),
+           rt::def<&drawWithFrame>("drawWithFrame:inView:"),
+           rt::def<&drawInterior>("drawInteriorWithFrame:inView:"), rt::def<&copyWithZone>("copyWithZone:"))
 
 HK_METHODS(kControlMethods, rt::def<&controlInitWithFrame>("initWithFrame:"), rt::def<&getCell>("cell"),
            rt::def<&setCell>("setCell:"), rt::def<&sendActionTo>("sendAction:to:"),
-           rt::def<&controlDrawRect>("drawRect:"),
-           rt::MethodDefinition{"objectValue", &forwardGetter, "@@:"},
+           rt::def<&controlDrawRect>("drawRect:"), rt::MethodDefinition{"objectValue", &forwardGetter, "@@:"},
            rt::MethodDefinition{"setObjectValue:", &forward, "v@:@"},
            rt::MethodDefinition{"stringValue", &forwardGetter, "@@:"},
            rt::MethodDefinition{"setStringValue:", &forward, "v@:@"},
@@ -197,20 +305,26 @@ HK_METHODS(kControlMethods, rt::def<&controlInitWithFrame>("initWithFrame:"), rt
            rt::MethodDefinition{"intValue", &forwardGetter, "q@:"},
            rt::MethodDefinition{"integerValue", &forwardGetter, "q@:"},
            rt::MethodDefinition{"doubleValue", &forwardGetter, "d@:"},
-           rt::MethodDefinition{"font", &forwardGetter, "@@:"}, rt::MethodDefinition{"setFont:", &forward, "v@:@"},
+           rt::MethodDefinition{"font", &forwardGetter, "@@:"},
+           rt::MethodDefinition{"setFont:", &forward, "v@:@"},
            rt::MethodDefinition{"alignment", &forwardGetter, "q@:"},
            rt::MethodDefinition{"setAlignment:", &forward, "v@:q"},
            rt::MethodDefinition{"isEnabled", &forwardGetter, "B@:"},
            rt::MethodDefinition{"setEnabled:", &forward, "v@:B"},
-           rt::MethodDefinition{"target", &forwardGetter, "@@:"}, rt::MethodDefinition{"setTarget:", &forward, "v@:@"},
-           rt::MethodDefinition{"action", &forwardGetter, ":@:"}, rt::MethodDefinition{"setAction:", &forward, "v@::"})
+           rt::MethodDefinition{"target", &forwardGetter, "@@:"},
+           rt::MethodDefinition{"setTarget:", &forward, "v@:@"},
+           rt::MethodDefinition{"action", &forwardGetter, ":@:"},
+           rt::MethodDefinition{"setAction:", &forward, "v@::"})
 HK_METHODS(kControlClassMethods, rt::def<&cellClass>("cellClass"))
 
 } // namespace
 
 void registerControlClasses()
 {
-    g_cellClass = rt::ClassBuilder("NSCell", rt::rootClass()).ivar<CellData>("_hkCell").methods(kCellMethods()).registerClass();
+    g_cellClass = rt::ClassBuilder("NSCell", rt::rootClass())
+                      .ivar<CellData>("_hkCell")
+                      .methods(kCellMethods())
+                      .registerClass();
     g_cell.bind(g_cellClass, "_hkCell");
     rt::ClassBuilder("NSActionCell", g_cellClass).registerClass();
     g_controlClass = rt::ClassBuilder("NSControl", requireClass("NSView"))
@@ -221,7 +335,10 @@ void registerControlClasses()
     g_controlCell.bind(g_controlClass, "_hkCellObject");
 }
 
-CellData *cellData(rt::Id c) { return g_cell.find(c); }
+CellData *cellData(rt::Id c)
+{
+    return g_cell.find(c);
+}
 
 Obj cellFont(rt::Id c)
 {
@@ -253,8 +370,9 @@ void drawCellText(rt::Id text, rt::Id font, rt::Id color, std::int64_t alignment
     }
     const NSSize size = rt::send<NSSize>(attributed, "size"_sel);
     const double inset = std::max(0.0, (rect.size.height - size.height) / 2);
-    rt::send(attributed, "drawInRect:"_sel, NSMakeRect(rect.origin.x + 2, rect.origin.y + inset, rect.size.width - 4,
-                                                       std::min(size.height, rect.size.height)));
+    rt::send(attributed, "drawInRect:"_sel,
+             NSMakeRect(rect.origin.x + 2, rect.origin.y + inset, rect.size.width - 4,
+                        std::min(size.height, rect.size.height)));
 }
 
 void drawCentredImage(rt::Id image, const NSRect &rect)
@@ -262,7 +380,8 @@ void drawCentredImage(rt::Id image, const NSRect &rect)
     if (!image)
         return;
     const NSSize s = rt::send<NSSize>(image, "size"_sel);
-    rt::send(image, "drawInRect:"_sel, NSMakeRect(NSMidX(rect) - s.width / 2, NSMidY(rect) - s.height / 2, s.width, s.height));
+    rt::send(image, "drawInRect:"_sel,
+             NSMakeRect(NSMidX(rect) - s.width / 2, NSMidY(rect) - s.height / 2, s.width, s.height));
 }
 
 } // namespace hk

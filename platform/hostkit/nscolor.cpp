@@ -26,10 +26,16 @@ Obj make(ColorModel model, double r, double g, double b, double a)
     return makeNSColor(d);
 }
 
-ColorData &data(rt::Id self) { return g_color(self); }
+ColorData &data(rt::Id self)
+{
+    return g_color(self);
+}
 
 // Luma of the colour's own components, for a grey reading of an RGB colour.
-double lumaOf(const ColorData &d) { return 0.2126 * d.c[0] + 0.7152 * d.c[1] + 0.0722 * d.c[2]; }
+double lumaOf(const ColorData &d)
+{
+    return 0.2126 * d.c[0] + 0.7152 * d.c[1] + 0.0722 * d.c[2];
+}
 
 void hsb(const ColorData &d, double &h, double &s, double &v)
 {
@@ -60,15 +66,30 @@ void fromHsb(double h, double s, double v, double out[3])
     std::copy(table[i], table[i] + 3, out);
 }
 
-Obj rgb(rt::Class *, rt::Sel, double r, double g, double b, double a) { return make(ColorModel::SRGB, r, g, b, a); }
+Obj rgb(rt::Class *, rt::Sel, double r, double g, double b, double a)
+{
+    return make(ColorModel::SRGB, r, g, b, a);
+}
 Obj calibratedRgb(rt::Class *, rt::Sel, double r, double g, double b, double a)
 {
     return make(ColorModel::GenericRGB, r, g, b, a);
 }
-Obj deviceRgb(rt::Class *, rt::Sel, double r, double g, double b, double a) { return make(ColorModel::DeviceRGB, r, g, b, a); }
-Obj p3(rt::Class *, rt::Sel, double r, double g, double b, double a) { return make(ColorModel::DisplayP3, r, g, b, a); }
-Obj white(rt::Class *, rt::Sel, double w, double a) { return make(ColorModel::GenericGray, w, w, w, a); }
-Obj deviceWhite(rt::Class *, rt::Sel, double w, double a) { return make(ColorModel::DeviceGray, w, w, w, a); }
+Obj deviceRgb(rt::Class *, rt::Sel, double r, double g, double b, double a)
+{
+    return make(ColorModel::DeviceRGB, r, g, b, a);
+}
+Obj p3(rt::Class *, rt::Sel, double r, double g, double b, double a)
+{
+    return make(ColorModel::DisplayP3, r, g, b, a);
+}
+Obj white(rt::Class *, rt::Sel, double w, double a)
+{
+    return make(ColorModel::GenericGray, w, w, w, a);
+}
+Obj deviceWhite(rt::Class *, rt::Sel, double w, double a)
+{
+    return make(ColorModel::DeviceGray, w, w, w, a);
+}
 
 Obj hueColor(ColorModel model, double h, double s, double v, double a)
 {
@@ -76,7 +97,10 @@ Obj hueColor(ColorModel model, double h, double s, double v, double a)
     fromHsb(h, s, v, out);
     return make(model, out[0], out[1], out[2], a);
 }
-Obj hue(rt::Class *, rt::Sel, double h, double s, double v, double a) { return hueColor(ColorModel::SRGB, h, s, v, a); }
+Obj hue(rt::Class *, rt::Sel, double h, double s, double v, double a)
+{
+    return hueColor(ColorModel::SRGB, h, s, v, a);
+}
 Obj calibratedHue(rt::Class *, rt::Sel, double h, double s, double v, double a)
 {
     return hueColor(ColorModel::GenericRGB, h, s, v, a);
@@ -93,22 +117,22 @@ rt::Value withCGColor(rt::Class *, rt::Sel, rt::Id cg)
 }
 
 // "#$assets-mainBundleID" is the main bundle's catalogue; "#$assets-<identifier>" a bundle's.
-rt::Id bundleForCatalog(const QString &catalog)
+Obj bundleForCatalog(const QString &catalog)
 {
     static const QString prefix = QStringLiteral("#$assets-");
     if (!catalog.startsWith(prefix))
-        return nullptr;
+        return {};
     const QString id = catalog.mid(prefix.size());
     rt::Class *bundleClass = requireClass("NSBundle");
     if (id == u"mainBundleID")
-        return rt::send<Obj>(bundleClass, "mainBundle"_sel).get();
-    return rt::send<Obj>(bundleClass, "bundleWithIdentifier:"_sel, str(id).get()).get();
+        return rt::send<Obj>(bundleClass, "mainBundle"_sel);
+    return rt::send<Obj>(bundleClass, "bundleWithIdentifier:"_sel, str(id).get());
 }
 
 rt::Value catalogNameColor(rt::Class *, rt::Sel, rt::Id catalogName, rt::Id colorName)
 {
     const QString catalog = qstr(catalogName), name = qstr(colorName);
-    Obj bundle(bundleForCatalog(catalog)); // bundles live as long as the process
+    const Obj bundle = bundleForCatalog(catalog);
     if (!bundle)
         return {};
     std::optional<ColorData> d = catalogColor(bundle, name);
@@ -137,30 +161,97 @@ rt::Value colorNamedBundle(rt::Class *self, rt::Sel, rt::Id name, rt::Id bundle)
         return {};
     return catalogNameColor(self, {}, str(catalogNameOf(b)), name);
 }
-rt::Value colorNamed(rt::Class *self, rt::Sel, rt::Id name) { return colorNamedBundle(self, {}, name, nullptr); }
+rt::Value colorNamed(rt::Class *self, rt::Sel, rt::Id name)
+{
+    return colorNamedBundle(self, {}, name, nullptr);
+}
 
-Obj black(rt::Class *, rt::Sel) { return make(ColorModel::GenericGray, 0, 0, 0, 1); }
-Obj whiteColor(rt::Class *, rt::Sel) { return make(ColorModel::GenericGray, 1, 1, 1, 1); }
-Obj clear(rt::Class *, rt::Sel) { return make(ColorModel::GenericGray, 0, 0, 0, 0); }
-Obj gray(rt::Class *, rt::Sel) { return make(ColorModel::GenericGray, 0.5, 0.5, 0.5, 1); }
-Obj darkGray(rt::Class *, rt::Sel) { return make(ColorModel::GenericGray, 1.0 / 3, 1.0 / 3, 1.0 / 3, 1); }
-Obj lightGray(rt::Class *, rt::Sel) { return make(ColorModel::GenericGray, 2.0 / 3, 2.0 / 3, 2.0 / 3, 1); }
-Obj redColorC(rt::Class *, rt::Sel) { return make(ColorModel::SRGB, 1, 0, 0, 1); }
-Obj greenColorC(rt::Class *, rt::Sel) { return make(ColorModel::SRGB, 0, 1, 0, 1); }
-Obj blueColorC(rt::Class *, rt::Sel) { return make(ColorModel::SRGB, 0, 0, 1, 1); }
-Obj yellow(rt::Class *, rt::Sel) { return make(ColorModel::SRGB, 1, 1, 0, 1); }
+Obj black(rt::Class *, rt::Sel)
+{
+    return make(ColorModel::GenericGray, 0, 0, 0, 1);
+}
+Obj whiteColor(rt::Class *, rt::Sel)
+{
+    return make(ColorModel::GenericGray, 1, 1, 1, 1);
+}
+Obj clear(rt::Class *, rt::Sel)
+{
+    return make(ColorModel::GenericGray, 0, 0, 0, 0);
+}
+Obj gray(rt::Class *, rt::Sel)
+{
+    return make(ColorModel::GenericGray, 0.5, 0.5, 0.5, 1);
+}
+Obj darkGray(rt::Class *, rt::Sel)
+{
+    return make(ColorModel::GenericGray, 1.0 / 3, 1.0 / 3, 1.0 / 3, 1);
+}
+Obj lightGray(rt::Class *, rt::Sel)
+{
+    return make(ColorModel::GenericGray, 2.0 / 3, 2.0 / 3, 2.0 / 3, 1);
+}
+Obj redColorC(rt::Class *, rt::Sel)
+{
+    return make(ColorModel::SRGB, 1, 0, 0, 1);
+}
+Obj greenColorC(rt::Class *, rt::Sel)
+{
+    return make(ColorModel::SRGB, 0, 1, 0, 1);
+}
+Obj blueColorC(rt::Class *, rt::Sel)
+{
+    return make(ColorModel::SRGB, 0, 0, 1, 1);
+}
+Obj yellow(rt::Class *, rt::Sel)
+{
+    return make(ColorModel::SRGB, 1, 1, 0, 1);
+}
 // The few system colours the controls here draw with.
-Obj textColor(rt::Class *, rt::Sel) { return make(ColorModel::GenericGray, 0, 0, 0, 1); }
-Obj labelColor(rt::Class *, rt::Sel) { return make(ColorModel::GenericGray, 0, 0, 0, 0.85); }
-Obj windowBackground(rt::Class *, rt::Sel) { return make(ColorModel::GenericGray, 0.93, 0.93, 0.93, 1); }
-Obj controlBackground(rt::Class *, rt::Sel) { return make(ColorModel::GenericGray, 1, 1, 1, 1); }
-Obj gridColor(rt::Class *, rt::Sel) { return make(ColorModel::GenericGray, 0.8, 0.8, 0.8, 1); }
+Obj textColor(rt::Class *, rt::Sel)
+{
+    return make(ColorModel::GenericGray, 0, 0, 0, 1);
+}
+Obj labelColor(rt::Class *, rt::Sel)
+{
+    return make(ColorModel::GenericGray, 0, 0, 0, 0.85);
+}
+Obj windowBackground(rt::Class *, rt::Sel)
+{
+    return make(ColorModel::GenericGray, 0.93, 0.93, 0.93, 1);
+}
+Obj controlBackground(rt::Class *, rt::Sel)
+{
+    return make(ColorModel::GenericGray, 1, 1, 1, 1);
+}
+Obj textBackground(rt::Class *, rt::Sel)
+{
+    return make(ColorModel::GenericGray, 1, 1, 1, 1);
+}
+Obj gridColor(rt::Class *, rt::Sel)
+{
+    return make(ColorModel::GenericGray, 0.8, 0.8, 0.8, 1);
+}
 
-double red(rt::Id self, rt::Sel) { return data(self).c[0]; }
-double green(rt::Id self, rt::Sel) { return data(self).c[1]; }
-double blue(rt::Id self, rt::Sel) { return data(self).c[2]; }
-double alpha(rt::Id self, rt::Sel) { return data(self).c[3]; }
-double whiteComponent(rt::Id self, rt::Sel) { return data(self).isGray() ? data(self).c[0] : lumaOf(data(self)); }
+double red(rt::Id self, rt::Sel)
+{
+    return data(self).c[0];
+}
+double green(rt::Id self, rt::Sel)
+{
+    return data(self).c[1];
+}
+double blue(rt::Id self, rt::Sel)
+{
+    return data(self).c[2];
+}
+double alpha(rt::Id self, rt::Sel)
+{
+    return data(self).c[3];
+}
+double whiteComponent(rt::Id self, rt::Sel)
+{
+    return data(self).isGray() ? data(self).c[0] : lumaOf(data(self));
+}
 double hueC(rt::Id self, rt::Sel)
 {
     double h, s, v;
@@ -203,8 +294,14 @@ void getHsba(rt::Id self, rt::Sel, double *h, double *s, double *v, double *a)
             *out = x;
 }
 
-std::int64_t numberOfComponents(rt::Id self, rt::Sel) { return data(self).isGray() ? 2 : 4; }
-std::int64_t type(rt::Id self, rt::Sel) { return data(self).catalog ? 2 : 0; }
+std::int64_t numberOfComponents(rt::Id self, rt::Sel)
+{
+    return data(self).isGray() ? 2 : 4;
+}
+std::int64_t type(rt::Id self, rt::Sel)
+{
+    return data(self).catalog ? 2 : 0;
+}
 rt::Value catalogNameComponent(rt::Id self, rt::Sel)
 {
     return data(self).catalog ? rt::Value(str(data(self).catalogName)) : rt::Value();
@@ -238,7 +335,10 @@ Obj colorSpaceName(rt::Id self, rt::Sel)
 }
 
 Obj spaceFor(ColorModel m);
-Obj colorSpace(rt::Id self, rt::Sel) { return spaceFor(data(self).model); }
+Obj colorSpace(rt::Id self, rt::Sel)
+{
+    return spaceFor(data(self).model);
+}
 
 Obj withAlpha(rt::Id self, rt::Sel, double a)
 {
@@ -290,7 +390,8 @@ rt::Value usingColorSpace(rt::Id self, rt::Sel, rt::Id space)
 
 rt::Value usingColorSpaceName(rt::Id self, rt::Sel, rt::Id name)
 {
-    for (ColorModel m : {ColorModel::GenericRGB, ColorModel::DeviceRGB, ColorModel::GenericGray, ColorModel::DeviceGray})
+    for (ColorModel m :
+         {ColorModel::GenericRGB, ColorModel::DeviceRGB, ColorModel::GenericGray, ColorModel::DeviceGray})
         if (qstr(name) == QLatin1String(spaceName(m)))
             return makeNSColor(convert(data(self), m));
     return {};
@@ -307,10 +408,22 @@ rt::Value usingType(rt::Id self, rt::Sel, std::int64_t t)
     return makeNSColor(d);
 }
 
-Obj cgColor(rt::Id self, rt::Sel) { return makeCGColorFrom(data(self)); }
-void set(rt::Id self, rt::Sel) { setCurrentContextColor(data(self), true, true); }
-void setFill(rt::Id self, rt::Sel) { setCurrentContextColor(data(self), true, false); }
-void setStroke(rt::Id self, rt::Sel) { setCurrentContextColor(data(self), false, true); }
+Obj cgColor(rt::Id self, rt::Sel)
+{
+    return makeCGColorFrom(data(self));
+}
+void set(rt::Id self, rt::Sel)
+{
+    setCurrentContextColor(data(self), true, true);
+}
+void setFill(rt::Id self, rt::Sel)
+{
+    setCurrentContextColor(data(self), true, false);
+}
+void setStroke(rt::Id self, rt::Sel)
+{
+    setCurrentContextColor(data(self), false, true);
+}
 
 bool isEqual(rt::Id self, rt::Sel, rt::Id other)
 {
@@ -322,7 +435,10 @@ std::int64_t hash(rt::Id self, rt::Sel)
     const ColorData &d = data(self);
     return qint64(qHash(d.c[0]) ^ (qHash(d.c[1]) << 1) ^ (qHash(d.c[2]) << 2) ^ (qHash(d.c[3]) << 3));
 }
-rt::Id copyWithZone(rt::Id self, rt::Sel, rt::Id) { return self; }
+rt::Id copyWithZone(rt::Id self, rt::Sel, rt::Id)
+{
+    return self;
+}
 
 Obj description(rt::Id self, rt::Sel)
 {
@@ -348,7 +464,8 @@ Obj description(rt::Id self, rt::Sel)
         return str(QStringLiteral("Catalog color: %1 %2").arg(d.catalogName, d.colorName));
     if (d.isGray())
         return str(QStringLiteral("%1 colorspace %2 %3").arg(n).arg(d.c[0]).arg(d.c[3]));
-    return str(QStringLiteral("%1 colorspace %2 %3 %4 %5").arg(n).arg(d.c[0]).arg(d.c[1]).arg(d.c[2]).arg(d.c[3]));
+    return str(
+        QStringLiteral("%1 colorspace %2 %3 %4 %5").arg(n).arg(d.c[0]).arg(d.c[1]).arg(d.c[2]).arg(d.c[3]));
 }
 
 // NSColorSpace
@@ -364,24 +481,46 @@ Obj spaceFor(ColorModel m)
     });
     return spaces[int(m)];
 }
-Obj sRGBSpace(rt::Class *, rt::Sel) { return spaceFor(ColorModel::SRGB); }
-Obj genericRGBSpace(rt::Class *, rt::Sel) { return spaceFor(ColorModel::GenericRGB); }
-Obj deviceRGBSpace(rt::Class *, rt::Sel) { return spaceFor(ColorModel::DeviceRGB); }
-Obj genericGraySpace(rt::Class *, rt::Sel) { return spaceFor(ColorModel::GenericGray); }
-Obj deviceGraySpace(rt::Class *, rt::Sel) { return spaceFor(ColorModel::DeviceGray); }
-Obj displayP3Space(rt::Class *, rt::Sel) { return spaceFor(ColorModel::DisplayP3); }
+Obj sRGBSpace(rt::Class *, rt::Sel)
+{
+    return spaceFor(ColorModel::SRGB);
+}
+Obj genericRGBSpace(rt::Class *, rt::Sel)
+{
+    return spaceFor(ColorModel::GenericRGB);
+}
+Obj deviceRGBSpace(rt::Class *, rt::Sel)
+{
+    return spaceFor(ColorModel::DeviceRGB);
+}
+Obj genericGraySpace(rt::Class *, rt::Sel)
+{
+    return spaceFor(ColorModel::GenericGray);
+}
+Obj deviceGraySpace(rt::Class *, rt::Sel)
+{
+    return spaceFor(ColorModel::DeviceGray);
+}
+Obj displayP3Space(rt::Class *, rt::Sel)
+{
+    return spaceFor(ColorModel::DisplayP3);
+}
 std::int64_t spaceModel(rt::Id self, rt::Sel)
 {
     const ColorModel m = g_spaceModel(self);
     return m == ColorModel::GenericGray || m == ColorModel::DeviceGray ? 0 : 1; // grey 0, RGB 1
 }
-std::int64_t spaceComponents(rt::Id self, rt::Sel) { return spaceModel(self, {}) == 0 ? 1 : 3; }
+std::int64_t spaceComponents(rt::Id self, rt::Sel)
+{
+    return spaceModel(self, {}) == 0 ? 1 : 3;
+}
 
-HK_METHODS(kMethods, rt::def<&red>("redComponent"), rt::def<&green>("greenComponent"), rt::def<&blue>("blueComponent"),
-           rt::def<&alpha>("alphaComponent"), rt::def<&whiteComponent>("whiteComponent"),
-           rt::def<&hueC>("hueComponent"), rt::def<&saturationC>("saturationComponent"),
-           rt::def<&brightnessC>("brightnessComponent"), rt::def<&getRgba>("getRed:green:blue:alpha:"),
-           rt::def<&getWhite>("getWhite:alpha:"), rt::def<&getHsba>("getHue:saturation:brightness:alpha:"),
+HK_METHODS(kMethods, rt::def<&red>("redComponent"), rt::def<&green>("greenComponent"),
+           rt::def<&blue>("blueComponent"), rt::def<&alpha>("alphaComponent"),
+           rt::def<&whiteComponent>("whiteComponent"), rt::def<&hueC>("hueComponent"),
+           rt::def<&saturationC>("saturationComponent"), rt::def<&brightnessC>("brightnessComponent"),
+           rt::def<&getRgba>("getRed:green:blue:alpha:"), rt::def<&getWhite>("getWhite:alpha:"),
+           rt::def<&getHsba>("getHue:saturation:brightness:alpha:"),
            rt::def<&numberOfComponents>("numberOfComponents"), rt::def<&type>("type"),
            rt::def<&catalogNameComponent>("catalogNameComponent"),
            rt::def<&colorNameComponent>("colorNameComponent"), rt::def<&colorSpaceName>("colorSpaceName"),
@@ -397,25 +536,29 @@ HK_METHODS(kClassMethods, rt::def<&rgb>("colorWithRed:green:blue:alpha:"),
            rt::def<&calibratedRgb>("colorWithCalibratedRed:green:blue:alpha:"),
            rt::def<&deviceRgb>("colorWithDeviceRed:green:blue:alpha:"),
            rt::def<&p3>("colorWithDisplayP3Red:green:blue:alpha:"), rt::def<&white>("colorWithWhite:alpha:"),
-           rt::def<&white>("colorWithCalibratedWhite:alpha:"), rt::def<&deviceWhite>("colorWithDeviceWhite:alpha:"),
+           rt::def<&white>("colorWithCalibratedWhite:alpha:"),
+           rt::def<&deviceWhite>("colorWithDeviceWhite:alpha:"),
            rt::def<&hue>("colorWithHue:saturation:brightness:alpha:"),
            rt::def<&calibratedHue>("colorWithCalibratedHue:saturation:brightness:alpha:"),
            rt::def<&deviceHue>("colorWithDeviceHue:saturation:brightness:alpha:"),
-           rt::def<&withCGColor>("colorWithCGColor:"), rt::def<&catalogNameColor>("colorWithCatalogName:colorName:"),
-           rt::def<&colorNamed>("colorNamed:"), rt::def<&colorNamedBundle>("colorNamed:bundle:"),
-           rt::def<&black>("blackColor"), rt::def<&whiteColor>("whiteColor"), rt::def<&clear>("clearColor"),
-           rt::def<&gray>("grayColor"), rt::def<&darkGray>("darkGrayColor"), rt::def<&lightGray>("lightGrayColor"),
-           rt::def<&redColorC>("redColor"), rt::def<&greenColorC>("greenColor"), rt::def<&blueColorC>("blueColor"),
-           rt::def<&yellow>("yellowColor"), rt::def<&textColor>("textColor"), rt::def<&labelColor>("labelColor"),
+           rt::def<&withCGColor>("colorWithCGColor:"),
+           rt::def<&catalogNameColor>("colorWithCatalogName:colorName:"), rt::def<&colorNamed>("colorNamed:"),
+           rt::def<&colorNamedBundle>("colorNamed:bundle:"), rt::def<&black>("blackColor"),
+           rt::def<&whiteColor>("whiteColor"), rt::def<&clear>("clearColor"), rt::def<&gray>("grayColor"),
+           rt::def<&darkGray>("darkGrayColor"), rt::def<&lightGray>("lightGrayColor"),
+           rt::def<&redColorC>("redColor"), rt::def<&greenColorC>("greenColor"),
+           rt::def<&blueColorC>("blueColor"), rt::def<&yellow>("yellowColor"),
+           rt::def<&textColor>("textColor"), rt::def<&labelColor>("labelColor"),
            rt::def<&windowBackground>("windowBackgroundColor"),
-           rt::def<&controlBackground>("controlBackgroundColor"), rt::def<&gridColor>("gridColor"))
+           rt::def<&controlBackground>("controlBackgroundColor"),
+           rt::def<&textBackground>("textBackgroundColor"), rt::def<&gridColor>("gridColor"))
 
 HK_METHODS(kSpaceMethods, rt::def<&spaceModel>("colorSpaceModel"),
            rt::def<&spaceComponents>("numberOfColorComponents"))
 HK_METHODS(kSpaceClassMethods, rt::def<&sRGBSpace>("sRGBColorSpace"),
            rt::def<&genericRGBSpace>("genericRGBColorSpace"), rt::def<&deviceRGBSpace>("deviceRGBColorSpace"),
-           rt::def<&genericGraySpace>("genericGrayColorSpace"), rt::def<&deviceGraySpace>("deviceGrayColorSpace"),
-           rt::def<&displayP3Space>("displayP3ColorSpace"))
+           rt::def<&genericGraySpace>("genericGrayColorSpace"),
+           rt::def<&deviceGraySpace>("deviceGrayColorSpace"), rt::def<&displayP3Space>("displayP3ColorSpace"))
 
 } // namespace
 
@@ -437,13 +580,16 @@ Color ColorData::color() const
     return {};
 }
 
-Color ColorData::srgb() const { return color().toSRGB().value_or(Color{}); }
+Color ColorData::srgb() const
+{
+    return color().toSRGB().value_or(Color{});
+}
 
 ColorData colorDataFrom(const Color &color)
 {
     ColorData d;
-    d.model = color.space == Color::Space::Calibrated ? ColorModel::GenericRGB
-              : color.space == Color::Space::Grey     ? ColorModel::GenericGray
+    d.model = color.space == Color::Space::Calibrated  ? ColorModel::GenericRGB
+              : color.space == Color::Space::Grey      ? ColorModel::GenericGray
               : color.space == Color::Space::DisplayP3 ? ColorModel::DisplayP3
                                                        : ColorModel::SRGB;
     d.c[0] = color.r;
@@ -453,7 +599,10 @@ ColorData colorDataFrom(const Color &color)
     return d;
 }
 
-ColorData *nsColorData(rt::Id object) { return g_color.find(object); }
+ColorData *nsColorData(rt::Id object)
+{
+    return g_color.find(object);
+}
 
 Obj makeNSColor(const ColorData &d)
 {
@@ -479,7 +628,10 @@ void registerColorClasses()
     g_spaceModel.bind(g_spaceClass, "_hkModel");
 }
 
-Obj makeColor(const Color &color) { return makeNSColor(colorDataFrom(color)); }
+Obj makeColor(const Color &color)
+{
+    return makeNSColor(colorDataFrom(color));
+}
 Obj makeColor(ColorModel model, double r, double g, double b, double a)
 {
     ensureRegistered();

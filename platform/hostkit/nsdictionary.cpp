@@ -1,9 +1,8 @@
 // NSDictionary and NSMutableDictionary (entries kept in insertion order, found through the keys'
 // hash and isEqual:), and conversion between property-list values and objects.
 
-#include "internal.h"
-
 #include "foundation/plistio.h"
+#include "internal.h"
 
 #include <unordered_map>
 
@@ -66,10 +65,14 @@ void requireKeyAndValue(rt::Id key, rt::Id value)
     if (!key)
         rt::raise(rt::InvalidArgumentException, "key cannot be nil");
     if (!value)
-        rt::raise(rt::InvalidArgumentException, "object cannot be nil (key: " + describe(key).toStdString() + ")");
+        rt::raise(rt::InvalidArgumentException,
+                  "object cannot be nil (key: " + describe(key).toStdString() + ")");
 }
 
-Obj dictionaryC(rt::Class *self, rt::Sel) { return make(self, {}); }
+Obj dictionaryC(rt::Class *self, rt::Sel)
+{
+    return make(self, {});
+}
 Obj withObjectForKey(rt::Class *self, rt::Sel, rt::Id value, rt::Id key)
 {
     requireKeyAndValue(key, value);
@@ -104,9 +107,15 @@ rt::Value withContentsOfURL(rt::Class *self, rt::Sel cmd, rt::Id url)
 {
     return withContentsOfFile(self, cmd, rt::send<Obj>(url, "path"_sel));
 }
-Obj withCapacity(rt::Class *self, rt::Sel, std::int64_t) { return make(self, {}); }
+Obj withCapacity(rt::Class *self, rt::Sel, std::int64_t)
+{
+    return make(self, {});
+}
 
-std::int64_t count(rt::Id self, rt::Sel) { return std::int64_t(g_dict(self).entries.size()); }
+std::int64_t count(rt::Id self, rt::Sel)
+{
+    return std::int64_t(g_dict(self).entries.size());
+}
 
 rt::Id objectForKeyM(rt::Id self, rt::Sel, rt::Id key)
 {
@@ -147,7 +156,10 @@ bool isEqualToDictionary(rt::Id self, rt::Sel, rt::Id other)
     return true;
 }
 
-std::int64_t hash(rt::Id self, rt::Sel) { return count(self, {}); }
+std::int64_t hash(rt::Id self, rt::Sel)
+{
+    return count(self, {});
+}
 
 rt::Value copyWithZone(rt::Id self, rt::Sel, rt::Id)
 {
@@ -155,7 +167,10 @@ rt::Value copyWithZone(rt::Id self, rt::Sel, rt::Id)
         return rt::Value(self);
     return make(g_dictClass, g_dict(self).entries);
 }
-Obj mutableCopyWithZone(rt::Id self, rt::Sel, rt::Id) { return make(g_mutableDictClass, g_dict(self).entries); }
+Obj mutableCopyWithZone(rt::Id self, rt::Sel, rt::Id)
+{
+    return make(g_mutableDictClass, g_dict(self).entries);
+}
 
 Obj description(rt::Id self, rt::Sel)
 {
@@ -206,38 +221,24 @@ void addEntries(rt::Id self, rt::Sel, rt::Id other)
     }
 }
 
-HK_METHODS(kMethods,
-    rt::def<&count>("count"),
-    rt::def<&objectForKeyM>("objectForKey:"),
-    rt::def<&objectForKeyM>("objectForKeyedSubscript:"),
-    rt::def<&objectForKeyM>("valueForKey:"),
-    rt::def<&allKeys>("allKeys"),
-    rt::def<&allValues>("allValues"),
-    rt::def<&isEqualToDictionary>("isEqualToDictionary:"),
-    rt::def<&isEqualToDictionary>("isEqual:"),
-    rt::def<&hash>("hash"),
-    rt::def<&copyWithZone>("copyWithZone:"),
-    rt::def<&mutableCopyWithZone>("mutableCopyWithZone:"),
-    rt::def<&description>("description"),
-    rt::def<&writeToFile>("writeToFile:atomically:"),
-)
-HK_METHODS(kClassMethods,
-    rt::def<&dictionaryC>("dictionary"),
-    rt::def<&withObjectForKey>("dictionaryWithObject:forKey:"),
-    rt::def<&withObjectsAndKeys>("dictionaryWithObjectsAndKeys:"),
-    rt::def<&withDictionary>("dictionaryWithDictionary:"),
-    rt::def<&withContentsOfFile>("dictionaryWithContentsOfFile:"),
-    rt::def<&withContentsOfURL>("dictionaryWithContentsOfURL:"),
-)
-HK_METHODS(kMutableMethods,
-    rt::def<&setObjectForKey>("setObject:forKey:"),
-    rt::def<&setObjectForKey>("setObject:forKeyedSubscript:"),
-    rt::def<&setValueForKey>("setValue:forKey:"),
-    rt::def<&removeObjectForKey>("removeObjectForKey:"),
-    rt::def<&removeAll>("removeAllObjects"),
-    rt::def<&addEntries>("addEntriesFromDictionary:"),
-)
-HK_METHODS(kMutableClassMethods,rt::def<&withCapacity>("dictionaryWithCapacity:"))
+HK_METHODS(kMethods, rt::def<&count>("count"), rt::def<&objectForKeyM>("objectForKey:"),
+           rt::def<&objectForKeyM>("objectForKeyedSubscript:"), rt::def<&objectForKeyM>("valueForKey:"),
+           rt::def<&allKeys>("allKeys"), rt::def<&allValues>("allValues"),
+           rt::def<&isEqualToDictionary>("isEqualToDictionary:"), rt::def<&isEqualToDictionary>("isEqual:"),
+           rt::def<&hash>("hash"), rt::def<&copyWithZone>("copyWithZone:"),
+           rt::def<&mutableCopyWithZone>("mutableCopyWithZone:"), rt::def<&description>("description"),
+           rt::def<&writeToFile>("writeToFile:atomically:"), )
+HK_METHODS(kClassMethods, rt::def<&dictionaryC>("dictionary"),
+           rt::def<&withObjectForKey>("dictionaryWithObject:forKey:"),
+           rt::def<&withObjectsAndKeys>("dictionaryWithObjectsAndKeys:"),
+           rt::def<&withDictionary>("dictionaryWithDictionary:"),
+           rt::def<&withContentsOfFile>("dictionaryWithContentsOfFile:"),
+           rt::def<&withContentsOfURL>("dictionaryWithContentsOfURL:"), )
+HK_METHODS(kMutableMethods, rt::def<&setObjectForKey>("setObject:forKey:"),
+           rt::def<&setObjectForKey>("setObject:forKeyedSubscript:"),
+           rt::def<&setValueForKey>("setValue:forKey:"), rt::def<&removeObjectForKey>("removeObjectForKey:"),
+           rt::def<&removeAll>("removeAllObjects"), rt::def<&addEntries>("addEntriesFromDictionary:"), )
+HK_METHODS(kMutableClassMethods, rt::def<&withCapacity>("dictionaryWithCapacity:"))
 
 } // namespace
 

@@ -1,9 +1,8 @@
 // NSFileManager, NSURL and NSError: what in-host code needs of files, addresses and failures.
 
+#include "foundation/standardpaths.h"
 #include "functions.h"
 #include "internal.h"
-
-#include "foundation/standardpaths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,12 +39,19 @@ Obj makeFileUrl(const QString &rawPath, bool directory)
     UrlData &d = g_url(u);
     d.path = path;
     d.file = true;
-    d.text = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + (directory && !path.endsWith(u'/') ? "/" : "");
+    d.text = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
+             (directory && !path.endsWith(u'/') ? "/" : "");
     return u;
 }
 
-Obj fileUrl(rt::Class *, rt::Sel, rt::Id path) { return makeFileUrl(qstr(path), QFileInfo(qstr(path)).isDir()); }
-Obj fileUrlDirectory(rt::Class *, rt::Sel, rt::Id path, bool directory) { return makeFileUrl(qstr(path), directory); }
+Obj fileUrl(rt::Class *, rt::Sel, rt::Id path)
+{
+    return makeFileUrl(qstr(path), QFileInfo(qstr(path)).isDir());
+}
+Obj fileUrlDirectory(rt::Class *, rt::Sel, rt::Id path, bool directory)
+{
+    return makeFileUrl(qstr(path), directory);
+}
 
 rt::Value urlWithString(rt::Class *, rt::Sel, rt::Id text)
 {
@@ -60,16 +66,31 @@ rt::Value urlWithString(rt::Class *, rt::Sel, rt::Id text)
     return u;
 }
 
-Obj urlPath(rt::Id self, rt::Sel) { return str(g_url(self).path); }
-Obj absoluteString(rt::Id self, rt::Sel) { return str(g_url(self).text); }
-bool isFileUrl(rt::Id self, rt::Sel) { return g_url(self).file; }
+Obj urlPath(rt::Id self, rt::Sel)
+{
+    return str(g_url(self).path);
+}
+Obj absoluteString(rt::Id self, rt::Sel)
+{
+    return str(g_url(self).text);
+}
+bool isFileUrl(rt::Id self, rt::Sel)
+{
+    return g_url(self).file;
+}
 bool urlEqual(rt::Id self, rt::Sel, rt::Id other)
 {
     const UrlData *o = g_url.find(other);
     return o && o->text == g_url(self).text;
 }
-std::int64_t urlHash(rt::Id self, rt::Sel) { return qint64(qHash(g_url(self).text)); }
-rt::Id copyWithZone(rt::Id self, rt::Sel, rt::Id) { return self; }
+std::int64_t urlHash(rt::Id self, rt::Sel)
+{
+    return qint64(qHash(g_url(self).text));
+}
+rt::Id copyWithZone(rt::Id self, rt::Sel, rt::Id)
+{
+    return self;
+}
 
 Obj errorWith(rt::Class *, rt::Sel, rt::Id domain, std::int64_t code, rt::Id userInfo)
 {
@@ -77,15 +98,26 @@ Obj errorWith(rt::Class *, rt::Sel, rt::Id domain, std::int64_t code, rt::Id use
     g_error(e) = {Obj(domain), code, Obj(userInfo)};
     return e;
 }
-rt::Id errorDomain(rt::Id self, rt::Sel) { return g_error(self).domain; }
-std::int64_t errorCode(rt::Id self, rt::Sel) { return g_error(self).code; }
-rt::Id errorUserInfo(rt::Id self, rt::Sel) { return g_error(self).userInfo; }
+rt::Id errorDomain(rt::Id self, rt::Sel)
+{
+    return g_error(self).domain;
+}
+std::int64_t errorCode(rt::Id self, rt::Sel)
+{
+    return g_error(self).code;
+}
+rt::Id errorUserInfo(rt::Id self, rt::Sel)
+{
+    return g_error(self).userInfo;
+}
 Obj localizedDescription(rt::Id self, rt::Sel)
 {
     const ErrorData &d = g_error(self);
     if (Obj text = objectForKey(d.userInfo, QStringLiteral("NSLocalizedDescription")))
         return text;
-    return str(QStringLiteral("The operation couldn\u2019t be completed. (%1 error %2.)").arg(qstr(d.domain)).arg(d.code));
+    return str(QStringLiteral("The operation couldn\u2019t be completed. (%1 error %2.)")
+                   .arg(qstr(d.domain))
+                   .arg(d.code));
 }
 Obj errorDescription(rt::Id self, rt::Sel)
 {
@@ -102,7 +134,10 @@ Obj defaultManager(rt::Class *, rt::Sel)
     return m;
 }
 
-bool fileExists(rt::Id, rt::Sel, rt::Id path) { return !qstr(path).isEmpty() && QFileInfo::exists(qstr(path)); }
+bool fileExists(rt::Id, rt::Sel, rt::Id path)
+{
+    return !qstr(path).isEmpty() && QFileInfo::exists(qstr(path));
+}
 bool fileExistsDirectory(rt::Id, rt::Sel, rt::Id path, bool *isDirectory)
 {
     const QFileInfo fi(qstr(path));
@@ -142,10 +177,11 @@ rt::Value contentsOfDirectory(rt::Id, rt::Sel, rt::Id path, ObjectOut *error)
 }
 
 HK_METHODS(kUrlMethods, rt::def<&urlPath>("path"), rt::def<&absoluteString>("absoluteString"),
-           rt::def<&absoluteString>("description"), rt::def<&isFileUrl>("isFileURL"), rt::def<&urlEqual>("isEqual:"),
-           rt::def<&urlHash>("hash"), rt::def<&copyWithZone>("copyWithZone:"))
+           rt::def<&absoluteString>("description"), rt::def<&isFileUrl>("isFileURL"),
+           rt::def<&urlEqual>("isEqual:"), rt::def<&urlHash>("hash"), rt::def<&copyWithZone>("copyWithZone:"))
 HK_METHODS(kUrlClassMethods, rt::def<&fileUrl>("fileURLWithPath:"),
-           rt::def<&fileUrlDirectory>("fileURLWithPath:isDirectory:"), rt::def<&urlWithString>("URLWithString:"))
+           rt::def<&fileUrlDirectory>("fileURLWithPath:isDirectory:"),
+           rt::def<&urlWithString>("URLWithString:"))
 HK_METHODS(kErrorMethods, rt::def<&errorDomain>("domain"), rt::def<&errorCode>("code"),
            rt::def<&errorUserInfo>("userInfo"), rt::def<&localizedDescription>("localizedDescription"),
            rt::def<&errorDescription>("description"))
@@ -209,6 +245,12 @@ rt::Ref<rt::Object> NSSearchPathForDirectoriesInDomains(int directory, int domai
     return hk::array({hk::str(path)});
 }
 
-rt::Ref<rt::Object> NSHomeDirectory() { return hk::str(standardpaths::home()); }
+rt::Ref<rt::Object> NSHomeDirectory()
+{
+    return hk::str(standardpaths::home());
+}
 
-double CFAbsoluteTimeGetCurrent() { return hk::absoluteTime(); }
+double CFAbsoluteTimeGetCurrent()
+{
+    return hk::absoluteTime();
+}

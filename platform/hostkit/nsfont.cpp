@@ -6,7 +6,6 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
-
 #include <mutex>
 
 namespace hk {
@@ -32,7 +31,10 @@ void loadFontFiles()
     });
 }
 
-Obj systemFont(rt::Class *, rt::Sel, double size) { return makeFont({QStringLiteral(".AppleSystemUIFont"), size, false}); }
+Obj systemFont(rt::Class *, rt::Sel, double size)
+{
+    return makeFont({QStringLiteral(".AppleSystemUIFont"), size, false});
+}
 Obj boldSystemFont(rt::Class *, rt::Sel, double size)
 {
     return makeFont({QStringLiteral(".AppleSystemUIFontBold"), size, true});
@@ -44,19 +46,55 @@ rt::Value fontWithName(rt::Class *, rt::Sel, rt::Id name, double size)
         return {};
     return makeFont({n, size > 0 ? size : 12, n.contains(QLatin1String("Bold"))});
 }
-double systemFontSize(rt::Class *, rt::Sel) { return 13; }
-double smallSystemFontSize(rt::Class *, rt::Sel) { return 11; }
-double labelFontSize(rt::Class *, rt::Sel) { return 10; }
+double systemFontSize(rt::Class *, rt::Sel)
+{
+    return 13;
+}
+double smallSystemFontSize(rt::Class *, rt::Sel)
+{
+    return 11;
+}
+double labelFontSize(rt::Class *, rt::Sel)
+{
+    return 10;
+}
 
-const FontData &font(rt::Id self) { return g_font(self); }
-double pointSize(rt::Id self, rt::Sel) { return font(self).pointSize; }
-Obj fontName(rt::Id self, rt::Sel) { return str(font(self).name); }
-Obj familyName(rt::Id, rt::Sel) { return str("DejaVu Sans"); }
-double ascender(rt::Id self, rt::Sel) { return metrics(font(self)).ascent(); }
-double descender(rt::Id self, rt::Sel) { return -metrics(font(self)).descent(); }
-double leading(rt::Id self, rt::Sel) { return metrics(font(self)).leading(); }
-double capHeight(rt::Id self, rt::Sel) { return metrics(font(self)).capHeight(); }
-double xHeight(rt::Id self, rt::Sel) { return metrics(font(self)).xHeight(); }
+const FontData &font(rt::Id self)
+{
+    return g_font(self);
+}
+double pointSize(rt::Id self, rt::Sel)
+{
+    return font(self).pointSize;
+}
+Obj fontName(rt::Id self, rt::Sel)
+{
+    return str(font(self).name);
+}
+Obj familyName(rt::Id, rt::Sel)
+{
+    return str("DejaVu Sans");
+}
+double ascender(rt::Id self, rt::Sel)
+{
+    return metrics(font(self)).ascent();
+}
+double descender(rt::Id self, rt::Sel)
+{
+    return -metrics(font(self)).descent();
+}
+double leading(rt::Id self, rt::Sel)
+{
+    return metrics(font(self)).leading();
+}
+double capHeight(rt::Id self, rt::Sel)
+{
+    return metrics(font(self)).capHeight();
+}
+double xHeight(rt::Id self, rt::Sel)
+{
+    return metrics(font(self)).xHeight();
+}
 // From the descender to the ascender over the widest glyph.
 NSRect boundingRectForFont(rt::Id self, rt::Sel)
 {
@@ -66,11 +104,21 @@ NSRect boundingRectForFont(rt::Id self, rt::Sel)
 bool fontIsEqual(rt::Id self, rt::Sel, rt::Id other)
 {
     const FontData *o = g_font.find(other);
-    return self == other || (o && o->name == font(self).name && o->pointSize == font(self).pointSize && o->bold == font(self).bold);
+    return self == other || (o && o->name == font(self).name && o->pointSize == font(self).pointSize &&
+                             o->bold == font(self).bold);
 }
-std::int64_t fontHash(rt::Id self, rt::Sel) { return qint64(qHash(font(self).name) ^ qHash(font(self).pointSize)); }
-rt::Id copyWithZone(rt::Id self, rt::Sel, rt::Id) { return self; }
-Obj fontDescription(rt::Id self, rt::Sel) { return str(QStringLiteral("\"%1 %2pt.\"").arg(font(self).name).arg(font(self).pointSize)); }
+std::int64_t fontHash(rt::Id self, rt::Sel)
+{
+    return qint64(qHash(font(self).name) ^ qHash(font(self).pointSize));
+}
+rt::Id copyWithZone(rt::Id self, rt::Sel, rt::Id)
+{
+    return self;
+}
+Obj fontDescription(rt::Id self, rt::Sel)
+{
+    return str(QStringLiteral("\"%1 %2pt.\"").arg(font(self).name).arg(font(self).pointSize));
+}
 
 Obj makeStyle(rt::Class *cls, std::int64_t alignment, std::int64_t lineBreak)
 {
@@ -79,44 +127,68 @@ Obj makeStyle(rt::Class *cls, std::int64_t alignment, std::int64_t lineBreak)
     g_lineBreak(s) = lineBreak;
     return s;
 }
-Obj defaultStyle(rt::Class *, rt::Sel) { return makeStyle(g_styleClass, 4, 0); }
+Obj defaultStyle(rt::Class *, rt::Sel)
+{
+    return makeStyle(g_styleClass, 4, 0);
+}
 rt::Id styleInit(rt::Id self, rt::Sel)
 {
     g_alignment(self) = 4; // natural
     return self;
 }
-std::int64_t alignment(rt::Id self, rt::Sel) { return g_alignment(self); }
-void setAlignment(rt::Id self, rt::Sel, std::int64_t a) { g_alignment(self) = a; }
-std::int64_t lineBreakMode(rt::Id self, rt::Sel) { return g_lineBreak(self); }
-void setLineBreakMode(rt::Id self, rt::Sel, std::int64_t m) { g_lineBreak(self) = m; }
+std::int64_t alignment(rt::Id self, rt::Sel)
+{
+    return g_alignment(self);
+}
+void setAlignment(rt::Id self, rt::Sel, std::int64_t a)
+{
+    g_alignment(self) = a;
+}
+std::int64_t lineBreakMode(rt::Id self, rt::Sel)
+{
+    return g_lineBreak(self);
+}
+void setLineBreakMode(rt::Id self, rt::Sel, std::int64_t m)
+{
+    g_lineBreak(self) = m;
+}
 rt::Value styleCopy(rt::Id self, rt::Sel, rt::Id)
 {
     if (rt::classOf(self) == g_styleClass)
         return rt::Value(self);
     return makeStyle(g_styleClass, g_alignment(self), g_lineBreak(self));
 }
-Obj styleMutableCopy(rt::Id self, rt::Sel, rt::Id) { return makeStyle(g_mutableStyleClass, g_alignment(self), g_lineBreak(self)); }
+Obj styleMutableCopy(rt::Id self, rt::Sel, rt::Id)
+{
+    return makeStyle(g_mutableStyleClass, g_alignment(self), g_lineBreak(self));
+}
 bool styleIsEqual(rt::Id self, rt::Sel, rt::Id other)
 {
     return self == other || (g_alignment.find(other) && g_alignment(other) == g_alignment(self) &&
                              g_lineBreak(other) == g_lineBreak(self));
 }
-std::int64_t styleHash(rt::Id self, rt::Sel) { return g_alignment(self); }
+std::int64_t styleHash(rt::Id self, rt::Sel)
+{
+    return g_alignment(self);
+}
 
 HK_METHODS(kFontMethods, rt::def<&pointSize>("pointSize"), rt::def<&fontName>("fontName"),
-           rt::def<&familyName>("familyName"), rt::def<&ascender>("ascender"), rt::def<&descender>("descender"),
-           rt::def<&leading>("leading"), rt::def<&capHeight>("capHeight"), rt::def<&xHeight>("xHeight"),
-           rt::def<&boundingRectForFont>("boundingRectForFont"), rt::def<&fontIsEqual>("isEqual:"),
-           rt::def<&fontHash>("hash"), rt::def<&copyWithZone>("copyWithZone:"), rt::def<&fontDescription>("description"))
-HK_METHODS(kFontClassMethods, rt::def<&systemFont>("systemFontOfSize:"), rt::def<&boldSystemFont>("boldSystemFontOfSize:"),
-           rt::def<&fontWithName>("fontWithName:size:"), rt::def<&systemFontSize>("systemFontSize"),
-           rt::def<&smallSystemFontSize>("smallSystemFontSize"), rt::def<&labelFontSize>("labelFontSize"))
+           rt::def<&familyName>("familyName"), rt::def<&ascender>("ascender"),
+           rt::def<&descender>("descender"), rt::def<&leading>("leading"), rt::def<&capHeight>("capHeight"),
+           rt::def<&xHeight>("xHeight"), rt::def<&boundingRectForFont>("boundingRectForFont"),
+           rt::def<&fontIsEqual>("isEqual:"), rt::def<&fontHash>("hash"),
+           rt::def<&copyWithZone>("copyWithZone:"), rt::def<&fontDescription>("description"))
+HK_METHODS(kFontClassMethods, rt::def<&systemFont>("systemFontOfSize:"),
+           rt::def<&boldSystemFont>("boldSystemFontOfSize:"), rt::def<&fontWithName>("fontWithName:size:"),
+           rt::def<&systemFontSize>("systemFontSize"), rt::def<&smallSystemFontSize>("smallSystemFontSize"),
+           rt::def<&labelFontSize>("labelFontSize"))
 HK_METHODS(kStyleMethods, rt::def<&styleInit>("init"), rt::def<&alignment>("alignment"),
            rt::def<&lineBreakMode>("lineBreakMode"), rt::def<&styleCopy>("copyWithZone:"),
            rt::def<&styleMutableCopy>("mutableCopyWithZone:"), rt::def<&styleIsEqual>("isEqual:"),
            rt::def<&styleHash>("hash"))
 HK_METHODS(kStyleClassMethods, rt::def<&defaultStyle>("defaultParagraphStyle"))
-HK_METHODS(kMutableStyleMethods, rt::def<&setAlignment>("setAlignment:"), rt::def<&setLineBreakMode>("setLineBreakMode:"))
+HK_METHODS(kMutableStyleMethods, rt::def<&setAlignment>("setAlignment:"),
+           rt::def<&setLineBreakMode>("setLineBreakMode:"))
 
 } // namespace
 
@@ -136,10 +208,15 @@ void registerFontClasses()
                        .registerClass();
     g_alignment.bind(g_styleClass, "_hkAlignment");
     g_lineBreak.bind(g_styleClass, "_hkLineBreakMode");
-    g_mutableStyleClass = rt::ClassBuilder("NSMutableParagraphStyle", g_styleClass).methods(kMutableStyleMethods()).registerClass();
+    g_mutableStyleClass = rt::ClassBuilder("NSMutableParagraphStyle", g_styleClass)
+                              .methods(kMutableStyleMethods())
+                              .registerClass();
 }
 
-FontData *fontData(rt::Id f) { return g_font.find(f); }
+FontData *fontData(rt::Id f)
+{
+    return g_font.find(f);
+}
 
 Obj makeFont(const FontData &data)
 {
@@ -155,7 +232,8 @@ QFont qfont(const FontData &data)
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPointSizeF(std::max(0.5, data.pointSize));
     f.setBold(data.bold);
-    f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias | QFont::PreferMatch));
+    f.setStyleStrategy(
+        QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias | QFont::PreferMatch));
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
     return f;
@@ -172,7 +250,10 @@ QFontMetricsF metrics(const FontData &data)
     return QFontMetricsF(qfont(data), &device);
 }
 
-FontData defaultFont() { return {QStringLiteral("Helvetica"), 12, false}; }
+FontData defaultFont()
+{
+    return {QStringLiteral("Helvetica"), 12, false};
+}
 
 std::int64_t paragraphAlignment(rt::Id style)
 {

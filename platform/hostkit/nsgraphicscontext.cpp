@@ -38,8 +38,14 @@ Obj make(Obj cg, bool flipped)
     return o;
 }
 
-rt::Value currentContext(rt::Class *, rt::Sel) { return t_current ? rt::Value(t_current) : rt::Value(); }
-void setCurrentContext(rt::Class *, rt::Sel, rt::Id context) { t_current = Obj(context); }
+rt::Value currentContext(rt::Class *, rt::Sel)
+{
+    return t_current ? rt::Value(t_current) : rt::Value();
+}
+void setCurrentContext(rt::Class *, rt::Sel, rt::Id context)
+{
+    t_current = Obj(context);
+}
 
 void classSave(rt::Class *, rt::Sel)
 {
@@ -72,39 +78,74 @@ rt::Value withCGContext(rt::Class *, rt::Sel, rt::Id cg, bool flipped)
     return isContext(cg) ? rt::Value(make(Obj(cg), flipped)) : rt::Value();
 }
 
-bool currentDrawingToScreen(rt::Class *, rt::Sel) { return true; }
+bool currentDrawingToScreen(rt::Class *, rt::Sel)
+{
+    return true;
+}
 
-rt::Id cgContext(rt::Id self, rt::Sel) { return g_gc(self).cg; }
-void *graphicsPort(rt::Id self, rt::Sel) { return g_gc(self).cg.get(); }
-bool isFlipped(rt::Id self, rt::Sel) { return g_gc(self).flipped; }
-void save(rt::Id self, rt::Sel) { CGContextSaveGState(g_gc(self).cg); }
-void restore(rt::Id self, rt::Sel) { CGContextRestoreGState(g_gc(self).cg); }
-bool shouldAntialias(rt::Id self, rt::Sel) { return g_gc(self).antialias; }
+rt::Id cgContext(rt::Id self, rt::Sel)
+{
+    return g_gc(self).cg;
+}
+void *graphicsPort(rt::Id self, rt::Sel)
+{
+    return g_gc(self).cg.get();
+}
+bool isFlipped(rt::Id self, rt::Sel)
+{
+    return g_gc(self).flipped;
+}
+void save(rt::Id self, rt::Sel)
+{
+    CGContextSaveGState(g_gc(self).cg);
+}
+void restore(rt::Id self, rt::Sel)
+{
+    CGContextRestoreGState(g_gc(self).cg);
+}
+bool shouldAntialias(rt::Id self, rt::Sel)
+{
+    return g_gc(self).antialias;
+}
 void setShouldAntialias(rt::Id self, rt::Sel, bool on)
 {
     g_gc(self).antialias = on;
     CGContextSetShouldAntialias(g_gc(self).cg, on);
 }
-std::int64_t imageInterpolation(rt::Id self, rt::Sel) { return g_gc(self).interpolation; }
+std::int64_t imageInterpolation(rt::Id self, rt::Sel)
+{
+    return g_gc(self).interpolation;
+}
 void setImageInterpolation(rt::Id self, rt::Sel, std::int64_t v)
 {
     g_gc(self).interpolation = v;
     // The platform's NSImageInterpolation numbers: 0 default, 1 none, 2 low, 3 high, 4 medium.
     CGContextSetInterpolationQuality(g_gc(self).cg, CGInterpolationQuality(v));
 }
-std::int64_t compositingOperation(rt::Id self, rt::Sel) { return g_gc(self).compositing; }
-void setCompositingOperation(rt::Id self, rt::Sel, std::int64_t op) { g_gc(self).compositing = op; }
-void flushGraphics(rt::Id, rt::Sel) {} // drawing reaches the pixels at once
-bool isDrawingToScreen(rt::Id, rt::Sel) { return true; }
+std::int64_t compositingOperation(rt::Id self, rt::Sel)
+{
+    return g_gc(self).compositing;
+}
+void setCompositingOperation(rt::Id self, rt::Sel, std::int64_t op)
+{
+    g_gc(self).compositing = op;
+}
+void flushGraphics(rt::Id, rt::Sel)
+{} // drawing reaches the pixels at once
+bool isDrawingToScreen(rt::Id, rt::Sel)
+{
+    return true;
+}
 
 HK_METHODS(kMethods, rt::def<&cgContext>("CGContext"), rt::def<&graphicsPort>("graphicsPort"),
            rt::def<&isFlipped>("isFlipped"), rt::def<&save>("saveGraphicsState"),
            rt::def<&restore>("restoreGraphicsState"), rt::def<&shouldAntialias>("shouldAntialias"),
-           rt::def<&setShouldAntialias>("setShouldAntialias:"), rt::def<&imageInterpolation>("imageInterpolation"),
+           rt::def<&setShouldAntialias>("setShouldAntialias:"),
+           rt::def<&imageInterpolation>("imageInterpolation"),
            rt::def<&setImageInterpolation>("setImageInterpolation:"),
            rt::def<&compositingOperation>("compositingOperation"),
-           rt::def<&setCompositingOperation>("setCompositingOperation:"), rt::def<&flushGraphics>("flushGraphics"),
-           rt::def<&isDrawingToScreen>("isDrawingToScreen"))
+           rt::def<&setCompositingOperation>("setCompositingOperation:"),
+           rt::def<&flushGraphics>("flushGraphics"), rt::def<&isDrawingToScreen>("isDrawingToScreen"))
 HK_METHODS(kClassMethods, rt::def<&currentContext>("currentContext"),
            rt::def<&setCurrentContext>("setCurrentContext:"), rt::def<&classSave>("saveGraphicsState"),
            rt::def<&classRestore>("restoreGraphicsState"),
@@ -113,7 +154,10 @@ HK_METHODS(kClassMethods, rt::def<&currentContext>("currentContext"),
            rt::def<&withCGContext>("graphicsContextWithGraphicsPort:flipped:"),
            rt::def<&currentDrawingToScreen>("currentContextDrawingToScreen"))
 
-rt::Id currentCG() { return t_current ? g_gc(t_current).cg.get() : nullptr; }
+rt::Id currentCG()
+{
+    return t_current ? g_gc(t_current).cg.get() : nullptr;
+}
 
 void fillWithOperation(NSRect rect, int operation)
 {
@@ -161,23 +205,41 @@ void setCurrentContextColor(const ColorData &color, bool fill, bool stroke)
         CGContextSetStrokeColorWithColor(cg, c);
 }
 
-rt::Ref<rt::Object> currentGraphicsContext() { return t_current; }
-rt::Ref<rt::Object> currentCGContext() { return Obj(currentCG()); }
+rt::Ref<rt::Object> currentGraphicsContext()
+{
+    return t_current;
+}
+rt::Ref<rt::Object> currentCGContext()
+{
+    return Obj(currentCG());
+}
 rt::Ref<rt::Object> graphicsContextFor(CGContextRef context, bool flipped)
 {
     ensureRegistered();
     return isContext(context) ? make(Obj(context), flipped) : Obj();
 }
 
-bool currentContextFlipped() { return t_current && g_gc(t_current).flipped; }
-std::int64_t currentCompositing() { return t_current ? g_gc(t_current).compositing : 2; }
+bool currentContextFlipped()
+{
+    return t_current && g_gc(t_current).flipped;
+}
+std::int64_t currentCompositing()
+{
+    return t_current ? g_gc(t_current).compositing : 2;
+}
 
 } // namespace hk
 
 using namespace hk;
 
-void NSRectFill(NSRect rect) { fillWithOperation(rect, int(currentCompositing())); }
-void NSRectFillUsingOperation(NSRect rect, int operation) { fillWithOperation(rect, operation); }
+void NSRectFill(NSRect rect)
+{
+    fillWithOperation(rect, int(currentCompositing()));
+}
+void NSRectFillUsingOperation(NSRect rect, int operation)
+{
+    fillWithOperation(rect, operation);
+}
 
 void NSFrameRectWithWidth(NSRect rect, double width)
 {
@@ -189,7 +251,10 @@ void NSFrameRectWithWidth(NSRect rect, double width)
     NSRectFill(NSMakeRect(x, y + h, w, H - 2 * h));
     NSRectFill(NSMakeRect(x + W - w, y + h, w, H - 2 * h));
 }
-void NSFrameRect(NSRect rect) { NSFrameRectWithWidth(rect, 1.0); }
+void NSFrameRect(NSRect rect)
+{
+    NSFrameRectWithWidth(rect, 1.0);
+}
 
 void NSRectClip(NSRect rect)
 {

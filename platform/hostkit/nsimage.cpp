@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <cmath>
 
 namespace hk {
@@ -27,7 +26,10 @@ struct ImageData
 IvarSlot<ImageData> g_image;
 rt::Class *g_imageClass = nullptr;
 
-ImageData &data(rt::Id self) { return g_image(self); }
+ImageData &data(rt::Id self)
+{
+    return g_image(self);
+}
 
 NSSize sizeOf(const ImageData &d)
 {
@@ -69,7 +71,8 @@ double deviceScale()
 }
 
 // from: a rectangle in the image's points (bottom-left origin); zero means the whole image.
-void drawImage(rt::Id self, NSRect to, NSRect from, std::int64_t operation, double fraction, bool respectFlipped)
+void drawImage(rt::Id self, NSRect to, NSRect from, std::int64_t operation, double fraction,
+               bool respectFlipped)
 {
     const ImageData &d = data(self);
     const NSSize size = sizeOf(d);
@@ -80,8 +83,8 @@ void drawImage(rt::Id self, NSRect to, NSRect from, std::int64_t operation, doub
         return;
     const PixelLayout &l = bitmapPixels(rep)->layout();
     const double sx = l.width / size.width, sy = l.height / size.height;
-    const QRectF source(from.origin.x * sx, (size.height - from.origin.y - from.size.height) * sy, from.size.width * sx,
-                        from.size.height * sy);
+    const QRectF source(from.origin.x * sx, (size.height - from.origin.y - from.size.height) * sy,
+                        from.size.width * sx, from.size.height * sy);
     drawRep(rep, to, source, int(operation), fraction, respectFlipped);
 }
 
@@ -132,9 +135,18 @@ rt::Value imageNamed(rt::Class *, rt::Sel, rt::Id name)
     return rt::send(main, "imageForResource:"_sel, name);
 }
 
-NSSize size(rt::Id self, rt::Sel) { return sizeOf(data(self)); }
-void setSize(rt::Id self, rt::Sel, NSSize s) { initWithSize(self, {}, s); }
-Obj representations(rt::Id self, rt::Sel) { return array(data(self).reps); }
+NSSize size(rt::Id self, rt::Sel)
+{
+    return sizeOf(data(self));
+}
+void setSize(rt::Id self, rt::Sel, NSSize s)
+{
+    initWithSize(self, {}, s);
+}
+Obj representations(rt::Id self, rt::Sel)
+{
+    return array(data(self).reps);
+}
 void addRepresentation(rt::Id self, rt::Sel, rt::Id rep)
 {
     if (rep)
@@ -144,7 +156,10 @@ void removeRepresentation(rt::Id self, rt::Sel, rt::Id rep)
 {
     std::erase_if(data(self).reps, [rep](const Obj &r) { return r.get() == rep; });
 }
-bool isValid(rt::Id self, rt::Sel) { return !data(self).reps.empty(); }
+bool isValid(rt::Id self, rt::Sel)
+{
+    return !data(self).reps.empty();
+}
 
 rt::Value tiffRepresentation(rt::Id self, rt::Sel)
 {
@@ -184,7 +199,10 @@ void drawInRectRespecting(rt::Id self, rt::Sel, NSRect to, NSRect from, std::int
 {
     drawImage(self, to, from, op, fraction, respectFlipped);
 }
-void drawInRect(rt::Id self, rt::Sel, NSRect to) { drawImage(self, to, NSZeroRect, 2, 1.0, true); }
+void drawInRect(rt::Id self, rt::Sel, NSRect to)
+{
+    drawImage(self, to, NSZeroRect, 2, 1.0, true);
+}
 
 // Drawing into the image: into its first bitmap representation, made when it has none.
 void lockFocus(rt::Id self, rt::Sel)
@@ -206,7 +224,8 @@ void lockFocus(rt::Id self, rt::Sel)
     }
     rt::Class *gc = requireClass("NSGraphicsContext");
     rt::send(gc, "saveGraphicsState"_sel);
-    rt::send(gc, "setCurrentContext:"_sel, rt::send<Obj>(gc, "graphicsContextWithBitmapImageRep:"_sel, rep).get());
+    rt::send(gc, "setCurrentContext:"_sel,
+             rt::send<Obj>(gc, "graphicsContextWithBitmapImageRep:"_sel, rep).get());
     d.focused = true;
 }
 
@@ -274,16 +293,18 @@ rt::Value imageForResource(rt::Id bundle, rt::Sel, rt::Id name)
 
 HK_METHODS(kMethods, rt::def<&initWithSize>("initWithSize:"), rt::def<&initWithData>("initWithData:"),
            rt::def<&initWithContentsOfFile>("initWithContentsOfFile:"),
-           rt::def<&initWithContentsOfURL>("initWithContentsOfURL:"), rt::def<&initWithCGImage>("initWithCGImage:size:"),
-           rt::def<&size>("size"), rt::def<&setSize>("setSize:"), rt::def<&representations>("representations"),
-           rt::def<&addRepresentation>("addRepresentation:"), rt::def<&removeRepresentation>("removeRepresentation:"),
-           rt::def<&isValid>("isValid"), rt::def<&tiffRepresentation>("TIFFRepresentation"),
+           rt::def<&initWithContentsOfURL>("initWithContentsOfURL:"),
+           rt::def<&initWithCGImage>("initWithCGImage:size:"), rt::def<&size>("size"),
+           rt::def<&setSize>("setSize:"), rt::def<&representations>("representations"),
+           rt::def<&addRepresentation>("addRepresentation:"),
+           rt::def<&removeRepresentation>("removeRepresentation:"), rt::def<&isValid>("isValid"),
+           rt::def<&tiffRepresentation>("TIFFRepresentation"),
            rt::def<&cgImageForRect>("CGImageForProposedRect:context:hints:"),
            rt::def<&drawAtPoint>("drawAtPoint:fromRect:operation:fraction:"),
            rt::def<&drawInRectFrom>("drawInRect:fromRect:operation:fraction:"),
            rt::def<&drawInRectRespecting>("drawInRect:fromRect:operation:fraction:respectFlipped:hints:"),
-           rt::def<&drawInRect>("drawInRect:"), rt::def<&lockFocus>("lockFocus"), rt::def<&unlockFocus>("unlockFocus"),
-           rt::def<&copyWithZone>("copyWithZone:"))
+           rt::def<&drawInRect>("drawInRect:"), rt::def<&lockFocus>("lockFocus"),
+           rt::def<&unlockFocus>("unlockFocus"), rt::def<&copyWithZone>("copyWithZone:"))
 HK_METHODS(kClassMethods, rt::def<&imageNamed>("imageNamed:"))
 HK_METHODS(kBundleMethods, rt::def<&imageForResource>("imageForResource:"))
 

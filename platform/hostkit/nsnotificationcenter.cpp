@@ -3,11 +3,10 @@
 // so observers receive the very object that was posted. Observers added with a selector are held
 // weakly, so a freed observer is never called.
 
+#include "foundation/notificationcenter.h"
 #include "hostkitlogging.h"
 #include "hostservices.h"
 #include "internal.h"
-
-#include "foundation/notificationcenter.h"
 
 #include <mutex>
 
@@ -75,7 +74,8 @@ void forget(const void *observer, const QString *name, const void *object)
         std::lock_guard lock(registry().mutex);
         auto &list = registry().list;
         for (auto it = list.begin(); it != list.end();) {
-            if (it->observer == observer && (!name || *name == it->name) && (!object || object == it->object)) {
+            if (it->observer == observer && (!name || *name == it->name) &&
+                (!object || object == it->object)) {
                 tokens.push_back(it->token);
                 it = list.erase(it);
             } else {
@@ -130,7 +130,10 @@ Obj addObserverForName(rt::Id, rt::Sel, rt::Id name, rt::Id object, rt::Id queue
     return token;
 }
 
-void removeObserver(rt::Id, rt::Sel, rt::Id observer) { forget(observer, nullptr, nullptr); }
+void removeObserver(rt::Id, rt::Sel, rt::Id observer)
+{
+    forget(observer, nullptr, nullptr);
+}
 
 void removeObserverNameObject(rt::Id, rt::Sel, rt::Id observer, rt::Id name, rt::Id object)
 {
@@ -148,7 +151,8 @@ void postNotification(rt::Id, rt::Sel, rt::Id note)
     n.object = d.object.get();
     // The payload keeps the notification alive until the last (possibly deferred) observer ran.
     rt::retain(note);
-    n.payload = std::shared_ptr<const void>(note, [](const void *p) { rt::release(static_cast<rt::Id>(const_cast<void *>(p))); });
+    n.payload = std::shared_ptr<const void>(
+        note, [](const void *p) { rt::release(static_cast<rt::Id>(const_cast<void *>(p))); });
     NotificationCenter::defaultCenter().post(n);
 }
 
@@ -166,9 +170,18 @@ Obj notificationWith(rt::Class *, rt::Sel, rt::Id name, rt::Id object, rt::Id us
 {
     return makeNotification(name, object, userInfo);
 }
-rt::Id noteName(rt::Id self, rt::Sel) { return g_note(self).name; }
-rt::Id noteObject(rt::Id self, rt::Sel) { return g_note(self).object; }
-rt::Id noteUserInfo(rt::Id self, rt::Sel) { return g_note(self).userInfo; }
+rt::Id noteName(rt::Id self, rt::Sel)
+{
+    return g_note(self).name;
+}
+rt::Id noteObject(rt::Id self, rt::Sel)
+{
+    return g_note(self).object;
+}
+rt::Id noteUserInfo(rt::Id self, rt::Sel)
+{
+    return g_note(self).userInfo;
+}
 
 Obj opMainQueue(rt::Class *, rt::Sel)
 {

@@ -7,7 +7,10 @@ namespace hk {
 
 namespace {
 
-Obj className(rt::Id self, rt::Sel) { return str(QString::fromUtf8(rt::className(self).data(), rt::className(self).size())); }
+Obj className(rt::Id self, rt::Sel)
+{
+    return str(QString::fromUtf8(rt::className(self).data(), rt::className(self).size()));
+}
 
 Obj classClassName(rt::Class *self, rt::Sel)
 {
@@ -21,33 +24,40 @@ Obj description(rt::Id self, rt::Sel)
                    .arg(quintptr(self), 0, 16));
 }
 
-Obj classDescription(rt::Class *self, rt::Sel) { return classClassName(self, {}); }
+Obj classDescription(rt::Class *self, rt::Sel)
+{
+    return classClassName(self, {});
+}
 
-rt::Value copy(rt::Id self, rt::Sel) { return rt::send(self, "copyWithZone:"_sel, nullptr); }
-rt::Value mutableCopy(rt::Id self, rt::Sel) { return rt::send(self, "mutableCopyWithZone:"_sel, nullptr); }
+rt::Value copy(rt::Id self, rt::Sel)
+{
+    return rt::send(self, "copyWithZone:"_sel, nullptr);
+}
+rt::Value mutableCopy(rt::Id self, rt::Sel)
+{
+    return rt::send(self, "mutableCopyWithZone:"_sel, nullptr);
+}
 
-rt::Value perform0(rt::Id self, rt::Sel, rt::Sel selector) { return rt::send(self, selector); }
-rt::Value perform1(rt::Id self, rt::Sel, rt::Sel selector, rt::Value a) { return rt::send(self, selector, a); }
+rt::Value perform0(rt::Id self, rt::Sel, rt::Sel selector)
+{
+    return rt::send(self, selector);
+}
+rt::Value perform1(rt::Id self, rt::Sel, rt::Sel selector, rt::Value a)
+{
+    return rt::send(self, selector, a);
+}
 rt::Value perform2(rt::Id self, rt::Sel, rt::Sel selector, rt::Value a, rt::Value b)
 {
     return rt::send(self, selector, a, b);
 }
 
-HK_METHODS(kInstanceMethods,
-    rt::def<&className>("className"),
-    rt::def<&description>("description"),
-    rt::def<&description>("debugDescription"),
-    rt::def<&copy>("copy"),
-    rt::def<&mutableCopy>("mutableCopy"),
-    rt::def<&perform0>("performSelector:"),
-    rt::def<&perform1>("performSelector:withObject:"),
-    rt::def<&perform2>("performSelector:withObject:withObject:"),
-)
+HK_METHODS(kInstanceMethods, rt::def<&className>("className"), rt::def<&description>("description"),
+           rt::def<&description>("debugDescription"), rt::def<&copy>("copy"),
+           rt::def<&mutableCopy>("mutableCopy"), rt::def<&perform0>("performSelector:"),
+           rt::def<&perform1>("performSelector:withObject:"),
+           rt::def<&perform2>("performSelector:withObject:withObject:"), )
 
-HK_METHODS(kClassMethods,
-    rt::def<&classClassName>("className"),
-    rt::def<&classDescription>("description"),
-)
+HK_METHODS(kClassMethods, rt::def<&classClassName>("className"), rt::def<&classDescription>("description"), )
 
 } // namespace
 

@@ -3,7 +3,6 @@
 
 #include "tabledata.h"
 
-
 namespace hk {
 
 namespace {
@@ -11,14 +10,17 @@ namespace {
 struct OutlineData
 {
     rt::Weak<rt::Object> outlineColumn;
-    std::vector<Obj> expanded; // held, so a freed item's address never reads as expanded
+    std::vector<Obj> expanded;                      // held, so a freed item's address never reads as expanded
     std::vector<std::pair<Obj, std::int64_t>> rows; // visible items and their levels
 };
 
 IvarSlot<OutlineData> g_outline;
 rt::Class *g_outlineClass = nullptr;
 
-OutlineData &data(rt::Id self) { return g_outline(self); }
+OutlineData &data(rt::Id self)
+{
+    return g_outline(self);
+}
 
 bool isExpandedItem(rt::Id self, rt::Id item)
 {
@@ -26,11 +28,13 @@ bool isExpandedItem(rt::Id self, rt::Id item)
     return std::any_of(e.begin(), e.end(), [item](const Obj &o) { return o.get() == item; });
 }
 
-void collect(rt::Id self, rt::Id source, rt::Id item, std::int64_t level, std::vector<std::pair<Obj, std::int64_t>> &out)
+void collect(rt::Id self, rt::Id source, rt::Id item, std::int64_t level,
+             std::vector<std::pair<Obj, std::int64_t>> &out)
 {
     if (out.size() > 100000)
         return; // a data source describing an endless tree
-    const std::int64_t n = rt::send<std::int64_t>(source, "outlineView:numberOfChildrenOfItem:"_sel, self, item);
+    const std::int64_t n =
+        rt::send<std::int64_t>(source, "outlineView:numberOfChildrenOfItem:"_sel, self, item);
     for (std::int64_t i = 0; i < n; ++i) {
         Obj child = rt::send<Obj>(source, "outlineView:child:ofItem:"_sel, self, i, item);
         out.emplace_back(child, level);
@@ -53,9 +57,18 @@ void reloadData(rt::Id self, rt::Sel)
     rebuild(self);
     rt::send(self, "setNeedsDisplay:"_sel, true);
 }
-std::int64_t numberOfRows(rt::Id self, rt::Sel) { return std::int64_t(data(self).rows.size()); }
-rt::Value outlineColumn(rt::Id self, rt::Sel) { return rt::Value(data(self).outlineColumn.lock()); }
-void setOutlineColumn(rt::Id self, rt::Sel, rt::Id c) { data(self).outlineColumn = c; }
+std::int64_t numberOfRows(rt::Id self, rt::Sel)
+{
+    return std::int64_t(data(self).rows.size());
+}
+rt::Value outlineColumn(rt::Id self, rt::Sel)
+{
+    return rt::Value(data(self).outlineColumn.lock());
+}
+void setOutlineColumn(rt::Id self, rt::Sel, rt::Id c)
+{
+    data(self).outlineColumn = c;
+}
 rt::Value itemAtRow(rt::Id self, rt::Sel, std::int64_t row)
 {
     const auto &rows = data(self).rows;
@@ -92,26 +105,31 @@ void collapseItem(rt::Id self, rt::Sel, rt::Id item)
     std::erase_if(data(self).expanded, [item](const Obj &o) { return o.get() == item; });
     reloadData(self, {});
 }
-bool isItemExpanded(rt::Id self, rt::Sel, rt::Id item) { return isExpandedItem(self, item); }
+bool isItemExpanded(rt::Id self, rt::Sel, rt::Id item)
+{
+    return isExpandedItem(self, item);
+}
 
 void drawRect(rt::Id self, rt::Sel, NSRect dirty)
 {
     Obj source = rt::send<Obj>(self, "dataSource"_sel);
-    const bool asks = source && rt::respondsToSelector(source, "outlineView:objectValueForTableColumn:byItem:"_sel);
+    const bool asks =
+        source && rt::respondsToSelector(source, "outlineView:objectValueForTableColumn:byItem:"_sel);
     const auto rows = data(self).rows;
     drawTableRows(
         self, std::int64_t(rows.size()),
         [&](rt::Id column, std::int64_t row) {
-            return asks ? rt::send<Obj>(source, "outlineView:objectValueForTableColumn:byItem:"_sel, self, column,
-                                        rows[size_t(row)].first.get())
+            return asks ? rt::send<Obj>(source, "outlineView:objectValueForTableColumn:byItem:"_sel, self,
+                                        column, rows[size_t(row)].first.get())
                         : Obj();
         },
         [&](std::int64_t row) { return 16.0 * double(rows[size_t(row)].second); }, dirty);
 }
 
 HK_METHODS(kMethods, rt::def<&reloadData>("reloadData"), rt::def<&numberOfRows>("numberOfRows"),
-           rt::def<&outlineColumn>("outlineTableColumn"), rt::def<&setOutlineColumn>("setOutlineTableColumn:"),
-           rt::def<&itemAtRow>("itemAtRow:"), rt::def<&rowForItem>("rowForItem:"), rt::def<&levelForItem>("levelForItem:"),
+           rt::def<&outlineColumn>("outlineTableColumn"),
+           rt::def<&setOutlineColumn>("setOutlineTableColumn:"), rt::def<&itemAtRow>("itemAtRow:"),
+           rt::def<&rowForItem>("rowForItem:"), rt::def<&levelForItem>("levelForItem:"),
            rt::def<&expandItem>("expandItem:"), rt::def<&collapseItem>("collapseItem:"),
            rt::def<&isItemExpanded>("isItemExpanded:"), rt::def<&drawRect>("drawRect:"))
 

@@ -56,28 +56,76 @@ rt::Id itemInitWith(rt::Id self, rt::Sel, rt::Id title, rt::Sel action, rt::Id)
     g_item(self).action = action;
     return self;
 }
-rt::Id itemTitle(rt::Id self, rt::Sel) { return g_item(self).title; }
-void setItemTitle(rt::Id self, rt::Sel, rt::Id t) { g_item(self).title = t ? rt::send<Obj>(t, "copy"_sel) : str(QString()); }
-rt::Id itemAttributedTitle(rt::Id self, rt::Sel) { return g_item(self).attributedTitle; }
+rt::Id itemTitle(rt::Id self, rt::Sel)
+{
+    return g_item(self).title;
+}
+void setItemTitle(rt::Id self, rt::Sel, rt::Id t)
+{
+    g_item(self).title = t ? rt::send<Obj>(t, "copy"_sel) : str(QString());
+}
+rt::Id itemAttributedTitle(rt::Id self, rt::Sel)
+{
+    return g_item(self).attributedTitle;
+}
 void setItemAttributedTitle(rt::Id self, rt::Sel, rt::Id t)
 {
     g_item(self).attributedTitle = rt::send<Obj>(t, "copy"_sel);
     if (t)
         g_item(self).title = rt::send<Obj>(t, "string"_sel);
 }
-rt::Sel itemAction(rt::Id self, rt::Sel) { return g_item(self).action; }
-void setItemAction(rt::Id self, rt::Sel, rt::Sel a) { g_item(self).action = a; }
-rt::Value itemTarget(rt::Id self, rt::Sel) { return rt::Value(g_item(self).target.lock()); }
-void setItemTarget(rt::Id self, rt::Sel, rt::Id t) { g_item(self).target = t; }
-rt::Id itemRepresented(rt::Id self, rt::Sel) { return g_item(self).representedObject; }
-void setItemRepresented(rt::Id self, rt::Sel, rt::Id o) { g_item(self).representedObject = Obj(o); }
-std::int64_t itemTag(rt::Id self, rt::Sel) { return g_item(self).tag; }
-void setItemTag(rt::Id self, rt::Sel, std::int64_t t) { g_item(self).tag = t; }
-std::int64_t itemState(rt::Id self, rt::Sel) { return g_item(self).state; }
-void setItemState(rt::Id self, rt::Sel, std::int64_t s) { g_item(self).state = s; }
-rt::Id itemImage(rt::Id self, rt::Sel) { return g_item(self).image; }
-void setItemImage(rt::Id self, rt::Sel, rt::Id i) { g_item(self).image = Obj(i); }
-rt::Value itemMenu(rt::Id self, rt::Sel) { return rt::Value(g_item(self).menu.lock()); }
+rt::Sel itemAction(rt::Id self, rt::Sel)
+{
+    return g_item(self).action;
+}
+void setItemAction(rt::Id self, rt::Sel, rt::Sel a)
+{
+    g_item(self).action = a;
+}
+rt::Value itemTarget(rt::Id self, rt::Sel)
+{
+    return rt::Value(g_item(self).target.lock());
+}
+void setItemTarget(rt::Id self, rt::Sel, rt::Id t)
+{
+    g_item(self).target = t;
+}
+rt::Id itemRepresented(rt::Id self, rt::Sel)
+{
+    return g_item(self).representedObject;
+}
+void setItemRepresented(rt::Id self, rt::Sel, rt::Id o)
+{
+    g_item(self).representedObject = Obj(o);
+}
+std::int64_t itemTag(rt::Id self, rt::Sel)
+{
+    return g_item(self).tag;
+}
+void setItemTag(rt::Id self, rt::Sel, std::int64_t t)
+{
+    g_item(self).tag = t;
+}
+std::int64_t itemState(rt::Id self, rt::Sel)
+{
+    return g_item(self).state;
+}
+void setItemState(rt::Id self, rt::Sel, std::int64_t s)
+{
+    g_item(self).state = s;
+}
+rt::Id itemImage(rt::Id self, rt::Sel)
+{
+    return g_item(self).image;
+}
+void setItemImage(rt::Id self, rt::Sel, rt::Id i)
+{
+    g_item(self).image = Obj(i);
+}
+rt::Value itemMenu(rt::Id self, rt::Sel)
+{
+    return rt::Value(g_item(self).menu.lock());
+}
 
 // NSMenu
 rt::Id menuInitWithTitle(rt::Id self, rt::Sel, rt::Id title)
@@ -85,8 +133,14 @@ rt::Id menuInitWithTitle(rt::Id self, rt::Sel, rt::Id title)
     g_menu(self).title = rt::send<Obj>(title, "copy"_sel);
     return self;
 }
-Obj itemArray(rt::Id self, rt::Sel) { return array(g_menu(self).items); }
-std::int64_t numberOfItems(rt::Id self, rt::Sel) { return std::int64_t(g_menu(self).items.size()); }
+Obj itemArray(rt::Id self, rt::Sel)
+{
+    return array(g_menu(self).items);
+}
+std::int64_t numberOfItems(rt::Id self, rt::Sel)
+{
+    return std::int64_t(g_menu(self).items.size());
+}
 rt::Value itemAtIndex(rt::Id self, rt::Sel, std::int64_t i)
 {
     const auto &items = g_menu(self).items;
@@ -101,27 +155,37 @@ void addItem(rt::Id self, rt::Sel, rt::Id item)
 }
 Obj addItemWithTitle(rt::Id self, rt::Sel, rt::Id title, rt::Sel action, rt::Id key)
 {
-    Obj item = rt::send<Obj>(rt::send<Obj>(g_itemClass, "alloc"_sel), "initWithTitle:action:keyEquivalent:"_sel, title,
-                             action, key);
+    Obj item = rt::send<Obj>(rt::send<Obj>(g_itemClass, "alloc"_sel),
+                             "initWithTitle:action:keyEquivalent:"_sel, title, action, key);
     addItem(self, {}, item);
     return item;
 }
-void removeAllItems(rt::Id self, rt::Sel) { g_menu(self).items.clear(); }
+void removeAllItems(rt::Id self, rt::Sel)
+{
+    g_menu(self).items.clear();
+}
 
 // NSPopUpButtonCell (kept on the cell, as the platform does)
 rt::Id cellInit(rt::Id self, rt::Sel)
 {
     rt::sendSuper(g_popCellClass, self, "init"_sel);
-    g_popCell(self).menu = rt::send<Obj>(rt::send<Obj>(g_menuClass, "alloc"_sel), "initWithTitle:"_sel, str(QString()).get());
+    g_popCell(self).menu =
+        rt::send<Obj>(rt::send<Obj>(g_menuClass, "alloc"_sel), "initWithTitle:"_sel, str(QString()).get());
     return self;
 }
-rt::Id cellMenu(rt::Id self, rt::Sel) { return g_popCell(self).menu; }
+rt::Id cellMenu(rt::Id self, rt::Sel)
+{
+    return g_popCell(self).menu;
+}
 void setCellMenu(rt::Id self, rt::Sel, rt::Id m)
 {
     g_popCell(self).menu = Obj(m);
     g_popCell(self).selected = g_menu.find(m) && !g_menu(m).items.empty() ? 0 : -1;
 }
-const std::vector<Obj> &cellItems(rt::Id cell) { return g_menu(g_popCell(cell).menu).items; }
+const std::vector<Obj> &cellItems(rt::Id cell)
+{
+    return g_menu(g_popCell(cell).menu).items;
+}
 rt::Value selectedItem(rt::Id self, rt::Sel)
 {
     const std::int64_t i = g_popCell(self).selected;
@@ -131,13 +195,16 @@ rt::Value selectedItem(rt::Id self, rt::Sel)
 void cellDrawInterior(rt::Id self, rt::Sel, NSRect frame, rt::Id view)
 {
     const Obj item = rt::send<Obj>(self, "selectedItem"_sel);
-    const NSRect text = NSMakeRect(frame.origin.x + 4, frame.origin.y, std::max(0.0, frame.size.width - 24), frame.size.height);
+    const NSRect text = NSMakeRect(frame.origin.x + 4, frame.origin.y, std::max(0.0, frame.size.width - 24),
+                                   frame.size.height);
     if (item) {
         const Obj attributed = g_item(item).attributedTitle;
         drawCellText(attributed ? attributed : g_item(item).title, cellFont(self), nullptr, 0, text);
     }
     // The arrow: a small triangle at the right, in the button's content tint when it has one.
-    Obj tint = view && rt::respondsToSelector(view, "contentTintColor"_sel) ? rt::send<Obj>(view, "contentTintColor"_sel) : Obj();
+    Obj tint = view && rt::respondsToSelector(view, "contentTintColor"_sel)
+                   ? rt::send<Obj>(view, "contentTintColor"_sel)
+                   : Obj();
     rt::send(tint ? tint : rt::send<Obj>(requireClass("NSColor"), "blackColor"_sel), "setFill"_sel);
     Obj arrow = rt::send<Obj>(requireClass("NSBezierPath"), "bezierPath"_sel);
     const double cx = NSMaxX(frame) - 10, cy = NSMidY(frame);
@@ -149,16 +216,28 @@ void cellDrawInterior(rt::Id self, rt::Sel, NSRect frame, rt::Id view)
 }
 
 // NSPopUpButton
-Obj popCell(rt::Id button) { return rt::send<Obj>(button, "cell"_sel); }
-rt::Class *popCellClass(rt::Class *, rt::Sel) { return g_popCellClass; }
+Obj popCell(rt::Id button)
+{
+    return rt::send<Obj>(button, "cell"_sel);
+}
+rt::Class *popCellClass(rt::Class *, rt::Sel)
+{
+    return g_popCellClass;
+}
 rt::Id initPullsDown(rt::Id self, rt::Sel, NSRect frame, bool pullsDown)
 {
     rt::send(self, "initWithFrame:"_sel, frame);
     g_popCell(popCell(self)).pullsDown = pullsDown;
     return self;
 }
-rt::Id menu(rt::Id self, rt::Sel) { return g_popCell(popCell(self)).menu; }
-void setMenu(rt::Id self, rt::Sel, rt::Id m) { rt::send(popCell(self), "setMenu:"_sel, m); }
+rt::Id menu(rt::Id self, rt::Sel)
+{
+    return g_popCell(popCell(self)).menu;
+}
+void setMenu(rt::Id self, rt::Sel, rt::Id m)
+{
+    rt::send(popCell(self), "setMenu:"_sel, m);
+}
 void addItemTitled(rt::Id self, rt::Sel, rt::Id title)
 {
     Obj cell = popCell(self);
@@ -180,9 +259,18 @@ void removeAll(rt::Id self, rt::Sel)
     g_menu(g_popCell(popCell(self)).menu).items.clear();
     g_popCell(popCell(self)).selected = -1;
 }
-Obj itemArrayB(rt::Id self, rt::Sel) { return array(cellItems(popCell(self))); }
-std::int64_t numberOfItemsB(rt::Id self, rt::Sel) { return std::int64_t(cellItems(popCell(self)).size()); }
-rt::Value itemAtIndexB(rt::Id self, rt::Sel, std::int64_t i) { return itemAtIndex(g_popCell(popCell(self)).menu, {}, i); }
+Obj itemArrayB(rt::Id self, rt::Sel)
+{
+    return array(cellItems(popCell(self)));
+}
+std::int64_t numberOfItemsB(rt::Id self, rt::Sel)
+{
+    return std::int64_t(cellItems(popCell(self)).size());
+}
+rt::Value itemAtIndexB(rt::Id self, rt::Sel, std::int64_t i)
+{
+    return itemAtIndex(g_popCell(popCell(self)).menu, {}, i);
+}
 rt::Value itemWithTitle(rt::Id self, rt::Sel, rt::Id title)
 {
     for (const Obj &i : cellItems(popCell(self)))
@@ -204,47 +292,63 @@ void selectItemWithTitle(rt::Id self, rt::Sel, rt::Id title)
             return selectItemAtIndex(self, {}, std::int64_t(i));
     selectItemAtIndex(self, {}, -1);
 }
-rt::Value selectedItemB(rt::Id self, rt::Sel) { return rt::send(popCell(self), "selectedItem"_sel); }
-std::int64_t indexOfSelected(rt::Id self, rt::Sel) { return g_popCell(popCell(self)).selected; }
+rt::Value selectedItemB(rt::Id self, rt::Sel)
+{
+    return rt::send(popCell(self), "selectedItem"_sel);
+}
+std::int64_t indexOfSelected(rt::Id self, rt::Sel)
+{
+    return g_popCell(popCell(self)).selected;
+}
 rt::Value titleOfSelected(rt::Id self, rt::Sel)
 {
     const Obj item = rt::send<Obj>(popCell(self), "selectedItem"_sel);
     return item ? rt::Value(g_item(item).title) : rt::Value();
 }
 
-HK_METHODS(kItemMethods, rt::def<&itemInit>("init"), rt::def<&itemInitWith>("initWithTitle:action:keyEquivalent:"),
-           rt::def<&itemTitle>("title"), rt::def<&setItemTitle>("setTitle:"),
-           rt::def<&itemAttributedTitle>("attributedTitle"), rt::def<&setItemAttributedTitle>("setAttributedTitle:"),
-           rt::def<&itemAction>("action"), rt::def<&setItemAction>("setAction:"), rt::def<&itemTarget>("target"),
+HK_METHODS(kItemMethods, rt::def<&itemInit>("init"),
+           rt::def<&itemInitWith>("initWithTitle:action:keyEquivalent:"), rt::def<&itemTitle>("title"),
+           rt::def<&setItemTitle>("setTitle:"), rt::def<&itemAttributedTitle>("attributedTitle"),
+           rt::def<&setItemAttributedTitle>("setAttributedTitle:"), rt::def<&itemAction>("action"),
+           rt::def<&setItemAction>("setAction:"), rt::def<&itemTarget>("target"),
            rt::def<&setItemTarget>("setTarget:"), rt::def<&itemRepresented>("representedObject"),
            rt::def<&setItemRepresented>("setRepresentedObject:"), rt::def<&itemTag>("tag"),
            rt::def<&setItemTag>("setTag:"), rt::def<&itemState>("state"), rt::def<&setItemState>("setState:"),
            rt::def<&itemImage>("image"), rt::def<&setItemImage>("setImage:"), rt::def<&itemMenu>("menu"))
 HK_METHODS(kMenuMethods, rt::def<&menuInitWithTitle>("initWithTitle:"), rt::def<&itemArray>("itemArray"),
            rt::def<&numberOfItems>("numberOfItems"), rt::def<&itemAtIndex>("itemAtIndex:"),
-           rt::def<&addItem>("addItem:"), rt::def<&addItemWithTitle>("addItemWithTitle:action:keyEquivalent:"),
+           rt::def<&addItem>("addItem:"),
+           rt::def<&addItemWithTitle>("addItemWithTitle:action:keyEquivalent:"),
            rt::def<&removeAllItems>("removeAllItems"))
-HK_METHODS(kCellMethods, rt::def<&cellInit>("init"), rt::def<&cellMenu>("menu"), rt::def<&setCellMenu>("setMenu:"),
-           rt::def<&selectedItem>("selectedItem"), rt::def<&cellDrawInterior>("drawInteriorWithFrame:inView:"))
+HK_METHODS(kCellMethods, rt::def<&cellInit>("init"), rt::def<&cellMenu>("menu"),
+           rt::def<&setCellMenu>("setMenu:"), rt::def<&selectedItem>("selectedItem"),
+           rt::def<&cellDrawInterior>("drawInteriorWithFrame:inView:"))
 HK_METHODS(kPopMethods, rt::def<&initPullsDown>("initWithFrame:pullsDown:"), rt::def<&menu>("menu"),
            rt::def<&setMenu>("setMenu:"), rt::def<&addItemTitled>("addItemWithTitle:"),
            rt::def<&addItemsTitled>("addItemsWithTitles:"), rt::def<&removeAll>("removeAllItems"),
            rt::def<&itemArrayB>("itemArray"), rt::def<&numberOfItemsB>("numberOfItems"),
            rt::def<&itemAtIndexB>("itemAtIndex:"), rt::def<&itemWithTitle>("itemWithTitle:"),
-           rt::def<&selectItemAtIndex>("selectItemAtIndex:"), rt::def<&selectItemWithTitle>("selectItemWithTitle:"),
-           rt::def<&selectedItemB>("selectedItem"), rt::def<&indexOfSelected>("indexOfSelectedItem"),
-           rt::def<&titleOfSelected>("titleOfSelectedItem"))
+           rt::def<&selectItemAtIndex>("selectItemAtIndex:"),
+           rt::def<&selectItemWithTitle>("selectItemWithTitle:"), rt::def<&selectedItemB>("selectedItem"),
+           rt::def<&indexOfSelected>("indexOfSelectedItem"), rt::def<&titleOfSelected>("titleOfSelectedItem"))
 HK_METHODS(kPopClassMethods, rt::def<&popCellClass>("cellClass"))
 
 } // namespace
 
 void registerPopUpClasses()
 {
-    g_itemClass = rt::ClassBuilder("NSMenuItem", rt::rootClass()).ivar<ItemData>("_hkMenuItem").methods(kItemMethods()).registerClass();
+    g_itemClass = rt::ClassBuilder("NSMenuItem", rt::rootClass())
+                      .ivar<ItemData>("_hkMenuItem")
+                      .methods(kItemMethods())
+                      .registerClass();
     g_item.bind(g_itemClass, "_hkMenuItem");
-    g_menuClass = rt::ClassBuilder("NSMenu", rt::rootClass()).ivar<MenuData>("_hkMenu").methods(kMenuMethods()).registerClass();
+    g_menuClass = rt::ClassBuilder("NSMenu", rt::rootClass())
+                      .ivar<MenuData>("_hkMenu")
+                      .methods(kMenuMethods())
+                      .registerClass();
     g_menu.bind(g_menuClass, "_hkMenu");
-    rt::Class *menuItemCell = rt::ClassBuilder("NSMenuItemCell", requireClass("NSButtonCell")).registerClass();
+    rt::Class *menuItemCell =
+        rt::ClassBuilder("NSMenuItemCell", requireClass("NSButtonCell")).registerClass();
     g_popCellClass = rt::ClassBuilder("NSPopUpButtonCell", menuItemCell)
                          .ivar<PopUpCellData>("_hkPopUpCell")
                          .methods(kCellMethods())

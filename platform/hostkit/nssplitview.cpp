@@ -11,17 +11,32 @@ IvarSlot<bool> g_vertical;
 IvarSlot<Obj> g_dividerColor;
 rt::Class *g_splitClass = nullptr;
 
-bool yes(rt::Id, rt::Sel) { return true; }
-bool isVertical(rt::Id self, rt::Sel) { return g_vertical(self); }
-void setVertical(rt::Id self, rt::Sel, bool v) { g_vertical(self) = v; }
-double dividerThickness(rt::Id, rt::Sel) { return 1; }
+bool yes(rt::Id, rt::Sel)
+{
+    return true;
+}
+bool isVertical(rt::Id self, rt::Sel)
+{
+    return g_vertical(self);
+}
+void setVertical(rt::Id self, rt::Sel, bool v)
+{
+    g_vertical(self) = v;
+}
+double dividerThickness(rt::Id, rt::Sel)
+{
+    return 1;
+}
 rt::Id dividerColor(rt::Id self, rt::Sel)
 {
     if (!g_dividerColor(self))
         g_dividerColor(self) = rt::send<Obj>(requireClass("NSColor"), "gridColor"_sel);
     return g_dividerColor(self);
 }
-void setDividerColor(rt::Id self, rt::Sel, rt::Id c) { g_dividerColor(self) = Obj(c); }
+void setDividerColor(rt::Id self, rt::Sel, rt::Id c)
+{
+    g_dividerColor(self) = Obj(c);
+}
 
 // Equal shares of the length left after the dividers.
 void adjustSubviews(rt::Id self, rt::Sel)
@@ -37,7 +52,8 @@ void adjustSubviews(rt::Id self, rt::Sel)
     double at = vertical ? b.origin.x : b.origin.y;
     for (const Obj &s : subs) {
         rt::send(s, "setFrame:"_sel,
-                 vertical ? NSMakeRect(at, b.origin.y, share, b.size.height) : NSMakeRect(b.origin.x, at, b.size.width, share));
+                 vertical ? NSMakeRect(at, b.origin.y, share, b.size.height)
+                          : NSMakeRect(b.origin.x, at, b.size.width, share));
         at += share + thickness;
     }
 }
@@ -61,10 +77,11 @@ void drawRect(rt::Id self, rt::Sel, NSRect)
     }
 }
 
-HK_METHODS(kMethods, rt::def<&yes>("isFlipped"), rt::def<&isVertical>("isVertical"), rt::def<&setVertical>("setVertical:"),
-           rt::def<&dividerThickness>("dividerThickness"), rt::def<&dividerColor>("dividerColor"),
-           rt::def<&setDividerColor>("setDividerColor:"), rt::def<&adjustSubviews>("adjustSubviews"),
-           rt::def<&drawDivider>("drawDividerInRect:"), rt::def<&drawRect>("drawRect:"))
+HK_METHODS(kMethods, rt::def<&yes>("isFlipped"), rt::def<&isVertical>("isVertical"),
+           rt::def<&setVertical>("setVertical:"), rt::def<&dividerThickness>("dividerThickness"),
+           rt::def<&dividerColor>("dividerColor"), rt::def<&setDividerColor>("setDividerColor:"),
+           rt::def<&adjustSubviews>("adjustSubviews"), rt::def<&drawDivider>("drawDividerInRect:"),
+           rt::def<&drawRect>("drawRect:"))
 
 } // namespace
 

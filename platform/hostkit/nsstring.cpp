@@ -35,13 +35,19 @@ qint64 leadingInteger(const QString &text)
     bool negative = false;
     if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
         negative = text.at(i++) == u'-';
+    // Saturates, as the platform's readings do, instead of wrapping around.
     qint64 v = 0;
+    bool saturated = false;
     while (i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9') {
-        v = v * 10 + (text.at(i).unicode() - u'0');
-        if (v > (qint64(1) << 53))
-            break;
+        const int digit = text.at(i).unicode() - u'0';
+        if (v > (INT64_MAX - digit) / 10)
+            saturated = true;
+        else
+            v = v * 10 + digit;
         ++i;
     }
+    if (saturated)
+        return negative ? INT64_MIN : INT64_MAX;
     return negative ? -v : v;
 }
 
@@ -61,8 +67,14 @@ rt::Value localizedStringWithFormat(rt::Class *self, rt::Sel, rt::Id format, rt:
     return makeString(self, formatString(textOf(format), rest, true));
 }
 
-Obj emptyString(rt::Class *self, rt::Sel) { return makeString(self, {}); }
-Obj stringWithString(rt::Class *self, rt::Sel, rt::Id other) { return makeString(self, textOf(other)); }
+Obj emptyString(rt::Class *self, rt::Sel)
+{
+    return makeString(self, {});
+}
+Obj stringWithString(rt::Class *self, rt::Sel, rt::Id other)
+{
+    return makeString(self, textOf(other));
+}
 
 rt::Id initWithString(rt::Id self, rt::Sel, rt::Id other)
 {
@@ -76,7 +88,10 @@ rt::Id initWithFormat(rt::Id self, rt::Sel, rt::Id format, rt::Args rest)
     return self;
 }
 
-std::int64_t length(rt::Id self, rt::Sel) { return g_text(self).size(); }
+std::int64_t length(rt::Id self, rt::Sel)
+{
+    return g_text(self).size();
+}
 
 bool isEqualToString(rt::Id self, rt::Sel, rt::Id other)
 {
@@ -89,13 +104,31 @@ bool isEqual(rt::Id self, rt::Sel, rt::Id other)
     return self == other || isEqualToString(self, {}, other);
 }
 
-std::int64_t hash(rt::Id self, rt::Sel) { return qint64(qHash(g_text(self))); }
-rt::Id selfAsIs(rt::Id self, rt::Sel) { return self; }
-rt::Id copyWithZone(rt::Id self, rt::Sel, rt::Id) { return self; } // immutable: a copy is itself
+std::int64_t hash(rt::Id self, rt::Sel)
+{
+    return qint64(qHash(g_text(self)));
+}
+rt::Id selfAsIs(rt::Id self, rt::Sel)
+{
+    return self;
+}
+rt::Id copyWithZone(rt::Id self, rt::Sel, rt::Id)
+{
+    return self;
+} // immutable: a copy is itself
 
-bool hasPrefix(rt::Id self, rt::Sel, rt::Id p) { return !textOf(p).isEmpty() && g_text(self).startsWith(textOf(p)); }
-bool hasSuffix(rt::Id self, rt::Sel, rt::Id s) { return !textOf(s).isEmpty() && g_text(self).endsWith(textOf(s)); }
-bool containsString(rt::Id self, rt::Sel, rt::Id s) { return g_text(self).contains(textOf(s)); }
+bool hasPrefix(rt::Id self, rt::Sel, rt::Id p)
+{
+    return !textOf(p).isEmpty() && g_text(self).startsWith(textOf(p));
+}
+bool hasSuffix(rt::Id self, rt::Sel, rt::Id s)
+{
+    return !textOf(s).isEmpty() && g_text(self).endsWith(textOf(s));
+}
+bool containsString(rt::Id self, rt::Sel, rt::Id s)
+{
+    return g_text(self).contains(textOf(s));
+}
 
 Obj components(rt::Id self, rt::Sel, rt::Id separator)
 {
@@ -110,7 +143,10 @@ Obj components(rt::Id self, rt::Sel, rt::Id separator)
     return array(parts);
 }
 
-Obj appending(rt::Id self, rt::Sel, rt::Id other) { return str(g_text(self) + textOf(other)); }
+Obj appending(rt::Id self, rt::Sel, rt::Id other)
+{
+    return str(g_text(self) + textOf(other));
+}
 
 Obj appendingPathComponent(rt::Id self, rt::Sel, rt::Id component)
 {
@@ -162,8 +198,14 @@ std::int64_t intValue(rt::Id self, rt::Sel)
 {
     return std::int32_t(std::clamp<qint64>(leadingInteger(g_text(self)), INT32_MIN, INT32_MAX));
 }
-std::int64_t integerValue(rt::Id self, rt::Sel) { return leadingInteger(g_text(self)); }
-double doubleValue(rt::Id self, rt::Sel) { return leadingReal(g_text(self)); }
+std::int64_t integerValue(rt::Id self, rt::Sel)
+{
+    return leadingInteger(g_text(self));
+}
+double doubleValue(rt::Id self, rt::Sel)
+{
+    return leadingReal(g_text(self));
+}
 
 // YES for texts starting with Y, y, T, t or a non-zero digit, after white space and signs.
 bool boolValue(rt::Id self, rt::Sel)
@@ -179,7 +221,8 @@ bool boolValue(rt::Id self, rt::Sel)
 void checkIndex(rt::Id self, std::int64_t index, std::int64_t limit)
 {
     if (index < 0 || index > limit)
-        rt::raise("NSRangeException", "index " + std::to_string(index) + " beyond bounds of string of length " +
+        rt::raise("NSRangeException", "index " + std::to_string(index) +
+                                          " beyond bounds of string of length " +
                                           std::to_string(g_text(self).size()));
 }
 
@@ -197,6 +240,8 @@ Obj substringToIndex(rt::Id self, rt::Sel, std::int64_t to)
 
 Obj substringWithRange(rt::Id self, rt::Sel, rt::Range r)
 {
+    if (r.length < 0)
+        rt::raise("NSRangeException", "negative range length");
     checkIndex(self, r.location, g_text(self).size());
     checkIndex(self, r.location + r.length, g_text(self).size());
     return str(g_text(self).mid(r.location, r.length));
@@ -223,8 +268,14 @@ std::int64_t compare(rt::Id self, rt::Sel, rt::Id other)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-Obj lowercase(rt::Id self, rt::Sel) { return str(g_text(self).toLower()); }
-Obj uppercase(rt::Id self, rt::Sel) { return str(g_text(self).toUpper()); }
+Obj lowercase(rt::Id self, rt::Sel)
+{
+    return str(g_text(self).toLower());
+}
+Obj uppercase(rt::Id self, rt::Sel)
+{
+    return str(g_text(self).toUpper());
+}
 
 Obj replacing(rt::Id self, rt::Sel, rt::Id target, rt::Id replacement)
 {
@@ -235,48 +286,30 @@ Obj replacing(rt::Id self, rt::Sel, rt::Id target, rt::Id replacement)
     return str(t);
 }
 
-HK_METHODS(kInstanceMethods,
-    rt::def<&initWithString>("initWithString:"),
-    rt::def<&initWithFormat>("initWithFormat:"),
-    rt::def<&length>("length"),
-    rt::def<&isEqualToString>("isEqualToString:"),
-    rt::def<&isEqual>("isEqual:"),
-    rt::def<&hash>("hash"),
-    rt::def<&selfAsIs>("description"),
-    rt::def<&copyWithZone>("copyWithZone:"),
-    rt::def<&hasPrefix>("hasPrefix:"),
-    rt::def<&hasSuffix>("hasSuffix:"),
-    rt::def<&containsString>("containsString:"),
-    rt::def<&components>("componentsSeparatedByString:"),
-    rt::def<&appending>("stringByAppendingString:"),
-    rt::def<&appendingPathComponent>("stringByAppendingPathComponent:"),
-    rt::def<&expandingTilde>("stringByExpandingTildeInPath"),
-    rt::def<&lastPathComponent>("lastPathComponent"),
-    rt::def<&deletingLastPathComponent>("stringByDeletingLastPathComponent"),
-    rt::def<&pathExtension>("pathExtension"),
-    rt::def<&intValue>("intValue"),
-    rt::def<&integerValue>("integerValue"),
-    rt::def<&integerValue>("longLongValue"),
-    rt::def<&doubleValue>("doubleValue"),
-    rt::def<&doubleValue>("floatValue"),
-    rt::def<&boolValue>("boolValue"),
-    rt::def<&substringFromIndex>("substringFromIndex:"),
-    rt::def<&substringToIndex>("substringToIndex:"),
-    rt::def<&substringWithRange>("substringWithRange:"),
-    rt::def<&rangeOfString>("rangeOfString:"),
-    rt::def<&characterAtIndex>("characterAtIndex:"),
-    rt::def<&compare>("compare:"),
-    rt::def<&lowercase>("lowercaseString"),
-    rt::def<&uppercase>("uppercaseString"),
-    rt::def<&replacing>("stringByReplacingOccurrencesOfString:withString:"),
-)
+HK_METHODS(kInstanceMethods, rt::def<&initWithString>("initWithString:"),
+           rt::def<&initWithFormat>("initWithFormat:"), rt::def<&length>("length"),
+           rt::def<&isEqualToString>("isEqualToString:"), rt::def<&isEqual>("isEqual:"),
+           rt::def<&hash>("hash"), rt::def<&selfAsIs>("description"), rt::def<&copyWithZone>("copyWithZone:"),
+           rt::def<&hasPrefix>("hasPrefix:"), rt::def<&hasSuffix>("hasSuffix:"),
+           rt::def<&containsString>("containsString:"), rt::def<&components>("componentsSeparatedByString:"),
+           rt::def<&appending>("stringByAppendingString:"),
+           rt::def<&appendingPathComponent>("stringByAppendingPathComponent:"),
+           rt::def<&expandingTilde>("stringByExpandingTildeInPath"),
+           rt::def<&lastPathComponent>("lastPathComponent"),
+           rt::def<&deletingLastPathComponent>("stringByDeletingLastPathComponent"),
+           rt::def<&pathExtension>("pathExtension"), rt::def<&intValue>("intValue"),
+           rt::def<&integerValue>("integerValue"), rt::def<&integerValue>("longLongValue"),
+           rt::def<&doubleValue>("doubleValue"), rt::def<&doubleValue>("floatValue"),
+           rt::def<&boolValue>("boolValue"), rt::def<&substringFromIndex>("substringFromIndex:"),
+           rt::def<&substringToIndex>("substringToIndex:"),
+           rt::def<&substringWithRange>("substringWithRange:"), rt::def<&rangeOfString>("rangeOfString:"),
+           rt::def<&characterAtIndex>("characterAtIndex:"), rt::def<&compare>("compare:"),
+           rt::def<&lowercase>("lowercaseString"), rt::def<&uppercase>("uppercaseString"),
+           rt::def<&replacing>("stringByReplacingOccurrencesOfString:withString:"), )
 
-HK_METHODS(kClassMethods,
-    rt::def<&emptyString>("string"),
-    rt::def<&stringWithString>("stringWithString:"),
-    rt::def<&stringWithFormat>("stringWithFormat:"),
-    rt::def<&localizedStringWithFormat>("localizedStringWithFormat:"),
-)
+HK_METHODS(kClassMethods, rt::def<&emptyString>("string"), rt::def<&stringWithString>("stringWithString:"),
+           rt::def<&stringWithFormat>("stringWithFormat:"),
+           rt::def<&localizedStringWithFormat>("localizedStringWithFormat:"), )
 
 } // namespace
 
@@ -296,8 +329,17 @@ Obj str(const QString &text)
     return makeString(g_stringClass, text);
 }
 
-Obj str(const char *utf8) { return str(QString::fromUtf8(utf8)); }
-bool isString(rt::Id object) { return g_text.find(object) != nullptr; }
-QString qstr(rt::Id object) { return textOf(object); }
+Obj str(const char *utf8)
+{
+    return str(QString::fromUtf8(utf8));
+}
+bool isString(rt::Id object)
+{
+    return g_text.find(object) != nullptr;
+}
+QString qstr(rt::Id object)
+{
+    return textOf(object);
+}
 
 } // namespace hk

@@ -23,7 +23,10 @@ IvarSlot<ColumnData> g_column;
 rt::Class *g_tableClass = nullptr;
 rt::Class *g_columnClass = nullptr;
 
-TableData &data(rt::Id self) { return g_table(self); }
+TableData &data(rt::Id self)
+{
+    return g_table(self);
+}
 
 rt::Id columnInit(rt::Id self, rt::Sel)
 {
@@ -36,17 +39,47 @@ rt::Id columnInitWithIdentifier(rt::Id self, rt::Sel, rt::Id identifier)
     g_column(self).identifier = rt::send<Obj>(identifier, "copy"_sel);
     return self;
 }
-rt::Id columnIdentifier(rt::Id self, rt::Sel) { return g_column(self).identifier; }
-void setColumnIdentifier(rt::Id self, rt::Sel, rt::Id i) { g_column(self).identifier = rt::send<Obj>(i, "copy"_sel); }
-rt::Id dataCell(rt::Id self, rt::Sel) { return g_column(self).dataCell; }
-void setDataCell(rt::Id self, rt::Sel, rt::Id c) { g_column(self).dataCell = Obj(c); }
-rt::Id columnTitle(rt::Id self, rt::Sel) { return g_column(self).title; }
-void setColumnTitle(rt::Id self, rt::Sel, rt::Id t) { g_column(self).title = rt::send<Obj>(t, "copy"_sel); }
-double width(rt::Id self, rt::Sel) { return g_column(self).width; }
-void setWidth(rt::Id self, rt::Sel, double w) { g_column(self).width = std::max(0.0, w); }
-rt::Value columnTable(rt::Id self, rt::Sel) { return rt::Value(g_column(self).tableView.lock()); }
+rt::Id columnIdentifier(rt::Id self, rt::Sel)
+{
+    return g_column(self).identifier;
+}
+void setColumnIdentifier(rt::Id self, rt::Sel, rt::Id i)
+{
+    g_column(self).identifier = rt::send<Obj>(i, "copy"_sel);
+}
+rt::Id dataCell(rt::Id self, rt::Sel)
+{
+    return g_column(self).dataCell;
+}
+void setDataCell(rt::Id self, rt::Sel, rt::Id c)
+{
+    g_column(self).dataCell = Obj(c);
+}
+rt::Id columnTitle(rt::Id self, rt::Sel)
+{
+    return g_column(self).title;
+}
+void setColumnTitle(rt::Id self, rt::Sel, rt::Id t)
+{
+    g_column(self).title = rt::send<Obj>(t, "copy"_sel);
+}
+double width(rt::Id self, rt::Sel)
+{
+    return g_column(self).width;
+}
+void setWidth(rt::Id self, rt::Sel, double w)
+{
+    g_column(self).width = std::max(0.0, w);
+}
+rt::Value columnTable(rt::Id self, rt::Sel)
+{
+    return rt::Value(g_column(self).tableView.lock());
+}
 
-Obj tableColumns(rt::Id self, rt::Sel) { return array(data(self).columns); }
+Obj tableColumns(rt::Id self, rt::Sel)
+{
+    return array(data(self).columns);
+}
 void addTableColumn(rt::Id self, rt::Sel, rt::Id column)
 {
     if (!column)
@@ -66,34 +99,73 @@ rt::Value columnWithIdentifier(rt::Id self, rt::Sel, rt::Id identifier)
             return rt::Value(c);
     return {};
 }
-rt::Value dataSource(rt::Id self, rt::Sel) { return rt::Value(data(self).dataSource.lock()); }
-void setDataSource(rt::Id self, rt::Sel, rt::Id d) { data(self).dataSource = d; }
-rt::Value delegate(rt::Id self, rt::Sel) { return rt::Value(data(self).delegate.lock()); }
-void setDelegate(rt::Id self, rt::Sel, rt::Id d) { data(self).delegate = d; }
-rt::Id gridColor(rt::Id self, rt::Sel) { return data(self).gridColor; }
+rt::Value dataSource(rt::Id self, rt::Sel)
+{
+    return rt::Value(data(self).dataSource.lock());
+}
+void setDataSource(rt::Id self, rt::Sel, rt::Id d)
+{
+    data(self).dataSource = d;
+}
+rt::Value delegate(rt::Id self, rt::Sel)
+{
+    return rt::Value(data(self).delegate.lock());
+}
+void setDelegate(rt::Id self, rt::Sel, rt::Id d)
+{
+    data(self).delegate = d;
+}
+rt::Id gridColor(rt::Id self, rt::Sel)
+{
+    return data(self).gridColor;
+}
 void setGridColor(rt::Id self, rt::Sel, rt::Id c)
 {
     data(self).gridColor = Obj(c);
     rt::send(self, "setNeedsDisplay:"_sel, true);
 }
-rt::Id backgroundColor(rt::Id self, rt::Sel) { return data(self).backgroundColor; }
+rt::Id backgroundColor(rt::Id self, rt::Sel)
+{
+    return data(self).backgroundColor;
+}
 void setBackgroundColor(rt::Id self, rt::Sel, rt::Id c)
 {
     data(self).backgroundColor = Obj(c);
     rt::send(self, "setNeedsDisplay:"_sel, true);
 }
-std::int64_t gridStyleMask(rt::Id self, rt::Sel) { return data(self).gridStyleMask; }
+std::int64_t gridStyleMask(rt::Id self, rt::Sel)
+{
+    return data(self).gridStyleMask;
+}
 void setGridStyleMask(rt::Id self, rt::Sel, std::int64_t m)
 {
     data(self).gridStyleMask = m;
     rt::send(self, "setNeedsDisplay:"_sel, true);
 }
-rt::Id autosaveName(rt::Id self, rt::Sel) { return data(self).autosaveName; }
-void setAutosaveName(rt::Id self, rt::Sel, rt::Id n) { data(self).autosaveName = rt::send<Obj>(n, "copy"_sel); }
-double rowHeight(rt::Id self, rt::Sel) { return data(self).rowHeight; }
-void setRowHeight(rt::Id self, rt::Sel, double h) { data(self).rowHeight = std::max(1.0, h); }
-bool yes(rt::Id, rt::Sel) { return true; }
-void reloadData(rt::Id self, rt::Sel) { rt::send(self, "setNeedsDisplay:"_sel, true); }
+rt::Id autosaveName(rt::Id self, rt::Sel)
+{
+    return data(self).autosaveName;
+}
+void setAutosaveName(rt::Id self, rt::Sel, rt::Id n)
+{
+    data(self).autosaveName = rt::send<Obj>(n, "copy"_sel);
+}
+double rowHeight(rt::Id self, rt::Sel)
+{
+    return data(self).rowHeight;
+}
+void setRowHeight(rt::Id self, rt::Sel, double h)
+{
+    data(self).rowHeight = std::max(1.0, h);
+}
+bool yes(rt::Id, rt::Sel)
+{
+    return true;
+}
+void reloadData(rt::Id self, rt::Sel)
+{
+    rt::send(self, "setNeedsDisplay:"_sel, true);
+}
 
 std::int64_t numberOfRows(rt::Id self, rt::Sel)
 {
@@ -113,20 +185,24 @@ void drawRect(rt::Id self, rt::Sel, NSRect dirty)
 {
     const std::int64_t rows = rt::send<std::int64_t>(self, "numberOfRows"_sel);
     Obj source = data(self).dataSource.lock();
-    const bool asks = source && rt::respondsToSelector(source, "tableView:objectValueForTableColumn:row:"_sel);
+    const bool asks =
+        source && rt::respondsToSelector(source, "tableView:objectValueForTableColumn:row:"_sel);
     drawTableRows(
         self, rows,
         [&](rt::Id column, std::int64_t row) {
-            return asks ? rt::send<Obj>(source, "tableView:objectValueForTableColumn:row:"_sel, self, column, row) : Obj();
+            return asks ? rt::send<Obj>(source, "tableView:objectValueForTableColumn:row:"_sel, self, column,
+                                        row)
+                        : Obj();
         },
         [](std::int64_t) { return 0.0; }, dirty);
 }
 
-HK_METHODS(kColumnMethods, rt::def<&columnInit>("init"), rt::def<&columnInitWithIdentifier>("initWithIdentifier:"),
+HK_METHODS(kColumnMethods, rt::def<&columnInit>("init"),
+           rt::def<&columnInitWithIdentifier>("initWithIdentifier:"),
            rt::def<&columnIdentifier>("identifier"), rt::def<&setColumnIdentifier>("setIdentifier:"),
-           rt::def<&dataCell>("dataCell"), rt::def<&setDataCell>("setDataCell:"), rt::def<&columnTitle>("title"),
-           rt::def<&setColumnTitle>("setTitle:"), rt::def<&width>("width"), rt::def<&setWidth>("setWidth:"),
-           rt::def<&columnTable>("tableView"))
+           rt::def<&dataCell>("dataCell"), rt::def<&setDataCell>("setDataCell:"),
+           rt::def<&columnTitle>("title"), rt::def<&setColumnTitle>("setTitle:"), rt::def<&width>("width"),
+           rt::def<&setWidth>("setWidth:"), rt::def<&columnTable>("tableView"))
 HK_METHODS(kTableMethods, rt::def<&tableColumns>("tableColumns"), rt::def<&addTableColumn>("addTableColumn:"),
            rt::def<&removeTableColumn>("removeTableColumn:"),
            rt::def<&columnWithIdentifier>("tableColumnWithIdentifier:"), rt::def<&dataSource>("dataSource"),
@@ -136,8 +212,9 @@ HK_METHODS(kTableMethods, rt::def<&tableColumns>("tableColumns"), rt::def<&addTa
            rt::def<&setBackgroundColor>("setBackgroundColor:"), rt::def<&gridStyleMask>("gridStyleMask"),
            rt::def<&setGridStyleMask>("setGridStyleMask:"), rt::def<&autosaveName>("autosaveName"),
            rt::def<&setAutosaveName>("setAutosaveName:"), rt::def<&rowHeight>("rowHeight"),
-           rt::def<&setRowHeight>("setRowHeight:"), rt::def<&yes>("isFlipped"), rt::def<&reloadData>("reloadData"),
-           rt::def<&numberOfRows>("numberOfRows"), rt::def<&rectOfRow>("rectOfRow:"), rt::def<&drawRect>("drawRect:"))
+           rt::def<&setRowHeight>("setRowHeight:"), rt::def<&yes>("isFlipped"),
+           rt::def<&reloadData>("reloadData"), rt::def<&numberOfRows>("numberOfRows"),
+           rt::def<&rectOfRow>("rectOfRow:"), rt::def<&drawRect>("drawRect:"))
 
 } // namespace
 
@@ -145,26 +222,38 @@ void registerOutlineClass();
 
 void registerTableClasses()
 {
-    g_columnClass = rt::ClassBuilder("NSTableColumn", rt::rootClass()).ivar<ColumnData>("_hkColumn").methods(kColumnMethods()).registerClass();
+    g_columnClass = rt::ClassBuilder("NSTableColumn", rt::rootClass())
+                        .ivar<ColumnData>("_hkColumn")
+                        .methods(kColumnMethods())
+                        .registerClass();
     g_column.bind(g_columnClass, "_hkColumn");
-    g_tableClass = rt::ClassBuilder("NSTableView", requireClass("NSControl")).ivar<TableData>("_hkTable").methods(kTableMethods()).registerClass();
+    g_tableClass = rt::ClassBuilder("NSTableView", requireClass("NSControl"))
+                       .ivar<TableData>("_hkTable")
+                       .methods(kTableMethods())
+                       .registerClass();
     g_table.bind(g_tableClass, "_hkTable");
     registerOutlineClass();
 }
 
-TableData *tableData(rt::Id table) { return g_table.find(table); }
+TableData *tableData(rt::Id table)
+{
+    return g_table.find(table);
+}
 
 void drawTableRows(rt::Id table, std::int64_t count, const RowValue &rowValue,
                    const std::function<double(std::int64_t)> &indent, const NSRect &dirty)
 {
     TableData &d = g_table(table);
     const NSRect b = rt::send<NSRect>(table, "bounds"_sel);
-    const Obj background = d.backgroundColor ? d.backgroundColor
-                                             : rt::send<Obj>(requireClass("NSColor"), "controlBackgroundColor"_sel);
+    const Obj background = d.backgroundColor
+                               ? d.backgroundColor
+                               : rt::send<Obj>(requireClass("NSColor"), "controlBackgroundColor"_sel);
     rt::send(background, "set"_sel);
     NSRectFill(dirty);
     Obj delegateObj = d.delegate.lock();
-    const bool willDisplay = delegateObj && rt::respondsToSelector(delegateObj, "tableView:willDisplayCell:forTableColumn:row:"_sel);
+    const bool willDisplay =
+        delegateObj &&
+        rt::respondsToSelector(delegateObj, "tableView:willDisplayCell:forTableColumn:row:"_sel);
     const std::vector<Obj> columns = d.columns;
     for (std::int64_t row = 0; row < count; ++row) {
         const double y = row * d.rowHeight;
@@ -177,10 +266,11 @@ void drawTableRows(rt::Id table, std::int64_t count, const RowValue &rowValue,
             if (cell) {
                 rt::send(cell, "setObjectValue:"_sel, rowValue(columns[c], row).get());
                 if (willDisplay)
-                    rt::send(delegateObj, "tableView:willDisplayCell:forTableColumn:row:"_sel, table, cell.get(),
-                             columns[c].get(), row);
+                    rt::send(delegateObj, "tableView:willDisplayCell:forTableColumn:row:"_sel, table,
+                             cell.get(), columns[c].get(), row);
                 const double in = c == 0 ? indent(row) : 0;
-                rt::send(cell, "drawWithFrame:inView:"_sel, NSMakeRect(x + in, y, std::max(0.0, w - in), d.rowHeight), table);
+                rt::send(cell, "drawWithFrame:inView:"_sel,
+                         NSMakeRect(x + in, y, std::max(0.0, w - in), d.rowHeight), table);
             }
             x += w;
         }

@@ -32,7 +32,10 @@ IvarSlot<TabItemData> g_item;
 rt::Class *g_tabViewClass = nullptr;
 rt::Class *g_itemClass = nullptr;
 
-TabViewData &data(rt::Id self) { return g_tabs(self); }
+TabViewData &data(rt::Id self)
+{
+    return g_tabs(self);
+}
 
 NSRect contentRect(rt::Id self, rt::Sel)
 {
@@ -63,20 +66,41 @@ rt::Id itemInitWithIdentifier(rt::Id self, rt::Sel, rt::Id identifier)
     g_item(self).label = str(QString());
     return self;
 }
-rt::Id itemIdentifier(rt::Id self, rt::Sel) { return g_item(self).identifier; }
-rt::Id itemLabel(rt::Id self, rt::Sel) { return g_item(self).label; }
-void setItemLabel(rt::Id self, rt::Sel, rt::Id l) { g_item(self).label = rt::send<Obj>(l, "copy"_sel); }
-rt::Id itemView(rt::Id self, rt::Sel) { return g_item(self).view; }
+rt::Id itemIdentifier(rt::Id self, rt::Sel)
+{
+    return g_item(self).identifier;
+}
+rt::Id itemLabel(rt::Id self, rt::Sel)
+{
+    return g_item(self).label;
+}
+void setItemLabel(rt::Id self, rt::Sel, rt::Id l)
+{
+    g_item(self).label = rt::send<Obj>(l, "copy"_sel);
+}
+rt::Id itemView(rt::Id self, rt::Sel)
+{
+    return g_item(self).view;
+}
 void setItemView(rt::Id self, rt::Sel, rt::Id v)
 {
     g_item(self).view = Obj(v);
     if (Obj tabs = g_item(self).tabView.lock())
         showSelected(tabs);
 }
-rt::Value itemTabView(rt::Id self, rt::Sel) { return rt::Value(g_item(self).tabView.lock()); }
+rt::Value itemTabView(rt::Id self, rt::Sel)
+{
+    return rt::Value(g_item(self).tabView.lock());
+}
 
-Obj tabViewItems(rt::Id self, rt::Sel) { return array(data(self).items); }
-std::int64_t numberOfItems(rt::Id self, rt::Sel) { return std::int64_t(data(self).items.size()); }
+Obj tabViewItems(rt::Id self, rt::Sel)
+{
+    return array(data(self).items);
+}
+std::int64_t numberOfItems(rt::Id self, rt::Sel)
+{
+    return std::int64_t(data(self).items.size());
+}
 void insertItem(rt::Id self, rt::Sel, rt::Id item, std::int64_t index)
 {
     if (!item)
@@ -92,7 +116,10 @@ void insertItem(rt::Id self, rt::Sel, rt::Id item, std::int64_t index)
         ++data(self).selected;
     }
 }
-void addItem(rt::Id self, rt::Sel, rt::Id item) { insertItem(self, {}, item, INT64_MAX); }
+void addItem(rt::Id self, rt::Sel, rt::Id item)
+{
+    insertItem(self, {}, item, INT64_MAX);
+}
 void removeItem(rt::Id self, rt::Sel, rt::Id item)
 {
     auto &list = data(self).items;
@@ -125,9 +152,13 @@ void selectItem(rt::Id self, rt::Sel, rt::Id item)
 rt::Value selectedItem(rt::Id self, rt::Sel)
 {
     const std::int64_t s = data(self).selected;
-    return s >= 0 && size_t(s) < data(self).items.size() ? rt::Value(data(self).items[size_t(s)]) : rt::Value();
+    return s >= 0 && size_t(s) < data(self).items.size() ? rt::Value(data(self).items[size_t(s)])
+                                                         : rt::Value();
 }
-std::int64_t tabViewType(rt::Id self, rt::Sel) { return data(self).type; }
+std::int64_t tabViewType(rt::Id self, rt::Sel)
+{
+    return data(self).type;
+}
 void setTabViewType(rt::Id self, rt::Sel, std::int64_t t)
 {
     data(self).type = t;
@@ -146,14 +177,18 @@ void drawRect(rt::Id self, rt::Sel, NSRect)
                                std::int64_t(i) == data(self).selected ? 0.8 : 0.9, 1.0),
                  "set"_sel);
         NSRectFill(NSInsetRect(tab, 1, 1));
-        const Obj attrs = dictionary({{str(NSFontAttributeName), rt::send<Obj>(requireClass("NSFont"), "systemFontOfSize:"_sel, 11.0)}});
-        rt::send(g_item(data(self).items[i]).label, "drawInRect:withAttributes:"_sel, NSInsetRect(tab, 4, 4), attrs.get());
+        const Obj attrs =
+            dictionary({{str(NSFontAttributeName),
+                         rt::send<Obj>(requireClass("NSFont"), "systemFontOfSize:"_sel, 11.0)}});
+        rt::send(g_item(data(self).items[i]).label, "drawInRect:withAttributes:"_sel, NSInsetRect(tab, 4, 4),
+                 attrs.get());
     }
 }
 
 HK_METHODS(kItemMethods, rt::def<&itemInitWithIdentifier>("initWithIdentifier:"),
-           rt::def<&itemIdentifier>("identifier"), rt::def<&itemLabel>("label"), rt::def<&setItemLabel>("setLabel:"),
-           rt::def<&itemView>("view"), rt::def<&setItemView>("setView:"), rt::def<&itemTabView>("tabView"))
+           rt::def<&itemIdentifier>("identifier"), rt::def<&itemLabel>("label"),
+           rt::def<&setItemLabel>("setLabel:"), rt::def<&itemView>("view"), rt::def<&setItemView>("setView:"),
+           rt::def<&itemTabView>("tabView"))
 HK_METHODS(kMethods, rt::def<&tabViewItems>("tabViewItems"), rt::def<&numberOfItems>("numberOfTabViewItems"),
            rt::def<&addItem>("addTabViewItem:"), rt::def<&insertItem>("insertTabViewItem:atIndex:"),
            rt::def<&removeItem>("removeTabViewItem:"), rt::def<&selectAtIndex>("selectTabViewItemAtIndex:"),
@@ -165,9 +200,15 @@ HK_METHODS(kMethods, rt::def<&tabViewItems>("tabViewItems"), rt::def<&numberOfIt
 
 void registerTabViewClasses()
 {
-    g_itemClass = rt::ClassBuilder("NSTabViewItem", rt::rootClass()).ivar<TabItemData>("_hkTabItem").methods(kItemMethods()).registerClass();
+    g_itemClass = rt::ClassBuilder("NSTabViewItem", rt::rootClass())
+                      .ivar<TabItemData>("_hkTabItem")
+                      .methods(kItemMethods())
+                      .registerClass();
     g_item.bind(g_itemClass, "_hkTabItem");
-    g_tabViewClass = rt::ClassBuilder("NSTabView", requireClass("NSView")).ivar<TabViewData>("_hkTabView").methods(kMethods()).registerClass();
+    g_tabViewClass = rt::ClassBuilder("NSTabView", requireClass("NSView"))
+                         .ivar<TabViewData>("_hkTabView")
+                         .methods(kMethods())
+                         .registerClass();
     g_tabs.bind(g_tabViewClass, "_hkTabView");
 }
 

@@ -10,27 +10,50 @@ namespace {
 rt::Class *g_fieldCellClass = nullptr;
 rt::Class *g_fieldClass = nullptr;
 
-CellData &cell(rt::Id self) { return *cellData(self); }
-Obj fieldCell(rt::Id field) { return rt::send<Obj>(field, "cell"_sel); }
+CellData &cell(rt::Id self)
+{
+    return *cellData(self);
+}
+Obj fieldCell(rt::Id field)
+{
+    return rt::send<Obj>(field, "cell"_sel);
+}
 
 rt::Id cellInit(rt::Id self, rt::Sel)
 {
     rt::sendSuper(g_fieldCellClass, self, "init"_sel);
     cell(self).textColor = rt::send<Obj>(requireClass("NSColor"), "textColor"_sel);
+    // Opaque even while not drawn, as the platform's default text background is.
+    cell(self).backgroundColor = rt::send<Obj>(requireClass("NSColor"), "textBackgroundColor"_sel);
     cell(self).editable = true;
     return self;
 }
-rt::Id textColor(rt::Id self, rt::Sel) { return cell(self).textColor; }
+rt::Id textColor(rt::Id self, rt::Sel)
+{
+    return cell(self).textColor;
+}
 void setTextColor(rt::Id self, rt::Sel, rt::Id c)
 {
     cell(self).textColor = Obj(c);
     if (Obj v = cell(self).controlView.lock())
         rt::send(v, "setNeedsDisplay:"_sel, true);
 }
-rt::Id backgroundColor(rt::Id self, rt::Sel) { return cell(self).backgroundColor; }
-void setBackgroundColor(rt::Id self, rt::Sel, rt::Id c) { cell(self).backgroundColor = Obj(c); }
-bool drawsBackground(rt::Id self, rt::Sel) { return cell(self).drawsBackground; }
-void setDrawsBackground(rt::Id self, rt::Sel, bool d) { cell(self).drawsBackground = d; }
+rt::Id backgroundColor(rt::Id self, rt::Sel)
+{
+    return cell(self).backgroundColor;
+}
+void setBackgroundColor(rt::Id self, rt::Sel, rt::Id c)
+{
+    cell(self).backgroundColor = Obj(c);
+}
+bool drawsBackground(rt::Id self, rt::Sel)
+{
+    return cell(self).drawsBackground;
+}
+void setDrawsBackground(rt::Id self, rt::Sel, bool d)
+{
+    cell(self).drawsBackground = d;
+}
 void cellDrawWithFrame(rt::Id self, rt::Sel, NSRect frame, rt::Id view)
 {
     const CellData &c = cell(self);
@@ -42,18 +65,24 @@ void cellDrawWithFrame(rt::Id self, rt::Sel, NSRect frame, rt::Id view)
 }
 void cellDrawInterior(rt::Id self, rt::Sel, NSRect frame, rt::Id)
 {
-    drawCellText(rt::send<Obj>(self, "attributedStringValue"_sel), cellFont(self), cell(self).textColor, cell(self).alignment,
-                 frame);
+    drawCellText(rt::send<Obj>(self, "attributedStringValue"_sel), cellFont(self), cell(self).textColor,
+                 cell(self).alignment, frame);
 }
 
-rt::Class *fieldCellClass(rt::Class *, rt::Sel) { return g_fieldCellClass; }
+rt::Class *fieldCellClass(rt::Class *, rt::Sel)
+{
+    return g_fieldCellClass;
+}
 rt::Value forward(rt::Id self, rt::Sel cmd, rt::Args args)
 {
     const rt::Value result = rt::sendArgs(fieldCell(self), cmd, args);
     rt::send(self, "setNeedsDisplay:"_sel, true);
     return result;
 }
-rt::Value forwardGetter(rt::Id self, rt::Sel cmd, rt::Args) { return rt::send(fieldCell(self), cmd); }
+rt::Value forwardGetter(rt::Id self, rt::Sel cmd, rt::Args)
+{
+    return rt::send(fieldCell(self), cmd);
+}
 Obj labelWithString(rt::Class *cls, rt::Sel, rt::Id text)
 {
     Obj f = rt::send<Obj>(rt::send<Obj>(cls, "alloc"_sel), "initWithFrame:"_sel, NSMakeRect(0, 0, 100, 17));
@@ -67,7 +96,8 @@ Obj labelWithString(rt::Class *cls, rt::Sel, rt::Id text)
 HK_METHODS(kCellMethods, rt::def<&cellInit>("init"), rt::def<&textColor>("textColor"),
            rt::def<&setTextColor>("setTextColor:"), rt::def<&backgroundColor>("backgroundColor"),
            rt::def<&setBackgroundColor>("setBackgroundColor:"), rt::def<&drawsBackground>("drawsBackground"),
-           rt::def<&setDrawsBackground>("setDrawsBackground:"), rt::def<&cellDrawWithFrame>("drawWithFrame:inView:"),
+           rt::def<&setDrawsBackground>("setDrawsBackground:"),
+           rt::def<&cellDrawWithFrame>("drawWithFrame:inView:"),
            rt::def<&cellDrawInterior>("drawInteriorWithFrame:inView:"))
 HK_METHODS(kFieldMethods, rt::MethodDefinition{"textColor", &forwardGetter, "@@:"},
            rt::MethodDefinition{"setTextColor:", &forward, "v@:@"},
@@ -77,13 +107,16 @@ HK_METHODS(kFieldMethods, rt::MethodDefinition{"textColor", &forwardGetter, "@@:
            rt::MethodDefinition{"setDrawsBackground:", &forward, "v@:B"},
            rt::MethodDefinition{"isEditable", &forwardGetter, "B@:"},
            rt::MethodDefinition{"setEditable:", &forward, "v@:B"})
-HK_METHODS(kFieldClassMethods, rt::def<&fieldCellClass>("cellClass"), rt::def<&labelWithString>("labelWithString:"))
+HK_METHODS(kFieldClassMethods, rt::def<&fieldCellClass>("cellClass"),
+           rt::def<&labelWithString>("labelWithString:"))
 
 } // namespace
 
 void registerTextFieldClasses()
 {
-    g_fieldCellClass = rt::ClassBuilder("NSTextFieldCell", requireClass("NSActionCell")).methods(kCellMethods()).registerClass();
+    g_fieldCellClass = rt::ClassBuilder("NSTextFieldCell", requireClass("NSActionCell"))
+                           .methods(kCellMethods())
+                           .registerClass();
     g_fieldClass = rt::ClassBuilder("NSTextField", requireClass("NSControl"))
                        .methods(kFieldMethods())
                        .classMethods(kFieldClassMethods())

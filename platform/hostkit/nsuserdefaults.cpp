@@ -2,10 +2,9 @@
 // (the main bundle's identifier); a suite is another domain, whose plist file is read directly.
 // One foundation object per domain per process, so every reader shares one cache of the file.
 
+#include "foundation/userdefaults.h"
 #include "hostservices.h"
 #include "internal.h"
-
-#include "foundation/userdefaults.h"
 
 #include <map>
 #include <mutex>
@@ -90,13 +89,31 @@ rt::Value typedForKey(rt::Id self, rt::Id key, PlistValue::Type type)
     const PlistValue v = store(self).object(qstr(key));
     return v.type() == type ? rt::Value(fromPlist(v)) : rt::Value();
 }
-rt::Value arrayForKey(rt::Id self, rt::Sel, rt::Id key) { return typedForKey(self, key, PlistValue::Type::Array); }
-rt::Value dictionaryForKey(rt::Id self, rt::Sel, rt::Id key) { return typedForKey(self, key, PlistValue::Type::Dictionary); }
-rt::Value dataForKey(rt::Id self, rt::Sel, rt::Id key) { return typedForKey(self, key, PlistValue::Type::Data); }
+rt::Value arrayForKey(rt::Id self, rt::Sel, rt::Id key)
+{
+    return typedForKey(self, key, PlistValue::Type::Array);
+}
+rt::Value dictionaryForKey(rt::Id self, rt::Sel, rt::Id key)
+{
+    return typedForKey(self, key, PlistValue::Type::Dictionary);
+}
+rt::Value dataForKey(rt::Id self, rt::Sel, rt::Id key)
+{
+    return typedForKey(self, key, PlistValue::Type::Data);
+}
 
-bool boolForKey(rt::Id self, rt::Sel, rt::Id key) { return store(self).boolean(qstr(key)); }
-std::int64_t integerForKey(rt::Id self, rt::Sel, rt::Id key) { return store(self).integer(qstr(key)); }
-double doubleForKey(rt::Id self, rt::Sel, rt::Id key) { return store(self).real(qstr(key)); }
+bool boolForKey(rt::Id self, rt::Sel, rt::Id key)
+{
+    return store(self).boolean(qstr(key));
+}
+std::int64_t integerForKey(rt::Id self, rt::Sel, rt::Id key)
+{
+    return store(self).integer(qstr(key));
+}
+double doubleForKey(rt::Id self, rt::Sel, rt::Id key)
+{
+    return store(self).real(qstr(key));
+}
 
 void setObjectForKey(rt::Id self, rt::Sel, rt::Id value, rt::Id key)
 {
@@ -105,18 +122,36 @@ void setObjectForKey(rt::Id self, rt::Sel, rt::Id value, rt::Id key)
     else
         store(self).setObject(qstr(key), toPlist(value));
 }
-void setBoolForKey(rt::Id self, rt::Sel, bool v, rt::Id key) { store(self).setObject(qstr(key), v); }
-void setIntegerForKey(rt::Id self, rt::Sel, std::int64_t v, rt::Id key) { store(self).setObject(qstr(key), qint64(v)); }
-void setDoubleForKey(rt::Id self, rt::Sel, double v, rt::Id key) { store(self).setObject(qstr(key), v); }
-void removeObjectForKey(rt::Id self, rt::Sel, rt::Id key) { store(self).remove(qstr(key)); }
+void setBoolForKey(rt::Id self, rt::Sel, bool v, rt::Id key)
+{
+    store(self).setObject(qstr(key), v);
+}
+void setIntegerForKey(rt::Id self, rt::Sel, std::int64_t v, rt::Id key)
+{
+    store(self).setObject(qstr(key), qint64(v));
+}
+void setDoubleForKey(rt::Id self, rt::Sel, double v, rt::Id key)
+{
+    store(self).setObject(qstr(key), v);
+}
+void removeObjectForKey(rt::Id self, rt::Sel, rt::Id key)
+{
+    store(self).remove(qstr(key));
+}
 
 void registerDefaults(rt::Id self, rt::Sel, rt::Id dict)
 {
     store(self).registerDefaults(toPlist(dict).toDict());
 }
 
-bool synchronize(rt::Id, rt::Sel) { return true; } // every change is already written through
-Obj dictionaryRepresentation(rt::Id self, rt::Sel) { return fromPlist(PlistValue(store(self).storedValues())); }
+bool synchronize(rt::Id, rt::Sel)
+{
+    return true;
+} // every change is already written through
+Obj dictionaryRepresentation(rt::Id self, rt::Sel)
+{
+    return fromPlist(PlistValue(store(self).storedValues()));
+}
 
 HK_METHODS(kMethods, rt::def<&init>("init"), rt::def<&initWithSuiteName>("initWithSuiteName:"),
            rt::def<&objectForKey>("objectForKey:"), rt::def<&stringForKey>("stringForKey:"),
@@ -125,7 +160,8 @@ HK_METHODS(kMethods, rt::def<&init>("init"), rt::def<&initWithSuiteName>("initWi
            rt::def<&integerForKey>("integerForKey:"), rt::def<&doubleForKey>("doubleForKey:"),
            rt::def<&doubleForKey>("floatForKey:"), rt::def<&setObjectForKey>("setObject:forKey:"),
            rt::def<&setBoolForKey>("setBool:forKey:"), rt::def<&setIntegerForKey>("setInteger:forKey:"),
-           rt::def<&setDoubleForKey>("setDouble:forKey:"), rt::def<&removeObjectForKey>("removeObjectForKey:"),
+           rt::def<&setDoubleForKey>("setDouble:forKey:"),
+           rt::def<&removeObjectForKey>("removeObjectForKey:"),
            rt::def<&registerDefaults>("registerDefaults:"), rt::def<&synchronize>("synchronize"),
            rt::def<&dictionaryRepresentation>("dictionaryRepresentation"))
 HK_METHODS(kClassMethods, rt::def<&standard>("standardUserDefaults"))

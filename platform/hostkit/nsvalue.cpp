@@ -30,8 +30,7 @@ Obj makeNumber(NumberData n)
 }
 
 // Reading a value as another kind answers the zero value, never garbage.
-template<class T>
-T read(rt::Id self)
+template<class T> T read(rt::Id self)
 {
     const rt::Value &v = g_value(self);
     if (v.kind() == rt::Value(T{}).kind())
@@ -39,15 +38,42 @@ T read(rt::Id self)
     return T{};
 }
 
-Obj valueWithPointC(rt::Class *, rt::Sel, rt::Point p) { return makeValue(p); }
-Obj valueWithSizeC(rt::Class *, rt::Sel, rt::Size s) { return makeValue(s); }
-Obj valueWithRectC(rt::Class *, rt::Sel, rt::Rect r) { return makeValue(r); }
-Obj valueWithRangeC(rt::Class *, rt::Sel, rt::Range r) { return makeValue(r); }
-Obj valueWithPointer(rt::Class *, rt::Sel, void *p) { return makeValue(rt::Value(p)); }
-rt::Point pointValue(rt::Id self, rt::Sel) { return read<rt::Point>(self); }
-rt::Size sizeValue(rt::Id self, rt::Sel) { return read<rt::Size>(self); }
-rt::Rect rectValue(rt::Id self, rt::Sel) { return read<rt::Rect>(self); }
-rt::Range rangeValue(rt::Id self, rt::Sel) { return read<rt::Range>(self); }
+Obj valueWithPointC(rt::Class *, rt::Sel, rt::Point p)
+{
+    return makeValue(p);
+}
+Obj valueWithSizeC(rt::Class *, rt::Sel, rt::Size s)
+{
+    return makeValue(s);
+}
+Obj valueWithRectC(rt::Class *, rt::Sel, rt::Rect r)
+{
+    return makeValue(r);
+}
+Obj valueWithRangeC(rt::Class *, rt::Sel, rt::Range r)
+{
+    return makeValue(r);
+}
+Obj valueWithPointer(rt::Class *, rt::Sel, void *p)
+{
+    return makeValue(rt::Value(p));
+}
+rt::Point pointValue(rt::Id self, rt::Sel)
+{
+    return read<rt::Point>(self);
+}
+rt::Size sizeValue(rt::Id self, rt::Sel)
+{
+    return read<rt::Size>(self);
+}
+rt::Rect rectValue(rt::Id self, rt::Sel)
+{
+    return read<rt::Rect>(self);
+}
+rt::Range rangeValue(rt::Id self, rt::Sel)
+{
+    return read<rt::Range>(self);
+}
 void *pointerValue(rt::Id self, rt::Sel)
 {
     const rt::Value &v = g_value(self);
@@ -65,26 +91,65 @@ bool valueIsEqual(rt::Id self, rt::Sel, rt::Id other)
     return v.kind() == o->kind() && v.description() == o->description();
 }
 
-std::int64_t valueHash(rt::Id self, rt::Sel) { return qint64(qHash(QString::fromStdString(g_value(self).description()))); }
-Obj valueDescription(rt::Id self, rt::Sel) { return str(QString::fromStdString(g_value(self).description())); }
-rt::Id copyWithZone(rt::Id self, rt::Sel, rt::Id) { return self; }
+std::int64_t valueHash(rt::Id self, rt::Sel)
+{
+    return qint64(qHash(QString::fromStdString(g_value(self).description())));
+}
+Obj valueDescription(rt::Id self, rt::Sel)
+{
+    return str(QString::fromStdString(g_value(self).description()));
+}
+rt::Id copyWithZone(rt::Id self, rt::Sel, rt::Id)
+{
+    return self;
+}
 
-Obj numberWithBool(rt::Class *, rt::Sel, bool v) { return number(v); }
-Obj numberWithInteger(rt::Class *, rt::Sel, std::int64_t v) { return number(qint64(v)); }
-Obj numberWithInt(rt::Class *, rt::Sel, std::int64_t v) { return number(qint64(std::int32_t(v))); }
-Obj numberWithDouble(rt::Class *, rt::Sel, double v) { return number(v); }
-Obj numberWithFloat(rt::Class *, rt::Sel, double v) { return number(double(float(v))); }
+Obj numberWithBool(rt::Class *, rt::Sel, bool v)
+{
+    return number(v);
+}
+Obj numberWithInteger(rt::Class *, rt::Sel, std::int64_t v)
+{
+    return number(qint64(v));
+}
+Obj numberWithInt(rt::Class *, rt::Sel, std::int64_t v)
+{
+    return number(qint64(std::int32_t(v)));
+}
+Obj numberWithDouble(rt::Class *, rt::Sel, double v)
+{
+    return number(v);
+}
+Obj numberWithFloat(rt::Class *, rt::Sel, double v)
+{
+    return number(double(float(v)));
+}
 
 bool boolValue(rt::Id self, rt::Sel)
 {
     const NumberData &n = g_number(self);
     return n.kind == NumberData::Kind::Real ? n.d != 0 : n.i != 0;
 }
-std::int64_t integerValue(rt::Id self, rt::Sel) { return g_number(self).integer(); }
-std::int64_t intValue(rt::Id self, rt::Sel) { return std::int32_t(g_number(self).integer()); }
-std::int64_t unsignedIntValue(rt::Id self, rt::Sel) { return std::uint32_t(g_number(self).integer()); }
-double doubleValue(rt::Id self, rt::Sel) { return g_number(self).real(); }
-double floatValue(rt::Id self, rt::Sel) { return float(g_number(self).real()); }
+std::int64_t integerValue(rt::Id self, rt::Sel)
+{
+    return g_number(self).integer();
+}
+std::int64_t intValue(rt::Id self, rt::Sel)
+{
+    return std::int32_t(g_number(self).integer());
+}
+std::int64_t unsignedIntValue(rt::Id self, rt::Sel)
+{
+    return std::uint32_t(g_number(self).integer());
+}
+double doubleValue(rt::Id self, rt::Sel)
+{
+    return g_number(self).real();
+}
+double floatValue(rt::Id self, rt::Sel)
+{
+    return float(g_number(self).real());
+}
 
 QString numberText(const NumberData &n)
 {
@@ -98,7 +163,10 @@ QString numberText(const NumberData &n)
     return {};
 }
 
-Obj stringValue(rt::Id self, rt::Sel) { return str(numberText(g_number(self))); }
+Obj stringValue(rt::Id self, rt::Sel)
+{
+    return str(numberText(g_number(self)));
+}
 
 std::int64_t numberCompare(rt::Id self, rt::Sel, rt::Id other)
 {
@@ -124,46 +192,38 @@ std::int64_t numberHash(rt::Id self, rt::Sel)
     return r == std::floor(r) && std::abs(r) < 9e15 ? qint64(r) : qint64(qHash(r));
 }
 
-Obj nullSingleton(rt::Class *, rt::Sel) { return null(); }
-Obj nullDescription(rt::Id, rt::Sel) { return str("<null>"); }
+Obj nullSingleton(rt::Class *, rt::Sel)
+{
+    return null();
+}
+Obj nullDescription(rt::Id, rt::Sel)
+{
+    return str("<null>");
+}
 
-HK_METHODS(kValueMethods,
-    rt::def<&pointValue>("pointValue"),   rt::def<&sizeValue>("sizeValue"),
-    rt::def<&rectValue>("rectValue"),     rt::def<&rangeValue>("rangeValue"),
-    rt::def<&pointerValue>("pointerValue"), rt::def<&valueIsEqual>("isEqual:"),
-    rt::def<&valueHash>("hash"),          rt::def<&valueDescription>("description"),
-    rt::def<&copyWithZone>("copyWithZone:"),
-)
-HK_METHODS(kValueClassMethods,
-    rt::def<&valueWithPointC>("valueWithPoint:"), rt::def<&valueWithSizeC>("valueWithSize:"),
-    rt::def<&valueWithRectC>("valueWithRect:"),   rt::def<&valueWithRangeC>("valueWithRange:"),
-    rt::def<&valueWithPointer>("valueWithPointer:"),
-)
-HK_METHODS(kNumberMethods,
-    rt::def<&boolValue>("boolValue"),
-    rt::def<&integerValue>("integerValue"),
-    rt::def<&integerValue>("longLongValue"),
-    rt::def<&integerValue>("unsignedIntegerValue"),
-    rt::def<&intValue>("intValue"),
-    rt::def<&unsignedIntValue>("unsignedIntValue"),
-    rt::def<&doubleValue>("doubleValue"),
-    rt::def<&floatValue>("floatValue"),
-    rt::def<&stringValue>("stringValue"),
-    rt::def<&stringValue>("description"),
-    rt::def<&numberCompare>("compare:"),
-    rt::def<&numberIsEqual>("isEqual:"),
-    rt::def<&numberIsEqual>("isEqualToNumber:"),
-    rt::def<&numberHash>("hash"),
-)
-HK_METHODS(kNumberClassMethods,
-    rt::def<&numberWithBool>("numberWithBool:"),     rt::def<&numberWithInteger>("numberWithInteger:"),
-    rt::def<&numberWithInteger>("numberWithLongLong:"),
-    rt::def<&numberWithInteger>("numberWithUnsignedInteger:"),
-    rt::def<&numberWithInt>("numberWithInt:"),       rt::def<&numberWithDouble>("numberWithDouble:"),
-    rt::def<&numberWithFloat>("numberWithFloat:"),
-)
-HK_METHODS(kNullMethods,rt::def<&nullDescription>("description"))
-HK_METHODS(kNullClassMethods,rt::def<&nullSingleton>("null"))
+HK_METHODS(kValueMethods, rt::def<&pointValue>("pointValue"), rt::def<&sizeValue>("sizeValue"),
+           rt::def<&rectValue>("rectValue"), rt::def<&rangeValue>("rangeValue"),
+           rt::def<&pointerValue>("pointerValue"), rt::def<&valueIsEqual>("isEqual:"),
+           rt::def<&valueHash>("hash"), rt::def<&valueDescription>("description"),
+           rt::def<&copyWithZone>("copyWithZone:"), )
+HK_METHODS(kValueClassMethods, rt::def<&valueWithPointC>("valueWithPoint:"),
+           rt::def<&valueWithSizeC>("valueWithSize:"), rt::def<&valueWithRectC>("valueWithRect:"),
+           rt::def<&valueWithRangeC>("valueWithRange:"), rt::def<&valueWithPointer>("valueWithPointer:"), )
+HK_METHODS(kNumberMethods, rt::def<&boolValue>("boolValue"), rt::def<&integerValue>("integerValue"),
+           rt::def<&integerValue>("longLongValue"), rt::def<&integerValue>("unsignedIntegerValue"),
+           rt::def<&intValue>("intValue"), rt::def<&unsignedIntValue>("unsignedIntValue"),
+           rt::def<&doubleValue>("doubleValue"), rt::def<&floatValue>("floatValue"),
+           rt::def<&stringValue>("stringValue"), rt::def<&stringValue>("description"),
+           rt::def<&numberCompare>("compare:"), rt::def<&numberIsEqual>("isEqual:"),
+           rt::def<&numberIsEqual>("isEqualToNumber:"), rt::def<&numberHash>("hash"), )
+HK_METHODS(kNumberClassMethods, rt::def<&numberWithBool>("numberWithBool:"),
+           rt::def<&numberWithInteger>("numberWithInteger:"),
+           rt::def<&numberWithInteger>("numberWithLongLong:"),
+           rt::def<&numberWithInteger>("numberWithUnsignedInteger:"),
+           rt::def<&numberWithInt>("numberWithInt:"), rt::def<&numberWithDouble>("numberWithDouble:"),
+           rt::def<&numberWithFloat>("numberWithFloat:"), )
+HK_METHODS(kNullMethods, rt::def<&nullDescription>("description"))
+HK_METHODS(kNullClassMethods, rt::def<&nullSingleton>("null"))
 
 } // namespace
 
@@ -187,16 +247,50 @@ void registerValueClasses()
                       .registerClass();
 }
 
-NumberData *numberData(rt::Id object) { return g_number.find(object); }
+NumberData *numberData(rt::Id object)
+{
+    return g_number.find(object);
+}
 
-Obj number(bool value) { ensureRegistered(); return makeNumber({NumberData::Kind::Bool, value ? 1 : 0, 0}); }
-Obj number(int value) { return number(qint64(value)); }
-Obj number(qint64 value) { ensureRegistered(); return makeNumber({NumberData::Kind::Integer, value, 0}); }
-Obj number(double value) { ensureRegistered(); return makeNumber({NumberData::Kind::Real, 0, value}); }
-Obj valueWithPoint(rt::Point point) { ensureRegistered(); return makeValue(point); }
-Obj valueWithSize(rt::Size size) { ensureRegistered(); return makeValue(size); }
-Obj valueWithRect(rt::Rect rect) { ensureRegistered(); return makeValue(rect); }
-Obj valueWithRange(rt::Range range) { ensureRegistered(); return makeValue(range); }
+Obj number(bool value)
+{
+    ensureRegistered();
+    return makeNumber({NumberData::Kind::Bool, value ? 1 : 0, 0});
+}
+Obj number(int value)
+{
+    return number(qint64(value));
+}
+Obj number(qint64 value)
+{
+    ensureRegistered();
+    return makeNumber({NumberData::Kind::Integer, value, 0});
+}
+Obj number(double value)
+{
+    ensureRegistered();
+    return makeNumber({NumberData::Kind::Real, 0, value});
+}
+Obj valueWithPoint(rt::Point point)
+{
+    ensureRegistered();
+    return makeValue(point);
+}
+Obj valueWithSize(rt::Size size)
+{
+    ensureRegistered();
+    return makeValue(size);
+}
+Obj valueWithRect(rt::Rect rect)
+{
+    ensureRegistered();
+    return makeValue(rect);
+}
+Obj valueWithRange(rt::Range range)
+{
+    ensureRegistered();
+    return makeValue(range);
+}
 
 Obj null()
 {

@@ -16,13 +16,28 @@ IvarSlot<ViewData> g_view;
 rt::Class *g_responderClass = nullptr;
 rt::Class *g_viewClass = nullptr;
 
-ViewData &data(rt::Id self) { return g_view(self); }
+ViewData &data(rt::Id self)
+{
+    return g_view(self);
+}
 
 // NSResponder
-rt::Value nextResponder(rt::Id self, rt::Sel) { return rt::Value(g_next(self).lock()); }
-void setNextResponder(rt::Id self, rt::Sel, rt::Id next) { g_next(self) = next; }
-bool no(rt::Id, rt::Sel) { return false; }
-bool yes(rt::Id, rt::Sel) { return true; }
+rt::Value nextResponder(rt::Id self, rt::Sel)
+{
+    return rt::Value(g_next(self).lock());
+}
+void setNextResponder(rt::Id self, rt::Sel, rt::Id next)
+{
+    g_next(self) = next;
+}
+bool no(rt::Id, rt::Sel)
+{
+    return false;
+}
+bool yes(rt::Id, rt::Sel)
+{
+    return true;
+}
 
 // NSView
 rt::Id initWithFrame(rt::Id self, rt::Sel, NSRect frame)
@@ -32,7 +47,10 @@ rt::Id initWithFrame(rt::Id self, rt::Sel, NSRect frame)
     d.bounds = NSMakeRect(0, 0, frame.size.width, frame.size.height);
     return self;
 }
-rt::Id init(rt::Id self, rt::Sel) { return rt::send<Obj>(self, "initWithFrame:"_sel, NSZeroRect).get(); }
+rt::Id init(rt::Id self, rt::Sel)
+{
+    return rt::send<Obj>(self, "initWithFrame:"_sel, NSZeroRect).get();
+}
 
 void syncLayer(rt::Id self)
 {
@@ -44,7 +62,10 @@ void syncLayer(rt::Id self)
     }
 }
 
-NSRect frame(rt::Id self, rt::Sel) { return data(self).frame; }
+NSRect frame(rt::Id self, rt::Sel)
+{
+    return data(self).frame;
+}
 void setFrame(rt::Id self, rt::Sel, NSRect f)
 {
     ViewData &d = data(self);
@@ -72,19 +93,37 @@ void setFrameSize(rt::Id self, rt::Sel, NSSize s)
 {
     rt::send(self, "setFrame:"_sel, NSRect{data(self).frame.origin, s});
 }
-NSRect bounds(rt::Id self, rt::Sel) { return data(self).bounds; }
+NSRect bounds(rt::Id self, rt::Sel)
+{
+    return data(self).bounds;
+}
 void setBounds(rt::Id self, rt::Sel, NSRect b)
 {
     data(self).bounds = b;
     syncLayer(self);
     rt::send(self, "setNeedsDisplay:"_sel, true);
 }
-void setBoundsOrigin(rt::Id self, rt::Sel, NSPoint p) { setBounds(self, {}, NSRect{p, data(self).bounds.size}); }
-void setBoundsSize(rt::Id self, rt::Sel, NSSize s) { setBounds(self, {}, NSRect{data(self).bounds.origin, s}); }
+void setBoundsOrigin(rt::Id self, rt::Sel, NSPoint p)
+{
+    setBounds(self, {}, NSRect{p, data(self).bounds.size});
+}
+void setBoundsSize(rt::Id self, rt::Sel, NSSize s)
+{
+    setBounds(self, {}, NSRect{data(self).bounds.origin, s});
+}
 
-rt::Value superview(rt::Id self, rt::Sel) { return rt::Value(data(self).superview.lock()); }
-Obj subviews(rt::Id self, rt::Sel) { return array(data(self).subviews); }
-rt::Value window(rt::Id self, rt::Sel) { return rt::Value(data(self).window.lock()); }
+rt::Value superview(rt::Id self, rt::Sel)
+{
+    return rt::Value(data(self).superview.lock());
+}
+Obj subviews(rt::Id self, rt::Sel)
+{
+    return array(data(self).subviews);
+}
+rt::Value window(rt::Id self, rt::Sel)
+{
+    return rt::Value(data(self).window.lock());
+}
 
 void removeFromSuperview(rt::Id self, rt::Sel)
 {
@@ -121,7 +160,10 @@ void addSubviewAt(rt::Id self, rt::Id view, size_t index)
     rt::send(view, "setNeedsDisplay:"_sel, true);
 }
 
-void addSubview(rt::Id self, rt::Sel, rt::Id view) { addSubviewAt(self, view, SIZE_MAX); }
+void addSubview(rt::Id self, rt::Sel, rt::Id view)
+{
+    addSubviewAt(self, view, SIZE_MAX);
+}
 // positioned: 1 above, -1 below the other view (or all subviews when it is nil).
 void addSubviewPositioned(rt::Id self, rt::Sel, rt::Id view, std::int64_t place, rt::Id other)
 {
@@ -141,11 +183,17 @@ bool isDescendantOf(rt::Id self, rt::Sel, rt::Id other)
     return false;
 }
 
-void noArgument(rt::Id, rt::Sel) {}
-void oneArgument(rt::Id, rt::Sel, rt::Id) {}
-void drawRect(rt::Id, rt::Sel, NSRect) {}
+void noArgument(rt::Id, rt::Sel)
+{}
+void oneArgument(rt::Id, rt::Sel, rt::Id)
+{}
+void drawRect(rt::Id, rt::Sel, NSRect)
+{}
 
-bool isHidden(rt::Id self, rt::Sel) { return data(self).hidden; }
+bool isHidden(rt::Id self, rt::Sel)
+{
+    return data(self).hidden;
+}
 void setHidden(rt::Id self, rt::Sel, bool h)
 {
     if (data(self).hidden == h)
@@ -161,17 +209,36 @@ bool hiddenOrAncestor(rt::Id self, rt::Sel)
             return true;
     return false;
 }
-rt::Id identifier(rt::Id self, rt::Sel) { return data(self).identifier; }
-void setIdentifier(rt::Id self, rt::Sel, rt::Id i) { data(self).identifier = rt::send<Obj>(i, "copy"_sel); }
-std::int64_t tag(rt::Id self, rt::Sel) { return data(self).tag; }
-void setTag(rt::Id self, rt::Sel, std::int64_t t) { data(self).tag = t; }
-bool postsFrameChanged(rt::Id self, rt::Sel) { return data(self).postsFrameChanged; }
-void setPostsFrameChanged(rt::Id self, rt::Sel, bool p) { data(self).postsFrameChanged = p; }
+rt::Id identifier(rt::Id self, rt::Sel)
+{
+    return data(self).identifier;
+}
+void setIdentifier(rt::Id self, rt::Sel, rt::Id i)
+{
+    data(self).identifier = rt::send<Obj>(i, "copy"_sel);
+}
+std::int64_t tag(rt::Id self, rt::Sel)
+{
+    return data(self).tag;
+}
+void setTag(rt::Id self, rt::Sel, std::int64_t t)
+{
+    data(self).tag = t;
+}
+bool postsFrameChanged(rt::Id self, rt::Sel)
+{
+    return data(self).postsFrameChanged;
+}
+void setPostsFrameChanged(rt::Id self, rt::Sel, bool p)
+{
+    data(self).postsFrameChanged = p;
+}
 
 // The responder after a view: its view controller, else its superview, unless one was set.
 rt::Value viewNextResponder(rt::Id self, rt::Sel)
 {
-    if (Obj explicitNext = g_next(self).lock(); explicitNext && explicitNext.get() != data(self).superview.lock().get())
+    if (Obj explicitNext = g_next(self).lock();
+        explicitNext && explicitNext.get() != data(self).superview.lock().get())
         return rt::Value(explicitNext);
     if (Obj vc = data(self).viewController.lock())
         return rt::Value(vc);
@@ -183,7 +250,10 @@ rt::Value viewNextResponder(rt::Id self, rt::Sel)
 }
 
 // Layers
-rt::Value layer(rt::Id self, rt::Sel) { return rt::Value(data(self).layer); }
+rt::Value layer(rt::Id self, rt::Sel)
+{
+    return rt::Value(data(self).layer);
+}
 void setLayer(rt::Id self, rt::Sel, rt::Id layer)
 {
     data(self).layer = Obj(layer);
@@ -192,8 +262,14 @@ void setLayer(rt::Id self, rt::Sel, rt::Id layer)
         syncLayer(self);
     }
 }
-bool wantsLayer(rt::Id self, rt::Sel) { return data(self).wantsLayer; }
-Obj makeBackingLayer(rt::Id, rt::Sel) { return rt::send<Obj>(requireClass("CALayer"), "layer"_sel); }
+bool wantsLayer(rt::Id self, rt::Sel)
+{
+    return data(self).wantsLayer;
+}
+Obj makeBackingLayer(rt::Id, rt::Sel)
+{
+    return rt::send<Obj>(requireClass("CALayer"), "layer"_sel);
+}
 void setWantsLayer(rt::Id self, rt::Sel, bool wants)
 {
     data(self).wantsLayer = wants;
@@ -216,14 +292,32 @@ NSRect convertRect(rt::Id self, NSRect r, rt::Id other, bool to)
     const QTransform theirs = other ? toBase(other) : QTransform();
     return to ? mapRect(theirs.inverted(), mapRect(mine, r)) : mapRect(mine.inverted(), mapRect(theirs, r));
 }
-NSPoint convertPointTo(rt::Id self, rt::Sel, NSPoint p, rt::Id v) { return convertPoint(self, p, v, true); }
-NSPoint convertPointFrom(rt::Id self, rt::Sel, NSPoint p, rt::Id v) { return convertPoint(self, p, v, false); }
-NSRect convertRectTo(rt::Id self, rt::Sel, NSRect r, rt::Id v) { return convertRect(self, r, v, true); }
-NSRect convertRectFrom(rt::Id self, rt::Sel, NSRect r, rt::Id v) { return convertRect(self, r, v, false); }
-NSRect visibleRect(rt::Id self, rt::Sel) { return visibleRectOf(self); }
+NSPoint convertPointTo(rt::Id self, rt::Sel, NSPoint p, rt::Id v)
+{
+    return convertPoint(self, p, v, true);
+}
+NSPoint convertPointFrom(rt::Id self, rt::Sel, NSPoint p, rt::Id v)
+{
+    return convertPoint(self, p, v, false);
+}
+NSRect convertRectTo(rt::Id self, rt::Sel, NSRect r, rt::Id v)
+{
+    return convertRect(self, r, v, true);
+}
+NSRect convertRectFrom(rt::Id self, rt::Sel, NSRect r, rt::Id v)
+{
+    return convertRect(self, r, v, false);
+}
+NSRect visibleRect(rt::Id self, rt::Sel)
+{
+    return visibleRectOf(self);
+}
 
 // Display
-bool needsDisplay(rt::Id self, rt::Sel) { return data(self).needsDisplay; }
+bool needsDisplay(rt::Id self, rt::Sel)
+{
+    return data(self).needsDisplay;
+}
 void setNeedsDisplayInRect(rt::Id self, rt::Sel, NSRect r)
 {
     ViewData &d = data(self);
@@ -277,16 +371,19 @@ void displayIfNeeded(rt::Id self, rt::Sel)
 rt::Value bitmapForCaching(rt::Id self, rt::Sel, NSRect r)
 {
     const double scale = data(self).window.lock() ? screenBackingScale() : 1.0;
-    const std::int64_t w = std::int64_t(std::ceil(r.size.width * scale)), h = std::int64_t(std::ceil(r.size.height * scale));
+    const std::int64_t w = std::int64_t(std::ceil(r.size.width * scale)),
+                       h = std::int64_t(std::ceil(r.size.height * scale));
     if (w <= 0 || h <= 0)
         return {};
     unsigned char **planes = nullptr;
     Obj allocated = rt::send<Obj>(requireClass("NSBitmapImageRep"), "alloc"_sel);
-    const rt::Value args[] = {rt::Value(planes), w, h, 8, 4, true, false, rt::Value(str(NSDeviceRGBColorSpace)), 0, 0};
-    Obj rep = rt::sendArgs<Obj>(allocated,
-                                rt::sel("initWithBitmapDataPlanes:pixelsWide:pixelsHigh:bitsPerSample:samplesPerPixel:"
-                                        "hasAlpha:isPlanar:colorSpaceName:bytesPerRow:bitsPerPixel:"),
-                                rt::Args(args));
+    const rt::Value args[] = {
+        rt::Value(planes), w, h, 8, 4, true, false, rt::Value(str(NSDeviceRGBColorSpace)), 0, 0};
+    Obj rep = rt::sendArgs<Obj>(
+        allocated,
+        rt::sel("initWithBitmapDataPlanes:pixelsWide:pixelsHigh:bitsPerSample:samplesPerPixel:"
+                "hasAlpha:isPlanar:colorSpaceName:bytesPerRow:bitsPerPixel:"),
+        rt::Args(args));
     if (rep)
         rt::send(rep, "setSize:"_sel, r.size);
     return rep;
@@ -302,7 +399,12 @@ void cacheDisplay(rt::Id self, rt::Sel, NSRect r, rt::Id rep)
     const NSSize repSize = rt::send<NSSize>(rep, "size"_sel);
     rt::Class *gcClass = requireClass("NSGraphicsContext");
     rt::send(gcClass, "saveGraphicsState"_sel);
-    CGContextSaveGState(cg);
+    // The previous context comes back even when a view's drawing raises.
+    struct Restore
+    {
+        rt::Class *gcClass;
+        ~Restore() { rt::send(gcClass, "restoreGraphicsState"_sel); }
+    } restore{gcClass};
     CGContextScaleCTM(cg, repSize.width / r.size.width, repSize.height / r.size.height);
     // The view's own space to the bitmap: the rectangle's corner at the bitmap's origin.
     const bool flipped = rt::send<bool>(self, "isFlipped"_sel);
@@ -318,8 +420,6 @@ void cacheDisplay(rt::Id self, rt::Sel, NSRect r, rt::Id rep)
     if (invertible)
         CGContextConcatCTM(cg, {back.m11(), back.m12(), back.m21(), back.m22(), back.dx(), back.dy()});
     renderViewTree(self, cg, mapRect(own, r));
-    CGContextRestoreGState(cg);
-    rt::send(gcClass, "restoreGraphicsState"_sel);
 }
 
 Obj description(rt::Id self, rt::Sel)
@@ -335,31 +435,32 @@ HK_METHODS(kResponderMethods, rt::def<&nextResponder>("nextResponder"),
            rt::def<&setNextResponder>("setNextResponder:"), rt::def<&no>("acceptsFirstResponder"),
            rt::def<&yes>("becomeFirstResponder"), rt::def<&yes>("resignFirstResponder"))
 
-HK_METHODS(kViewMethods, rt::def<&init>("init"), rt::def<&initWithFrame>("initWithFrame:"), rt::def<&frame>("frame"),
-           rt::def<&setFrame>("setFrame:"), rt::def<&setFrameOrigin>("setFrameOrigin:"),
-           rt::def<&setFrameSize>("setFrameSize:"), rt::def<&bounds>("bounds"), rt::def<&setBounds>("setBounds:"),
-           rt::def<&setBoundsOrigin>("setBoundsOrigin:"), rt::def<&setBoundsSize>("setBoundsSize:"),
-           rt::def<&superview>("superview"), rt::def<&subviews>("subviews"), rt::def<&window>("window"),
-           rt::def<&addSubview>("addSubview:"), rt::def<&addSubviewPositioned>("addSubview:positioned:relativeTo:"),
-           rt::def<&removeFromSuperview>("removeFromSuperview"), rt::def<&isDescendantOf>("isDescendantOf:"),
-           rt::def<&oneArgument>("viewWillMoveToWindow:"), rt::def<&noArgument>("viewDidMoveToWindow"),
-           rt::def<&oneArgument>("viewWillMoveToSuperview:"), rt::def<&noArgument>("viewDidMoveToSuperview"),
-           rt::def<&drawRect>("drawRect:"), rt::def<&no>("isFlipped"), rt::def<&no>("isOpaque"),
-           rt::def<&isHidden>("isHidden"), rt::def<&setHidden>("setHidden:"),
-           rt::def<&hiddenOrAncestor>("isHiddenOrHasHiddenAncestor"), rt::def<&identifier>("identifier"),
-           rt::def<&setIdentifier>("setIdentifier:"), rt::def<&tag>("tag"), rt::def<&setTag>("setTag:"),
-           rt::def<&postsFrameChanged>("postsFrameChangedNotifications"),
-           rt::def<&setPostsFrameChanged>("setPostsFrameChangedNotifications:"),
-           rt::def<&viewNextResponder>("nextResponder"), rt::def<&layer>("layer"), rt::def<&setLayer>("setLayer:"),
-           rt::def<&wantsLayer>("wantsLayer"), rt::def<&setWantsLayer>("setWantsLayer:"),
-           rt::def<&makeBackingLayer>("makeBackingLayer"), rt::def<&convertPointTo>("convertPoint:toView:"),
-           rt::def<&convertPointFrom>("convertPoint:fromView:"), rt::def<&convertRectTo>("convertRect:toView:"),
-           rt::def<&convertRectFrom>("convertRect:fromView:"), rt::def<&visibleRect>("visibleRect"),
-           rt::def<&needsDisplay>("needsDisplay"), rt::def<&setNeedsDisplay>("setNeedsDisplay:"),
-           rt::def<&setNeedsDisplayInRect>("setNeedsDisplayInRect:"), rt::def<&display>("display"),
-           rt::def<&displayIfNeeded>("displayIfNeeded"), rt::def<&displayRectM>("displayRect:"),
-           rt::def<&bitmapForCaching>("bitmapImageRepForCachingDisplayInRect:"),
-           rt::def<&cacheDisplay>("cacheDisplayInRect:toBitmapImageRep:"), rt::def<&description>("description"))
+HK_METHODS(
+    kViewMethods, rt::def<&init>("init"), rt::def<&initWithFrame>("initWithFrame:"), rt::def<&frame>("frame"),
+    rt::def<&setFrame>("setFrame:"), rt::def<&setFrameOrigin>("setFrameOrigin:"),
+    rt::def<&setFrameSize>("setFrameSize:"), rt::def<&bounds>("bounds"), rt::def<&setBounds>("setBounds:"),
+    rt::def<&setBoundsOrigin>("setBoundsOrigin:"), rt::def<&setBoundsSize>("setBoundsSize:"),
+    rt::def<&superview>("superview"), rt::def<&subviews>("subviews"), rt::def<&window>("window"),
+    rt::def<&addSubview>("addSubview:"), rt::def<&addSubviewPositioned>("addSubview:positioned:relativeTo:"),
+    rt::def<&removeFromSuperview>("removeFromSuperview"), rt::def<&isDescendantOf>("isDescendantOf:"),
+    rt::def<&oneArgument>("viewWillMoveToWindow:"), rt::def<&noArgument>("viewDidMoveToWindow"),
+    rt::def<&oneArgument>("viewWillMoveToSuperview:"), rt::def<&noArgument>("viewDidMoveToSuperview"),
+    rt::def<&drawRect>("drawRect:"), rt::def<&no>("isFlipped"), rt::def<&no>("isOpaque"),
+    rt::def<&isHidden>("isHidden"), rt::def<&setHidden>("setHidden:"),
+    rt::def<&hiddenOrAncestor>("isHiddenOrHasHiddenAncestor"), rt::def<&identifier>("identifier"),
+    rt::def<&setIdentifier>("setIdentifier:"), rt::def<&tag>("tag"), rt::def<&setTag>("setTag:"),
+    rt::def<&postsFrameChanged>("postsFrameChangedNotifications"),
+    rt::def<&setPostsFrameChanged>("setPostsFrameChangedNotifications:"),
+    rt::def<&viewNextResponder>("nextResponder"), rt::def<&layer>("layer"), rt::def<&setLayer>("setLayer:"),
+    rt::def<&wantsLayer>("wantsLayer"), rt::def<&setWantsLayer>("setWantsLayer:"),
+    rt::def<&makeBackingLayer>("makeBackingLayer"), rt::def<&convertPointTo>("convertPoint:toView:"),
+    rt::def<&convertPointFrom>("convertPoint:fromView:"), rt::def<&convertRectTo>("convertRect:toView:"),
+    rt::def<&convertRectFrom>("convertRect:fromView:"), rt::def<&visibleRect>("visibleRect"),
+    rt::def<&needsDisplay>("needsDisplay"), rt::def<&setNeedsDisplay>("setNeedsDisplay:"),
+    rt::def<&setNeedsDisplayInRect>("setNeedsDisplayInRect:"), rt::def<&display>("display"),
+    rt::def<&displayIfNeeded>("displayIfNeeded"), rt::def<&displayRectM>("displayRect:"),
+    rt::def<&bitmapForCaching>("bitmapImageRepForCachingDisplayInRect:"),
+    rt::def<&cacheDisplay>("cacheDisplayInRect:toBitmapImageRep:"), rt::def<&description>("description"))
 
 } // namespace
 
@@ -374,12 +475,21 @@ void registerResponderClasses()
 
 void registerViewClasses()
 {
-    g_viewClass = rt::ClassBuilder("NSView", g_responderClass).ivar<ViewData>("_hkView").methods(kViewMethods()).registerClass();
+    g_viewClass = rt::ClassBuilder("NSView", g_responderClass)
+                      .ivar<ViewData>("_hkView")
+                      .methods(kViewMethods())
+                      .registerClass();
     g_view.bind(g_viewClass, "_hkView");
 }
 
-ViewData *viewData(rt::Id view) { return g_view.find(view); }
-bool isView(rt::Id object) { return g_view.find(object) != nullptr; }
+ViewData *viewData(rt::Id view)
+{
+    return g_view.find(view);
+}
+bool isView(rt::Id object)
+{
+    return g_view.find(object) != nullptr;
+}
 
 void clearNeedsDisplay(rt::Id view)
 {

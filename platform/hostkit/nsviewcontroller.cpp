@@ -24,8 +24,14 @@ IvarSlot<WindowControllerData> g_wc;
 rt::Class *g_vcClass = nullptr;
 rt::Class *g_wcClass = nullptr;
 
-rt::Id initWithNib(rt::Id self, rt::Sel, rt::Id, rt::Id) { return self; }
-void loadView(rt::Id self, rt::Sel) { rt::send(self, "setView:"_sel, newObject("NSView").get()); }
+rt::Id initWithNib(rt::Id self, rt::Sel, rt::Id, rt::Id)
+{
+    return self;
+}
+void loadView(rt::Id self, rt::Sel)
+{
+    rt::send(self, "setView:"_sel, newObject("NSView").get());
+}
 rt::Id view(rt::Id self, rt::Sel)
 {
     if (!g_vc(self).view)
@@ -41,11 +47,26 @@ void setView(rt::Id self, rt::Sel, rt::Id v)
     if (ViewData *d = viewData(v))
         d->viewController = self;
 }
-bool isViewLoaded(rt::Id self, rt::Sel) { return bool(g_vc(self).view); }
-rt::Id representedObject(rt::Id self, rt::Sel) { return g_vc(self).representedObject; }
-void setRepresentedObject(rt::Id self, rt::Sel, rt::Id o) { g_vc(self).representedObject = Obj(o); }
-rt::Id title(rt::Id self, rt::Sel) { return g_vc(self).title; }
-void setTitle(rt::Id self, rt::Sel, rt::Id t) { g_vc(self).title = rt::send<Obj>(t, "copy"_sel); }
+bool isViewLoaded(rt::Id self, rt::Sel)
+{
+    return bool(g_vc(self).view);
+}
+rt::Id representedObject(rt::Id self, rt::Sel)
+{
+    return g_vc(self).representedObject;
+}
+void setRepresentedObject(rt::Id self, rt::Sel, rt::Id o)
+{
+    g_vc(self).representedObject = Obj(o);
+}
+rt::Id title(rt::Id self, rt::Sel)
+{
+    return g_vc(self).title;
+}
+void setTitle(rt::Id self, rt::Sel, rt::Id t)
+{
+    g_vc(self).title = rt::send<Obj>(t, "copy"_sel);
+}
 // After the controller: an explicitly set responder, else its view's superview.
 rt::Value vcNextResponder(rt::Id self, rt::Sel)
 {
@@ -61,7 +82,10 @@ rt::Id initWithWindow(rt::Id self, rt::Sel, rt::Id window)
     rt::send(self, "setWindow:"_sel, window);
     return self;
 }
-rt::Id window(rt::Id self, rt::Sel) { return g_wc(self).window; }
+rt::Id window(rt::Id self, rt::Sel)
+{
+    return g_wc(self).window;
+}
 void setWindow(rt::Id self, rt::Sel, rt::Id w)
 {
     if (Obj old = g_wc(self).window)
@@ -73,8 +97,9 @@ void setWindow(rt::Id self, rt::Sel, rt::Id w)
 
 HK_METHODS(kVcMethods, rt::def<&initWithNib>("initWithNibName:bundle:"), rt::def<&loadView>("loadView"),
            rt::def<&view>("view"), rt::def<&setView>("setView:"), rt::def<&isViewLoaded>("isViewLoaded"),
-           rt::def<&representedObject>("representedObject"), rt::def<&setRepresentedObject>("setRepresentedObject:"),
-           rt::def<&title>("title"), rt::def<&setTitle>("setTitle:"), rt::def<&vcNextResponder>("nextResponder"))
+           rt::def<&representedObject>("representedObject"),
+           rt::def<&setRepresentedObject>("setRepresentedObject:"), rt::def<&title>("title"),
+           rt::def<&setTitle>("setTitle:"), rt::def<&vcNextResponder>("nextResponder"))
 HK_METHODS(kWcMethods, rt::def<&initWithWindow>("initWithWindow:"), rt::def<&window>("window"),
            rt::def<&setWindow>("setWindow:"))
 
@@ -83,9 +108,15 @@ HK_METHODS(kWcMethods, rt::def<&initWithWindow>("initWithWindow:"), rt::def<&win
 void registerViewControllerClasses()
 {
     rt::Class *responder = requireClass("NSResponder");
-    g_vcClass = rt::ClassBuilder("NSViewController", responder).ivar<ViewControllerData>("_hkViewController").methods(kVcMethods()).registerClass();
+    g_vcClass = rt::ClassBuilder("NSViewController", responder)
+                    .ivar<ViewControllerData>("_hkViewController")
+                    .methods(kVcMethods())
+                    .registerClass();
     g_vc.bind(g_vcClass, "_hkViewController");
-    g_wcClass = rt::ClassBuilder("NSWindowController", responder).ivar<WindowControllerData>("_hkWindowController").methods(kWcMethods()).registerClass();
+    g_wcClass = rt::ClassBuilder("NSWindowController", responder)
+                    .ivar<WindowControllerData>("_hkWindowController")
+                    .methods(kWcMethods())
+                    .registerClass();
     g_wc.bind(g_wcClass, "_hkWindowController");
 }
 

@@ -58,9 +58,15 @@ Screen &screen()
     return *s;
 }
 
-WindowData &data(rt::Id self) { return g_window(self); }
+WindowData &data(rt::Id self)
+{
+    return g_window(self);
+}
 
-double titlebarHeight(const WindowData &d) { return (d.styleMask & kTitled) ? kTitlebarHeight : 0; }
+double titlebarHeight(const WindowData &d)
+{
+    return (d.styleMask & kTitled) ? kTitlebarHeight : 0;
+}
 
 NSRect contentRectFor(const WindowData &d)
 {
@@ -73,7 +79,8 @@ void layOut(rt::Id self)
     rt::send(d.frameView, "setFrame:"_sel, NSMakeRect(0, 0, d.frame.size.width, d.frame.size.height));
     if (d.titlebarContainer) {
         const double h = titlebarHeight(d);
-        rt::send(d.titlebarContainer, "setFrame:"_sel, NSMakeRect(0, d.frame.size.height - h, d.frame.size.width, h));
+        rt::send(d.titlebarContainer, "setFrame:"_sel,
+                 NSMakeRect(0, d.frame.size.height - h, d.frame.size.width, h));
         const auto inner = items(rt::send<Obj>(d.titlebarContainer, "subviews"_sel));
         if (!inner.empty())
             rt::send(inner.front(), "setFrame:"_sel, NSMakeRect(0, 0, d.frame.size.width, h));
@@ -100,7 +107,10 @@ void titlebarDrawRect(rt::Id self, rt::Sel, NSRect)
     rt::send(rt::send<Obj>(requireClass("NSColor"), "colorWithWhite:alpha:"_sel, 0.7, 1.0), "set"_sel);
     NSRectFill(NSMakeRect(b.origin.x, b.origin.y, b.size.width, 1));
 }
-rt::Value associatedThemeFrame(rt::Id self, rt::Sel) { return rt::Value(g_themeFrameOwner(self).lock()); }
+rt::Value associatedThemeFrame(rt::Id self, rt::Sel)
+{
+    return rt::Value(g_themeFrameOwner(self).lock());
+}
 
 rt::Id initWithContentRect(rt::Id self, rt::Sel, NSRect content, std::int64_t style, std::int64_t, bool)
 {
@@ -110,8 +120,9 @@ rt::Id initWithContentRect(rt::Id self, rt::Sel, NSRect content, std::int64_t st
     d.frame.size.height += titlebarHeight(d);
     d.backingScale = screenBackingScale();
     d.title = str(QString());
-    d.frameView = rt::send<Obj>(rt::send<Obj>(requireClass("NSThemeFrame"), "alloc"_sel), "initWithFrame:"_sel,
-                                NSMakeRect(0, 0, d.frame.size.width, d.frame.size.height));
+    d.frameView =
+        rt::send<Obj>(rt::send<Obj>(requireClass("NSThemeFrame"), "alloc"_sel), "initWithFrame:"_sel,
+                      NSMakeRect(0, 0, d.frame.size.width, d.frame.size.height));
     moveTreeToWindow(d.frameView, self);
     if (style & kTitled) {
         d.titlebarContainer = newObject("NSTitlebarContainerView");
@@ -127,11 +138,15 @@ rt::Id initWithContentRect(rt::Id self, rt::Sel, NSRect content, std::int64_t st
     rt::send(d.frameView, "addSubview:"_sel, d.contentView.get());
     layOut(self);
     std::lock_guard lock(screen().mutex);
+    std::erase_if(screen().windows, [](const rt::Weak<rt::Object> &w) { return !w.lock(); });
     screen().windows.emplace_back(self);
     return self;
 }
 
-rt::Id contentView(rt::Id self, rt::Sel) { return data(self).contentView; }
+rt::Id contentView(rt::Id self, rt::Sel)
+{
+    return data(self).contentView;
+}
 void setContentView(rt::Id self, rt::Sel, rt::Id view)
 {
     WindowData &d = data(self);
@@ -145,7 +160,10 @@ void setContentView(rt::Id self, rt::Sel, rt::Id view)
         rt::send(view, "setFrame:"_sel, contentRectFor(d));
     }
 }
-NSRect frame(rt::Id self, rt::Sel) { return data(self).frame; }
+NSRect frame(rt::Id self, rt::Sel)
+{
+    return data(self).frame;
+}
 void setFrameDisplay(rt::Id self, rt::Sel, NSRect f, bool show)
 {
     data(self).frame = f;
@@ -154,7 +172,10 @@ void setFrameDisplay(rt::Id self, rt::Sel, NSRect f, bool show)
     if (show)
         rt::send(self, "display"_sel);
 }
-void setFrameOrigin(rt::Id self, rt::Sel, NSPoint p) { data(self).frame.origin = p; }
+void setFrameOrigin(rt::Id self, rt::Sel, NSPoint p)
+{
+    data(self).frame.origin = p;
+}
 NSRect contentRectForFrameRect(rt::Id self, rt::Sel, NSRect f)
 {
     f.size.height -= titlebarHeight(data(self));
@@ -165,45 +186,84 @@ NSRect frameRectForContentRect(rt::Id self, rt::Sel, NSRect c)
     c.size.height += titlebarHeight(data(self));
     return c;
 }
-rt::Id title(rt::Id self, rt::Sel) { return data(self).title; }
+rt::Id title(rt::Id self, rt::Sel)
+{
+    return data(self).title;
+}
 void setTitle(rt::Id self, rt::Sel, rt::Id t)
 {
     data(self).title = t ? rt::send<Obj>(t, "copy"_sel) : str(QString());
     if (data(self).titleField)
         rt::send(data(self).titleField, "setStringValue:"_sel, data(self).title.get());
 }
-std::int64_t styleMask(rt::Id self, rt::Sel) { return data(self).styleMask; }
-bool isVisible(rt::Id self, rt::Sel) { return data(self).visible; }
+std::int64_t styleMask(rt::Id self, rt::Sel)
+{
+    return data(self).styleMask;
+}
+bool isVisible(rt::Id self, rt::Sel)
+{
+    return data(self).visible;
+}
 void orderFront(rt::Id self, rt::Sel, rt::Id)
 {
     data(self).visible = true;
     data(self).closed = false;
 }
-void orderOut(rt::Id self, rt::Sel, rt::Id) { data(self).visible = false; }
+void orderOut(rt::Id self, rt::Sel, rt::Id)
+{
+    data(self).visible = false;
+}
 void close(rt::Id self, rt::Sel)
 {
     data(self).visible = false;
     data(self).closed = true;
 }
-rt::Value windowController(rt::Id self, rt::Sel) { return rt::Value(data(self).controller.lock()); }
-void setWindowController(rt::Id self, rt::Sel, rt::Id c) { data(self).controller = c; }
-rt::Value delegate(rt::Id self, rt::Sel) { return rt::Value(data(self).delegate.lock()); }
-void setDelegate(rt::Id self, rt::Sel, rt::Id d) { data(self).delegate = d; }
-rt::Id appearance(rt::Id self, rt::Sel) { return data(self).appearance; }
-void setAppearance(rt::Id self, rt::Sel, rt::Id a) { data(self).appearance = Obj(a); }
-double backingScaleFactor(rt::Id self, rt::Sel) { return data(self).backingScale; }
+rt::Value windowController(rt::Id self, rt::Sel)
+{
+    return rt::Value(data(self).controller.lock());
+}
+void setWindowController(rt::Id self, rt::Sel, rt::Id c)
+{
+    data(self).controller = c;
+}
+rt::Value delegate(rt::Id self, rt::Sel)
+{
+    return rt::Value(data(self).delegate.lock());
+}
+void setDelegate(rt::Id self, rt::Sel, rt::Id d)
+{
+    data(self).delegate = d;
+}
+rt::Id appearance(rt::Id self, rt::Sel)
+{
+    return data(self).appearance;
+}
+void setAppearance(rt::Id self, rt::Sel, rt::Id a)
+{
+    data(self).appearance = Obj(a);
+}
+double backingScaleFactor(rt::Id self, rt::Sel)
+{
+    return data(self).backingScale;
+}
 rt::Value nextResponder(rt::Id self, rt::Sel)
 {
     if (Obj c = data(self).controller.lock())
         return rt::Value(c);
     return rt::sendSuper(g_windowClass, self, "nextResponder"_sel);
 }
-NSRect toScreen(rt::Id self, rt::Sel, NSRect r) { return NSOffsetRect(r, data(self).frame.origin.x, data(self).frame.origin.y); }
+NSRect toScreen(rt::Id self, rt::Sel, NSRect r)
+{
+    return NSOffsetRect(r, data(self).frame.origin.x, data(self).frame.origin.y);
+}
 NSRect fromScreen(rt::Id self, rt::Sel, NSRect r)
 {
     return NSOffsetRect(r, -data(self).frame.origin.x, -data(self).frame.origin.y);
 }
-NSPoint pointToScreen(rt::Id self, rt::Sel, NSPoint p) { return {p.x + data(self).frame.origin.x, p.y + data(self).frame.origin.y}; }
+NSPoint pointToScreen(rt::Id self, rt::Sel, NSPoint p)
+{
+    return {p.x + data(self).frame.origin.x, p.y + data(self).frame.origin.y};
+}
 NSPoint pointFromScreen(rt::Id self, rt::Sel, NSPoint p)
 {
     return {p.x - data(self).frame.origin.x, p.y - data(self).frame.origin.y};
@@ -221,12 +281,18 @@ void displayIfNeeded(rt::Id self, rt::Sel)
         rt::send(data(self).frameView, "displayIfNeeded"_sel);
     data(self).needsDisplay = false;
 }
-bool viewsNeedDisplay(rt::Id self, rt::Sel) { return data(self).needsDisplay; }
-void setViewsNeedDisplay(rt::Id self, rt::Sel, bool b) { data(self).needsDisplay = b; }
+bool viewsNeedDisplay(rt::Id self, rt::Sel)
+{
+    return data(self).needsDisplay;
+}
+void setViewsNeedDisplay(rt::Id self, rt::Sel, bool b)
+{
+    data(self).needsDisplay = b;
+}
 void update(rt::Id self, rt::Sel)
 {
-    rt::send(rt::send<Obj>(requireClass("NSNotificationCenter"), "defaultCenter"_sel), "postNotificationName:object:"_sel,
-             str(NSWindowDidUpdateNotification).get(), self);
+    rt::send(rt::send<Obj>(requireClass("NSNotificationCenter"), "defaultCenter"_sel),
+             "postNotificationName:object:"_sel, str(NSWindowDidUpdateNotification).get(), self);
 }
 Obj screenM(rt::Id, rt::Sel);
 
@@ -260,13 +326,21 @@ rt::Value mainWindow(rt::Id self, rt::Sel)
             return rt::Value(*it);
     return {};
 }
-rt::Value appDelegate(rt::Id self, rt::Sel) { return rt::Value(g_appDelegate(self).lock()); }
-void setAppDelegate(rt::Id self, rt::Sel, rt::Id d) { g_appDelegate(self) = d; }
+rt::Value appDelegate(rt::Id self, rt::Sel)
+{
+    return rt::Value(g_appDelegate(self).lock());
+}
+void setAppDelegate(rt::Id self, rt::Sel, rt::Id d)
+{
+    g_appDelegate(self) = d;
+}
 void finishLaunching(rt::Id self, rt::Sel)
 {
     Obj center = rt::send<Obj>(requireClass("NSNotificationCenter"), "defaultCenter"_sel);
-    rt::send(center, "postNotificationName:object:"_sel, str(NSApplicationWillFinishLaunchingNotification).get(), self);
-    rt::send(center, "postNotificationName:object:"_sel, str(NSApplicationDidFinishLaunchingNotification).get(), self);
+    rt::send(center, "postNotificationName:object:"_sel,
+             str(NSApplicationWillFinishLaunchingNotification).get(), self);
+    rt::send(center, "postNotificationName:object:"_sel,
+             str(NSApplicationDidFinishLaunchingNotification).get(), self);
 }
 bool sendAction(rt::Id, rt::Sel, rt::Sel action, rt::Id target, rt::Id sender)
 {
@@ -282,10 +356,22 @@ Obj mainScreen(rt::Class *, rt::Sel)
     static const Obj s = rt::createInstance(g_screenClass);
     return s;
 }
-Obj screens(rt::Class *self, rt::Sel) { return array({mainScreen(self, {})}); }
-NSRect screenFrameM(rt::Id, rt::Sel) { return screenFrame(); }
-double screenScale(rt::Id, rt::Sel) { return screenBackingScale(); }
-Obj screenM(rt::Id, rt::Sel) { return mainScreen(nullptr, {}); }
+Obj screens(rt::Class *self, rt::Sel)
+{
+    return array({mainScreen(self, {})});
+}
+NSRect screenFrameM(rt::Id, rt::Sel)
+{
+    return screenFrame();
+}
+double screenScale(rt::Id, rt::Sel)
+{
+    return screenBackingScale();
+}
+Obj screenM(rt::Id, rt::Sel)
+{
+    return mainScreen(nullptr, {});
+}
 
 Obj appearanceNamed(rt::Class *, rt::Sel, rt::Id name)
 {
@@ -293,16 +379,21 @@ Obj appearanceNamed(rt::Class *, rt::Sel, rt::Id name)
     g_appearanceName(a) = rt::send<Obj>(name, "copy"_sel);
     return a;
 }
-rt::Id appearanceName(rt::Id self, rt::Sel) { return g_appearanceName(self); }
+rt::Id appearanceName(rt::Id self, rt::Sel)
+{
+    return g_appearanceName(self);
+}
 
 HK_METHODS(kWindowMethods, rt::def<&initWithContentRect>("initWithContentRect:styleMask:backing:defer:"),
-           rt::def<&contentView>("contentView"), rt::def<&setContentView>("setContentView:"), rt::def<&frame>("frame"),
-           rt::def<&setFrameDisplay>("setFrame:display:"), rt::def<&setFrameOrigin>("setFrameOrigin:"),
+           rt::def<&contentView>("contentView"), rt::def<&setContentView>("setContentView:"),
+           rt::def<&frame>("frame"), rt::def<&setFrameDisplay>("setFrame:display:"),
+           rt::def<&setFrameOrigin>("setFrameOrigin:"),
            rt::def<&contentRectForFrameRect>("contentRectForFrameRect:"),
            rt::def<&frameRectForContentRect>("frameRectForContentRect:"), rt::def<&title>("title"),
-           rt::def<&setTitle>("setTitle:"), rt::def<&styleMask>("styleMask"), rt::def<&isVisible>("isVisible"),
-           rt::def<&orderFront>("orderFront:"), rt::def<&orderFront>("makeKeyAndOrderFront:"),
-           rt::def<&orderOut>("orderOut:"), rt::def<&close>("close"), rt::def<&windowController>("windowController"),
+           rt::def<&setTitle>("setTitle:"), rt::def<&styleMask>("styleMask"),
+           rt::def<&isVisible>("isVisible"), rt::def<&orderFront>("orderFront:"),
+           rt::def<&orderFront>("makeKeyAndOrderFront:"), rt::def<&orderOut>("orderOut:"),
+           rt::def<&close>("close"), rt::def<&windowController>("windowController"),
            rt::def<&setWindowController>("setWindowController:"), rt::def<&delegate>("delegate"),
            rt::def<&setDelegate>("setDelegate:"), rt::def<&appearance>("appearance"),
            rt::def<&setAppearance>("setAppearance:"), rt::def<&backingScaleFactor>("backingScaleFactor"),
@@ -316,9 +407,9 @@ HK_METHODS(kThemeFrameMethods, rt::def<&themeFrameDrawRect>("drawRect:"))
 HK_METHODS(kTitlebarMethods, rt::def<&titlebarDrawRect>("drawRect:"))
 HK_METHODS(kContainerMethods, rt::def<&associatedThemeFrame>("associatedThemeFrame"))
 HK_METHODS(kAppMethods, rt::def<&windows>("windows"), rt::def<&updateWindows>("updateWindows"),
-           rt::def<&mainWindow>("mainWindow"), rt::def<&mainWindow>("keyWindow"), rt::def<&appDelegate>("delegate"),
-           rt::def<&setAppDelegate>("setDelegate:"), rt::def<&finishLaunching>("finishLaunching"),
-           rt::def<&sendAction>("sendAction:to:from:"))
+           rt::def<&mainWindow>("mainWindow"), rt::def<&mainWindow>("keyWindow"),
+           rt::def<&appDelegate>("delegate"), rt::def<&setAppDelegate>("setDelegate:"),
+           rt::def<&finishLaunching>("finishLaunching"), rt::def<&sendAction>("sendAction:to:from:"))
 HK_METHODS(kAppClassMethods, rt::def<&sharedApplication>("sharedApplication"))
 HK_METHODS(kScreenMethods, rt::def<&screenFrameM>("frame"), rt::def<&screenFrameM>("visibleFrame"),
            rt::def<&screenScale>("backingScaleFactor"))
@@ -332,7 +423,10 @@ void registerWindowClasses()
 {
     rt::Class *responder = requireClass("NSResponder");
     rt::Class *view = requireClass("NSView");
-    g_windowClass = rt::ClassBuilder("NSWindow", responder).ivar<WindowData>("_hkWindow").methods(kWindowMethods()).registerClass();
+    g_windowClass = rt::ClassBuilder("NSWindow", responder)
+                        .ivar<WindowData>("_hkWindow")
+                        .methods(kWindowMethods())
+                        .registerClass();
     g_window.bind(g_windowClass, "_hkWindow");
     rt::ClassBuilder("NSPanel", g_windowClass).registerClass();
     rt::ClassBuilder("NSThemeFrame", view).methods(kThemeFrameMethods()).registerClass();
@@ -384,7 +478,8 @@ void displayWindow(rt::Id window, bool all, const NSRect *onlyBase)
     if (!d)
         return;
     const double scale = d->backingScale;
-    const int w = int(std::ceil(d->frame.size.width * scale)), h = int(std::ceil(d->frame.size.height * scale));
+    const int w = int(std::ceil(d->frame.size.width * scale)),
+              h = int(std::ceil(d->frame.size.height * scale));
     if (w <= 0 || h <= 0)
         return;
     if (!d->backing || d->backing->pixelWidth() != w || d->backing->pixelHeight() != h) {
@@ -399,11 +494,17 @@ void displayWindow(rt::Id window, bool all, const NSRect *onlyBase)
     if (NSIsEmptyRect(dirty))
         return;
     const Obj cg = d->backingContext;
+    // Left as it was even when a view's drawing raises.
+    struct Restore
+    {
+        rt::Id cg;
+        std::size_t depth;
+        ~Restore() { restoreStateDepth(cg, depth); }
+    } restore{cg, stateDepth(cg)};
     CGContextSaveGState(cg);
     CGContextClipToRect(cg, dirty);
     CGContextClearRect(cg, dirty);
     renderViewTree(d->frameView, cg, dirty);
-    CGContextRestoreGState(cg);
 }
 
 double screenBackingScale()

@@ -10,7 +10,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <functional>
 #include <initializer_list>
 #include <vector>

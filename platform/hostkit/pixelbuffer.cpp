@@ -2,7 +2,6 @@
 
 #include <QColorSpace>
 #include <QColorTransform>
-
 #include <cmath>
 #include <cstring>
 
@@ -26,6 +25,9 @@ std::optional<PixelLayout> PixelLayout::normalized() const
     if (l.bytesPerRow == 0)
         l.bytesPerRow = int(minRow);
     if (l.bytesPerRow < minRow)
+        return std::nullopt;
+    // A layout asking for more than a gigabyte is a fault, not a picture.
+    if (qint64(l.bytesPerRow) * l.height > (qint64(1) << 30))
         return std::nullopt;
     return l;
 }
@@ -57,7 +59,8 @@ std::shared_ptr<PixelBuffer> PixelBuffer::fromImage(const QImage &image, bool ca
         return nullptr;
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     for (int y = 0; y < l.height; ++y)
-        std::memcpy(b->m_data + qsizetype(y) * b->m_layout.bytesPerRow, rgba.constScanLine(y), size_t(l.width) * 4);
+        std::memcpy(b->m_data + qsizetype(y) * b->m_layout.bytesPerRow, rgba.constScanLine(y),
+                    size_t(l.width) * 4);
     return b;
 }
 
@@ -116,7 +119,8 @@ std::array<double, 4> PixelBuffer::pixel(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= m_layout.width || y >= m_layout.height)
         return {0, 0, 0, 0};
-    const unsigned char *p = m_data + qsizetype(y) * m_layout.bytesPerRow + qsizetype(x) * m_layout.bitsPerPixel / 8;
+    const unsigned char *p =
+        m_data + qsizetype(y) * m_layout.bytesPerRow + qsizetype(x) * m_layout.bitsPerPixel / 8;
     const int step = m_layout.bitsPerSample / 8;
     const auto o = order(m_layout);
     std::array<double, 4> c{readSample(p + o[0] * step, m_layout.bitsPerSample),
@@ -134,7 +138,8 @@ void PixelBuffer::setPixel(int x, int y, const std::array<double, 4> &rgba)
 {
     if (x < 0 || y < 0 || x >= m_layout.width || y >= m_layout.height)
         return;
-    unsigned char *p = m_data + qsizetype(y) * m_layout.bytesPerRow + qsizetype(x) * m_layout.bitsPerPixel / 8;
+    unsigned char *p =
+        m_data + qsizetype(y) * m_layout.bytesPerRow + qsizetype(x) * m_layout.bitsPerPixel / 8;
     const int step = m_layout.bitsPerSample / 8;
     const auto o = order(m_layout);
     const double a = o[3] < 0 ? 1.0 : rgba[3];
@@ -191,7 +196,9 @@ void PixelBuffer::writeBack(const QImage &image)
     for (int y = 0; y < m_layout.height; ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
         for (int x = 0; x < m_layout.width; ++x)
-            setPixel(x, y, {qRed(line[x]) / 255.0, qGreen(line[x]) / 255.0, qBlue(line[x]) / 255.0, qAlpha(line[x]) / 255.0});
+            setPixel(x, y,
+                     {qRed(line[x]) / 255.0, qGreen(line[x]) / 255.0, qBlue(line[x]) / 255.0,
+                      qAlpha(line[x]) / 255.0});
     }
 }
 

@@ -8,7 +8,6 @@
 #include "colors.h"
 
 #include <QImage>
-
 #include <memory>
 #include <optional>
 
@@ -32,8 +31,8 @@ struct PixelLayout
     int samplesPerPixel = 4;
     bool hasAlpha = true;
     unsigned format = 0;
-    int bitsPerPixel = 0; // 0: samples x bits per sample
-    int bytesPerRow = 0;  // 0: as few as hold a row
+    int bitsPerPixel = 0;    // 0: samples x bits per sample
+    int bytesPerRow = 0;     // 0: as few as hold a row
     bool calibrated = false; // generic RGB (gamma 1.8) rather than device RGB
 
     // The layout with zeros filled in; none when it cannot hold its pixels or is not supported

@@ -40,6 +40,9 @@ void registerAll()
     registerTableClasses();
     registerPopUpClasses();
     registerContainerClasses();
+    registerAccessibilityClasses();
+    registerAlertClasses();
+    registerWorkspaceClasses();
 }
 
 rt::OnceToken g_registered;
@@ -68,7 +71,10 @@ Obj newObject(rt::Class *cls)
     return rt::send<Obj>(allocated, "init"_sel);
 }
 
-Obj newObject(std::string_view className) { return newObject(requireClass(className)); }
+Obj newObject(std::string_view className)
+{
+    return newObject(requireClass(className));
+}
 
 bool isKind(rt::Id object, std::string_view className)
 {

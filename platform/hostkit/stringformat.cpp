@@ -6,15 +6,15 @@
 #include "testing.h"
 
 #include <QLocale>
-
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 namespace hk {
 
 namespace {
 
-struct Spec
+struct Conversion
 {
     QString flags;
     int width = -1;
@@ -22,45 +22,49 @@ struct Spec
     QChar conversion;
 };
 
-QString pad(const QString &text, const Spec &spec)
+QString pad(const QString &text, const Conversion &conv)
 {
-    if (spec.width <= text.size())
+    if (conv.width <= text.size())
         return text;
-    const QString fill(spec.width - text.size(), u' ');
-    return spec.flags.contains(u'-') ? text + fill : fill + text;
+    const QString fill(conv.width - text.size(), u' ');
+    return conv.flags.contains(u'-') ? text + fill : fill + text;
 }
 
 // Numbers go through the C library so flags, width and precision mean what they mean in C.
-QString cFormat(const Spec &spec, const rt::Value &v, bool localized)
+QString cFormat(const Conversion &conv, const rt::Value &v, bool localized)
 {
-    QByteArray f = "%" + spec.flags.toLatin1();
-    if (spec.width >= 0)
-        f += QByteArray::number(spec.width);
-    if (spec.precision >= 0)
-        f += "." + QByteArray::number(spec.precision);
-    char buffer[512];
-    const char c = char(spec.conversion.toLatin1());
+    QByteArray f = "%" + conv.flags.toLatin1();
+    if (conv.width >= 0)
+        f += QByteArray::number(conv.width);
+    if (conv.precision >= 0)
+        f += "." + QByteArray::number(conv.precision);
+    // Sized for what the conversion produces, however wide the caller asks it to be.
+    auto print = [](const QByteArray &conv, auto value) {
+        const int n = std::snprintf(nullptr, 0, conv.constData(), value);
+        if (n <= 0)
+            return QString();
+        std::vector<char> out(size_t(n) + 1);
+        std::snprintf(out.data(), out.size(), conv.constData(), value);
+        return QString::fromLatin1(out.data(), n);
+    };
+    const char c = char(conv.conversion.toLatin1());
     switch (c) {
     case 'd':
     case 'i':
-        std::snprintf(buffer, sizeof buffer, (f + "lld").constData(), (long long)v.toInteger());
-        break;
+        return print(f + "lld", (long long)v.toInteger());
     case 'u':
     case 'o':
     case 'x':
     case 'X':
-        std::snprintf(buffer, sizeof buffer, (f + "ll" + c).constData(), (unsigned long long)v.toInteger());
-        break;
+        return print(f + "ll" + c, (unsigned long long)v.toInteger());
     case 'c':
     case 'C':
-        return pad(QString(QChar(char16_t(v.toInteger()))), spec);
+        return pad(QString(QChar(char16_t(v.toInteger()))), conv);
     case 'p':
-        std::snprintf(buffer, sizeof buffer, (f + "p").constData(),
-                      v.kind() == rt::ValueKind::Object ? static_cast<void *>(v.toObject()) : v.toPointer());
-        break;
+        return print(f + "p",
+                     v.kind() == rt::ValueKind::Object ? static_cast<void *>(v.toObject()) : v.toPointer());
     default: { // f F e E g G a A
-        std::snprintf(buffer, sizeof buffer, (f + c).constData(), v.toReal());
-        QString text = QString::fromLatin1(buffer);
+        QString text = print(f + c, v.toReal());
         if (localized) {
             const QString point = QLocale::system().decimalPoint();
             if (point != u".")
@@ -69,7 +73,6 @@ QString cFormat(const Spec &spec, const rt::Value &v, bool localized)
         return text;
     }
     }
-    return QString::fromLatin1(buffer);
 }
 
 std::mutex g_sinkMutex;
@@ -117,33 +120,33 @@ QString formatString(const QString &format, rt::Args args, bool localized)
             position = format.mid(i, j - i).toInt();
             i = j + 1;
         }
-        Spec spec;
+        Conversion conv;
         while (i < format.size() && QStringLiteral("-+ #0'").contains(format.at(i))) {
             if (format.at(i) != u'\'')
-                spec.flags += format.at(i);
+                conv.flags += format.at(i);
             ++i;
         }
         if (i < format.size() && format.at(i) == u'*') {
-            spec.width = int(argument(0).toInteger());
+            conv.width = int(argument(0).toInteger());
             ++i;
         } else {
             qsizetype k = i;
             while (k < format.size() && format.at(k).isDigit())
                 ++k;
             if (k > i)
-                spec.width = format.mid(i, k - i).toInt();
+                conv.width = format.mid(i, k - i).toInt();
             i = k;
         }
         if (i < format.size() && format.at(i) == u'.') {
             ++i;
             if (i < format.size() && format.at(i) == u'*') {
-                spec.precision = int(argument(0).toInteger());
+                conv.precision = int(argument(0).toInteger());
                 ++i;
             } else {
                 qsizetype k = i;
                 while (k < format.size() && format.at(k).isDigit())
                     ++k;
-                spec.precision = format.mid(i, k - i).toInt();
+                conv.precision = format.mid(i, k - i).toInt();
                 i = k;
             }
         }
@@ -151,28 +154,43 @@ QString formatString(const QString &format, rt::Args args, bool localized)
             ++i;
         if (i >= format.size())
             break;
-        spec.conversion = format.at(i);
-        const char c = char(spec.conversion.toLatin1());
+        conv.conversion = format.at(i);
+        const char c = char(conv.conversion.toLatin1());
         switch (c) {
         case '@':
         case 's':
         case 'S': {
             const rt::Value v = argument(position);
-            QString text = v.isNil() ? QStringLiteral("(null)")
+            QString text = v.isNil()                           ? QStringLiteral("(null)")
                            : v.kind() == rt::ValueKind::Object ? describe(v.toObject())
                                                                : QString::fromStdString(v.description());
-            if (spec.precision >= 0)
-                text = text.left(spec.precision);
-            out += pad(text, spec);
+            if (conv.precision >= 0)
+                text = text.left(conv.precision);
+            out += pad(text, conv);
             break;
         }
-        case 'd': case 'i': case 'u': case 'o': case 'x': case 'X': case 'c': case 'C': case 'p':
-        case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
-            out += cFormat(spec, argument(position), localized);
+        case 'd':
+        case 'i':
+        case 'u':
+        case 'o':
+        case 'x':
+        case 'X':
+        case 'c':
+        case 'C':
+        case 'p':
+        case 'f':
+        case 'F':
+        case 'e':
+        case 'E':
+        case 'g':
+        case 'G':
+        case 'a':
+        case 'A':
+            out += cFormat(conv, argument(position), localized);
             break;
         default: // an unknown conversion is copied as it stands
             out += u'%';
-            out += spec.conversion;
+            out += conv.conversion;
             break;
         }
     }

@@ -6,7 +6,6 @@
 #include "hostkitexport.h"
 
 #include <QString>
-
 #include <functional>
 
 namespace hk::testing {

@@ -86,9 +86,11 @@ std::vector<Line> layOut(const std::vector<TextRun> &runs, double wrapWidth)
             }
             line.alignment = alignment;
             // Words go on the line while they fit; a word wider than the line gets a line of its own.
-            const QStringList words = wrapWidth > 0 ? paragraphs[i].split(QLatin1Char(' ')) : QStringList{paragraphs[i]};
+            const QStringList words =
+                wrapWidth > 0 ? paragraphs[i].split(QLatin1Char(' ')) : QStringList{paragraphs[i]};
             for (qsizetype w = 0; w < words.size(); ++w) {
-                Piece p = pieceFor(words[w] + (w + 1 < words.size() ? QStringLiteral(" ") : QString()), run.attributes);
+                Piece p = pieceFor(words[w] + (w + 1 < words.size() ? QStringLiteral(" ") : QString()),
+                                   run.attributes);
                 lastFont = p.font;
                 double used = 0;
                 for (const Piece &q : line.pieces)

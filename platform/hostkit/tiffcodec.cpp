@@ -5,10 +5,8 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
-
-#include <tiffio.h>
-
 #include <cstring>
+#include <tiffio.h>
 
 namespace hk {
 
@@ -56,17 +54,29 @@ toff_t seekProc(thandle_t h, toff_t offset, int whence)
     return toff_t(to);
 }
 
-int closeProc(thandle_t) { return 0; }
-toff_t sizeProc(thandle_t h) { return toff_t(static_cast<MemoryFile *>(h)->bytes.size()); }
-int mapProc(thandle_t, tdata_t *, toff_t *) { return 0; }
-void unmapProc(thandle_t, tdata_t, toff_t) {}
+int closeProc(thandle_t)
+{
+    return 0;
+}
+toff_t sizeProc(thandle_t h)
+{
+    return toff_t(static_cast<MemoryFile *>(h)->bytes.size());
+}
+int mapProc(thandle_t, tdata_t *, toff_t *)
+{
+    return 0;
+}
+void unmapProc(thandle_t, tdata_t, toff_t)
+{}
 
 TIFF *openMemory(MemoryFile &file, const char *mode)
 {
-    return TIFFClientOpen("memory", mode, &file, readProc, writeProc, seekProc, closeProc, sizeProc, mapProc, unmapProc);
+    return TIFFClientOpen("memory", mode, &file, readProc, writeProc, seekProc, closeProc, sizeProc, mapProc,
+                          unmapProc);
 }
 
-void quietHandler(const char *, const char *, va_list) {}
+void quietHandler(const char *, const char *, va_list)
+{}
 
 bool writePage(TIFF *tif, const ImageFrame &frame)
 {
@@ -82,15 +92,18 @@ bool writePage(TIFF *tif, const ImageFrame &frame)
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(std::max(1, 65536 / std::max(1, l.width * l.samplesPerPixel * bytesPerSample))));
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP,
+                 uint32_t(std::max(1, 65536 / std::max(1, l.width * l.samplesPerPixel * bytesPerSample))));
     TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(frame.dpiX));
     TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(frame.dpiY));
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     if (l.hasAlpha) {
-        const uint16_t extra = (l.format & BitmapFormatAlphaNonpremultiplied) ? EXTRASAMPLE_UNASSALPHA : EXTRASAMPLE_ASSOCALPHA;
+        const uint16_t extra =
+            (l.format & BitmapFormatAlphaNonpremultiplied) ? EXTRASAMPLE_UNASSALPHA : EXTRASAMPLE_ASSOCALPHA;
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(1), &extra);
     }
-    const QByteArray icc = (l.calibrated ? calibratedColorSpace() : QColorSpace(QColorSpace::SRgb)).iccProfile();
+    const QByteArray icc =
+        (l.calibrated ? calibratedColorSpace() : QColorSpace(QColorSpace::SRgb)).iccProfile();
     if (!icc.isEmpty())
         TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
 
@@ -123,14 +136,15 @@ std::shared_ptr<PixelBuffer> readDirectPage(TIFF *tif, int width, int height, ui
     l.samplesPerPixel = spp;
     l.hasAlpha = spp == 4;
     l.bitsPerSample = bps;
-    l.format = (format == SAMPLEFORMAT_IEEEFP ? BitmapFormatFloatingPointSamples : 0) |
-               (l.hasAlpha && !premultiplied ? BitmapFormatAlphaNonpremultiplied : 0);
+    l.format = (format == SAMPLEFORMAT_IEEEFP ? unsigned(BitmapFormatFloatingPointSamples) : 0u) |
+               (l.hasAlpha && !premultiplied ? unsigned(BitmapFormatAlphaNonpremultiplied) : 0u);
     l.calibrated = calibrated;
     auto pixels = PixelBuffer::create(l);
     if (!pixels || TIFFScanlineSize(tif) > pixels->layout().bytesPerRow)
         return nullptr;
     for (int y = 0; y < height; ++y)
-        if (TIFFReadScanline(tif, pixels->data() + qsizetype(y) * pixels->layout().bytesPerRow, uint32_t(y), 0) < 0)
+        if (TIFFReadScanline(tif, pixels->data() + qsizetype(y) * pixels->layout().bytesPerRow, uint32_t(y),
+                             0) < 0)
             return nullptr;
     return pixels;
 }
@@ -145,7 +159,8 @@ std::shared_ptr<PixelBuffer> readConvertedPage(TIFF *tif, int width, int height,
     if (!pixels)
         return nullptr;
     std::vector<uint32_t> raster(size_t(width) * size_t(height));
-    if (!TIFFReadRGBAImageOriented(tif, uint32_t(width), uint32_t(height), raster.data(), ORIENTATION_TOPLEFT, 0))
+    if (!TIFFReadRGBAImageOriented(tif, uint32_t(width), uint32_t(height), raster.data(), ORIENTATION_TOPLEFT,
+                                   0))
         return nullptr;
     for (int y = 0; y < height; ++y) {
         unsigned char *out = pixels->data() + qsizetype(y) * pixels->layout().bytesPerRow;
@@ -219,8 +234,8 @@ std::optional<std::vector<ImageFrame>> decodeTiff(const QByteArray &bytes)
         void *icc = nullptr;
         bool calibrated = false;
         if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc && iccSize > 0)
-            calibrated = QColorSpace::fromIccProfile(QByteArray(static_cast<const char *>(icc), int(iccSize))) ==
-                         calibratedColorSpace();
+            calibrated = QColorSpace::fromIccProfile(QByteArray(static_cast<const char *>(icc),
+                                                                int(iccSize))) == calibratedColorSpace();
         float dpiX = 72, dpiY = 72;
         uint16_t unit = RESUNIT_INCH;
         TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
@@ -232,12 +247,13 @@ std::optional<std::vector<ImageFrame>> decodeTiff(const QByteArray &bytes)
             ok = false;
             break;
         }
-        const bool direct = photometric == PHOTOMETRIC_RGB && planar == PLANARCONFIG_CONTIG && (spp == 3 || spp == 4) &&
+        const bool direct = photometric == PHOTOMETRIC_RGB && planar == PLANARCONFIG_CONTIG &&
+                            (spp == 3 || spp == 4) &&
                             ((format == SAMPLEFORMAT_UINT && (bps == 8 || bps == 16)) ||
                              (format == SAMPLEFORMAT_IEEEFP && bps == 32 && spp == 4));
-        std::shared_ptr<PixelBuffer> pixels = direct
-                                                  ? readDirectPage(tif, int(w), int(h), spp, bps, format, premultiplied, calibrated)
-                                                  : readConvertedPage(tif, int(w), int(h), calibrated);
+        std::shared_ptr<PixelBuffer> pixels =
+            direct ? readDirectPage(tif, int(w), int(h), spp, bps, format, premultiplied, calibrated)
+                   : readConvertedPage(tif, int(w), int(h), calibrated);
         if (!pixels) {
             ok = false;
             break;
@@ -266,8 +282,9 @@ std::optional<std::vector<ImageFrame>> decodeImageData(const QByteArray &bytes, 
         return std::nullopt;
     if (type)
         *type = format == "png" ? QStringLiteral("public.png")
-                : format == "jpeg" || format == "jpg" ? QStringLiteral("public.jpeg")
-                                                      : QStringLiteral("public.") + QString::fromLatin1(format);
+                : format == "jpeg" || format == "jpg"
+                    ? QStringLiteral("public.jpeg")
+                    : QStringLiteral("public.") + QString::fromLatin1(format);
     const bool calibrated = image.colorSpace().isValid() && image.colorSpace() == calibratedColorSpace();
     // Qt cannot tell a file's own resolution from its default one: one point per pixel, as for
     // files that state none.

@@ -8,7 +8,6 @@
 #include "pixelbuffer.h"
 
 #include <QByteArray>
-
 #include <optional>
 #include <vector>
 

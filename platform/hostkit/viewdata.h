@@ -6,8 +6,20 @@
 #include "contextdata.h"
 
 #include <QTransform>
+#include <optional>
 
 namespace hk {
+
+// What accessibility attributes were set on a view or element; unset ones take their defaults.
+struct AccessibilityData
+{
+    Obj role;
+    Obj label;
+    Obj title;
+    Obj value;
+    std::optional<std::vector<Obj>> children;
+    bool selected = false;
+};
 
 struct ViewData
 {
@@ -25,6 +37,7 @@ struct ViewData
     bool postsFrameChanged = true;
     Obj identifier;
     std::int64_t tag = 0;
+    AccessibilityData accessibility;
 };
 
 ViewData *viewData(rt::Id view);
@@ -45,7 +58,13 @@ NSRect visibleRectOf(rt::Id view);
 void renderViewTree(rt::Id view, rt::Id cgContext, const NSRect &dirtyInParent);
 // Renders a layer's own content (background, contents, sublayers, border) in its bounds space.
 void renderLayerContent(rt::Id layer, rt::Id cgContext, bool flipped);
-enum LayerParts : unsigned { LayerBackground = 1, LayerContents = 2, LayerSublayers = 4, LayerBorder = 8, LayerAll = 15 };
+enum LayerParts : unsigned {
+    LayerBackground = 1,
+    LayerContents = 2,
+    LayerSublayers = 4,
+    LayerBorder = 8,
+    LayerAll = 15
+};
 void renderLayerParts(rt::Id layer, rt::Id cgContext, bool flipped, unsigned parts);
 bool isLayer(rt::Id object);
 

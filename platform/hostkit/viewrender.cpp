@@ -10,7 +10,10 @@ namespace hk {
 
 namespace {
 
-bool flippedView(rt::Id view) { return view && rt::send<bool>(view, "isFlipped"_sel); }
+bool flippedView(rt::Id view)
+{
+    return view && rt::send<bool>(view, "isFlipped"_sel);
+}
 
 } // namespace
 
@@ -96,28 +99,42 @@ void renderViewTree(rt::Id view, rt::Id cg, const NSRect &dirtyInParent)
     if (NSIsEmptyRect(dirty))
         return;
     const bool flipped = flippedView(view);
+    rt::Class *gcClass = requireClass("NSGraphicsContext");
+    // Whatever a view's drawing leaves behind (unbalanced saves, a changed current context, an
+    // exception), the next view starts from the state it would have had.
+    struct Scope
+    {
+        rt::Id cg;
+        rt::Class *gcClass;
+        std::size_t depth;
+        Obj previous;
+        ~Scope()
+        {
+            rt::send(gcClass, "setCurrentContext:"_sel, previous.get());
+            restoreStateDepth(cg, depth);
+        }
+    } scope{cg, gcClass, stateDepth(cg), rt::send<Obj>(gcClass, "currentContext"_sel)};
     CGContextSaveGState(cg);
     CGContextConcatCTM(cg, {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()});
     CGContextClipToRect(cg, d->bounds);
 
-    rt::Class *gcClass = requireClass("NSGraphicsContext");
-    const Obj previous = rt::send<Obj>(gcClass, "currentContext"_sel);
-    rt::send(gcClass, "setCurrentContext:"_sel, graphicsContextFor(cg, flipped).get());
+    const Obj context = graphicsContextFor(cg, flipped);
+    rt::send(gcClass, "setCurrentContext:"_sel, context.get());
     const Obj layer = d->layer;
     // The layer's background and contents under the view's drawing, its sublayers above it.
     if (layer)
         renderLayerParts(layer, cg, flipped, LayerBackground | LayerContents);
+    const std::size_t beforeDrawing = stateDepth(cg);
     CGContextSaveGState(cg);
     rt::send(view, "drawRect:"_sel, dirty);
-    CGContextRestoreGState(cg);
+    restoreStateDepth(cg, beforeDrawing);
+    rt::send(gcClass, "setCurrentContext:"_sel, context.get());
     if (layer)
         renderLayerParts(layer, cg, flipped, LayerSublayers | LayerBorder);
 
     const std::vector<Obj> subs = d->subviews;
     for (const Obj &s : subs)
         renderViewTree(s, cg, dirty);
-    rt::send(gcClass, "setCurrentContext:"_sel, previous.get());
-    CGContextRestoreGState(cg);
 }
 
 } // namespace hk

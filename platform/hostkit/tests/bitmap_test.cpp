@@ -3,22 +3,21 @@
 // and destinations.
 
 #include "fixtures.h"
-
 #include "hostkit/coregraphics.h"
 #include "hostkit/imageio.h"
 #include "hostkit/names.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 using namespace rt;
 using namespace hktest;
 
 namespace {
 
-const char *kPlanes = "initWithBitmapDataPlanes:pixelsWide:pixelsHigh:bitsPerSample:samplesPerPixel:hasAlpha:isPlanar:"
-                      "colorSpaceName:bitmapFormat:bytesPerRow:bitsPerPixel:";
+const char *kPlanes =
+    "initWithBitmapDataPlanes:pixelsWide:pixelsHigh:bitsPerSample:samplesPerPixel:hasAlpha:isPlanar:"
+    "colorSpaceName:bitmapFormat:bytesPerRow:bitsPerPixel:";
 
 struct Layout
 {
@@ -32,8 +31,8 @@ Obj makeRep(const Layout &l)
 {
     Obj allocated = send<Obj>(cls("NSBitmapImageRep"), "alloc"_sel);
     unsigned char **planes = nullptr;
-    const Value args[] = {Value(planes), l.width, l.height, l.bps, l.spp, l.alpha, false, hk::str(l.space),
-                          l.format, l.bytesPerRow, l.bitsPerPixel};
+    const Value args[] = {Value(planes), l.width,          l.height, l.bps,         l.spp,         l.alpha,
+                          false,         hk::str(l.space), l.format, l.bytesPerRow, l.bitsPerPixel};
     return sendArgs<Obj>(allocated, sel(kPlanes), Args(args));
 }
 
@@ -68,7 +67,11 @@ TEST(Bitmaps, formatFlagsDecideWhereColoursLand_table)
         {"alpha first, premultiplied", {.format = 1}, 16, 32, {128, 128, 64, 32}},
         {"alpha first, not premultiplied", {.format = 3}, 16, 32, {128, 255, 128, 64}},
         {"24-bit, no alpha", {.spp = 3, .alpha = false}, 12, 24, {255, 128, 64}},
-        {"32-bit pixels without alpha", {.spp = 3, .alpha = false, .bitsPerPixel = 32}, 16, 32, {255, 128, 64, 0}},
+        {"32-bit pixels without alpha",
+         {.spp = 3, .alpha = false, .bitsPerPixel = 32},
+         16,
+         32,
+         {255, 128, 64, 0}},
         {"padded rows", {.format = 2, .bytesPerRow = 40}, 40, 32, {255, 128, 64, 128}},
     };
     for (const Case &c : cases) {
@@ -86,7 +89,8 @@ TEST(Bitmaps, formatFlagsDecideWhereColoursLand_table)
         const Obj back = send<Obj>(rep, "colorAtX:y:"_sel, 1, 2);
         EXPECT_NEAR(send<double>(back, "redComponent"_sel), 1.0, 1.0 / 255) << c.what;
         EXPECT_NEAR(send<double>(back, "greenComponent"_sel), 0.5, 1.0 / 255) << c.what;
-        EXPECT_NEAR(send<double>(back, "alphaComponent"_sel), c.layout.alpha ? 0.5 : 1.0, 1.0 / 255) << c.what;
+        EXPECT_NEAR(send<double>(back, "alphaComponent"_sel), c.layout.alpha ? 0.5 : 1.0, 1.0 / 255)
+            << c.what;
         EXPECT_EQ(hk::qstr(send<Obj>(back, "colorSpaceName"_sel)), NSDeviceRGBColorSpace) << c.what;
     }
 }
@@ -100,6 +104,7 @@ TEST(Bitmaps, unsupportedLayoutsAnswerNil_table)
         {"grey samples", {.spp = 2, .space = "NSCalibratedWhiteColorSpace"}},
         {"odd sample size", {.bps = 4}},
         {"no pixels", {.width = 0}},
+        {"more than a gigabyte", {.width = 30000, .height = 30000}},
     };
     for (const auto &[what, layout] : cases)
         EXPECT_FALSE(makeRep(layout)) << what;
@@ -140,7 +145,8 @@ TEST(Bitmaps, fromCGImageIsPremultipliedRGBA)
     QImage image(3, 2, QImage::Format_ARGB32);
     image.fill(QColor(255, 0, 0, 128));
     const Obj cg = hk::makeCGImage(image);
-    const Obj rep = send<Obj>(send<Obj>(cls("NSBitmapImageRep"), "alloc"_sel), "initWithCGImage:"_sel, cg.get());
+    const Obj rep =
+        send<Obj>(send<Obj>(cls("NSBitmapImageRep"), "alloc"_sel), "initWithCGImage:"_sel, cg.get());
     ASSERT_TRUE(rep);
     EXPECT_EQ(send<std::int64_t>(rep, "bitmapFormat"_sel), 0);
     EXPECT_EQ(send<std::int64_t>(rep, "bytesPerRow"_sel), 12);
@@ -180,7 +186,8 @@ TEST(Images, severalRepresentationsInOneTiff)
     EXPECT_EQ(CGImageSourceGetCount(source), 2u);
     EXPECT_EQ(hk::qstr(CGImageSourceGetType(source)), "public.tiff");
     const Obj props = CGImageSourceCopyPropertiesAtIndex(source, 1, nullptr);
-    EXPECT_DOUBLE_EQ(send<double>(hk::objectForKey(props, kCGImagePropertyDPIWidth), "doubleValue"_sel), 144.0);
+    EXPECT_DOUBLE_EQ(send<double>(hk::objectForKey(props, kCGImagePropertyDPIWidth), "doubleValue"_sel),
+                     144.0);
     EXPECT_EQ(CGImageGetWidth(CGImageSourceCreateImageAtIndex(source, 1, nullptr)), 8u);
     EXPECT_FALSE(CGImageSourceCreateImageAtIndex(source, 2, nullptr));
     EXPECT_FALSE(CGImageSourceCreateWithData(hk::data("not an image"), nullptr));
@@ -195,7 +202,8 @@ TEST(Images, destinationWritesEveryFrameWithItsProperties)
     const Obj dest = CGImageDestinationCreateWithData(out, hk::str("public.tiff"), 2, nullptr);
     ASSERT_TRUE(dest);
     CGImageDestinationAddImage(dest, hk::makeCGImage(a), nullptr);
-    EXPECT_FALSE(CGImageDestinationFinalize(CGImageDestinationCreateWithData(out, hk::str("public.tiff"), 2, nullptr)));
+    EXPECT_FALSE(CGImageDestinationFinalize(
+        CGImageDestinationCreateWithData(out, hk::str("public.tiff"), 2, nullptr)));
     CGImageDestinationAddImage(dest, hk::makeCGImage(b),
                                hk::dictionary({{hk::str(kCGImagePropertyDPIWidth), hk::number(144.0)},
                                                {hk::str(kCGImagePropertyDPIHeight), hk::number(144.0)}}));
@@ -204,7 +212,8 @@ TEST(Images, destinationWritesEveryFrameWithItsProperties)
     const auto reps = hk::items(send<Obj>(image, "representations"_sel));
     ASSERT_EQ(reps.size(), 2u);
     EXPECT_EQ(send<Size>(reps[1], "size"_sel), (Size{2, 2}));
-    EXPECT_FALSE(CGImageDestinationCreateWithData(out, hk::str("public.png"), 2, nullptr)); // one image per PNG
+    EXPECT_FALSE(
+        CGImageDestinationCreateWithData(out, hk::str("public.png"), 2, nullptr)); // one image per PNG
 }
 
 TEST(Images, pngRepresentationDecodes)

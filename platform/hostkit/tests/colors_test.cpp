@@ -2,7 +2,6 @@
 // equality, and named colours resolved from a bundle's asset catalogue.
 
 #include "fixtures.h"
-
 #include "hostkit/coregraphics.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +16,10 @@ Obj color(const char *selector, std::vector<Value> args)
     return sendArgs<Obj>(cls("NSColor"), sel(selector), Args(args));
 }
 
-double component(rt::Id c, const char *selector) { return send<double>(c, sel(selector)); }
+double component(rt::Id c, const char *selector)
+{
+    return send<double>(c, sel(selector));
+}
 
 } // namespace
 
@@ -56,7 +58,8 @@ TEST(Colors, calibratedConvertsToSRGBWithGamma18)
     EXPECT_NEAR(component(srgb, "redComponent"), expected.r, 1e-12);
     EXPECT_GT(component(srgb, "redComponent"), 0.5 + 0.05); // gamma 1.8 grey is lighter in sRGB
     // Back again to the calibrated space gives the numbers that went in.
-    const Obj back = send<Obj>(srgb, "colorUsingColorSpaceName:"_sel, hk::str("NSCalibratedRGBColorSpace").get());
+    const Obj back =
+        send<Obj>(srgb, "colorUsingColorSpaceName:"_sel, hk::str("NSCalibratedRGBColorSpace").get());
     EXPECT_NEAR(component(back, "greenComponent"), 0.5, 1e-9);
     EXPECT_EQ(hk::srgbOf(calibrated), expected);
 }
@@ -103,7 +106,8 @@ TEST(Colors, namedColorFromHostCatalog)
                   {{"Colors/TrackHeader/Background", {0.2, 0.4, 0.6, 1.0}, 1},
                    {"Colors/Separator", {0.3, 0.8}, 2},
                    {"Colors/Wide", {1.0, 0.0, 0.0, 1.0}, 3}});
-    writeCatalog(host + "/Contents/Resources/Assets.car", {{"MainWindowBackground", {0.1, 0.1, 0.1, 1.0}, 1}});
+    writeCatalog(host + "/Contents/Resources/Assets.car",
+                 {{"MainWindowBackground", {0.1, 0.1, 0.1, 1.0}, 1}});
     hk::setMainBundlePath(host);
 
     const Obj resources = send<Obj>(cls("NSBundle"), "bundleWithIdentifier:"_sel,
@@ -121,10 +125,12 @@ TEST(Colors, namedColorFromHostCatalog)
                                 send<Obj>(named, "colorNameComponent"_sel).get());
     EXPECT_TRUE(send<bool>(again, "isEqual:"_sel, named.get()));
 
-    const Obj grey = send<Obj>(cls("NSColor"), "colorNamed:bundle:"_sel, hk::str("Colors/Separator").get(), resources.get());
+    const Obj grey = send<Obj>(cls("NSColor"), "colorNamed:bundle:"_sel, hk::str("Colors/Separator").get(),
+                               resources.get());
     EXPECT_EQ(send<std::int64_t>(grey, "numberOfComponents"_sel), 2);
     EXPECT_EQ(component(grey, "alphaComponent"), 0.8);
-    const Obj wide = send<Obj>(cls("NSColor"), "colorNamed:bundle:"_sel, hk::str("Colors/Wide").get(), resources.get());
+    const Obj wide =
+        send<Obj>(cls("NSColor"), "colorNamed:bundle:"_sel, hk::str("Colors/Wide").get(), resources.get());
     EXPECT_GT(hk::srgbOf(wide).r, 1.0 - 1e-9); // P3 red lies beyond sRGB: clipped when drawn
     EXPECT_LT(hk::srgbOf(wide).g, 0.0 + 1e-9);
 

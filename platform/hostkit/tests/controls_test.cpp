@@ -3,7 +3,6 @@
 // data sources with background and grid colours, pop-up buttons, boxes, split and tab views.
 
 #include "fixtures.h"
-
 #include "hostkit/drawing.h"
 #include "hostkit/names.h"
 #include "hostkit/views.h"
@@ -15,16 +14,22 @@ using namespace hktest;
 
 namespace {
 
-Obj srgb(double r, double g, double b) { return send<Obj>(cls("NSColor"), "colorWithSRGBRed:green:blue:alpha:"_sel, r, g, b, 1.0); }
+Obj srgb(double r, double g, double b)
+{
+    return send<Obj>(cls("NSColor"), "colorWithSRGBRed:green:blue:alpha:"_sel, r, g, b, 1.0);
+}
 
-Obj control(const char *cls, Rect frame) { return send<Obj>(send<Obj>(hktest::cls(cls), "alloc"_sel), "initWithFrame:"_sel, frame); }
+Obj control(const char *cls, Rect frame)
+{
+    return send<Obj>(send<Obj>(hktest::cls(cls), "alloc"_sel), "initWithFrame:"_sel, frame);
+}
 
 Obj solidImage(QColor c, int w = 8, int h = 8)
 {
     QImage img(w, h, QImage::Format_ARGB32);
     img.fill(c);
-    return send<Obj>(send<Obj>(cls("NSImage"), "alloc"_sel), "initWithCGImage:size:"_sel, hk::makeCGImage(img).get(),
-                     Size{double(w), double(h)});
+    return send<Obj>(send<Obj>(cls("NSImage"), "alloc"_sel), "initWithCGImage:size:"_sel,
+                     hk::makeCGImage(img).get(), Size{double(w), double(h)});
 }
 
 // Draws a view alone into an image of its size (row 0 at the top).
@@ -33,7 +38,8 @@ QImage render(rt::Id view)
     const Rect b = send<Rect>(view, "bounds"_sel);
     const Obj rep = send<Obj>(view, "bitmapImageRepForCachingDisplayInRect:"_sel, b);
     send(view, "cacheDisplayInRect:toBitmapImageRep:"_sel, b, rep.get());
-    return QImage::fromData(hk::bytes(send<Obj>(rep, "representationUsingType:properties:"_sel, 4, nullptr)), "PNG");
+    return QImage::fromData(hk::bytes(send<Obj>(rep, "representationUsingType:properties:"_sel, 4, nullptr)),
+                            "PNG");
 }
 
 int countPixels(const QImage &img, unsigned color)
@@ -53,13 +59,25 @@ Value recordingSetState(Id self, Sel, std::int64_t s)
 }
 
 int g_clicks = 0;
-void clicked(Id, Sel, Id) { ++g_clicks; }
+void clicked(Id, Sel, Id)
+{
+    ++g_clicks;
+}
 
 // A data source of three rows for tables, and a two-level tree for outlines.
-std::int64_t rowCount(Id, Sel, Id) { return 3; }
-Obj rowValue(Id, Sel, Id, Id, std::int64_t row) { return hk::str(QStringLiteral("row %1").arg(row)); }
+std::int64_t rowCount(Id, Sel, Id)
+{
+    return 3;
+}
+Obj rowValue(Id, Sel, Id, Id, std::int64_t row)
+{
+    return hk::str(QStringLiteral("row %1").arg(row));
+}
 Obj g_root = nullptr;
-std::int64_t childCount(Id, Sel, Id, Id item) { return item ? (hk::qstr(item) == "A" ? 2 : 0) : 2; }
+std::int64_t childCount(Id, Sel, Id, Id item)
+{
+    return item ? (hk::qstr(item) == "A" ? 2 : 0) : 2;
+}
 Obj childOf(Id, Sel, Id, std::int64_t i, Id item)
 {
     static const Obj a = hk::str("A"), b = hk::str("B"), a1 = hk::str("A1"), a2 = hk::str("A2");
@@ -67,8 +85,14 @@ Obj childOf(Id, Sel, Id, std::int64_t i, Id item)
         return i == 0 ? a : b;
     return i == 0 ? a1 : a2;
 }
-bool expandable(Id, Sel, Id, Id item) { return hk::qstr(item) == "A"; }
-Obj itemValue(Id, Sel, Id, Id, Id item) { return Obj(item); }
+bool expandable(Id, Sel, Id, Id item)
+{
+    return hk::qstr(item) == "A";
+}
+Obj itemValue(Id, Sel, Id, Id, Id item)
+{
+    return Obj(item);
+}
 
 Class *sourceClass()
 {
@@ -90,14 +114,17 @@ TEST(Buttons, stateGoesThroughTheCellSoReplacementsSeeIt)
 {
     // Replace -[NSButtonCell setState:] the way in-host code does (exchange with a recording one).
     Class *cell = cls("NSButtonCell");
-    ASSERT_TRUE(cell->addMethod("recordingSetState:"_sel, imp<&recordingSetState>, types<&recordingSetState>()));
-    exchangeImplementations(cell->instanceMethod("setState:"_sel), cell->instanceMethod("recordingSetState:"_sel));
+    ASSERT_TRUE(
+        cell->addMethod("recordingSetState:"_sel, imp<&recordingSetState>, types<&recordingSetState>()));
+    exchangeImplementations(cell->instanceMethod("setState:"_sel),
+                            cell->instanceMethod("recordingSetState:"_sel));
     g_states.clear();
     const Obj button = control("NSButton", NSMakeRect(0, 0, 40, 20));
     send(button, "setState:"_sel, 1);
     EXPECT_EQ(g_states, std::vector<std::int64_t>{1});
     EXPECT_EQ(send<std::int64_t>(button, "state"_sel), 1);
-    exchangeImplementations(cell->instanceMethod("setState:"_sel), cell->instanceMethod("recordingSetState:"_sel));
+    exchangeImplementations(cell->instanceMethod("setState:"_sel),
+                            cell->instanceMethod("recordingSetState:"_sel));
 }
 
 TEST(Buttons, typesDecideWhetherTheAlternateImageShows_table)
@@ -126,13 +153,13 @@ TEST(Buttons, clickTogglesAndSendsTheAction)
 {
     g_clicks = 0;
     const Obj target = send<Obj>(sourceClass(), "new"_sel);
-    const Obj check = send<Obj>(cls("NSButton"), "checkboxWithTitle:target:action:"_sel, hk::str("Don't show this again").get(),
-                                target.get(), "clicked:"_sel);
+    const Obj check = send<Obj>(cls("NSButton"), "checkboxWithTitle:target:action:"_sel,
+                                hk::str("Don't show this again").get(), target.get(), "clicked:"_sel);
     send(check, "performClick:"_sel, nullptr);
     EXPECT_EQ(send<std::int64_t>(check, "state"_sel), 1);
     EXPECT_EQ(g_clicks, 1);
-    const Obj push = send<Obj>(cls("NSButton"), "buttonWithTitle:target:action:"_sel, hk::str("Help").get(), target.get(),
-                               "clicked:"_sel);
+    const Obj push = send<Obj>(cls("NSButton"), "buttonWithTitle:target:action:"_sel, hk::str("Help").get(),
+                               target.get(), "clicked:"_sel);
     send(push, "performClick:"_sel, nullptr);
     EXPECT_EQ(send<std::int64_t>(push, "state"_sel), 0); // a momentary button keeps no state
     EXPECT_EQ(g_clicks, 2);
@@ -163,7 +190,8 @@ TEST(Tables, rowsBackgroundAndGridColours)
     const Obj table = control("NSTableView", NSMakeRect(0, 0, 120, 60));
     const Obj source = send<Obj>(sourceClass(), "new"_sel);
     for (const char *id : {"name", "kind"}) {
-        const Obj column = send<Obj>(send<Obj>(cls("NSTableColumn"), "alloc"_sel), "initWithIdentifier:"_sel, hk::str(id).get());
+        const Obj column = send<Obj>(send<Obj>(cls("NSTableColumn"), "alloc"_sel), "initWithIdentifier:"_sel,
+                                     hk::str(id).get());
         send(column, "setWidth:"_sel, 50.0);
         send(table, "addTableColumn:"_sel, column.get());
     }
@@ -184,7 +212,8 @@ TEST(Tables, outlineShowsChildrenOfExpandedItems)
 {
     const Obj outline = control("NSOutlineView", NSMakeRect(0, 0, 100, 80));
     const Obj source = send<Obj>(sourceClass(), "new"_sel);
-    const Obj column = send<Obj>(send<Obj>(cls("NSTableColumn"), "alloc"_sel), "initWithIdentifier:"_sel, hk::str("c").get());
+    const Obj column = send<Obj>(send<Obj>(cls("NSTableColumn"), "alloc"_sel), "initWithIdentifier:"_sel,
+                                 hk::str("c").get());
     send(outline, "addTableColumn:"_sel, column.get());
     send(outline, "setOutlineTableColumn:"_sel, column.get());
     send(outline, "setDataSource:"_sel, source.get());
@@ -194,7 +223,8 @@ TEST(Tables, outlineShowsChildrenOfExpandedItems)
     send(outline, "expandItem:"_sel, a.get());
     EXPECT_EQ(send<std::int64_t>(outline, "numberOfRows"_sel), 4);
     EXPECT_EQ(hk::qstr(send<Obj>(outline, "itemAtRow:"_sel, 2)), "A2");
-    EXPECT_EQ(send<std::int64_t>(outline, "levelForItem:"_sel, send<Obj>(outline, "itemAtRow:"_sel, 1).get()), 1);
+    EXPECT_EQ(send<std::int64_t>(outline, "levelForItem:"_sel, send<Obj>(outline, "itemAtRow:"_sel, 1).get()),
+              1);
     send(outline, "expandItem:"_sel, send<Obj>(outline, "itemAtRow:"_sel, 3).get()); // B is not expandable
     EXPECT_EQ(send<std::int64_t>(outline, "numberOfRows"_sel), 4);
     send(outline, "collapseItem:"_sel, a.get());
@@ -204,14 +234,16 @@ TEST(Tables, outlineShowsChildrenOfExpandedItems)
 TEST(PopUps, selectedItemTitleAndTint)
 {
     const Obj pop = control("NSPopUpButton", NSMakeRect(0, 0, 100, 22));
-    send(pop, "addItemsWithTitles:"_sel, hk::array({hk::str("All"), hk::str("Drums"), hk::str("Bass")}).get());
+    send(pop, "addItemsWithTitles:"_sel,
+         hk::array({hk::str("All"), hk::str("Drums"), hk::str("Bass")}).get());
     EXPECT_EQ(send<std::int64_t>(pop, "indexOfSelectedItem"_sel), 0);
     send(pop, "selectItemWithTitle:"_sel, hk::str("Bass").get());
     EXPECT_EQ(hk::qstr(send<Obj>(pop, "titleOfSelectedItem"_sel)), "Bass");
     const Obj item = send<Obj>(pop, "selectedItem"_sel);
-    const Obj attributed = send<Obj>(send<Obj>(cls("NSAttributedString"), "alloc"_sel), "initWithString:attributes:"_sel,
-                                     hk::str("Bass").get(),
-                                     hk::dictionary({{hk::str(NSForegroundColorAttributeName), srgb(0, 0, 1)}}).get());
+    const Obj attributed =
+        send<Obj>(send<Obj>(cls("NSAttributedString"), "alloc"_sel), "initWithString:attributes:"_sel,
+                  hk::str("Bass").get(),
+                  hk::dictionary({{hk::str(NSForegroundColorAttributeName), srgb(0, 0, 1)}}).get());
     send(item, "setAttributedTitle:"_sel, attributed.get());
     send(pop, "setContentTintColor:"_sel, srgb(1, 0, 0).get());
     send(pop, "setBordered:"_sel, false);
@@ -240,8 +272,10 @@ TEST(Containers, boxSplitAndTabViews)
 
     const Obj tabs = control("NSTabView", NSMakeRect(0, 0, 80, 60));
     send(tabs, "setTabViewType:"_sel, 6);
-    const Obj first = send<Obj>(send<Obj>(cls("NSTabViewItem"), "alloc"_sel), "initWithIdentifier:"_sel, hk::str("1").get());
-    const Obj second = send<Obj>(send<Obj>(cls("NSTabViewItem"), "alloc"_sel), "initWithIdentifier:"_sel, hk::str("2").get());
+    const Obj first = send<Obj>(send<Obj>(cls("NSTabViewItem"), "alloc"_sel), "initWithIdentifier:"_sel,
+                                hk::str("1").get());
+    const Obj second = send<Obj>(send<Obj>(cls("NSTabViewItem"), "alloc"_sel), "initWithIdentifier:"_sel,
+                                 hk::str("2").get());
     const Obj v1 = control("NSView", NSZeroRect), v2 = control("NSView", NSZeroRect);
     send(first, "setView:"_sel, v1.get());
     send(second, "setView:"_sel, v2.get());

@@ -3,13 +3,11 @@
 // colours converted for calibrated bitmaps.
 
 #include "fixtures.h"
-
 #include "hostkit/drawing.h"
 #include "hostkit/names.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace rt;
 using namespace hktest;
@@ -23,7 +21,10 @@ Obj srgb(double r, double g, double b, double a = 1.0)
 
 constexpr unsigned kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu, kClear = 0u;
 
-Class *gc() { return cls("NSGraphicsContext"); }
+Class *gc()
+{
+    return cls("NSGraphicsContext");
+}
 
 } // namespace
 
@@ -78,7 +79,8 @@ TEST(Contexts, currentContextStackAndFlippedFlag)
 {
     EXPECT_FALSE(send<Obj>(gc(), "currentContext"_sel));
     const Obj first = hk::graphicsContextFor(CGBitmapContextCreate(4, 4), false);
-    const Obj second = send<Obj>(gc(), "graphicsContextWithCGContext:flipped:"_sel, CGBitmapContextCreate(4, 4).get(), true);
+    const Obj second =
+        send<Obj>(gc(), "graphicsContextWithCGContext:flipped:"_sel, CGBitmapContextCreate(4, 4).get(), true);
     EXPECT_TRUE(send<bool>(second, "isFlipped"_sel));
     send(gc(), "setCurrentContext:"_sel, first.get());
     send(gc(), "saveGraphicsState"_sel);
@@ -99,7 +101,7 @@ TEST(Contexts, rectFillUsesTheCurrentColourAndOperation)
     send(srgb(0, 0, 1), "set"_sel);
     NSRectFill(NSMakeRect(0, 0, 4, 4));
     send(srgb(1, 0, 0, 0.5), "setFill"_sel);
-    NSRectFill(NSMakeRect(0, 0, 2, 4)); // source over: blended
+    NSRectFill(NSMakeRect(0, 0, 2, 4));                  // source over: blended
     NSRectFillUsingOperation(NSMakeRect(2, 0, 2, 4), 1); // copy: replaced
     const QImage img = hk::contextImage(send<Obj>(ctx, "CGContext"_sel));
     const QColor blended = QColor::fromRgba(pixelAt(img, 0, 0));
@@ -180,12 +182,15 @@ TEST(Contexts, drawingIntoACalibratedBitmapConvertsColours)
     Obj allocated = send<Obj>(cls("NSBitmapImageRep"), "alloc"_sel);
     unsigned char **planes = nullptr;
     const Value args[] = {Value(planes), 32, 4, 8, 4, true, false, hk::str(NSCalibratedRGBColorSpace), 0, 0};
-    const Obj rep = sendArgs<Obj>(allocated, sel("initWithBitmapDataPlanes:pixelsWide:pixelsHigh:bitsPerSample:"
-                                                 "samplesPerPixel:hasAlpha:isPlanar:colorSpaceName:bytesPerRow:bitsPerPixel:"),
-                                  Args(args));
+    const Obj rep =
+        sendArgs<Obj>(allocated,
+                      sel("initWithBitmapDataPlanes:pixelsWide:pixelsHigh:bitsPerSample:"
+                          "samplesPerPixel:hasAlpha:isPlanar:colorSpaceName:bytesPerRow:bitsPerPixel:"),
+                      Args(args));
     ASSERT_TRUE(rep);
     send(gc(), "saveGraphicsState"_sel);
-    send(gc(), "setCurrentContext:"_sel, send<Obj>(gc(), "graphicsContextWithBitmapImageRep:"_sel, rep.get()).get());
+    send(gc(), "setCurrentContext:"_sel,
+         send<Obj>(gc(), "graphicsContextWithBitmapImageRep:"_sel, rep.get()).get());
     send(srgb(0.8, 0.3, 0.1), "set"_sel);
     NSRectFill(NSMakeRect(0, 0, 32, 4));
     send(gc(), "restoreGraphicsState"_sel);
@@ -195,4 +200,40 @@ TEST(Contexts, drawingIntoACalibratedBitmapConvertsColours)
     EXPECT_NEAR(send<double>(read, "blueComponent"_sel), calibrated.b, 1.0 / 255);
     // Shown on the screen again, it is the colour that was drawn.
     EXPECT_NEAR(hk::srgbOf(read).g, 0.3, 2.0 / 255);
+}
+
+namespace {
+
+// The host's own addition to images: a copy tinted with a colour where the image has paint.
+Obj imageWithColor(Id self, Sel, Id color)
+{
+    const Obj copy = send<Obj>(self, "copy"_sel);
+    if (!color)
+        return copy;
+    const Size size = send<Size>(copy, "size"_sel);
+    send(copy, "lockFocus"_sel);
+    send(color, "set"_sel);
+    NSRectFillUsingOperation(NSMakeRect(0, 0, size.width, size.height), 5); // source atop
+    send(copy, "unlockFocus"_sel);
+    return copy;
+}
+
+} // namespace
+
+TEST(Contexts, hostAddsImageWithColorToTheImageClass)
+{
+    const rt::MethodDefinition methods[] = {def<&imageWithColor>("imageWithColor:")};
+    addCategory({"NSImage", "HostImages", methods});
+    QImage mark(4, 4, QImage::Format_ARGB32);
+    mark.fill(Qt::transparent);
+    mark.setPixel(1, 1, 0xFF000000u);
+    const Obj image = send<Obj>(send<Obj>(cls("NSImage"), "alloc"_sel), "initWithCGImage:size:"_sel,
+                                hk::makeCGImage(mark).get(), Size{4, 4});
+    const Obj tinted = send<Obj>(image, "imageWithColor:"_sel, srgb(1, 0, 0).get());
+    const Obj rep = hk::items(send<Obj>(tinted, "representations"_sel)).front();
+    EXPECT_EQ(hk::srgbOf(send<Obj>(rep, "colorAtX:y:"_sel, 1, 1)), Color::srgb(1, 0, 0));
+    EXPECT_EQ(send<double>(send<Obj>(rep, "colorAtX:y:"_sel, 2, 2), "alphaComponent"_sel), 0.0);
+    // The original is untouched.
+    const Obj original = hk::items(send<Obj>(image, "representations"_sel)).front();
+    EXPECT_EQ(hk::srgbOf(send<Obj>(original, "colorAtX:y:"_sel, 1, 1)), Color::srgb(0, 0, 0));
 }

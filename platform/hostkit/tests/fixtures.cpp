@@ -25,7 +25,8 @@ QString makeHost(const QString &dir, const QString &identifier, const QString &v
 QString makeFramework(const QString &host, const QString &name, const QString &identifier,
                       const std::vector<CatalogColor> &colors)
 {
-    const QString resources = host + QStringLiteral("/Contents/Frameworks/%1.framework/Versions/A/Resources").arg(name);
+    const QString resources =
+        host + QStringLiteral("/Contents/Frameworks/%1.framework/Versions/A/Resources").arg(name);
     QDir().mkpath(resources);
     plist::writeFile(resources + QStringLiteral("/Info.plist"),
                      PlistValue(PlistDict{{"CFBundleIdentifier", identifier}, {"CFBundleExecutable", name}}));

@@ -9,7 +9,6 @@
 
 #include <QString>
 #include <QTemporaryDir>
-
 #include <vector>
 
 namespace hktest {
@@ -34,7 +33,7 @@ struct CatalogColor
 {
     QString name;
     std::vector<double> components; // r, g, b, a or white, alpha
-    quint8 space = 1;                // 1 sRGB, 2 grey, 3 Display P3
+    quint8 space = 1;               // 1 sRGB, 2 grey, 3 Display P3
 };
 
 // A host bundle "<dir>/Host.app" with Info.plist, and a framework holding an asset catalogue.

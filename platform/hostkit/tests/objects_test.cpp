@@ -33,10 +33,16 @@ TEST(Strings, formats_table)
         const char *expected;
     };
     const Case cases[] = {
-        {"Tintora: Failed to load bundle: %@", {Value(hk::str("no code"))}, "Tintora: Failed to load bundle: no code"},
-        {"0x%08X:0x%08X:0x%08X", {Value(0x61756678), Value(0x64656c79), Value(0xABCD)}, "0x61756678:0x64656C79:0x0000ABCD"},
+        {"Tintora: Failed to load bundle: %@",
+         {Value(hk::str("no code"))},
+         "Tintora: Failed to load bundle: no code"},
+        {"0x%08X:0x%08X:0x%08X",
+         {Value(0x61756678), Value(0x64656c79), Value(0xABCD)},
+         "0x61756678:0x64656C79:0x0000ABCD"},
         {"%@_%@", {Value(hk::str("Bypass")), Value(hk::str("{134, 398}"))}, "Bypass_{134, 398}"},
-        {"%i items, %ld more, %lu left", {Value(3), Value(std::int64_t(-4)), Value(5)}, "3 items, -4 more, 5 left"},
+        {"%i items, %ld more, %lu left",
+         {Value(3), Value(std::int64_t(-4)), Value(5)},
+         "3 items, -4 more, 5 left"},
         {"%.2f|%5.1f|%-4d|", {Value(0.125), Value(2.25), Value(7)}, "0.12|  2.2|7   |"},
         {"%2$@ then %1$@", {Value(hk::str("a")), Value(hk::str("b"))}, "b then a"},
         {"nil is %@, 100%%", {Value(nullptr)}, "nil is (null), 100%"},
@@ -44,7 +50,11 @@ TEST(Strings, formats_table)
         {"%@", {Value(hk::number(true))}, "1"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(sendFormat("stringWithFormat:", c.format, c.args), QString::fromUtf8(c.expected)) << c.format;
+        EXPECT_EQ(sendFormat("stringWithFormat:", c.format, c.args), QString::fromUtf8(c.expected))
+            << c.format;
+    // Wider than any fixed buffer would be.
+    EXPECT_EQ(sendFormat("stringWithFormat:", "[%600d]", {Value(1)}),
+              QStringLiteral("[") + QString(599, QLatin1Char(' ')) + QStringLiteral("1]"));
     EXPECT_EQ(sendFormat("localizedStringWithFormat:", "%d dB", {Value(-6)}), "-6 dB");
 }
 
@@ -62,16 +72,23 @@ TEST(Strings, equalityHashAndReadings)
     EXPECT_EQ(send<std::int64_t>(c, "intValue"_sel), 12);
     EXPECT_EQ(send<std::int64_t>(hk::str("x"), "intValue"_sel), 0);
     EXPECT_EQ(send<std::int64_t>(a, "length"_sel), 6);
-    EXPECT_TRUE(send<bool>(hk::str("Buttons.AudioPlugIn_Group"), "hasPrefix:"_sel, hk::str("Buttons.AudioPlugIn").get()));
+    EXPECT_TRUE(send<bool>(hk::str("Buttons.AudioPlugIn_Group"), "hasPrefix:"_sel,
+                           hk::str("Buttons.AudioPlugIn").get()));
     EXPECT_FALSE(send<bool>(a, "hasPrefix:"_sel, hk::str("").get())); // the platform's answer for ""
-    const std::vector<Obj> parts = hk::items(send<Obj>(a, "componentsSeparatedByString:"_sel, hk::str(".").get()));
+    const std::vector<Obj> parts =
+        hk::items(send<Obj>(a, "componentsSeparatedByString:"_sel, hk::str(".").get()));
     ASSERT_EQ(parts.size(), 3u);
     EXPECT_EQ(hk::qstr(parts[2]), "1");
     EXPECT_EQ(hk::qstr(send<Obj>(hk::str("/a/b/"), "lastPathComponent"_sel)), "b");
-    EXPECT_EQ(hk::qstr(send<Obj>(hk::str("/a"), "stringByAppendingPathComponent:"_sel, hk::str("Tintora/Helper").get())),
+    EXPECT_EQ(hk::qstr(send<Obj>(hk::str("/a"), "stringByAppendingPathComponent:"_sel,
+                                 hk::str("Tintora/Helper").get())),
               "/a/Tintora/Helper");
     EXPECT_EQ(hk::qstr(send<Obj>(hk::str("/a"), "className"_sel)), "NSString");
     EXPECT_THROW(send(a, "substringFromIndex:"_sel, 7), rt::Exception);
+    EXPECT_THROW(send(a, "substringWithRange:"_sel, Range{2, -1}), rt::Exception);
+    // Readings saturate instead of wrapping around.
+    EXPECT_EQ(send<std::int64_t>(hk::str("99999999999999999999"), "integerValue"_sel), INT64_MAX);
+    EXPECT_EQ(send<std::int64_t>(hk::str("-99999999999"), "intValue"_sel), INT32_MIN);
 }
 
 TEST(Collections, arraysRefuseNilAndCheckIndices)

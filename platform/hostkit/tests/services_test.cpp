@@ -2,7 +2,6 @@
 // of other domains, the notification centre, queues on the host clock, file events and paths.
 
 #include "fixtures.h"
-
 #include "foundation/plistio.h"
 #include "foundation/standardpaths.h"
 #include "hostkit/functions.h"
@@ -14,11 +13,9 @@
 #include <QFile>
 #include <QImage>
 #include <QSaveFile>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <thread>
 
 using namespace rt;
@@ -36,15 +33,18 @@ void observe(Id, Sel, Id note)
 }
 Class *observerClass()
 {
-    static Class *c = ClassBuilder("ServicesTestObserver", cls("NSObject")).method(def<&observe>("noted:")).registerClass();
+    static Class *c =
+        ClassBuilder("ServicesTestObserver", cls("NSObject")).method(def<&observe>("noted:")).registerClass();
     return c;
 }
 
-Obj center() { return send<Obj>(cls("NSNotificationCenter"), "defaultCenter"_sel); }
+Obj center()
+{
+    return send<Obj>(cls("NSNotificationCenter"), "defaultCenter"_sel);
+}
 
 // Waits (bounded) for work on other threads; the product's delays never pass through here.
-template<class F>
-bool eventually(F condition)
+template<class F> bool eventually(F condition)
 {
     for (int i = 0; i < 400 && !condition(); ++i) {
         QCoreApplication::processEvents();
@@ -68,16 +68,20 @@ TEST(Bundles, mainBundleAndFrameworksByIdentifier)
 
     const Obj main = send<Obj>(cls("NSBundle"), "mainBundle"_sel);
     EXPECT_EQ(hk::qstr(send<Obj>(main, "bundleIdentifier"_sel)), "com.apple.logic10");
-    EXPECT_EQ(hk::qstr(send<Obj>(main, "objectForInfoDictionaryKey:"_sel, hk::str("CFBundleShortVersionString").get())),
+    EXPECT_EQ(hk::qstr(send<Obj>(main, "objectForInfoDictionaryKey:"_sel,
+                                 hk::str("CFBundleShortVersionString").get())),
               "12.0.1");
     EXPECT_EQ(main.get(), send<Obj>(cls("NSBundle"), "mainBundle"_sel).get()); // one object per bundle
-    const Obj fw = send<Obj>(cls("NSBundle"), "bundleWithIdentifier:"_sel, hk::str("com.apple.music.apps.MAResources").get());
+    const Obj fw = send<Obj>(cls("NSBundle"), "bundleWithIdentifier:"_sel,
+                             hk::str("com.apple.music.apps.MAResources").get());
     ASSERT_TRUE(fw);
-    EXPECT_TRUE(hk::qstr(send<Obj>(fw, "resourcePath"_sel)).endsWith("MAResources.framework/Versions/A/Resources"));
+    EXPECT_TRUE(
+        hk::qstr(send<Obj>(fw, "resourcePath"_sel)).endsWith("MAResources.framework/Versions/A/Resources"));
     EXPECT_FALSE(send<Obj>(cls("NSBundle"), "bundleWithIdentifier:"_sel, hk::str("com.example.none").get()));
 
-    EXPECT_TRUE(hk::qstr(send<Obj>(main, "pathForResource:ofType:"_sel, hk::str("knob").get(), hk::str("png").get()))
-                    .endsWith("/knob.png"));
+    EXPECT_TRUE(
+        hk::qstr(send<Obj>(main, "pathForResource:ofType:"_sel, hk::str("knob").get(), hk::str("png").get()))
+            .endsWith("/knob.png"));
     const Obj image = send<Obj>(main, "imageForResource:"_sel, hk::str("knob").get());
     ASSERT_TRUE(image);
     EXPECT_EQ(send<Size>(image, "size"_sel), (Size{4, 2}));
@@ -114,9 +118,11 @@ TEST(Defaults, hostDomainWritesThroughAndSuitesReadOtherDomains)
     EXPECT_TRUE(written->value("SkipTrackColorWarning").isBool());
     EXPECT_TRUE(written->value("SkipTrackColorWarning").toBool());
 
-    const Obj suite = send<Obj>(make("NSUserDefaults"), "initWithSuiteName:"_sel, hk::str("com.veltrosa.Tintora").get());
+    const Obj suite =
+        send<Obj>(make("NSUserDefaults"), "initWithSuiteName:"_sel, hk::str("com.veltrosa.Tintora").get());
     ASSERT_TRUE(suite);
-    EXPECT_EQ(hk::qstr(send<Obj>(suite, "stringForKey:"_sel, hk::str("kLastSelectedTheme").get())), "Midnight");
+    EXPECT_EQ(hk::qstr(send<Obj>(suite, "stringForKey:"_sel, hk::str("kLastSelectedTheme").get())),
+              "Midnight");
     EXPECT_EQ(hk::qstr(send<Obj>(suite, "stringForKey:"_sel, hk::str("count").get())), "3");
     EXPECT_FALSE(send<Obj>(suite, "stringForKey:"_sel, hk::str("absent").get()));
     EXPECT_FALSE(send<Obj>(suite, "arrayForKey:"_sel, hk::str("kLastSelectedTheme").get()));
@@ -134,17 +140,20 @@ TEST(Notifications, selectorObserversAreWeakAndRemovable)
          sender.get(), hk::dictionary({{hk::str("CLgSongDocument"), hk::number(7)}}).get());
     EXPECT_EQ(g_received, 1);
     EXPECT_EQ(send<Obj>(g_lastNotification, "object"_sel).get(), sender.get());
-    EXPECT_EQ(hk::objectForKey(send<Obj>(g_lastNotification, "userInfo"_sel), "CLgSongDocument").get() != nullptr, true);
+    EXPECT_EQ(hk::objectForKey(send<Obj>(g_lastNotification, "userInfo"_sel), "CLgSongDocument").get() !=
+                  nullptr,
+              true);
     g_lastNotification.reset();
 
     // A freed observer is never called.
     observer.reset();
-    send(center(), "postNotificationName:object:"_sel, hk::str(NSWindowDidUpdateNotification).get(), sender.get());
+    send(center(), "postNotificationName:object:"_sel, hk::str(NSWindowDidUpdateNotification).get(),
+         sender.get());
     EXPECT_EQ(g_received, 1);
 
     Obj second = send<Obj>(observerClass(), "new"_sel);
-    send(center(), "addObserver:selector:name:object:"_sel, second.get(), "noted:"_sel, hk::str("Other").get(),
-         sender.get());
+    send(center(), "addObserver:selector:name:object:"_sel, second.get(), "noted:"_sel,
+         hk::str("Other").get(), sender.get());
     send(center(), "postNotificationName:object:"_sel, hk::str("Other").get(), hk::str("someone else").get());
     EXPECT_EQ(g_received, 1); // only from the object it asked for
     send(center(), "removeObserver:name:object:"_sel, second.get(), hk::str("Other").get(), sender.get());
@@ -166,19 +175,21 @@ TEST(Notifications, blockObserverOnMainQueueRemovesItself)
                       hk::str(NSApplicationDidFinishLaunchingNotification).get(), nullptr,
                       send<Obj>(cls("NSOperationQueue"), "mainQueue"_sel).get(), block.get());
     for (int i = 0; i < 2; ++i)
-        send(center(), "postNotificationName:object:"_sel, hk::str(NSApplicationDidFinishLaunchingNotification).get(),
-             nullptr);
+        send(center(), "postNotificationName:object:"_sel,
+             hk::str(NSApplicationDidFinishLaunchingNotification).get(), nullptr);
     EXPECT_EQ(calls, 1);
 
     // Posted from another thread, a main-queue observer runs on the main thread.
     std::atomic<bool> onMain{false};
-    Obj other = send<Obj>(center(), "addObserverForName:object:queue:usingBlock:"_sel, hk::str("FromThread").get(),
-                          nullptr, send<Obj>(cls("NSOperationQueue"), "mainQueue"_sel).get(),
-                          hk::block([&](Args) {
-                              onMain = hk::isMainThread();
-                              return Value();
-                          }).get());
-    std::thread([] { send(center(), "postNotificationName:object:"_sel, hk::str("FromThread").get(), nullptr); }).join();
+    Obj other = send<Obj>(
+        center(), "addObserverForName:object:queue:usingBlock:"_sel, hk::str("FromThread").get(), nullptr,
+        send<Obj>(cls("NSOperationQueue"), "mainQueue"_sel).get(), hk::block([&](Args) {
+                                                                       onMain = hk::isMainThread();
+                                                                       return Value();
+                                                                   }).get());
+    std::thread([] {
+        send(center(), "postNotificationName:object:"_sel, hk::str("FromThread").get(), nullptr);
+    }).join();
     EXPECT_TRUE(eventually([&] { return onMain.load(); }));
     send(center(), "removeObserver:"_sel, other.get());
 }
@@ -193,7 +204,8 @@ TEST(Clock, delaysRunWhenTheManualClockPassesThem)
     hk::testing::drainMainQueue();
     EXPECT_EQ(order, std::vector<int>{50});
     EXPECT_DOUBLE_EQ(hk::systemUptime(), 500.1);
-    EXPECT_DOUBLE_EQ(send<double>(send<Obj>(cls("NSProcessInfo"), "processInfo"_sel), "systemUptime"_sel), 500.1);
+    EXPECT_DOUBLE_EQ(send<double>(send<Obj>(cls("NSProcessInfo"), "processInfo"_sel), "systemUptime"_sel),
+                     500.1);
     hk::advanceClock(0.1);
     hk::testing::drainMainQueue();
     EXPECT_EQ(order, (std::vector<int>{50, 150}));
@@ -234,7 +246,8 @@ TEST(FileEvents, writesRenamesAndDeletesAreReported)
     const hk::QueueRef queue = hk::createSerialQueue("watch");
     const int fd = hk::openForEvents(path);
     ASSERT_GE(fd, 0);
-    auto source = hk::createFileEventSource(fd, hk::FileDelete | hk::FileWrite | hk::FileExtend | hk::FileRename, queue);
+    auto source = hk::createFileEventSource(
+        fd, hk::FileDelete | hk::FileWrite | hk::FileExtend | hk::FileRename, queue);
     ASSERT_TRUE(source);
     std::mutex m;
     unsigned seen = 0;
@@ -284,7 +297,8 @@ TEST(FileEvents, writesRenamesAndDeletesAreReported)
 
 TEST(Files, searchPathsAndFolders)
 {
-    const Obj paths = NSSearchPathForDirectoriesInDomains(NSApplicationSupportDirectory, NSUserDomainMask, true);
+    const Obj paths =
+        NSSearchPathForDirectoriesInDomains(NSApplicationSupportDirectory, NSUserDomainMask, true);
     ASSERT_EQ(hk::items(paths).size(), 1u);
     EXPECT_EQ(hk::qstr(hk::items(paths)[0]), standardpaths::applicationSupport());
     const QString folder = standardpaths::applicationSupport() + "/Tintora/Helper/V1";
@@ -298,7 +312,8 @@ TEST(Files, searchPathsAndFolders)
     const Obj url = send<Obj>(cls("NSURL"), "fileURLWithPath:isDirectory:"_sel, hk::str(folder).get(), true);
     EXPECT_EQ(hk::qstr(send<Obj>(url, "path"_sel)), folder);
     EXPECT_TRUE(hk::qstr(send<Obj>(url, "absoluteString"_sel)).endsWith("/V1/"));
-    EXPECT_EQ(hk::qstr(send<Obj>(hk::str("~/x"), "stringByExpandingTildeInPath"_sel)), QDir::homePath() + "/x");
+    EXPECT_EQ(hk::qstr(send<Obj>(hk::str("~/x"), "stringByExpandingTildeInPath"_sel)),
+              QDir::homePath() + "/x");
 }
 
 TEST(Logging, nsLogFormatsAndReachesTheSink)

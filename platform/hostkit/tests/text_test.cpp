@@ -3,7 +3,6 @@
 // contexts.
 
 #include "fixtures.h"
-
 #include "hostkit/drawing.h"
 #include "hostkit/names.h"
 
@@ -16,19 +15,24 @@ namespace {
 
 Obj attributed(const char *text, bool mutableString = true)
 {
-    Obj allocated = send<Obj>(cls(mutableString ? "NSMutableAttributedString" : "NSAttributedString"), "alloc"_sel);
+    Obj allocated =
+        send<Obj>(cls(mutableString ? "NSMutableAttributedString" : "NSAttributedString"), "alloc"_sel);
     return send<Obj>(allocated, "initWithString:"_sel, hk::str(text).get());
 }
 
-Obj srgb(double r, double g, double b) { return send<Obj>(cls("NSColor"), "colorWithSRGBRed:green:blue:alpha:"_sel, r, g, b, 1.0); }
+Obj srgb(double r, double g, double b)
+{
+    return send<Obj>(cls("NSColor"), "colorWithSRGBRed:green:blue:alpha:"_sel, r, g, b, 1.0);
+}
 
 // The runs of the foreground colour as (start, length, has colour).
 std::vector<std::tuple<std::int64_t, std::int64_t, bool>> colorRuns(rt::Id s)
 {
     std::vector<std::tuple<std::int64_t, std::int64_t, bool>> runs;
     const std::int64_t length = send<std::int64_t>(s, "length"_sel);
-    send(s, "enumerateAttribute:inRange:options:usingBlock:"_sel, hk::str(NSForegroundColorAttributeName).get(),
-         Range{0, length}, 0, hk::block([&](Args a) {
+    send(s, "enumerateAttribute:inRange:options:usingBlock:"_sel,
+         hk::str(NSForegroundColorAttributeName).get(), Range{0, length}, 0,
+         hk::block([&](Args a) {
              runs.emplace_back(a[1].toRange().location, a[1].toRange().length, !a[0].isNil());
              return Value();
          }).get());
@@ -62,27 +66,32 @@ TEST(AttributedText, runsSplitAndMerge)
 {
     Obj s = attributed("mute solo");
     const Obj red = srgb(1, 0, 0);
-    send(s, "addAttribute:value:range:"_sel, hk::str(NSForegroundColorAttributeName).get(), red.get(), Range{5, 4});
+    send(s, "addAttribute:value:range:"_sel, hk::str(NSForegroundColorAttributeName).get(), red.get(),
+         Range{5, 4});
     EXPECT_EQ(colorRuns(s), (decltype(colorRuns(s)){{0, 5, false}, {5, 4, true}}));
     // The same colour over the rest merges into one run.
-    send(s, "addAttribute:value:range:"_sel, hk::str(NSForegroundColorAttributeName).get(), srgb(1, 0, 0).get(), Range{0, 5});
+    send(s, "addAttribute:value:range:"_sel, hk::str(NSForegroundColorAttributeName).get(),
+         srgb(1, 0, 0).get(), Range{0, 5});
     EXPECT_EQ(colorRuns(s), (decltype(colorRuns(s)){{0, 9, true}}));
     Range effective;
-    EXPECT_TRUE(send<Obj>(s, "attribute:atIndex:effectiveRange:"_sel, hk::str(NSForegroundColorAttributeName).get(), 3,
-                          &effective));
+    EXPECT_TRUE(send<Obj>(s, "attribute:atIndex:effectiveRange:"_sel,
+                          hk::str(NSForegroundColorAttributeName).get(), 3, &effective));
     EXPECT_EQ(effective, (Range{0, 9}));
     send(s, "removeAttribute:range:"_sel, hk::str(NSForegroundColorAttributeName).get(), Range{0, 9});
     EXPECT_EQ(colorRuns(s), (decltype(colorRuns(s)){{0, 9, false}}));
-    EXPECT_THROW(send(s, "addAttribute:value:range:"_sel, hk::str(NSFontAttributeName).get(), red.get(), Range{5, 5}),
-                 rt::Exception);
+    EXPECT_THROW(
+        send(s, "addAttribute:value:range:"_sel, hk::str(NSFontAttributeName).get(), red.get(), Range{5, 5}),
+        rt::Exception);
     EXPECT_FALSE(respondsToSelector(attributed("x", false), "addAttribute:value:range:"_sel));
 }
 
 TEST(AttributedText, twoRowLabelsKeepTheirRuns)
 {
     Obj s = attributed("Row one\nRow two");
-    send(s, "addAttribute:value:range:"_sel, hk::str(NSForegroundColorAttributeName).get(), srgb(1, 1, 1).get(), Range{0, 7});
-    send(s, "addAttribute:value:range:"_sel, hk::str(NSForegroundColorAttributeName).get(), srgb(0, 1, 0).get(), Range{8, 7});
+    send(s, "addAttribute:value:range:"_sel, hk::str(NSForegroundColorAttributeName).get(),
+         srgb(1, 1, 1).get(), Range{0, 7});
+    send(s, "addAttribute:value:range:"_sel, hk::str(NSForegroundColorAttributeName).get(),
+         srgb(0, 1, 0).get(), Range{8, 7});
     EXPECT_EQ(colorRuns(s), (decltype(colorRuns(s)){{0, 7, true}, {7, 1, false}, {8, 7, true}}));
     // Replacing characters keeps the attributes of what they replace.
     send(s, "replaceCharactersInRange:withString:"_sel, Range{0, 3}, hk::str("Line").get());
@@ -102,7 +111,8 @@ TEST(Fonts, sizesAndMetrics)
     const Rect box = send<Rect>(font, "boundingRectForFont"_sel);
     EXPECT_GT(box.size.height, 11);
     EXPECT_LT(box.origin.y, 0);
-    EXPECT_NEAR(box.size.height, send<double>(font, "ascender"_sel) - send<double>(font, "descender"_sel), 1e-9);
+    EXPECT_NEAR(box.size.height, send<double>(font, "ascender"_sel) - send<double>(font, "descender"_sel),
+                1e-9);
 }
 
 TEST(TextDrawing, noAntialiasingAndFromTheTopInBothDirections)
@@ -133,7 +143,8 @@ TEST(TextDrawing, noAntialiasingAndFromTheTopInBothDirections)
 
 TEST(TextDrawing, sizeGrowsWithLines)
 {
-    const Obj attrs = hk::dictionary({{hk::str(NSFontAttributeName), send<Obj>(cls("NSFont"), "systemFontOfSize:"_sel, 10.0)}});
+    const Obj attrs = hk::dictionary(
+        {{hk::str(NSFontAttributeName), send<Obj>(cls("NSFont"), "systemFontOfSize:"_sel, 10.0)}});
     const Size one = send<Size>(hk::str("A"), "sizeWithAttributes:"_sel, attrs.get());
     const Size two = send<Size>(hk::str("A\nA"), "sizeWithAttributes:"_sel, attrs.get());
     EXPECT_GT(one.width, 0);

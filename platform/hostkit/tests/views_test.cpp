@@ -3,7 +3,6 @@
 // rectangles, rendering into bitmaps, layers, the title bar, display marks and the responder chain.
 
 #include "fixtures.h"
-
 #include "hostkit/drawing.h"
 #include "hostkit/names.h"
 #include "hostkit/views.h"
@@ -25,7 +24,10 @@ DrawLog g_log;
 
 // Host views as the stand-in host would write them: each fills its bounds, then a 10 x 10 marker
 // at its own origin.
-bool yes(Id, Sel) { return true; }
+bool yes(Id, Sel)
+{
+    return true;
+}
 void fillDraw(Id self, Sel, Rect dirty)
 {
     g_log.views.emplace_back(rt::className(self));
@@ -57,18 +59,24 @@ Obj view(const char *cls, bool flipped, Rect frame, Obj fill)
     return v;
 }
 
-Obj srgb(double r, double g, double b) { return send<Obj>(cls("NSColor"), "colorWithSRGBRed:green:blue:alpha:"_sel, r, g, b, 1.0); }
+Obj srgb(double r, double g, double b)
+{
+    return send<Obj>(cls("NSColor"), "colorWithSRGBRed:green:blue:alpha:"_sel, r, g, b, 1.0);
+}
 
 Obj window(Rect content, std::int64_t style = 1)
 {
-    return send<Obj>(send<Obj>(cls("NSWindow"), "alloc"_sel), "initWithContentRect:styleMask:backing:defer:"_sel, content,
-                     style, 2, false);
+    return send<Obj>(send<Obj>(cls("NSWindow"), "alloc"_sel),
+                     "initWithContentRect:styleMask:backing:defer:"_sel, content, style, 2, false);
 }
 
 constexpr unsigned kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kBlack = 0xFF000000u;
 
 // A pixel of the window image at a point of the window's base space (origin bottom left).
-unsigned at(const QImage &img, double x, double y) { return pixelAt(img, int(x), img.height() - 1 - int(y)); }
+unsigned at(const QImage &img, double x, double y)
+{
+    return pixelAt(img, int(x), img.height() - 1 - int(y));
+}
 
 } // namespace
 
@@ -80,7 +88,8 @@ TEST(Views, treeRenderedWithFlippedContexts)
     // An unflipped red view holding a flipped green one holding an unflipped blue one.
     const Obj red = view("RedView", false, NSMakeRect(10, 10, 180, 130), srgb(1, 0, 0));
     const Obj green = view("GreenFlippedView", true, NSMakeRect(20, 20, 100, 80), srgb(0, 1, 0));
-    const Obj blue = view("BlueView", false, NSMakeRect(30, 10, 40, 30), srgb(0, 0, 1)); // 10 from green's top
+    const Obj blue =
+        view("BlueView", false, NSMakeRect(30, 10, 40, 30), srgb(0, 0, 1)); // 10 from green's top
     send(content, "addSubview:"_sel, red.get());
     send(red, "addSubview:"_sel, green.get());
     send(green, "addSubview:"_sel, blue.get());
@@ -93,7 +102,7 @@ TEST(Views, treeRenderedWithFlippedContexts)
     // Red's marker at its bottom left; green's at its top left (flipped); blue's at its bottom left.
     EXPECT_EQ(at(img, 11, 11), kBlack);
     EXPECT_EQ(at(img, 21, 11), kRed);
-    EXPECT_EQ(at(img, 31, 31), kGreen);          // green's bottom left is plain green
+    EXPECT_EQ(at(img, 31, 31), kGreen);               // green's bottom left is plain green
     EXPECT_EQ(at(img, 31, 10 + 20 + 80 - 2), kBlack); // green's top left carries its marker
     // Blue lies 10 points below green's top: its frame y is measured downwards in green.
     const double blueTop = 10 + 20 + 80 - 10, blueBottom = blueTop - 30;
@@ -147,7 +156,9 @@ TEST(Views, cacheDisplayRendersAStripOfAFlippedView)
     EXPECT_EQ(send<std::int64_t>(rep, "pixelsWide"_sel), 60);
     EXPECT_EQ(send<std::int64_t>(rep, "pixelsHigh"_sel), 8);
     send(flipped, "cacheDisplayInRect:toBitmapImageRep:"_sel, strip, rep.get());
-    auto color = [&](int x, int y) { return hk::srgbOf(send<Obj>(rep, "colorAtX:y:"_sel, x, y)); };
+    auto color = [&](int x, int y) {
+        return hk::srgbOf(send<Obj>(rep, "colorAtX:y:"_sel, x, y));
+    };
     EXPECT_EQ(color(30, 0), Color::srgb(0, 0, 1)); // row 0 is the top of the strip: the blue view
     EXPECT_EQ(color(30, 6), Color::srgb(0, 1, 0));
     EXPECT_EQ(color(2, 2), Color::srgb(0, 0, 0)); // blue's marker at its own bottom left... clipped to 5
@@ -219,8 +230,9 @@ TEST(Windows, updatePostsDidUpdateForVisibleWindows)
     const Obj w = window(NSMakeRect(0, 0, 10, 10));
     std::vector<Id> updated;
     Obj token = send<Obj>(send<Obj>(cls("NSNotificationCenter"), "defaultCenter"_sel),
-                          "addObserverForName:object:queue:usingBlock:"_sel, hk::str(NSWindowDidUpdateNotification).get(),
-                          nullptr, nullptr, hk::block([&](Args a) {
+                          "addObserverForName:object:queue:usingBlock:"_sel,
+                          hk::str(NSWindowDidUpdateNotification).get(), nullptr, nullptr,
+                          hk::block([&](Args a) {
                               updated.push_back(send<Obj>(a[0].toObject(), "object"_sel).get());
                               return Value();
                           }).get());
@@ -260,12 +272,13 @@ TEST(Views, frameChangesAreAnnounced)
 {
     const Obj v = view("RedView", false, NSMakeRect(0, 0, 20, 20), srgb(1, 0, 0));
     int seen = 0;
-    Obj token = send<Obj>(send<Obj>(cls("NSNotificationCenter"), "defaultCenter"_sel),
-                          "addObserverForName:object:queue:usingBlock:"_sel, hk::str(NSViewFrameDidChangeNotification).get(),
-                          v.get(), nullptr, hk::block([&](Args) {
-                              ++seen;
-                              return Value();
-                          }).get());
+    Obj token =
+        send<Obj>(send<Obj>(cls("NSNotificationCenter"), "defaultCenter"_sel),
+                  "addObserverForName:object:queue:usingBlock:"_sel,
+                  hk::str(NSViewFrameDidChangeNotification).get(), v.get(), nullptr, hk::block([&](Args) {
+                                                                                         ++seen;
+                                                                                         return Value();
+                                                                                     }).get());
     send(v, "setFrameSize:"_sel, Size{30, 20});
     send(v, "setFrame:"_sel, NSMakeRect(0, 0, 30, 20)); // unchanged: no notice
     EXPECT_EQ(seen, 1);
@@ -276,7 +289,8 @@ TEST(Views, frameChangesAreAnnounced)
 TEST(Responders, chainThroughControllersToTheWindowController)
 {
     const Obj w = window(NSMakeRect(0, 0, 50, 50));
-    const Obj wc = send<Obj>(send<Obj>(cls("NSWindowController"), "alloc"_sel), "initWithWindow:"_sel, w.get());
+    const Obj wc =
+        send<Obj>(send<Obj>(cls("NSWindowController"), "alloc"_sel), "initWithWindow:"_sel, w.get());
     const Obj vc = make("NSViewController");
     const Obj v = send<Obj>(make("NSView"), "initWithFrame:"_sel, NSMakeRect(0, 0, 10, 10));
     const Obj label = send<Obj>(cls("NSTextField"), "labelWithString:"_sel, hk::str("header").get());
@@ -288,6 +302,41 @@ TEST(Responders, chainThroughControllersToTheWindowController)
     for (Obj r = label; r && chain.size() < 10; r = send<Obj>(r, "nextResponder"_sel))
         chain.push_back(r.get());
     const Obj frameView = send<Obj>(content, "superview"_sel);
-    EXPECT_EQ(chain, (std::vector<Id>{label.get(), v.get(), vc.get(), content.get(), frameView.get(), w.get(), wc.get()}));
+    EXPECT_EQ(chain, (std::vector<Id>{label.get(), v.get(), vc.get(), content.get(), frameView.get(), w.get(),
+                                      wc.get()}));
     EXPECT_EQ(send<Obj>(w, "windowController"_sel).get(), wc.get());
+}
+
+namespace {
+
+bool g_throw = false;
+// Draws nothing visible, leaves a save and an empty clip behind, and may raise.
+void untidyDraw(Id, Sel, Rect)
+{
+    const Obj cg = hk::currentCGContext();
+    CGContextSaveGState(cg);
+    CGContextClipToRect(cg, NSMakeRect(0, 0, 0, 0));
+    if (g_throw)
+        rt::raise("NSInternalInconsistencyException", "host drawing failed");
+}
+
+} // namespace
+
+TEST(Views, untidyOrFailingDrawingLeavesTheOthersAlone)
+{
+    static Class *untidy =
+        ClassBuilder("UntidyView", cls("NSView")).method(def<&untidyDraw>("drawRect:")).registerClass();
+    const Obj w = window(NSMakeRect(0, 0, 40, 20), 0);
+    const Obj content = send<Obj>(w, "contentView"_sel);
+    send(content, "addSubview:"_sel,
+         send<Obj>(send<Obj>(untidy, "alloc"_sel), "initWithFrame:"_sel, NSMakeRect(0, 0, 20, 20)).get());
+    send(content, "addSubview:"_sel, view("BlueView", false, NSMakeRect(20, 0, 20, 20), srgb(0, 0, 1)).get());
+    send(w, "display"_sel);
+    EXPECT_EQ(at(hk::windowImage(w), 30, 15), kBlue);
+    g_throw = true;
+    EXPECT_THROW(send(w, "display"_sel), rt::Exception);
+    g_throw = false;
+    EXPECT_FALSE(send<Obj>(cls("NSGraphicsContext"), "currentContext"_sel));
+    send(w, "display"_sel);
+    EXPECT_EQ(at(hk::windowImage(w), 30, 15), kBlue);
 }
