@@ -7,7 +7,6 @@
 // elements of track rows and regions.
 namespace standin {
 
-std::span<const rt::MethodDefinition> maViewMethods();
 std::span<const rt::MethodDefinition> docwContentViewMethods();
 std::span<const rt::MethodDefinition> arrangeViewMethods();
 std::span<const rt::IvarDefinition> arrangeViewIvars();
@@ -17,7 +16,6 @@ std::span<const rt::IvarDefinition> sectionViewIvars();
 std::span<const rt::MethodDefinition> trackHeaderSectionMethods();
 std::span<const rt::MethodDefinition> contentsSectionMethods();
 std::span<const rt::MethodDefinition> accessibilityElementMethods();
-std::span<const rt::IvarDefinition> accessibilityElementIvars();
 
 // The accessibility children of the two track sections (arrangeaccessibility.cpp).
 Obj trackHeaderAccessibilityChildren(rt::Id headerSection);

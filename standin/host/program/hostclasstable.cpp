@@ -29,14 +29,14 @@ std::span<const HostClassRow> hostClassTable()
         // Windows and the arrange area
         {"MAKitWindow", "NSWindow", nullptr, nullptr},
         {"MAKitPanel", "NSWindow", nullptr, nullptr},
-        {"MAView", "NSView", maViewMethods},
+        {"MAView", "NSView", nullptr, nullptr},
         {"CLgDocwContentView", "MAView", docwContentViewMethods},
         {"CLgArrangeView", "MAView", arrangeViewMethods, nullptr, arrangeViewIvars},
         {"CLgRulerView", "MAView", rulerViewMethods},
         {"CLgSectionView", "MAView", sectionViewMethods, nullptr, sectionViewIvars},
         {"ArrangeTrackHeaderSectionView", "MAView", trackHeaderSectionMethods},
         {"ArrangeContentsSectionView", "MAView", contentsSectionMethods},
-        {"CLgAccessibilityElement", "NSObject", accessibilityElementMethods, nullptr, accessibilityElementIvars},
+        {"CLgAccessibilityElement", "NSAccessibilityElement", accessibilityElementMethods},
         // The mixer
         {"MANode", "NSObject", nodeMethods, nullptr, nodeIvars},
         {"MAStripNode", "MANode", stripNodeMethods, nullptr, stripNodeIvars},
