@@ -280,8 +280,9 @@ Obj contentsNameOfRegion(rt::Id self, rt::Sel, std::int64_t region, std::int64_t
 Obj contentsColorOfRegion(rt::Id self, rt::Sel, std::int64_t region, std::int64_t row)
 {
     const hostmodel::Region *g = regionOf(self, region, row);
-    const SongRef song = songOfSection(self);
-    const int index = g && g->colorIndex >= 0 ? g->colorIndex : song->tracks[std::size_t(row)].colorIndex;
+    if (!g)
+        return {};
+    const int index = g->colorIndex >= 0 ? g->colorIndex : songOfSection(self)->tracks[std::size_t(row)].colorIndex;
     return rt::send<Obj>(assetManager(), "paletteColorAtIndex:"_sel, std::int64_t(index));
 }
 bool contentsIsRegionSelected(rt::Id self, rt::Sel, std::int64_t region, std::int64_t row)
