@@ -2,11 +2,13 @@
 
 #include "common/hostversion.h"
 #include "common/versioncompare.h"
+#include "foundation/filecopy.h"
 #include "foundation/plistio.h"
 #include "foundation/standardpaths.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace testsupport {
 
@@ -53,6 +55,21 @@ QString makeHostBundle(const QString &parentFolder, const QString &shortVersion,
         res("MAGenerativeInstrumentsUI");
     QDir().mkpath(app + QLatin1String("/Contents/PlugIns/MIDI Device Plug-ins"));
     return app;
+}
+
+bool copyFolder(const QString &from, const QString &to)
+{
+    const QDir source(from);
+    if (!source.exists() || !QDir().mkpath(to))
+        return false;
+    for (const QFileInfo &entry : source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        const bool ok = entry.isDir() ? copyFolder(entry.filePath(), target)
+                                      : filecopy::copyNewFile(entry.filePath(), target);
+        if (!ok)
+            return false;
+    }
+    return true;
 }
 
 void writeHostPreferences(const PlistDict &values, const QString &identifier)

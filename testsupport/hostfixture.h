@@ -18,6 +18,9 @@ struct HostFixtureOptions
 QString makeHostBundle(const QString &parentFolder, const QString &shortVersion,
                        const HostFixtureOptions &options = {});
 
+// Copies a folder with everything in it, keeping file modes; false when anything fails.
+bool copyFolder(const QString &from, const QString &to);
+
 // Writes the host's preference file in the user's Preferences folder.
 void writeHostPreferences(const PlistDict &values, const QString &identifier = QStringLiteral("com.apple.logic10"));
 

@@ -2,6 +2,7 @@
 
 #include "common/hostversion.h"
 #include "common/versioncompare.h"
+#include "foundation/filecopy.h"
 #include "foundation/plistio.h"
 #include "foundation/standardpaths.h"
 #include "hostcatalogue.h"
@@ -74,6 +75,11 @@ Result failure(const QString &message)
 
 } // namespace
 
+QString programPath()
+{
+    return QStringLiteral(TINTORA_STANDIN_HOST_PROGRAM);
+}
+
 QString defaultBundleName(const QString &shortVersion)
 {
     return CompareToVersion::isOlderThanVersion(shortVersion, QStringLiteral("11.0.0"))
@@ -120,15 +126,31 @@ Result install(const Vocabulary &v, const QString &shortVersion, const QString &
         {kStandInKey, true},
     };
     bool ok = plist::writeFile(contents + QStringLiteral("/Info.plist"), PlistValue(info));
-    // The host program of the installation goes into MacOS; the plug-in folders are where hosts
-    // up to 12.0.0 load the in-host bundle from.
+    // The host program goes into MacOS as a file of its own, not a link: the host is recognised by
+    // the executable its processes run, which must lie inside the installation. The plug-in
+    // folders are where hosts up to 12.0.0 load the in-host bundle from.
     ok = ok && QDir().mkpath(contents + QStringLiteral("/MacOS"));
+    if (ok && !filecopy::copyNewFile(programPath(),
+                                     contents + QStringLiteral("/MacOS/") + QLatin1String(kExecutableName)))
+        return failure(QStringLiteral("cannot copy the host program %1 into %2").arg(programPath(), app));
     ok = ok && QDir().mkpath(contents + QStringLiteral("/PlugIns/MIDI Device Plug-ins"));
 
     for (int part : {0, 1, 3, 4}) {
         if ((part == 3 && code <= 16) || (part == 4 && code <= 28))
             continue;
         ok = ok && QDir().mkpath(imagesFolder(app, part, code));
+    }
+    // Each framework says who it is, so the host finds its asset catalogues by bundle identifier.
+    for (const char *framework : {"MAResources", "MAGUI", "MAMixer", "MAGenerativeInstrumentsUI"}) {
+        const QString resources = resourcesOf(app, framework);
+        if (!ok || !QFileInfo(resources).isDir())
+            continue;
+        const QString name = QLatin1String(framework);
+        ok = plist::writeFile(resources + QStringLiteral("/Info.plist"),
+                              PlistValue(PlistDict{{QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.apple.") + name},
+                                                   {QStringLiteral("CFBundleName"), name},
+                                                   {QStringLiteral("CFBundlePackageType"), QStringLiteral("FMWK")},
+                                                   {QStringLiteral("CFBundleShortVersionString"), shortVersion}}));
     }
 
     const generated::HostAssetLists lists = generated::hostAssetLists(v, code);

@@ -7,11 +7,14 @@ class Vocabulary;
 
 // Writes a complete stand-in host installation for one short version: the bundle's Info.plist, the
 // framework resource folders with their asset lists, catalogues and images as that release has
-// them, the plug-in folders, an empty Contents/MacOS for the host program, and the host's
+// them, the plug-in folders, the stand-in host program in Contents/MacOS, and the host's
 // preference file in the user's Preferences folder. All content comes from the vocabulary.
 namespace hostinstaller {
 
 inline constexpr char kExecutableName[] = "Logic Pro X";
+
+// The built stand-in host program that installations get.
+QString programPath();
 
 // "Logic Pro X.app" below 11.0.0, "Logic Pro.app" from 11.0.0.
 QString defaultBundleName(const QString &shortVersion);

@@ -67,7 +67,10 @@ TEST_F(HostInstaller, everyVersion_hasThePlacesOfItsRelease)
         EXPECT_EQ(bundle->shortVersion(), QString::fromLatin1(version));
         EXPECT_EQ(bundle->objectForInfoDictionaryKey(QStringLiteral("CFBundleExecutable")),
                   PlistValue("Logic Pro X"));
-        EXPECT_TRUE(isDir(app + QStringLiteral("/Contents/MacOS")));
+        // The host program, a copy of the built one (a real file, not a link).
+        const QFileInfo program(app + QStringLiteral("/Contents/MacOS/Logic Pro X"));
+        EXPECT_TRUE(program.isFile() && !program.isSymLink() && program.isExecutable());
+        EXPECT_EQ(program.size(), QFileInfo(hostinstaller::programPath()).size());
         EXPECT_TRUE(isDir(app + QStringLiteral("/Contents/PlugIns/MIDI Device Plug-ins")));
 
         // 0: MAResources, its images in the framework folder itself.

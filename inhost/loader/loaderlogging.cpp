@@ -1,0 +1,3 @@
+#include "loaderlogging.h"
+
+Q_LOGGING_CATEGORY(lcLoader, "tintora.loader")

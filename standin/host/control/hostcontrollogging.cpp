@@ -1,0 +1,3 @@
+#include "hostcontrollogging.h"
+
+Q_LOGGING_CATEGORY(lcHostControl, "tintora.standin.control")

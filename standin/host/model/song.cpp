@@ -1,0 +1,103 @@
+#include "song.h"
+
+#include <array>
+#include <utility>
+
+namespace hostmodel {
+
+namespace {
+
+constexpr std::array<std::pair<TrackKind, const char *>, 7> kKindNames{{
+    {TrackKind::Audio, "audio"},
+    {TrackKind::Instrument, "instrument"},
+    {TrackKind::Aux, "aux"},
+    {TrackKind::Bus, "bus"},
+    {TrackKind::StereoOut, "stereo_out"},
+    {TrackKind::Master, "master"},
+    {TrackKind::Folder, "folder"},
+}};
+
+constexpr std::uint32_t fourCC(const char (&code)[5])
+{
+    return std::uint32_t(std::uint8_t(code[0])) << 24 | std::uint32_t(std::uint8_t(code[1])) << 16 |
+           std::uint32_t(std::uint8_t(code[2])) << 8 | std::uint32_t(std::uint8_t(code[3]));
+}
+
+PluginSlot effect(const char *name, const char (&subType)[5], bool on = true)
+{
+    return {QString::fromLatin1(name), fourCC("aufx"), fourCC(subType), fourCC("stnd"), on};
+}
+
+Region region(const char *name, double start, double length, int colorIndex = -1, bool selected = false)
+{
+    return {QString::fromLatin1(name), start, length, colorIndex, selected, false};
+}
+
+} // namespace
+
+QString kindName(TrackKind kind)
+{
+    for (const auto &[k, name] : kKindNames) {
+        if (k == kind)
+            return QString::fromLatin1(name);
+    }
+    return {};
+}
+
+bool kindFromName(const QString &name, TrackKind *kind)
+{
+    for (const auto &[k, n] : kKindNames) {
+        if (name == QLatin1String(n)) {
+            *kind = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<MixerStrip> Song::stripsForTracks(const std::vector<Track> &tracks)
+{
+    std::vector<MixerStrip> strips;
+    int number = 0;
+    for (const Track &t : tracks) {
+        MixerStrip s;
+        s.name = t.name;
+        s.kind = t.kind;
+        s.number = ++number;
+        s.colorIndex = t.colorIndex;
+        s.selected = t.selected;
+        if (t.kind == TrackKind::Instrument)
+            s.instrument = QStringLiteral("Synth");
+        if (t.kind == TrackKind::Audio || t.kind == TrackKind::Instrument)
+            s.sends = {QStringLiteral("Bus 1")};
+        strips.push_back(std::move(s));
+    }
+    strips.push_back({QStringLiteral("Aux 1"), TrackKind::Aux, 1, 13, false, {}, {effect("Reverb", "rvb2")}, {}});
+    strips.push_back({QStringLiteral("Stereo Out"), TrackKind::StereoOut, 1, 10, false, {}, {}, {}});
+    strips.push_back({QStringLiteral("Master"), TrackKind::Master, 1, 10, false, {}, {}, {}});
+    return strips;
+}
+
+Song Song::demo()
+{
+    Song song;
+    song.name = QStringLiteral("Demo");
+    song.cycleStartBar = 5;
+    song.cycleEndBar = 9;
+    song.tracks = {
+        {QStringLiteral("Drums"), TrackKind::Audio, 1, false, 44,
+         {region("Beat A", 1, 4), region("Beat B", 5, 4), region("Fill", 9, 1.5, 3)}},
+        {QStringLiteral("Bass"), TrackKind::Instrument, 15, true, 44,
+         {region("Bass Line", 1, 8, -1, true), region("Bass Outro", 11, 4)}},
+        {QStringLiteral("Strings"), TrackKind::Folder, 8, false, 44, {region("Strings", 3, 10)}},
+        {QStringLiteral("Violins"), TrackKind::Instrument, 9, false, 44, {region("Violins", 3, 6)}},
+        {QStringLiteral("Vocals"), TrackKind::Audio, 20, false, 60,
+         {region("Verse", 2, 3.5), region("Chorus", 7, 4, 21)}},
+    };
+    song.strips = stripsForTracks(song.tracks);
+    song.strips[0].inserts = {effect("EQ", "eq01"), effect("Compressor", "cmp1", false)};
+    song.strips[4].inserts = {effect("EQ", "eq01"), effect("Delay", "dly1")};
+    return song;
+}
+
+} // namespace hostmodel

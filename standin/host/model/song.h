@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// The stand-in host's own model of a song: tracks with their regions, the ruler's bars and beats,
+// and the mixer's channel strips. The views draw from it; nothing of it is the in-host code's to
+// read except through the host's classes.
+namespace hostmodel {
+
+// Track and strip kinds; the numbers are the host's strip type codes (what typeOfStrip: answers).
+enum class TrackKind : int { Audio = 0, Instrument = 1, Aux = 2, Bus = 3, StereoOut = 7, Master = 8, Folder = 100 };
+
+// "audio", "instrument", "aux", "bus", "stereo_out", "master", "folder".
+QString kindName(TrackKind kind);
+bool kindFromName(const QString &name, TrackKind *kind);
+
+struct Region
+{
+    QString name;
+    double startBar = 1;    // 1 is the song's first bar; fractions are positions inside a bar
+    double lengthBars = 1;
+    int colorIndex = -1;    // -1: the track's colour
+    bool selected = false;
+    bool muted = false;
+};
+
+struct Track
+{
+    QString name;
+    TrackKind kind = TrackKind::Audio;
+    int colorIndex = 0;     // index into the host's colour palette
+    bool selected = false;
+    double height = 44;     // points
+    std::vector<Region> regions;
+
+    bool isFolder() const { return kind == TrackKind::Folder; }
+};
+
+struct PluginSlot
+{
+    QString name;
+    std::uint32_t type = 0;
+    std::uint32_t subType = 0;
+    std::uint32_t manufacturer = 0;
+    bool on = true;
+};
+
+struct MixerStrip
+{
+    QString name;
+    TrackKind kind = TrackKind::Audio;
+    int number = 0;
+    int colorIndex = 0;
+    bool selected = false;
+    QString instrument;              // the instrument slot's plug-in, instrument strips only
+    std::vector<PluginSlot> inserts; // audio effect slots, top to bottom
+    std::vector<QString> sends;      // bus names
+};
+
+// Which components of the track header are shown (the host's track header configuration).
+struct TrackHeaderConfig
+{
+    static constexpr int kElementCount = 16;
+    static constexpr int kColorBars = 12;
+    static constexpr int kControlSurfaceBars = 14;
+    std::vector<bool> elementsShown = std::vector<bool>(kElementCount, true);
+    bool showTrackNumbers = true;
+};
+
+struct Song
+{
+    QString name = QStringLiteral("Untitled");
+    QString filePath;        // empty until saved or opened
+    int bars = 16;
+    int beatsPerBar = 4;
+    int divisionsPerBeat = 4;
+    double cycleStartBar = 0; // no cycle area when the end is not after the start
+    double cycleEndBar = 0;
+    int controlSurfaceBars = 0;
+    TrackHeaderConfig headerConfig;
+    std::vector<bool> channelStripElementsShown = std::vector<bool>(48, true);
+    std::vector<Track> tracks;
+    std::vector<MixerStrip> strips;
+
+    bool hasCycle() const { return cycleEndBar > cycleStartBar; }
+    // One strip per track (folders included), then an aux, the stereo output and the master.
+    static std::vector<MixerStrip> stripsForTracks(const std::vector<Track> &tracks);
+    // The song the host shows when it starts without a document.
+    static Song demo();
+};
+
+} // namespace hostmodel

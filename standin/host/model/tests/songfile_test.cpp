@@ -1,0 +1,112 @@
+#include "model/songfile.h"
+
+#include "foundation/plistio.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace hostmodel;
+
+namespace {
+
+QString docPath(const char *name)
+{
+    return QDir::home().filePath(QString::fromLatin1(name));
+}
+
+} // namespace
+
+TEST(SongFile, roundTrip_keepsEverything)
+{
+    Song demo = Song::demo();
+    demo.headerConfig.elementsShown[TrackHeaderConfig::kColorBars] = false;
+    demo.headerConfig.showTrackNumbers = false;
+    demo.controlSurfaceBars = 2;
+    demo.strips[0].inserts[0].type = 0xFFFFFFFFu;
+    const QString path = docPath("demo.logicx");
+    ASSERT_TRUE(songfile::write(demo, path));
+
+    const std::optional<Song> read = songfile::read(path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->name, demo.name);
+    EXPECT_EQ(read->filePath, path);
+    EXPECT_EQ(read->cycleStartBar, 5);
+    EXPECT_EQ(read->controlSurfaceBars, 2);
+    EXPECT_EQ(read->headerConfig.elementsShown, demo.headerConfig.elementsShown);
+    EXPECT_FALSE(read->headerConfig.showTrackNumbers);
+    ASSERT_EQ(read->tracks.size(), demo.tracks.size());
+    for (std::size_t i = 0; i < demo.tracks.size(); ++i) {
+        EXPECT_EQ(read->tracks[i].name, demo.tracks[i].name);
+        EXPECT_EQ(read->tracks[i].kind, demo.tracks[i].kind);
+        EXPECT_EQ(read->tracks[i].colorIndex, demo.tracks[i].colorIndex);
+        EXPECT_EQ(read->tracks[i].selected, demo.tracks[i].selected);
+        ASSERT_EQ(read->tracks[i].regions.size(), demo.tracks[i].regions.size());
+        EXPECT_EQ(read->tracks[i].regions[0].startBar, demo.tracks[i].regions[0].startBar);
+    }
+    ASSERT_EQ(read->strips.size(), demo.strips.size());
+    EXPECT_EQ(read->strips[0].inserts[0].type, 0xFFFFFFFFu);
+    EXPECT_EQ(read->strips[0].inserts[1].on, false);
+    EXPECT_EQ(read->strips.back().kind, TrackKind::Master);
+}
+
+TEST(SongFile, missingEntries_takeDefaults)
+{
+    const QString path = docPath("small.logicx");
+    ASSERT_TRUE(plist::writeFile(
+        path, PlistValue(PlistDict{
+                  {QStringLiteral("Tracks"), PlistArray{PlistDict{{QStringLiteral("Name"), QStringLiteral("One")},
+                                                                  {QStringLiteral("Kind"), QStringLiteral("folder")}}}},
+                  {QStringLiteral("TrackHeaderConfig"),
+                   PlistDict{{QStringLiteral("trackelemShow"), PlistArray{false}}}},
+              })));
+    const std::optional<Song> song = songfile::read(path);
+    ASSERT_TRUE(song);
+    EXPECT_EQ(song->name, QStringLiteral("small"));
+    EXPECT_EQ(song->bars, 16);
+    ASSERT_EQ(song->tracks.size(), 1u);
+    EXPECT_TRUE(song->tracks[0].isFolder());
+    EXPECT_EQ(song->tracks[0].height, 44);
+    // A short list changes only the elements it names.
+    EXPECT_FALSE(song->headerConfig.elementsShown[0]);
+    EXPECT_TRUE(song->headerConfig.elementsShown[TrackHeaderConfig::kColorBars]);
+    // Without strips the mixer shows one per track, an aux, the output and the master.
+    ASSERT_EQ(song->strips.size(), 4u);
+    EXPECT_EQ(song->strips[0].kind, TrackKind::Folder);
+    EXPECT_EQ(song->strips[3].kind, TrackKind::Master);
+}
+
+TEST(SongFile, brokenDocuments_areRefused)
+{
+    const struct
+    {
+        const char *name;
+        PlistDict content;
+    } cases[] = {
+        {"bars as text", {{QStringLiteral("Bars"), QStringLiteral("16")}}},
+        {"bars out of range", {{QStringLiteral("Bars"), 0}}},
+        {"unknown kind",
+         {{QStringLiteral("Tracks"), PlistArray{PlistDict{{QStringLiteral("Kind"), QStringLiteral("video")}}}}}},
+        {"track not a dictionary", {{QStringLiteral("Tracks"), PlistArray{QStringLiteral("Drums")}}}},
+        {"flag not a boolean",
+         {{QStringLiteral("TrackHeaderConfig"), PlistDict{{QStringLiteral("trackelemShow"), PlistArray{1}}}}}},
+        {"plug-in code negative",
+         {{QStringLiteral("Strips"),
+           PlistArray{PlistDict{{QStringLiteral("Inserts"), PlistArray{PlistDict{{QStringLiteral("Type"), -1}}}}}}}}},
+    };
+    for (const auto &c : cases) {
+        const QString path = docPath("broken.logicx");
+        ASSERT_TRUE(plist::writeFile(path, PlistValue(c.content)));
+        QString error;
+        EXPECT_FALSE(songfile::read(path, &error)) << c.name;
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+    }
+
+    QFile text(docPath("text.logicx"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a document");
+    text.close();
+    EXPECT_FALSE(songfile::read(text.fileName()));
+    EXPECT_FALSE(songfile::read(docPath("absent.logicx")));
+}

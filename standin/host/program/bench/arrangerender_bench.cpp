@@ -1,0 +1,113 @@
+// The arrange window drawn as the host draws it, every view and getter reached through message
+// send, against the same drawing with views and getters called directly; prints the ratio.
+// Runs in a temporary home: the host installation and its preferences go there.
+
+#include "arrangewindow.h"
+#include "hostapplication.h"
+
+#include "foundation/standardpaths.h"
+#include "hostinstaller.h"
+#include "hostkit/hostservices.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+HostApplication *g_host = nullptr;
+
+void arrangeThroughRuntime(benchmark::State &state)
+{
+    const standin::Obj window = g_host->window(QStringLiteral("arrange"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(standin::renderArrangeContent(window));
+}
+BENCHMARK(arrangeThroughRuntime)->Unit(benchmark::kMillisecond);
+
+void arrangeCalledDirectly(benchmark::State &state)
+{
+    const standin::Obj window = g_host->window(QStringLiteral("arrange"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(standin::renderArrangeContentDirectly(window));
+}
+BENCHMARK(arrangeCalledDirectly)->Unit(benchmark::kMillisecond);
+
+class RatioReporter final : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs)
+            m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // With --benchmark_repetitions the medians are compared.
+    void printRatio() const
+    {
+        const double sent = time("arrangeThroughRuntime"), called = time("arrangeCalledDirectly");
+        if (sent > 0 && called > 0)
+            std::printf("arrange window through the runtime / called directly: %.2fx\n", sent / called);
+    }
+
+private:
+    double time(const std::string &name) const
+    {
+        for (const std::string &key : {name + "_median", name})
+            if (auto it = m_times.find(key); it != m_times.end())
+                return it->second;
+        return 0;
+    }
+    std::map<std::string, double> m_times;
+};
+
+void isolate(const QString &root)
+{
+    const auto set = [&](const char *variable, const char *sub) {
+        const QString path = root + QLatin1Char('/') + QLatin1String(sub);
+        QDir().mkpath(path);
+        qputenv(variable, QFile::encodeName(path));
+    };
+    set("HOME", "home");
+    set("XDG_DATA_HOME", "home/.local/share");
+    set("XDG_CONFIG_HOME", "home/.config");
+    set("XDG_CACHE_HOME", "home/.cache");
+    set("XDG_RUNTIME_DIR", "runtime");
+    set("TINTORA_APPLICATIONS_DIR", "Applications");
+    QFile::setPermissions(root + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir root;
+    if (!root.isValid())
+        return 1;
+    isolate(root.path());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    const hostinstaller::Result installed = hostinstaller::install(QStringLiteral("12.0.1"), standardpaths::applications());
+    if (!installed) {
+        std::fprintf(stderr, "cannot install a stand-in host: %s\n", qPrintable(installed.error));
+        return 1;
+    }
+    hk::setMainBundlePath(installed.bundlePath);
+    HostApplication host({});
+    if (!host.launch())
+        return 1;
+    g_host = &host;
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio();
+    benchmark::Shutdown();
+    return 0;
+}

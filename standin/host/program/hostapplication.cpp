@@ -1,0 +1,200 @@
+#include "hostapplication.h"
+
+#include "arrangewindow.h"
+#include "hostclasstable.h"
+#include "hostprogramlogging.h"
+#include "mixerwindow.h"
+
+#include "common/hostversion.h"
+#include "control/controlprotocol.h"
+#include "control/controlserver.h"
+#include "hostkit/hostservices.h"
+#include "hostkit/names.h"
+#include "hostkit/views.h"
+#include "model/songfile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QRasterWindow>
+#include <QTimer>
+
+using namespace standin;
+
+namespace {
+
+// Hosts up to 12.0.0 load the in-host bundle as one of their own plug-ins.
+constexpr int kNewestPlugInHostCode = 32;
+constexpr char kDocumentDidOpen[] = "CLgDocumentControllerNotification_documentDidOpen";
+
+Obj defaultCenter()
+{
+    return rt::send<Obj>(rt::lookUpClass("NSNotificationCenter"), "defaultCenter"_sel);
+}
+
+// A real window showing one host window's pixels, for --show.
+class ShownWindow final : public QRasterWindow
+{
+public:
+    explicit ShownWindow(Obj window) : m_window(std::move(window))
+    {
+        setTitle(hk::qstr(rt::send<Obj>(m_window, "title"_sel)));
+        const QImage image = hk::windowImage(m_window);
+        resize(image.size());
+    }
+    void refresh()
+    {
+        rt::send(m_window, "displayIfNeeded"_sel);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.drawImage(0, 0, hk::windowImage(m_window));
+    }
+
+private:
+    Obj m_window;
+};
+
+} // namespace
+
+HostApplication::HostApplication(Options options, QObject *parent) : QObject(parent), m_options(std::move(options)) {}
+
+HostApplication::~HostApplication()
+{
+    m_shownWindows.clear();
+    closeWindows();
+}
+
+bool HostApplication::launch()
+{
+    // Settings: what the host's own bundle says it is.
+    const Obj host = rt::send<Obj>(rt::lookUpClass("NSBundle"), "mainBundle"_sel);
+    m_appPath = hk::qstr(rt::send<Obj>(host, "bundlePath"_sel));
+    m_version = hk::qstr(rt::send<Obj>(host, "objectForInfoDictionaryKey:"_sel, hk::str("CFBundleShortVersionString").get()));
+    m_versionCode = hostversion::codeForVersion(m_version);
+    if (!m_appPath.endsWith(QLatin1String(".app")) || m_versionCode == 0) {
+        qCCritical(lcStandInHost).noquote()
+            << "the stand-in host runs from a host installation (see standin-host-install), not from" << m_appPath;
+        return false;
+    }
+    m_assets = HostAssets::read(m_appPath);
+    registerAssetManager(&m_assets);
+    registerHostClasses(m_versionCode);
+
+    const QString folder = hostcontrol::ensureSocketFolder();
+    m_server = std::make_unique<ControlServer>([this](const QJsonObject &r) { return handle(r); });
+    if (folder.isEmpty() || !m_server->listen(hostcontrol::socketPath(QCoreApplication::applicationPid())))
+        return false;
+
+    if (m_versionCode <= kNewestPlugInHostCode)
+        loadPlugIns();
+
+    // Documents, then their windows; a document that cannot be read is skipped with a warning.
+    bool opened = false;
+    for (const QString &path : m_options.documents) {
+        QString error;
+        if (openDocument(path, &error))
+            opened = true;
+        else
+            qCWarning(lcStandInHost).noquote() << error;
+    }
+    if (!opened)
+        showDocument(std::make_shared<hostmodel::Song>(hostmodel::Song::demo()));
+
+    // Launching is done once windows exist, so code loaded now meets them.
+    rt::send(hk::sharedApplication(), "finishLaunching"_sel);
+    m_launched = true;
+    // The document's notice comes after whatever the launch queued on the main queue, as the
+    // platform delivers it after the launch has been handled.
+    hk::mainQueue()->async([this] { postDocumentDidOpen(); });
+    if (m_options.showWindows)
+        refreshShownWindows();
+    return true;
+}
+
+void HostApplication::loadPlugIns()
+{
+    const QString plugIns = m_appPath + QStringLiteral("/Contents/PlugIns");
+    for (const QString &folder : {plugIns, plugIns + QStringLiteral("/MIDI Device Plug-ins")}) {
+        const QFileInfoList entries =
+            QDir(folder).entryInfoList({QStringLiteral("*.bundle")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QFileInfo &entry : entries) {
+            const Obj bundle = rt::send<Obj>(rt::lookUpClass("NSBundle"), "bundleWithPath:"_sel,
+                                             hk::str(entry.absoluteFilePath()).get());
+            hk::ObjectOut error;
+            if (bundle && rt::send<bool>(bundle, "loadAndReturnError:"_sel, &error))
+                m_plugIns.append(entry.absoluteFilePath());
+            else
+                qCWarning(lcStandInHost).noquote() << "plug-in not loaded:" << hk::describe(error);
+        }
+    }
+}
+
+bool HostApplication::openDocument(const QString &path, QString *error)
+{
+    std::optional<hostmodel::Song> song = songfile::read(path, error);
+    if (!song)
+        return false;
+    showDocument(std::make_shared<hostmodel::Song>(std::move(*song)));
+    return true;
+}
+
+void HostApplication::showDocument(const SongRef &song)
+{
+    m_shownWindows.clear();
+    closeWindows();
+    auto doc = std::make_unique<Document>();
+    doc->song = song;
+    doc->songDocument = makeSongDocument(song, m_nextSongID++);
+    doc->fenster = makeFenster(doc->songDocument);
+    m_windows[QStringLiteral("arrange")] = makeArrangeWindow(doc->songDocument, doc->fenster);
+    m_windows[QStringLiteral("mixer")] = makeMixerWindow(doc->songDocument, doc->fenster);
+    for (const auto &[name, window] : m_windows)
+        rt::send(window, "orderFront:"_sel, rt::Value());
+    m_document = std::move(doc);
+}
+
+void HostApplication::closeWindows()
+{
+    for (const auto &[name, window] : m_windows)
+        rt::send(window, "close"_sel);
+    m_windows.clear();
+}
+
+Obj HostApplication::window(const QString &name) const
+{
+    const auto found = m_windows.find(name);
+    return found == m_windows.end() ? Obj() : found->second;
+}
+
+void HostApplication::postDocumentDidOpen()
+{
+    if (!m_document)
+        return;
+    const Obj info = hk::dictionary({{hk::str("CLgSongDocument"), m_document->songDocument}});
+    rt::send(defaultCenter(), "postNotificationName:object:userInfo:"_sel, hk::str(kDocumentDidOpen).get(),
+             m_document->songDocument.get(), info.get());
+}
+
+void HostApplication::refreshShownWindows()
+{
+    m_shownWindows.clear();
+    for (const auto &[name, window] : m_windows) {
+        auto shown = std::make_unique<ShownWindow>(window);
+        shown->show();
+        m_shownWindows.push_back(std::move(shown));
+    }
+    if (!m_refreshTimer) {
+        m_refreshTimer = new QTimer(this);
+        connect(m_refreshTimer, &QTimer::timeout, this, [this] {
+            for (const auto &w : m_shownWindows)
+                static_cast<ShownWindow *>(w.get())->refresh();
+        });
+        m_refreshTimer->start(100);
+    }
+}

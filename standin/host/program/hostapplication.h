@@ -1,0 +1,80 @@
+#pragma once
+
+#include "hostassets.h"
+#include "songclasses.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+
+class ControlServer;
+class QTimer;
+
+// The stand-in host's life: the launch sequence (settings, classes for its version, plug-ins,
+// documents, windows, did-finish-launching), its documents and windows, and what the control
+// socket asks of it. Runs on the main thread.
+class HostApplication final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HostApplication)
+
+public:
+    struct Options
+    {
+        QStringList documents; // opened at launch; the demo song when empty
+        bool showWindows = false;
+    };
+
+    explicit HostApplication(Options options, QObject *parent = nullptr);
+    ~HostApplication() override;
+
+    // False when the program does not run from a host installation or cannot serve its socket.
+    bool launch();
+    // Answers one control request (see hostapplication_commands.cpp).
+    QJsonObject handle(const QJsonObject &request);
+
+    QString version() const { return m_version; }
+    int versionCode() const { return m_versionCode; }
+    const HostAssets &assets() const { return m_assets; }
+    // The window of that name ("arrange", "mixer"); nil when there is none.
+    standin::Obj window(const QString &name) const;
+
+private:
+    struct Document
+    {
+        standin::SongRef song;
+        standin::Obj songDocument;
+        standin::Obj fenster;
+    };
+
+    void loadPlugIns();
+    bool openDocument(const QString &path, QString *error);
+    void showDocument(const standin::SongRef &song);
+    void closeWindows();
+    void postDocumentDidOpen();
+    void refreshShownWindows();
+
+    QJsonObject stateReply() const;
+    QJsonObject saveFrontDocument();
+    QJsonObject renderWindow(const QJsonObject &request);
+    QJsonObject childEnvironment();
+
+    Options m_options;
+    QString m_appPath;
+    QString m_version;
+    int m_versionCode = 0;
+    HostAssets m_assets;
+    QStringList m_plugIns;
+    std::unique_ptr<Document> m_document;
+    std::map<QString, standin::Obj> m_windows;
+    std::int64_t m_nextSongID = 1;
+    int m_saves = 0;
+    bool m_launched = false;
+    bool m_active = false;
+    std::unique_ptr<ControlServer> m_server;
+    std::vector<std::unique_ptr<QObject>> m_shownWindows;
+    QTimer *m_refreshTimer = nullptr;
+};

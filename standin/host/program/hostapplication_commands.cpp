@@ -1,0 +1,199 @@
+// What the control socket asks of the host: save (the save keystroke), quit, activate, open
+// documents, render a window to PNG, set the mouse buttons and the clock, post a notification,
+// report state, and the environment a child process of the host gets.
+
+#include "hostapplication.h"
+
+#include "hostprogramlogging.h"
+
+#include "control/controlprotocol.h"
+#include "hostkit/hostservices.h"
+#include "hostkit/views.h"
+#include "model/songfile.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QProcess>
+#include <QSet>
+#include <QTimer>
+
+using namespace standin;
+using hostcontrol::errorReply;
+using hostcontrol::okReply;
+
+namespace {
+
+// The shared objects mapped into this process, in the order they appear.
+QStringList mappedLibraries()
+{
+    QStringList libraries;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return libraries;
+    QSet<QString> seen;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const int slash = line.indexOf('/');
+        if (slash < 0)
+            continue;
+        const QString path = QString::fromLocal8Bit(line.mid(slash)).trimmed();
+        const bool sharedObject = path.contains(QLatin1String(".so")) ||
+                                  path.contains(QLatin1String(".bundle/Contents/MacOS/"));
+        if (sharedObject && !seen.contains(path)) {
+            seen.insert(path);
+            libraries.append(path);
+        }
+    }
+    return libraries;
+}
+
+QJsonArray rectArray(const rt::Rect &r)
+{
+    return {r.origin.x, r.origin.y, r.size.width, r.size.height};
+}
+
+} // namespace
+
+QJsonObject HostApplication::handle(const QJsonObject &request)
+{
+    const QString command = request.value(QStringLiteral("command")).toString();
+    try {
+        if (command == QLatin1String("state"))
+            return stateReply();
+        if (command == QLatin1String("save"))
+            return saveFrontDocument();
+        if (command == QLatin1String("quit")) {
+            // After this reply has been written.
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            return okReply();
+        }
+        if (command == QLatin1String("activate")) {
+            m_active = true;
+            return okReply();
+        }
+        if (command == QLatin1String("open")) {
+            for (const QJsonValue &path : request.value(QStringLiteral("paths")).toArray()) {
+                QString error;
+                if (!openDocument(path.toString(), &error))
+                    return errorReply(error);
+                postDocumentDidOpen();
+            }
+            if (m_options.showWindows)
+                refreshShownWindows();
+            return okReply();
+        }
+        if (command == QLatin1String("render"))
+            return renderWindow(request);
+        if (command == QLatin1String("mouse")) {
+            hk::setPressedMouseButtons(quint64(request.value(QStringLiteral("buttons")).toInteger()));
+            return okReply();
+        }
+        if (command == QLatin1String("clock")) {
+            if (request.contains(QStringLiteral("uptime")))
+                hk::useManualClock(request.value(QStringLiteral("uptime")).toDouble());
+            if (request.contains(QStringLiteral("advance"))) {
+                if (!hk::isManualClock())
+                    return errorReply(QStringLiteral("the clock is not set; give \"uptime\" first"));
+                hk::advanceClock(request.value(QStringLiteral("advance")).toDouble());
+            }
+            return okReply({{QStringLiteral("uptime"), hk::systemUptime()}});
+        }
+        if (command == QLatin1String("post")) {
+            const QString name = request.value(QStringLiteral("name")).toString();
+            if (name.isEmpty())
+                return errorReply(QStringLiteral("post needs a notification name"));
+            const Obj center = rt::send<Obj>(rt::lookUpClass("NSNotificationCenter"), "defaultCenter"_sel);
+            rt::send(center, "postNotificationName:object:"_sel, hk::str(name).get(), hk::sharedApplication().get());
+            return okReply();
+        }
+        if (command == QLatin1String("childEnvironment"))
+            return childEnvironment();
+    } catch (const std::exception &e) {
+        qCWarning(lcStandInHost) << "control request" << command << "failed:" << e.what();
+        return errorReply(QString::fromUtf8(e.what()));
+    }
+    return errorReply(QStringLiteral("unknown command \"%1\"").arg(command));
+}
+
+QJsonObject HostApplication::stateReply() const
+{
+    QJsonArray windows;
+    for (const auto &[name, window] : m_windows) {
+        windows.append(QJsonObject{
+            {QStringLiteral("name"), name},
+            {QStringLiteral("class"), QString::fromUtf8(rt::className(window))},
+            {QStringLiteral("title"), hk::qstr(rt::send<Obj>(window, "title"_sel))},
+            {QStringLiteral("frame"), rectArray(rt::send<rt::Rect>(window, "frame"_sel))},
+            {QStringLiteral("visible"), rt::send<bool>(window, "isVisible"_sel)},
+        });
+    }
+    QJsonArray documents;
+    if (m_document) {
+        documents.append(QJsonObject{{QStringLiteral("name"), m_document->song->name},
+                                     {QStringLiteral("path"), m_document->song->filePath}});
+    }
+    const QStringList libraries = mappedLibraries();
+    QStringList bundles;
+    for (const QString &library : libraries) {
+        const int at = library.indexOf(QLatin1String(".bundle/Contents/MacOS/"));
+        if (at > 0)
+            bundles.append(library.left(at + int(qstrlen(".bundle"))));
+    }
+    return okReply({
+        {QStringLiteral("pid"), QCoreApplication::applicationPid()},
+        {QStringLiteral("bundlePath"), m_appPath},
+        {QStringLiteral("version"), m_version},
+        {QStringLiteral("versionCode"), m_versionCode},
+        {QStringLiteral("launched"), m_launched},
+        {QStringLiteral("active"), m_active},
+        {QStringLiteral("saves"), m_saves},
+        {QStringLiteral("plugIns"), QJsonArray::fromStringList(m_plugIns)},
+        {QStringLiteral("bundles"), QJsonArray::fromStringList(bundles)},
+        {QStringLiteral("libraries"), QJsonArray::fromStringList(libraries)},
+        {QStringLiteral("windows"), windows},
+        {QStringLiteral("documents"), documents},
+        {QStringLiteral("uptime"), hk::systemUptime()},
+        {QStringLiteral("mouseButtons"), qint64(hk::pressedMouseButtons())},
+    });
+}
+
+QJsonObject HostApplication::saveFrontDocument()
+{
+    // An untitled song has no file; the host would ask where to put it, which no one answers here.
+    if (!m_document || m_document->song->filePath.isEmpty())
+        return okReply({{QStringLiteral("saved"), false}});
+    if (!songfile::write(*m_document->song, m_document->song->filePath))
+        return errorReply(QStringLiteral("cannot save %1").arg(m_document->song->filePath));
+    ++m_saves;
+    return okReply({{QStringLiteral("saved"), true}});
+}
+
+QJsonObject HostApplication::renderWindow(const QJsonObject &request)
+{
+    const QString name = request.value(QStringLiteral("window")).toString();
+    const Obj w = window(name);
+    if (!w)
+        return errorReply(QStringLiteral("no window \"%1\"").arg(name));
+    rt::send(w, "display"_sel);
+    const QImage image = hk::windowImage(w);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG"))
+        return errorReply(QStringLiteral("window \"%1\" could not be drawn").arg(name));
+    return okReply({{QStringLiteral("png"), QString::fromLatin1(png.toBase64())},
+                    {QStringLiteral("width"), image.width()},
+                    {QStringLiteral("height"), image.height()}});
+}
+
+QJsonObject HostApplication::childEnvironment()
+{
+    // The host's own program in its environment-printing mode: a child as the host starts them.
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--print-environment")});
+    if (!child.waitForFinished(10000) || child.exitCode() != 0)
+        return errorReply(QStringLiteral("the child process failed"));
+    const QStringList lines = QString::fromLocal8Bit(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    return okReply({{QStringLiteral("environment"), QJsonArray::fromStringList(lines)}});
+}

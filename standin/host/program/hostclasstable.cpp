@@ -1,0 +1,96 @@
+#include "hostclasstable.h"
+
+#include "arrangeclasses.h"
+#include "mixerclasses.h"
+#include "songclasses.h"
+
+using namespace standin;
+
+namespace {
+
+bool hasRow(const HostClassRow &row, int code)
+{
+    return code >= row.fromCode && code <= row.toCode;
+}
+
+} // namespace
+
+std::span<const HostClassRow> hostClassTable()
+{
+    static const HostClassRow table[] = {
+        // Documents and their configuration
+        {"CLgSong", "NSObject", songMethods, nullptr, songIvars},
+        {"CLgSongDocument", "NSObject", songDocumentMethods, nullptr, songDocumentIvars},
+        {"CLgDocManager", "NSObject", docManagerMethods, nullptr, docManagerIvars},
+        {"CLgFenster", "NSObject", fensterMethods, nullptr, fensterIvars},
+        {"TrackHeaderConfigController", "NSObject", nullptr, trackHeaderConfigClassMethods},
+        {"ChannelStripConfigController", "NSObject", nullptr, channelStripConfigClassMethods},
+        {"MAMixerModelAdapter", "NSObject", mixerModelAdapterMethods, nullptr, mixerModelAdapterIvars},
+        // Windows and the arrange area
+        {"MAKitWindow", "NSWindow", nullptr, nullptr},
+        {"MAKitPanel", "NSWindow", nullptr, nullptr},
+        {"MAView", "NSView", nullptr, nullptr},
+        {"CLgDocwContentView", "MAView", docwContentViewMethods},
+        {"CLgArrangeView", "MAView", arrangeViewMethods, nullptr, arrangeViewIvars},
+        {"CLgRulerView", "MAView", rulerViewMethods},
+        {"CLgSectionView", "MAView", sectionViewMethods, nullptr, sectionViewIvars},
+        {"ArrangeTrackHeaderSectionView", "MAView", trackHeaderSectionMethods},
+        {"ArrangeContentsSectionView", "MAView", contentsSectionMethods},
+        {"CLgAccessibilityElement", "NSAccessibilityElement", accessibilityElementMethods},
+        // The mixer
+        {"MANode", "NSObject", nodeMethods, nullptr, nodeIvars},
+        {"MAStripNode", "MANode", stripNodeMethods, nullptr, stripNodeIvars},
+        {"MATextNode", "MANode", textNodeMethods, nullptr, textNodeIvars},
+        {"MAButtonNode", "MANode", buttonNodeMethods, nullptr, buttonNodeIvars},
+        {"MAScaleNode", "MANode", scaleNodeMethods, nullptr, scaleNodeIvars},
+        {"MAScaleTick", "NSObject", scaleTickMethods, scaleTickClassMethods, scaleTickIvars},
+        {"MAMixerController", "NSObject", mixerControllerMethods, nullptr, mixerControllerIvars},
+        {"MAMixerDataSource", "NSObject", mixerDataSourceMethods, nullptr, mixerDataSourceIvars},
+        {"MAChannelStrip", "NSObject", channelStripMethods, nullptr, channelStripIvars},
+        {"MAPlugInDescription", "NSObject", plugInDescriptionMethods, nullptr, plugInDescriptionIvars},
+        {"MANodeView", "MAView", nodeViewMethods, nullptr, nodeViewIvars},
+        {"CLgRupertContentsView", "MANodeView", rupertContentsViewMethods},
+        {"MixerLegendView", "MAView", mixerLegendViewMethods},
+        {"CLgMixerWindowDelegate", "NSObject", mixerWindowDelegateMethods, nullptr, mixerWindowDelegateIvars},
+    };
+    return table;
+}
+
+std::span<const HostCategoryRow> hostCategoryTable()
+{
+    static const HostCategoryRow table[] = {
+        {"NSImage", "MAKitAdditions", imageAdditionMethods},
+    };
+    return table;
+}
+
+QStringList hostClassNames(int versionCode)
+{
+    QStringList names;
+    for (const HostClassRow &row : hostClassTable()) {
+        if (hasRow(row, versionCode))
+            names.append(QString::fromLatin1(row.name));
+    }
+    return names;
+}
+
+QStringList registerHostClasses(int versionCode)
+{
+    setHostVersionCode(versionCode);
+    QStringList failed;
+    for (const HostClassRow &row : hostClassTable()) {
+        if (!hasRow(row, versionCode))
+            continue;
+        const rt::ClassDefinition definition{
+            row.name, row.superclass, row.instanceMethods ? row.instanceMethods() : std::span<const rt::MethodDefinition>(),
+            row.classMethods ? row.classMethods() : std::span<const rt::MethodDefinition>(),
+            row.ivars ? row.ivars() : std::span<const rt::IvarDefinition>()};
+        if (!rt::defineClass(definition))
+            failed.append(QString::fromLatin1(row.name));
+    }
+    for (const HostCategoryRow &row : hostCategoryTable()) {
+        if (versionCode >= row.fromCode && versionCode <= row.toCode)
+            rt::addCategory({row.className, row.categoryName, row.instanceMethods()});
+    }
+    return failed;
+}

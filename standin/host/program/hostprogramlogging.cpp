@@ -1,0 +1,3 @@
+#include "hostprogramlogging.h"
+
+Q_LOGGING_CATEGORY(lcStandInHost, "tintora.standin.host")

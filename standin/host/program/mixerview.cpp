@@ -1,0 +1,299 @@
+// The mixer window: a legend of the strip's rows beside the node view that draws the mixer's
+// node tree, and what the nodes ask of the mixer: its controller's data source (strip colours and
+// types), the strips' and plug-in slots' represented objects, the window delegate's fenster.
+
+#include "mixerclasses.h"
+#include "mixerwindow.h"
+#include "songclasses.h"
+
+#include "hostkit/drawing.h"
+
+namespace standin {
+
+namespace {
+
+constexpr double kLegendWidth = 70;
+constexpr double kStripWidth = 72;
+constexpr double kMixerHeight = 520;
+constexpr int kInsertSlots = 4;
+constexpr int kSendSlots = 2;
+
+struct NodeViewData
+{
+    Obj root;
+    Obj background;
+    Obj delegate;
+};
+
+const Slot<NodeViewData> g_nodeView("MANodeView", "_nodeView");
+const Slot<SongRef> g_dataSourceSong("MAMixerDataSource", "_song");
+const Slot<Obj> g_controllerDataSource("MAMixerController", "_dataSource");
+const Slot<std::int64_t> g_stripIndex("MAChannelStrip", "_index");
+const Slot<Obj> g_delegateFenster("CLgMixerWindowDelegate", "_fenster");
+
+// MANodeView and CLgRupertContentsView
+
+Obj nodeViewRoot(rt::Id self, rt::Sel) { return g_nodeView(self).root; }
+void nodeViewSetRoot(rt::Id self, rt::Sel, rt::Id root) { g_nodeView(self).root = Obj(root); }
+Obj nodeViewBackground(rt::Id self, rt::Sel) { return g_nodeView(self).background; }
+void nodeViewSetBackground(rt::Id self, rt::Sel, rt::Id color)
+{
+    g_nodeView(self).background = Obj(color);
+    rt::send(self, "setNeedsDisplay:"_sel, true);
+}
+Obj nodeViewDelegate(rt::Id self, rt::Sel) { return g_nodeView(self).delegate; }
+void nodeViewSetDelegate(rt::Id self, rt::Sel, rt::Id delegate) { g_nodeView(self).delegate = Obj(delegate); }
+
+// Each strip is brought up to date (its buttons' presentation too), then drawn with its nodes.
+void nodeViewDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
+{
+    const Obj context = hk::currentCGContext();
+    if (const Obj background = rt::send<Obj>(self, "backgroundColor"_sel)) {
+        CGContextSetFillColorWithColor(context, rt::send<Obj>(background, "CGColor"_sel).get());
+        CGContextFillRect(context, dirty);
+    }
+    const Obj root = rt::send<Obj>(self, "rootNode"_sel);
+    for (const Obj &strip : hk::items(rt::send<Obj>(root, "childrenArray"_sel))) {
+        if (NSIsEmptyRect(NSIntersectionRect(rt::send<rt::Rect>(strip, "frame"_sel), dirty)))
+            continue;
+        rt::send(strip, "willUpdatePresentationObject"_sel);
+        for (const Obj &child : hk::items(rt::send<Obj>(strip, "childrenArray"_sel))) {
+            if (rt::isKindOfClass(child, rt::lookUpClass("MAButtonNode")))
+                rt::send(child, "updatePresentationObject:view:"_sel, rt::Value(), self);
+        }
+        drawNodeTree(strip, context);
+    }
+}
+// The mixer's background unless someone set another.
+Obj rupertBackground(rt::Id self, rt::Sel)
+{
+    const Obj set = g_nodeView(self).background;
+    return set ? set : mixerAssetColor(QStringLiteral("Colors.Mixer.Background"));
+}
+void rupertViewWillMoveToWindow(rt::Id, rt::Sel, rt::Id) {}
+
+// MixerLegendView: what each row of the strips holds.
+Obj legendBackground(rt::Id, rt::Sel) { return mixerAssetColor(QStringLiteral("Colors.Mixer.Background")); }
+Obj legendLabelColor(rt::Id, rt::Sel) { return mixerAssetColor(QStringLiteral("Colors.Dark.controlTextColorOff")); }
+void legendDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
+{
+    const Obj context = hk::currentCGContext();
+    CGContextSetFillColorWithColor(context, rt::send<Obj>(rt::send<Obj>(self, "backgroundColor"_sel), "CGColor"_sel).get());
+    CGContextFillRect(context, dirty);
+    const Obj attributes = hk::dictionary(
+        {{hk::str("NSFont"), rt::send<Obj>(rt::lookUpClass("NSFont"), "systemFontOfSize:"_sel, 9.0)},
+         {hk::str("NSColor"), rt::send<Obj>(self, "labelColor"_sel)}});
+    const struct
+    {
+        const char *label;
+        double y;
+    } rows[] = {{"Setting", kMixerHeight - 24}, {"Input", kMixerHeight - 44}, {"Audio FX", kMixerHeight - 64},
+                {"Sends", kMixerHeight - 150},  {"Output", kMixerHeight - 200}, {"Automation", kMixerHeight - 220}};
+    for (const auto &row : rows)
+        rt::send(hk::str(row.label).get(), "drawAtPoint:withAttributes:"_sel, rt::Point{6, row.y + 3}, attributes.get());
+}
+
+// MAMixerController, MAMixerDataSource, MAChannelStrip, CLgMixerWindowDelegate
+
+Obj controllerDataSource(rt::Id self, rt::Sel) { return g_controllerDataSource(self); }
+
+const hostmodel::MixerStrip *stripOf(rt::Id dataSource, rt::Id channelStrip)
+{
+    const SongRef &song = g_dataSourceSong(dataSource);
+    const std::int64_t *index = g_stripIndex.find(channelStrip);
+    if (!song || !index || *index < 0 || *index >= std::int64_t(song->strips.size()))
+        return nullptr;
+    return &song->strips[std::size_t(*index)];
+}
+rt::Value dataSourceColorOfStrip(rt::Id self, rt::Sel, rt::Id strip, bool)
+{
+    const hostmodel::MixerStrip *s = stripOf(self, strip);
+    if (!s)
+        return {};
+    const Obj manager = rt::send<Obj>(rt::lookUpClass("MAAssetManager"), "sharedManager"_sel);
+    return rt::send<Obj>(manager, "paletteColorAtIndex:"_sel, std::int64_t(s->colorIndex));
+}
+std::int64_t dataSourceTypeOfStrip(rt::Id self, rt::Sel, rt::Id strip)
+{
+    const hostmodel::MixerStrip *s = stripOf(self, strip);
+    return s ? std::int64_t(s->kind) : -1;
+}
+std::int64_t channelStripIndex(rt::Id self, rt::Sel) { return g_stripIndex(self); }
+Obj delegateMixerFenster(rt::Id self, rt::Sel) { return g_delegateFenster(self); }
+
+Obj makeView(const char *className, const rt::Rect &frame)
+{
+    return rt::send<Obj>(rt::send<Obj>(rt::lookUpClass(className), "alloc"_sel), "initWithFrame:"_sel, frame);
+}
+
+Obj makeButton(const char *name, const char *path, const QString &title, bool on, const rt::Rect &frame)
+{
+    Obj button = makeNode("MAButtonNode", QString::fromLatin1(name), frame);
+    rt::send(button, "setAssetSetPath:"_sel, hk::str(path).get());
+    rt::send(button, "setTitle:"_sel, hk::str(title).get());
+    rt::send(button, "setState:"_sel, std::int64_t(on ? 1 : 0));
+    return button;
+}
+
+Obj makeText(const char *name, const QString &text, const rt::Rect &frame)
+{
+    Obj node = makeNode("MATextNode", QString::fromLatin1(name), frame);
+    rt::send(node, "setString:"_sel, hk::str(text).get());
+    return node;
+}
+
+QString typeLabel(hostmodel::TrackKind kind)
+{
+    switch (kind) {
+    case hostmodel::TrackKind::Instrument: return QStringLiteral("Inst");
+    case hostmodel::TrackKind::Aux: return QStringLiteral("Aux");
+    case hostmodel::TrackKind::Bus: return QStringLiteral("Bus");
+    case hostmodel::TrackKind::StereoOut: return QStringLiteral("Output");
+    case hostmodel::TrackKind::Master: return QStringLiteral("Master");
+    case hostmodel::TrackKind::Folder: return QStringLiteral("Folder");
+    case hostmodel::TrackKind::Audio: break;
+    }
+    return QStringLiteral("Audio");
+}
+
+// One channel strip with its nodes, top to bottom, at x in the node view.
+Obj makeStrip(const hostmodel::MixerStrip &s, std::int64_t index, double x, rt::Id dataSource)
+{
+    const double top = kMixerHeight;
+    const auto row = [x](double y, double h) { return rt::Rect{{x + 4, y}, {kStripWidth - 10, h}}; };
+    Obj strip = makeNode("MAStripNode", s.name, {{x + 1, 1}, {kStripWidth - 2, kMixerHeight - 2}});
+    Obj channel = newObject("MAChannelStrip");
+    g_stripIndex(channel) = index;
+    rt::send(strip, "setRepresentedObject:"_sel, channel.get());
+    rt::send(strip, "setHighlightState:"_sel, std::int64_t(s.selected ? 1 : 0));
+
+    std::vector<std::pair<rt::Rect, QString>> empty;
+    addChildNode(strip, makeButton("setting", "Buttons.Default", QStringLiteral("Setting"), true, row(top - 24, 16)));
+    if (s.kind == hostmodel::TrackKind::Instrument) {
+        Obj input = makeButton("input", "Buttons.AudioPlugIn", s.instrument, true, row(top - 44, 16));
+        rt::send(input, "setRepresentedObject:"_sel,
+                 makePlugInDescription(s.instrument, 0x61756d75, 0x73796e31, 0x73746e64).get());
+        addChildNode(strip, input);
+    } else if (s.kind != hostmodel::TrackKind::Folder) {
+        addChildNode(strip, makeButton("input", "Buttons.InputSegment", QStringLiteral("Input 1"), true, row(top - 44, 16)));
+    }
+    for (int k = 0; k < kInsertSlots; ++k) {
+        const rt::Rect slot = row(top - 64 - 20 * k, 16);
+        if (k < int(s.inserts.size())) {
+            const hostmodel::PluginSlot &p = s.inserts[std::size_t(k)];
+            Obj button = makeButton("insert", "Buttons.AudioPlugIn", p.name, p.on, slot);
+            rt::send(button, "setRepresentedObject:"_sel,
+                     makePlugInDescription(p.name, p.type, p.subType, p.manufacturer).get());
+            addChildNode(strip, button);
+        } else {
+            empty.push_back({slot, QString()});
+        }
+    }
+    for (int k = 0; k < kSendSlots; ++k) {
+        const rt::Rect slot = row(top - 150 - 20 * k, 16);
+        if (k < int(s.sends.size()))
+            addChildNode(strip, makeButton("send", "Buttons.Send", s.sends[std::size_t(k)], true, slot));
+        else
+            empty.push_back({slot, QStringLiteral("Send")});
+    }
+    addChildNode(strip, makeButton("output", "Buttons.Default", QStringLiteral("Stereo Out"), true, row(top - 200, 16)));
+    addChildNode(strip, makeButton("automation", "Buttons.AutomationRead", QStringLiteral("Read"), true, row(top - 220, 16)));
+
+    Obj scale = makeNode("MAScaleNode", QStringLiteral("scale"), {{x + 4, 60}, {30, 170}});
+    rt::send(scale, "setUpFaderScale:"_sel, std::int64_t(0));
+    addChildNode(strip, scale);
+    addChildNode(strip, makeText("label", QStringLiteral("%1 %2").arg(typeLabel(s.kind)).arg(s.number), row(36, 14)));
+    Obj name = makeText("name", s.name, row(18, 16));
+    // The name label shows the track's colour.
+    rt::send(name, "setBackgroundColor:"_sel,
+             rt::send<Obj>(dataSource, "colorOfStrip:highlighted:"_sel, channel.get(), false).get());
+    addChildNode(strip, name);
+    addChildNode(strip, makeText("number", QString::number(s.number), row(2, 14)));
+    if (s.kind == hostmodel::TrackKind::Folder)
+        addChildNode(strip, makeNode("MANode", QStringLiteral("disclosure"), row(top - 44, 16)));
+    setStripLayout(strip, std::move(empty), {{x + (kStripWidth - 24) / 2, top - 256}, {24, 24}});
+    return strip;
+}
+
+} // namespace
+
+Obj makeMixerWindow(rt::Id songDocument, rt::Id fenster)
+{
+    const SongRef song = songOf(songDocument);
+    const double stripsWidth = kStripWidth * double(song->strips.size());
+    const double width = kLegendWidth + 1 + stripsWidth;
+    Obj window = rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("MAKitWindow"), "alloc"_sel),
+                               "initWithContentRect:styleMask:backing:defer:"_sel,
+                               rt::Rect{{60, 40}, {width, kMixerHeight}}, std::int64_t(15), std::int64_t(2), false);
+    const Obj name = rt::send<Obj>(songDocument, "displayName"_sel);
+    rt::send(window, "setTitle:"_sel, hk::str(hk::qstr(name) + QStringLiteral(" - Mixer")).get());
+
+    Obj content = makeView("MAView", {{0, 0}, {width, kMixerHeight}});
+    Obj legend = makeView("MixerLegendView", {{0, 0}, {kLegendWidth, kMixerHeight}});
+    Obj strips = makeView("CLgRupertContentsView", {{kLegendWidth + 1, 0}, {stripsWidth, kMixerHeight}});
+    Obj delegate = newObject("CLgMixerWindowDelegate");
+    g_delegateFenster(delegate) = Obj(fenster);
+    rt::send(strips, "setDelegate:"_sel, delegate.get());
+
+    Obj dataSource = newObject("MAMixerDataSource");
+    g_dataSourceSong(dataSource) = song;
+    Obj controller = newObject("MAMixerController");
+    g_controllerDataSource(controller) = dataSource;
+    Obj mixer = makeNode("MANode", QStringLiteral("mixer"), {{0, 0}, {stripsWidth, kMixerHeight}});
+    rt::send(mixer, "setController:"_sel, controller.get());
+    rt::send(mixer, "setView:"_sel, strips.get());
+    for (std::size_t i = 0; i < song->strips.size(); ++i)
+        addChildNode(mixer, makeStrip(song->strips[i], std::int64_t(i), kStripWidth * double(i), dataSource));
+    rt::send(strips, "setRootNode:"_sel, mixer.get());
+
+    rt::send(content, "addSubview:"_sel, legend.get());
+    rt::send(content, "addSubview:"_sel, strips.get());
+    rt::send(window, "setContentView:"_sel, content.get());
+    const Obj manager = rt::send<Obj>(songDocument, "unilibDocManager"_sel);
+    const std::vector<Obj> visible = hk::items(rt::send<Obj>(manager, "visibleUnilibViews"_sel));
+    std::vector<Obj> views(visible);
+    views.push_back(strips);
+    rt::send(manager, "setVisibleUnilibViews:"_sel, hk::array(views).get());
+    return window;
+}
+
+STANDIN_METHODS(nodeViewMethods, rt::def<&nodeViewRoot>("rootNode"), rt::def<&nodeViewSetRoot>("setRootNode:"),
+                rt::def<&nodeViewBackground>("backgroundColor"),
+                rt::def<&nodeViewSetBackground>("setBackgroundColor:"), rt::def<&nodeViewDelegate>("delegate"),
+                rt::def<&nodeViewSetDelegate>("setDelegate:"), rt::def<&nodeViewDrawRect>("drawRect:"))
+std::span<const rt::IvarDefinition> nodeViewIvars()
+{
+    static const rt::IvarDefinition table[] = {{"_nodeView", &rt::ivarType<NodeViewData>()}};
+    return table;
+}
+STANDIN_METHODS(rupertContentsViewMethods, rt::def<&rupertBackground>("backgroundColor"),
+                rt::def<&rupertViewWillMoveToWindow>("viewWillMoveToWindow:"))
+STANDIN_METHODS(mixerLegendViewMethods, rt::def<&legendBackground>("backgroundColor"),
+                rt::def<&legendLabelColor>("labelColor"), rt::def<&legendDrawRect>("drawRect:"))
+STANDIN_METHODS(mixerControllerMethods, rt::def<&controllerDataSource>("dataSource"))
+std::span<const rt::IvarDefinition> mixerControllerIvars()
+{
+    static const rt::IvarDefinition table[] = {{"_dataSource", &rt::ivarType<Obj>()}};
+    return table;
+}
+STANDIN_METHODS(mixerDataSourceMethods, rt::def<&dataSourceColorOfStrip>("colorOfStrip:highlighted:"),
+                rt::def<&dataSourceTypeOfStrip>("typeOfStrip:"))
+std::span<const rt::IvarDefinition> mixerDataSourceIvars()
+{
+    static const rt::IvarDefinition table[] = {{"_song", &rt::ivarType<SongRef>()}};
+    return table;
+}
+STANDIN_METHODS(channelStripMethods, rt::def<&channelStripIndex>("index"))
+std::span<const rt::IvarDefinition> channelStripIvars()
+{
+    static const rt::IvarDefinition table[] = {{"_index", &rt::ivarType<std::int64_t>()}};
+    return table;
+}
+STANDIN_METHODS(mixerWindowDelegateMethods, rt::def<&delegateMixerFenster>("mixerFENSTER"))
+std::span<const rt::IvarDefinition> mixerWindowDelegateIvars()
+{
+    static const rt::IvarDefinition table[] = {{"_fenster", &rt::ivarType<Obj>()}};
+    return table;
+}
+
+} // namespace standin

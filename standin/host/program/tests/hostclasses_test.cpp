@@ -1,0 +1,309 @@
+// The host's classes in the test process: what the in-host code relies on from them (accessibility
+// of track rows and regions, configuration dictionaries, the mixer's node tree and data source,
+// the document-open notice), the track colour bars where they are sampled, and the arrange
+// drawing being the same whether its getters are sent or called.
+
+#include "arrangewindow.h"
+#include "hostapplication.h"
+#include "hostclasstable.h"
+
+#include "foundation/standardpaths.h"
+#include "hostinstaller.h"
+#include "hostkit/colors.h"
+#include "hostkit/hostservices.h"
+#include "hostkit/testing.h"
+#include "model/songfile.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace standin;
+
+namespace {
+
+// The host launched in this process, from a generated installation of that version.
+struct InProcessHost
+{
+    std::unique_ptr<HostApplication> app;
+
+    explicit InProcessHost(const char *version, const hostmodel::Song *song = nullptr)
+    {
+        const hostinstaller::Result r = hostinstaller::install(QString::fromLatin1(version), standardpaths::applications());
+        EXPECT_TRUE(r);
+        hk::setMainBundlePath(r.bundlePath);
+        HostApplication::Options options;
+        if (song) {
+            const QString path = QDir::home().filePath(QStringLiteral("song.logicx"));
+            songfile::write(*song, path);
+            options.documents = {path};
+        }
+        app = std::make_unique<HostApplication>(options);
+        EXPECT_TRUE(app->launch());
+    }
+    Obj arrangeView() const
+    {
+        const Obj content = rt::send<Obj>(app->window(QStringLiteral("arrange")), "contentView"_sel);
+        return hk::items(rt::send<Obj>(content, "subviews"_sel)).front();
+    }
+    Obj section(std::int64_t number) const { return rt::send<Obj>(arrangeView(), "sectionView:"_sel, number); }
+    Obj mixerView() const
+    {
+        const Obj content = rt::send<Obj>(app->window(QStringLiteral("mixer")), "contentView"_sel);
+        return hk::items(rt::send<Obj>(content, "subviews"_sel)).back();
+    }
+};
+
+Obj attribute(rt::Id element, const char *name)
+{
+    return rt::send<Obj>(element, "accessibilityAttributeValue:"_sel, hk::str(name).get());
+}
+
+QString nameOf(rt::Id object, const char *selector = "name")
+{
+    return hk::qstr(rt::send<Obj>(object, rt::sel(selector)));
+}
+
+// A view drawn alone into a bitmap, as the in-host code renders host views; y runs down.
+QImage renderView(rt::Id view)
+{
+    const rt::Rect bounds = rt::send<rt::Rect>(view, "bounds"_sel);
+    const Obj bitmap = rt::send<Obj>(view, "bitmapImageRepForCachingDisplayInRect:"_sel, bounds);
+    rt::send(view, "cacheDisplayInRect:toBitmapImageRep:"_sel, bounds, bitmap.get());
+    return hk::imageOf(rt::send<Obj>(bitmap, "CGImage"_sel)).convertToFormat(QImage::Format_ARGB32);
+}
+
+QColor qcolor(rt::Id color)
+{
+    const Color c = hk::srgbOf(color);
+    return QColor::fromRgbF(float(c.r), float(c.g), float(c.b));
+}
+
+Obj greenColor(rt::Id, rt::Sel)
+{
+    return hk::makeColor(Color::srgb(0, 1, 0));
+}
+
+} // namespace
+
+TEST(HostClasses, table_registersEveryClassOnce)
+{
+    InProcessHost host("12.0.1");
+    const QStringList names = hostClassNames(33);
+    for (const char *required : {"ArrangeTrackHeaderSectionView", "ArrangeContentsSectionView", "CLgSectionView",
+                                 "CLgDocwContentView", "TrackHeaderConfigController", "MAMixerModelAdapter",
+                                 "MAStripNode", "MATextNode", "MAButtonNode", "MAScaleNode", "MAScaleTick",
+                                 "CLgRupertContentsView", "MixerLegendView", "ChannelStripConfigController"}) {
+        EXPECT_TRUE(names.contains(QLatin1String(required))) << required;
+        EXPECT_TRUE(rt::lookUpClass(required)) << required;
+    }
+    // Registered already: every row is refused a second time and the first classes stay.
+    EXPECT_EQ(registerHostClasses(33), names);
+    EXPECT_TRUE(rt::lookUpClass("MAView")->isSubclassOf(rt::lookUpClass("NSView")));
+}
+
+TEST(HostClasses, trackHeaders_answerWhatTheArrangeColouringReads)
+{
+    InProcessHost host("12.0.1");
+    const Obj headers = host.section(1);
+    ASSERT_EQ(std::string(rt::className(headers)), "ArrangeTrackHeaderSectionView");
+    const std::vector<Obj> rows = hk::items(rt::send<Obj>(headers, "accessibilityChildren"_sel));
+    const hostmodel::Song demo = hostmodel::Song::demo();
+    ASSERT_EQ(rows.size(), demo.tracks.size());
+    EXPECT_EQ(hk::items(attribute(headers, "AXChildren")).size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rt::send<rt::Size>(attribute(rows[i], "AXSize"), "sizeValue"_sel).height, demo.tracks[i].height);
+        EXPECT_EQ(rt::send<bool>(rows[i], "isSelected"_sel), demo.tracks[i].selected);
+        bool triangle = false;
+        for (const Obj &child : hk::items(rt::send<Obj>(rows[i], "accessibilityChildren"_sel)))
+            triangle = triangle || hk::qstr(attribute(child, "AXRole")) == QLatin1String("AXDisclosureTriangle");
+        EXPECT_EQ(triangle, demo.tracks[i].isFolder());
+    }
+
+    // The configuration of the header's window, asked through the view's parent.
+    const Obj fenster = rt::send<Obj>(rt::send<Obj>(headers, "parentView"_sel), "fenster"_sel);
+    const Obj config = rt::send<Obj>(rt::lookUpClass("TrackHeaderConfigController"), "createSaveConfigDict:"_sel,
+                                     fenster.get());
+    const std::vector<Obj> shown = hk::items(hk::objectForKey(config, QStringLiteral("trackelemShow")));
+    ASSERT_GT(shown.size(), 14u);
+    EXPECT_TRUE(rt::send<bool>(shown[12], "boolValue"_sel));
+    EXPECT_TRUE(rt::send<bool>(hk::objectForKey(config, QStringLiteral("isshowtrnums")), "boolValue"_sel));
+
+    // The song identifier reaches the mixer model adapter.
+    const std::int64_t songID = rt::send<std::int64_t>(
+        rt::send<Obj>(rt::send<Obj>(headers, "docManager"_sel), "songDocument"_sel), "songID"_sel);
+    const Obj adapter = rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("MAMixerModelAdapter"), "alloc"_sel),
+                                      "initWithSongID:"_sel, songID);
+    EXPECT_EQ(rt::send<std::int64_t>(adapter, "numberOfControlSurfaceBars"_sel), 0);
+    EXPECT_TRUE(rt::send<Obj>(headers, "song"_sel));
+}
+
+TEST(HostClasses, colourBars_lieWhereTheyAreSampled)
+{
+    // The column the colouring reads: 5 x control surface bars + 1 when those are shown, 2 when
+    // they are hidden; the bars at all only when the colour bar element is shown.
+    const struct
+    {
+        int controlSurfaceBars;
+        bool barsShown;
+        bool colourBarsShown;
+        int column;
+    } cases[] = {{0, true, true, 1}, {3, true, true, 16}, {3, false, true, 2}, {0, true, false, 1}};
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(round++);
+        hostmodel::Song song = hostmodel::Song::demo();
+        song.controlSurfaceBars = c.controlSurfaceBars;
+        song.headerConfig.elementsShown[hostmodel::TrackHeaderConfig::kControlSurfaceBars] = c.barsShown;
+        song.headerConfig.elementsShown[hostmodel::TrackHeaderConfig::kColorBars] = c.colourBarsShown;
+        InProcessHost host("12.0.1", &song);
+        const Obj headers = host.section(1);
+        const QImage image = renderView(headers);
+        double top = 0;
+        for (std::size_t i = 0; i < song.tracks.size(); ++i) {
+            const QColor bar = qcolor(rt::send<Obj>(headers, "trackColorOfRow:"_sel, std::int64_t(i)));
+            const QColor read = image.pixelColor(c.column, int(top) + 2);
+            EXPECT_EQ(read == bar, c.colourBarsShown) << "row " << i;
+            top += song.tracks[i].height;
+        }
+    }
+}
+
+TEST(HostClasses, contents_answerRegionsAndTheRulerHasThreeTickLengths)
+{
+    InProcessHost host("12.0.1");
+    const Obj contents = host.section(3);
+    const std::vector<Obj> lanes = hk::items(attribute(contents, "AXChildren"));
+    const hostmodel::Song demo = hostmodel::Song::demo();
+    ASSERT_EQ(lanes.size(), demo.tracks.size() + 1);
+    const Obj window = host.app->window(QStringLiteral("arrange"));
+    for (std::size_t i = 0; i < demo.tracks.size(); ++i) {
+        const std::vector<Obj> regions = hk::items(rt::send<Obj>(lanes[i], "accessibilityChildren"_sel));
+        ASSERT_EQ(regions.size(), demo.tracks[i].regions.size());
+        for (std::size_t g = 0; g < regions.size(); ++g) {
+            EXPECT_EQ(nameOf(attribute(regions[g], "AXDescription"), "description"), demo.tracks[i].regions[g].name);
+            // Screen position back to the contents view: the region starts at its bar.
+            const rt::Point screen = rt::send<rt::Point>(attribute(regions[g], "AXPosition"), "pointValue"_sel);
+            const rt::Rect inWindow = rt::send<rt::Rect>(window, "convertRectFromScreen:"_sel, rt::Rect{screen, {1, 1}});
+            const rt::Rect inView = rt::send<rt::Rect>(contents, "convertRect:fromView:"_sel, inWindow, rt::Value());
+            EXPECT_EQ(inView.origin.x, std::round(4 + (demo.tracks[i].regions[g].startBar - 1) * 48));
+        }
+    }
+    const std::vector<Obj> cycle = hk::items(rt::send<Obj>(lanes.back(), "accessibilityChildren"_sel));
+    ASSERT_EQ(cycle.size(), 1u);
+    EXPECT_EQ(hk::qstr(attribute(cycle[0], "AXDescription")), QStringLiteral("cycle region"));
+
+    // The ruler above the tracks: bar, beat and division ticks of three lengths from its bottom.
+    const Obj ruler = rt::send<Obj>(rt::send<Obj>(contents, "parentView"_sel), "sectionView:"_sel, std::int64_t(2));
+    ASSERT_EQ(std::string(rt::className(ruler)), "CLgRulerView");
+    const QImage image = renderView(ruler);
+    const auto tickLength = [&](int x) {
+        int n = 0;
+        while (n < image.height() && image.pixelColor(x, image.height() - 1 - n).lightness() > 120)
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(tickLength(4 + 48 * 10), 14);          // bar 11
+    EXPECT_EQ(tickLength(4 + 48 * 10 + 12), 9);      // its second beat
+    EXPECT_EQ(tickLength(4 + 48 * 10 + 3), 5);       // a division
+}
+
+TEST(HostClasses, mixer_offersItsNodeTreeAndDataSource)
+{
+    InProcessHost host("12.0.1");
+    const Obj view = host.mixerView();
+    ASSERT_EQ(std::string(rt::className(view)), "CLgRupertContentsView");
+    const Obj mixer = rt::send<Obj>(view, "rootNode"_sel);
+    const std::vector<Obj> strips = hk::items(rt::send<Obj>(mixer, "childrenArray"_sel));
+    const hostmodel::Song demo = hostmodel::Song::demo();
+    ASSERT_EQ(strips.size(), demo.strips.size());
+    const Obj dataSource = rt::send<Obj>(rt::send<Obj>(mixer, "controller"_sel), "dataSource"_sel);
+    for (std::size_t i = 0; i < strips.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Obj strip = strips[i];
+        EXPECT_EQ(std::string(rt::className(strip)), "MAStripNode");
+        EXPECT_EQ(rt::send<Obj>(strip, "parent"_sel).get(), mixer.get());
+        const Obj represented = rt::send<Obj>(strip, "representedObject"_sel);
+        const Obj stripController = rt::send<Obj>(strip, "controller"_sel);
+        EXPECT_EQ(rt::send<std::int64_t>(rt::send<Obj>(stripController, "dataSource"_sel), "typeOfStrip:"_sel,
+                                         represented.get()),
+                  std::int64_t(demo.strips[i].kind));
+        EXPECT_TRUE(rt::send<Obj>(dataSource, "colorOfStrip:highlighted:"_sel, represented.get(), false));
+        EXPECT_EQ(rt::send<std::int64_t>(strip, "highlightState"_sel) != 0, demo.strips[i].selected);
+        QStringList names;
+        for (const Obj &child : hk::items(rt::send<Obj>(strip, "childrenArray"_sel)))
+            names.append(nameOf(child));
+        for (const char *label : {"name", "number", "label", "setting", "output"})
+            EXPECT_TRUE(names.contains(QLatin1String(label))) << label;
+        EXPECT_EQ(names.contains(QStringLiteral("disclosure")), demo.strips[i].kind == hostmodel::TrackKind::Folder);
+    }
+    // An insert slot represents its plug-in by its codes; its set has two segments.
+    Obj insert;
+    for (const Obj &child : hk::items(rt::send<Obj>(strips[0], "childrenArray"_sel)))
+        if (nameOf(child) == QLatin1String("insert") && !insert)
+            insert = child;
+    ASSERT_TRUE(insert);
+    EXPECT_EQ(nameOf(insert, "assetSetPath"), QStringLiteral("Buttons.AudioPlugIn"));
+    EXPECT_EQ(rt::send<std::int64_t>(insert, "numberOfSegments"_sel), 2);
+    const Obj plugIn = rt::send<Obj>(insert, "representedObject"_sel);
+    EXPECT_EQ(rt::send<std::int64_t>(plugIn, "type"_sel), std::int64_t(demo.strips[0].inserts[0].type));
+    EXPECT_EQ(rt::send<std::int64_t>(plugIn, "subType"_sel), std::int64_t(demo.strips[0].inserts[0].subType));
+    // The fader scale's 0 dB tick.
+    bool zero = false;
+    for (const Obj &child : hk::items(rt::send<Obj>(strips[0], "childrenArray"_sel))) {
+        if (!rt::isKindOfClass(child, rt::lookUpClass("MAScaleNode")))
+            continue;
+        for (const Obj &tick : hk::items(rt::send<Obj>(child, "largeScaleTicks"_sel)))
+            zero = zero || (rt::send<std::int64_t>(tick, "type"_sel) == 1 &&
+                            rt::send<double>(tick, "defaultYPosition"_sel) == 101.0);
+    }
+    EXPECT_TRUE(zero);
+    // The mixer window's configuration, through the view's delegate.
+    const Obj fenster = rt::send<Obj>(rt::send<Obj>(view, "delegate"_sel), "mixerFENSTER"_sel);
+    const Obj config = rt::send<Obj>(rt::lookUpClass("ChannelStripConfigController"), "createSaveConfigDict:"_sel,
+                                     fenster.get());
+    EXPECT_TRUE(rt::send<bool>(hk::items(hk::objectForKey(config, QStringLiteral("isMixThing")))[44], "boolValue"_sel));
+}
+
+TEST(HostClasses, documentDidOpen_namesTheDocumentWithItsArrangeView)
+{
+    std::vector<Obj> notes;
+    const Obj center = rt::send<Obj>(rt::lookUpClass("NSNotificationCenter"), "defaultCenter"_sel);
+    const Obj token = rt::send<Obj>(center, "addObserverForName:object:queue:usingBlock:"_sel,
+                                    hk::str("CLgDocumentControllerNotification_documentDidOpen").get(), rt::Value(),
+                                    rt::Value(), hk::block([&](rt::Args args) -> rt::Value {
+                                        notes.push_back(args[0].toObject());
+                                        return {};
+                                    }).get());
+    InProcessHost host("12.0.1");
+    EXPECT_TRUE(notes.empty()) << "posted after the launch has been handled";
+    hk::testing::drainMainQueue();
+    ASSERT_EQ(notes.size(), 1u);
+    const Obj document = hk::objectForKey(rt::send<Obj>(notes[0], "userInfo"_sel), QStringLiteral("CLgSongDocument"));
+    const Obj views = rt::send<Obj>(rt::send<Obj>(document, "unilibDocManager"_sel), "visibleUnilibViews"_sel);
+    EXPECT_EQ(std::string(rt::className(hk::items(views).front())), "CLgArrangeView");
+    rt::send(center, "removeObserver:"_sel, token.get());
+}
+
+TEST(HostClasses, arrangeDrawing_isTheSameSentOrCalled)
+{
+    InProcessHost host("12.0.1");
+    const Obj window = host.app->window(QStringLiteral("arrange"));
+    const QImage sent = renderArrangeContent(window);
+    const QImage called = renderArrangeContentDirectly(window);
+    ASSERT_EQ(sent.size(), QSize(1000, 560));
+    EXPECT_EQ(sent.pixelColor(900, 500), QColor(46, 46, 46)) << "the workspace is drawn";
+    EXPECT_TRUE(sent == called);
+}
+
+TEST(HostClasses, replacedMixerGetter_changesTheStrips)
+{
+    InProcessHost host("12.0.1");
+    const auto stripPixel = [&] { return renderView(host.mixerView()).pixelColor(10, 250); };
+    const QColor before = stripPixel();
+    static const rt::MethodDefinition green[] = {rt::def<&greenColor>("backgroundColor")};
+    rt::addCategory({"MAStripNode", "Test", green});
+    EXPECT_NE(stripPixel(), before);
+    EXPECT_EQ(stripPixel(), QColor(0, 255, 0));
+}
