@@ -1,7 +1,5 @@
 #include "vocabulary.h"
 
-#include <QRegularExpression>
-
 #include "common/hexstring.h"
 #include "keypath.h"
 #include "vocabularylogging.h"
@@ -9,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
