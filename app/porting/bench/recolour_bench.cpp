@@ -123,6 +123,8 @@ int main(int argc, char **argv)
     setenv("XDG_DATA_HOME", QFile::encodeName(root.path() + "/data").constData(), 1);
     setenv("XDG_CONFIG_HOME", QFile::encodeName(root.path() + "/config").constData(), 1);
     QCoreApplication app(argc, argv);
+    imagefile::retainFreedMemory(); // as the application does
+
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
