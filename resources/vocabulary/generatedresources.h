@@ -27,12 +27,6 @@ PlistDict pluginHelperDefaults(const Vocabulary &v);
 // 17 and of 17 and later.
 std::vector<std::pair<QString, PlistValue>> recolourTables(const Vocabulary &v);
 
-struct HostImage;
-struct ReferenceImage;
-// The pristine host images Tintora recolours from, by path below the resources folder
-// ("Images/10.7/MAMixer/mixer_pan_knob.tif"): the host's own images of each version folder.
-std::vector<ReferenceImage> referenceImages(const Vocabulary &v);
-
 // ---- a host installation ----
 
 struct HostAssetLists
@@ -64,11 +58,15 @@ struct HostImage
     bool markers = false;      // carries the marker pixels of the recolouring's mix and shade rules
     int layers = 1;            // a multi-layer TIFF: each layer holds a share of the colour bands
 };
+
+// The pristine host images Tintora recolours from, by path below the resources folder
+// ("Images/10.7/MAMixer/mixer_pan_knob.tif"): the host's own images of each version folder.
 struct ReferenceImage
 {
     QString path;
     HostImage image;
 };
+std::vector<ReferenceImage> referenceImages(const Vocabulary &v);
 
 // The images the host ships in this version (custom images excluded).
 std::vector<HostImage> hostImages(const Vocabulary &v, int code);

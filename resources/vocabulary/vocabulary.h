@@ -70,16 +70,16 @@ struct Picture
     QString origin;
 
     // How Tintora recolours it (the recolouring tables are made from these).
-    bool markers = false;       // painted with the mix and shade markers; recoloured by the marker rules
-    int layers = 1;             // a multi-layer TIFF (one directory per layer), flattened when recoloured
+    bool markers = false; // painted with the mix and shade markers; recoloured by the marker rules
+    int layers = 1;       // a multi-layer TIFF (one directory per layer), flattened when recoloured
     std::optional<PlistDict> blend; // blending parameters; none = exact colour replacement
     // Blending rectangles "x y width height" -> the first key path of the node whose source
     // colour (as each host version names it) the rectangle recolours.
     QList<std::pair<QString, QString>> rects;
-    QString gradient;           // "x y width height angle radius": rebuilt as a gradient
-    bool ignoreAlpha = false;   // its translucent source colours keep the target alpha less their own
-    QString svgKeyPath;         // rendered from the template this key path names
-    QString substitute;         // the picture whose reference copy is recoloured instead
+    QString gradient;         // "x y width height angle radius": rebuilt as a gradient
+    bool ignoreAlpha = false; // its translucent source colours keep the target alpha less their own
+    QString svgKeyPath;       // rendered from the template this key path names
+    QString substitute;       // the picture whose reference copy is recoloured instead
 };
 
 // A value written into every applied theme whatever its nodes say.
