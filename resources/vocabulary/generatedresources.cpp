@@ -319,7 +319,8 @@ std::vector<ReferenceImage> referenceImages(const Vocabulary &v)
             if (image.part != 0 || same(image, newer.value(image.name)))
                 continue;
             newer.insert(image.name, image);
-            out.push_back({QStringLiteral("Images/") + QLatin1String(folder) + QLatin1Char('/') + image.fileName, image});
+            out.push_back(
+                {QStringLiteral("Images/") + QLatin1String(folder) + QLatin1Char('/') + image.fileName, image});
         }
     }
     return out;

@@ -143,5 +143,6 @@ TEST(RecolourEndToEnd, aBuiltInThemesImagesCarryItsColoursInTheHost)
     const QString mute = QStringLiteral("mute_button_segmented_matte_sm.tif");
     const auto it = std::find_if(images.begin(), images.end(), [&](const auto &e) { return e.first == mute; });
     ASSERT_NE(it, images.end());
-    EXPECT_NE(readFile(u.GetResourceImagePathForName(mute).value()), readFile(u.GetBackupImagePathForName(mute).value()));
+    EXPECT_NE(readFile(u.GetResourceImagePathForName(mute).value()),
+              readFile(u.GetBackupImagePathForName(mute).value()));
 }

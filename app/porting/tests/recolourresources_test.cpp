@@ -143,9 +143,8 @@ TEST_P(RecolourResources, everyWayOfRecolouringIsTakenByARealImage)
             continue;
         const auto &[path, refName] = *ref;
         const QByteArray before = readFile(path);
-        const std::optional<PlistDict> params = helper.newBlendImageCollection().value(refName).isDict()
-                                                    ? std::optional(helper.newBlendImageCollection().value(refName).toDict())
-                                                    : std::nullopt;
+        const PlistValue &blend = helper.newBlendImageCollection().value(refName);
+        const std::optional<PlistDict> params = blend.isDict() ? std::optional(blend.toDict()) : std::nullopt;
         const PlistValue alphas = helper.ignoreImageAlphaCollection().value(refName);
         const std::optional<PlistArray> alphaList = alphas.isArray() ? std::optional(alphas.toArray()) : std::nullopt;
         const bool markers = helper.specialBlendImageCollection().contains(refName);
@@ -181,7 +180,8 @@ TEST_P(RecolourResources, everyWayOfRecolouringIsTakenByARealImage)
         } else if (params && params->contains(QStringLiteral("RectToSourceColorCollection"))) {
             for (const auto &[key, color] : params->value(QStringLiteral("RectToSourceColorCollection")).toDict()) {
                 const QStringList n = key.split(QLatin1Char(' '));
-                EXPECT_TRUE(changedIn(QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()))) << key.toStdString();
+                EXPECT_TRUE(changedIn(QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt())))
+                    << key.toStdString();
             }
             taken.insert(QStringLiteral("rectangles"));
         } else if (params) {
@@ -237,4 +237,6 @@ TEST_P(RecolourResources, everyWayOfRecolouringIsTakenByARealImage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, RecolourResources, ::testing::Values("10.6.3", "10.7.7", "11.0.0", "12.0.1"),
-                         [](const auto &info) { return QString::fromLatin1(info.param).replace('.', '_').toStdString(); });
+                         [](const auto &info) {
+                             return QString::fromLatin1(info.param).replace('.', '_').toStdString();
+                         });
