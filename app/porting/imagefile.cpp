@@ -12,6 +12,10 @@
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <tiffio.h>
 
 namespace imagefile {
@@ -225,6 +229,15 @@ std::optional<QByteArray> encode(const File &file)
             return std::nullopt;
     }
     return file.type == Type::Tiff ? encodeTiff(file) : encodePng(file);
+}
+
+void retainFreedMemory()
+{
+#ifdef __GLIBC__
+    // Set explicitly, these also stop the library's own threshold adjustment.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
 }
 
 Properties propertiesFor(const QImage &image, const Properties &model)

@@ -52,6 +52,13 @@ std::optional<File> decode(const QByteArray &bytes);
 // None when any image cannot be encoded.
 std::optional<QByteArray> encode(const File &file);
 
+// Image workers allocate and free buffers of a few hundred kilobytes per image (codec state, pixel
+// copies). The C library would hand each back to the kernel at once, and the page table flushes
+// that follows stall every other worker thread, so parallel recolouring ran no faster than one
+// thread. Call once at start-up, before worker threads exist: freed memory then stays with the
+// process for reuse.
+void retainFreedMemory();
+
 // The properties a new image of the given layout takes from a model image's properties.
 Properties propertiesFor(const QImage &image, const Properties &model);
 

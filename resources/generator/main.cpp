@@ -1,11 +1,14 @@
-// tintora-resgen <resources folder>: makes the resources that come from the vocabulary. Fails, and
-// writes nothing, when the vocabulary has errors.
+// tintora-resgen <resources folder>: makes the resources that come from the vocabulary: the default
+// tree, the recolouring tables and the reference copies of the host's images. Fails, and writes
+// nothing, when the vocabulary has errors.
 #include "foundation/plistio.h"
+#include "hostimagewriter.h"
 #include "vocabulary/generatedresources.h"
 #include "vocabulary/vocabulary.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -33,12 +36,26 @@ int main(int argc, char **argv)
         {"DefalutColorsForNode_10_7.plist", generated::defaultNodeColors(v), plist::Format::Xml},
         {"PluginHelper/PluginHelper.plist", generated::pluginHelperDefaults(v), plist::Format::Xml},
     };
+    const auto cannotWrite = [](const QString &path) {
+        std::fprintf(stderr, "tintora-resgen: cannot write %s\n", qPrintable(path));
+        return 1;
+    };
     for (const auto &p : products) {
         const QString path = out.filePath(QString::fromLatin1(p.file));
-        if (!plist::writeFile(path, PlistValue(p.content), p.format)) {
-            std::fprintf(stderr, "tintora-resgen: cannot write %s\n", qPrintable(path));
-            return 1;
-        }
+        if (!plist::writeFile(path, PlistValue(p.content), p.format))
+            return cannotWrite(path);
+    }
+    for (const auto &[name, content] : generated::recolourTables(v)) {
+        const QString path = out.filePath(name + QLatin1String(".plist"));
+        if (!plist::writeFile(path, content, plist::Format::Xml))
+            return cannotWrite(path);
+    }
+    // The folders hold exactly what the vocabulary says: a picture dropped there leaves no stale copy.
+    QDir(out.filePath(QStringLiteral("Images"))).removeRecursively();
+    for (const generated::ReferenceImage &r : generated::referenceImages(v)) {
+        const QString path = out.filePath(r.path);
+        if (!QDir().mkpath(QFileInfo(path).path()) || !hostimagewriter::write(path, r.image))
+            return cannotWrite(path);
     }
     return 0;
 }

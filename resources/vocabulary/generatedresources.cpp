@@ -3,7 +3,9 @@
 #include "common/hexstring.h"
 #include "keypath.h"
 
+#include <QHash>
 #include <QSet>
+#include <climits>
 #include <cmath>
 
 namespace generated {
@@ -158,10 +160,37 @@ VersionGate imagePlaceGate(const QString &imageName)
     return keypath::placeGate(imageName.section(QLatin1Char(':'), 0, 0) + QStringLiteral(".x"));
 }
 
+namespace {
+
+// The source colour a node's image collection names for an image on hosts before or from 10.7.
+QString sourceColorString(const VocabularyNode &node, const QString &imageName, bool from107)
+{
+    QString plain, newer;
+    for (const auto &[name, color] : node.imageCollection) {
+        if (name == imageName)
+            plain = color;
+        else if (name == kVersion107Prefix + imageName)
+            newer = color;
+    }
+    return from107 && !newer.isEmpty() ? newer : plain;
+}
+
+QStringList sourceColorStrings(const Vocabulary &v, const QString &imageName, bool from107)
+{
+    QStringList strings;
+    for (const VocabularyNode *leaf : v.leaves()) {
+        const QString s = sourceColorString(*leaf, imageName, from107);
+        if (!s.isEmpty())
+            strings.append(s);
+    }
+    return strings;
+}
+
+} // namespace
+
 std::vector<HostImage> hostImages(const Vocabulary &v, int code)
 {
     std::vector<HostImage> images;
-    const std::vector<const VocabularyNode *> leaves = v.leaves();
     for (const Picture &p : v.pictures()) {
         if (p.custom || !p.gate.narrowedBy(imagePlaceGate(p.name)).admits(code))
             continue;
@@ -172,22 +201,12 @@ std::vector<HostImage> hostImages(const Vocabulary &v, int code)
                          : 0;
         image.fileName = p.name.section(QLatin1Char(':'), -1);
         image.pages = p.pages;
+        image.markers = p.markers;
+        image.layers = p.layers;
         const int side = image.fileName.contains(QLatin1String("@2x")) ? 32 : 16;
         image.size = p.size.isEmpty() ? QSize(side, side) : p.size;
 
-        QStringList strings = p.colors;
-        for (const VocabularyNode *leaf : leaves) {
-            QString plain, newer;
-            for (const auto &[name, color] : leaf->imageCollection) {
-                if (name == p.name)
-                    plain = color;
-                else if (name == kVersion107Prefix + p.name)
-                    newer = color;
-            }
-            const QString source = code >= 17 && !newer.isEmpty() ? newer : plain;
-            if (!source.isEmpty())
-                strings.append(source);
-        }
+        const QStringList strings = p.colors + sourceColorStrings(v, p.name, code >= 17);
         QSet<QString> seen;
         for (const QString &s : strings) {
             if (seen.contains(s))
@@ -199,6 +218,112 @@ std::vector<HostImage> hostImages(const Vocabulary &v, int code)
         images.push_back(image);
     }
     return images;
+}
+
+
+std::vector<std::pair<QString, PlistValue>> recolourTables(const Vocabulary &v)
+{
+    // Host code 17 (10.7.0) splits the version-dependent tables.
+    constexpr int k107 = 17;
+    PlistDict reference, supplied, gradientOld, gradient, blendOld, blend, alphaOld, alpha, svg;
+    PlistArray special, multilayer;
+    for (const Picture &p : v.pictures()) {
+        const VersionGate gate = p.gate.narrowedBy(imagePlaceGate(p.name));
+        const bool old = gate.since < k107;
+        const bool newer = gate.until >= k107;
+        const auto put = [&](PlistDict &before, PlistDict &after, const PlistValue &value) {
+            if (old)
+                before.insert(p.name, value);
+            if (newer)
+                after.insert(p.name, value);
+        };
+        if (!p.substitute.isEmpty())
+            reference.insert(p.name, p.substitute);
+        if (!p.gradient.isEmpty())
+            put(gradientOld, gradient, PlistValue(p.gradient));
+        for (const bool from107 : {false, true}) {
+            if (!(from107 ? newer : old))
+                continue;
+            if (p.blend) {
+                PlistDict parameters = *p.blend;
+                PlistDict rects;
+                for (const auto &[rect, keyPath] : p.rects) {
+                    if (const VocabularyNode *node = v.nodeForKeyPath(keyPath))
+                        rects.insert(rect, sourceColorString(*node, p.name, from107));
+                }
+                if (!rects.isEmpty())
+                    parameters.insert(QStringLiteral("RectToSourceColorCollection"), rects);
+                (from107 ? blend : blendOld).insert(p.name, parameters);
+            }
+            if (p.ignoreAlpha) {
+                PlistArray colors;
+                for (const QString &c : sourceColorStrings(v, p.name, from107)) {
+                    const std::optional<Color> color = srgbOf(c);
+                    if (color && color->a < 1.0 && !colors.contains(PlistValue(c)))
+                        colors.append(c);
+                }
+                (from107 ? alpha : alphaOld).insert(p.name, colors);
+            }
+        }
+        if (p.markers)
+            special.append(p.name);
+        if (p.layers > 1 && newer)
+            multilayer.append(p.name);
+        if (!p.svgKeyPath.isEmpty())
+            svg.insert(p.name, p.svgKeyPath);
+    }
+    for (const SuppliedValue &s : v.suppliedValues())
+        supplied.insert(s.keyPath, s.value);
+    reference.insert(QStringLiteral("customImageDataMapping"), supplied);
+    return {
+        {QStringLiteral("ReferenceImageCollection"), PlistValue(reference)},
+        {QStringLiteral("gradientImageCollection"), PlistValue(gradientOld)},
+        {QStringLiteral("gradientImageCollection10_7"), PlistValue(gradient)},
+        {QStringLiteral("specialBlendImageCollection"), PlistValue(special)},
+        {QStringLiteral("newBlendImageCollection"), PlistValue(blendOld)},
+        {QStringLiteral("newBlendImageCollection10_7"), PlistValue(blend)},
+        {QStringLiteral("ignoreAlphaImagesOld"), PlistValue(alphaOld)},
+        {QStringLiteral("ignoreAlphaImages"), PlistValue(alpha)},
+        {QStringLiteral("MultilayerImages_10_7"), PlistValue(multilayer)},
+        {QStringLiteral("SVGImages"), PlistValue(svg)},
+    };
+}
+
+std::vector<ReferenceImage> referenceImages(const Vocabulary &v)
+{
+    // The folders the application looks in by host code: "10.3" below 17, "10.7" from 17; plain
+    // names first in "11.0" from 29 and "10.7.8" from 25, where an image of those hosts differs.
+    const auto relative = [](const HostImage &image) {
+        return image.part == 0 ? image.fileName
+                               : image.name.section(QLatin1Char(':'), 0, 0) + QLatin1Char('/') + image.fileName;
+    };
+    const auto same = [](const HostImage &a, const HostImage &b) {
+        return a.pages == b.pages && a.size == b.size && a.colors == b.colors && a.markers == b.markers &&
+               a.layers == b.layers;
+    };
+    std::vector<ReferenceImage> out;
+    for (const HostImage &image : hostImages(v, 16))
+        out.push_back({QStringLiteral("Images/10.3/") + relative(image), image});
+
+    QHash<QString, HostImage> newer; // as the "10.7" folder holds it
+    for (const int code : {17, 25, 29, INT_MAX}) {
+        for (const HostImage &image : hostImages(v, code)) {
+            if (newer.contains(image.name))
+                continue;
+            newer.insert(image.name, image);
+            out.push_back({QStringLiteral("Images/10.7/") + relative(image), image});
+        }
+    }
+    for (const auto &[code, folder] : {std::pair{25, "10.7.8"}, std::pair{29, "11.0"}}) {
+        for (const HostImage &image : hostImages(v, code)) {
+            if (image.part != 0 || same(image, newer.value(image.name)))
+                continue;
+            newer.insert(image.name, image);
+            out.push_back(
+                {QStringLiteral("Images/") + QLatin1String(folder) + QLatin1Char('/') + image.fileName, image});
+        }
+    }
+    return out;
 }
 
 PlistDict hostPreferences(const Vocabulary &v)

@@ -22,6 +22,11 @@ PlistDict defaultNodeColors(const Vocabulary &v);
 // "PluginHelper/PluginHelper": the bundle's default settings, with an empty "supportedVersions".
 PlistDict pluginHelperDefaults(const Vocabulary &v);
 
+// The recolouring tables: resource file name (without ".plist") -> content. Tables named twice
+// ("gradientImageCollection" / "gradientImageCollection10_7") hold the pictures of host codes below
+// 17 and of 17 and later.
+std::vector<std::pair<QString, PlistValue>> recolourTables(const Vocabulary &v);
+
 // ---- a host installation ----
 
 struct HostAssetLists
@@ -50,7 +55,19 @@ struct HostImage
     int pages = 1;
     QSize size;
     std::vector<Color> colors; // sRGB; the source colours this host version's nodes look for
+    bool markers = false;      // carries the marker pixels of the recolouring's mix and shade rules
+    int layers = 1;            // a multi-layer TIFF: each layer holds a share of the colour bands
 };
+
+// The pristine host images Tintora recolours from, by path below the resources folder
+// ("Images/10.7/MAMixer/mixer_pan_knob.tif"): the host's own images of each version folder.
+struct ReferenceImage
+{
+    QString path;
+    HostImage image;
+};
+std::vector<ReferenceImage> referenceImages(const Vocabulary &v);
+
 // The images the host ships in this version (custom images excluded).
 std::vector<HostImage> hostImages(const Vocabulary &v, int code);
 

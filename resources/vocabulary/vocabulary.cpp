@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -185,6 +186,38 @@ void Vocabulary::validate()
             if (!seen.contains(target) || target == leaf->firstKeyPath())
                 fail(leaf->origin, QStringLiteral("reference to an undeclared key path \"%1\"").arg(target));
         }
+    }
+
+    // The recolouring details name things that exist and read as the tables need them.
+    static const QRegularExpression gradient(QStringLiteral("^-?\\d+( -?\\d+){5}$"));
+    for (const Picture &p : m_pictures) {
+        if (p.layers > 1 && !p.name.endsWith(QLatin1String(".tif")))
+            fail(p.origin, QStringLiteral("only a TIFF file holds layers"));
+        if (p.layers > 1 && p.pages > 1)
+            fail(p.origin, QStringLiteral("a picture has either pages or layers"));
+        if (p.markers && p.blend)
+            fail(p.origin, QStringLiteral("markers are read only in exact replacement (no blend)"));
+        if (!p.gradient.isEmpty() && !gradient.match(p.gradient).hasMatch())
+            fail(p.origin, QStringLiteral("a gradient is six integers \"x y width height angle radius\""));
+        if (p.blend && p.blend->contains(QStringLiteral("BorderColor")) &&
+            !HexString::fromString(p.blend->value(QStringLiteral("BorderColor")).toString(), true))
+            fail(p.origin, QStringLiteral("unreadable border colour"));
+        for (const auto &[rect, keyPath] : p.rects) {
+            const VocabularyNode *node = nodeForKeyPath(keyPath);
+            const bool uses = node && std::any_of(node->imageCollection.begin(), node->imageCollection.end(),
+                                                  [&](const auto &e) { return e.first == p.name; });
+            if (!uses)
+                fail(p.origin, QStringLiteral("rectangle %1: \"%2\" is no node of this picture").arg(rect, keyPath));
+        }
+        if (!p.svgKeyPath.isEmpty() && (keypath::homeOf(p.svgKeyPath) != keypath::Home::SvgTemplate ||
+                                        !seen.contains(p.svgKeyPath.section(QLatin1Char('?'), 0, 0))))
+            fail(p.origin, QStringLiteral("\"%1\" names no template node").arg(p.svgKeyPath));
+        if (!p.substitute.isEmpty() && (!pictureNames.contains(p.substitute) || p.substitute == p.name))
+            fail(p.origin, QStringLiteral("substitute \"%1\" is declared by no other picture").arg(p.substitute));
+    }
+    for (const SuppliedValue &s : m_suppliedValues) {
+        if (!seen.contains(s.keyPath))
+            fail(s.origin, QStringLiteral("supplied value for an undeclared key path \"%1\"").arg(s.keyPath));
     }
 
     QSet<QString> prefs;

@@ -68,6 +68,26 @@ struct Picture
     bool custom = false; // written by Tintora; the host ships no such file
     QStringList colors;  // colour strings painted besides those of the nodes that use the image
     QString origin;
+
+    // How Tintora recolours it (the recolouring tables are made from these).
+    bool markers = false; // painted with the mix and shade markers; recoloured by the marker rules
+    int layers = 1;       // a multi-layer TIFF (one directory per layer), flattened when recoloured
+    std::optional<PlistDict> blend; // blending parameters; none = exact colour replacement
+    // Blending rectangles "x y width height" -> the first key path of the node whose source
+    // colour (as each host version names it) the rectangle recolours.
+    QList<std::pair<QString, QString>> rects;
+    QString gradient;         // "x y width height angle radius": rebuilt as a gradient
+    bool ignoreAlpha = false; // its translucent source colours keep the target alpha less their own
+    QString svgKeyPath;       // rendered from the template this key path names
+    QString substitute;       // the picture whose reference copy is recoloured instead
+};
+
+// A value written into every applied theme whatever its nodes say.
+struct SuppliedValue
+{
+    QString keyPath;
+    PlistValue value;
+    QString origin;
 };
 
 struct Preference
@@ -96,6 +116,7 @@ public:
     const std::vector<HostValue> &hostValues() const { return m_hostValues; }
     const std::vector<Picture> &pictures() const { return m_pictures; }
     const std::vector<Preference> &preferences() const { return m_preferences; }
+    const std::vector<SuppliedValue> &suppliedValues() const { return m_suppliedValues; }
 
     // Syntax errors and broken rules (duplicate key paths, colours that do not read, images no
     // picture declares, ...). A usable vocabulary has none.
@@ -114,6 +135,7 @@ private:
     std::vector<HostValue> m_hostValues;
     std::vector<Picture> m_pictures;
     std::vector<Preference> m_preferences;
+    std::vector<SuppliedValue> m_suppliedValues;
     QList<Diagnostic> m_diagnostics;
 
     friend class VocabularyParser;

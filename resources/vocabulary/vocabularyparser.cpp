@@ -139,7 +139,7 @@ public:
     }
 
 private:
-    enum class Kind { Group, Leaf, Other };
+    enum class Kind { Group, Leaf, Picture, Other };
     struct Open
     {
         int indent;
@@ -184,15 +184,21 @@ private:
             m_stack.append({line.indent, Kind::Other, nullptr});
             return;
         }
+        if (parentKind == Kind::Picture) {
+            m_stack.append({line.indent, Kind::Other, nullptr});
+            return readPictureDetail(line, m_v.m_pictures.back());
+        }
         if (parent)
             return fail(QStringLiteral("\"%1\" belongs at the top level").arg(k));
-        m_stack.append({line.indent, Kind::Other, nullptr});
+        m_stack.append({line.indent, k == QLatin1String("picture") ? Kind::Picture : Kind::Other, nullptr});
         if (k == QLatin1String("set"))
             return readHostValue(line);
         if (k == QLatin1String("picture"))
             return readPicture(line);
         if (k == QLatin1String("pref"))
             return readPreference(line);
+        if (k == QLatin1String("supply"))
+            return readSupplied(line);
         fail(QStringLiteral("unknown declaration \"%1\"").arg(k));
     }
 
@@ -269,10 +275,18 @@ private:
                 p.colors.append(c.trimmed());
         }
         static const QRegularExpression size(QStringLiteral("^size=(\\d+)x(\\d+)$"));
+        static const QRegularExpression layers(QStringLiteral("^layers=([2-9])$"));
         for (const QString &flag : line.flags) {
             const QRegularExpressionMatch m = size.match(flag);
+            const QRegularExpressionMatch l = layers.match(flag);
             if (flag == QLatin1String("custom"))
                 p.custom = true;
+            else if (flag == QLatin1String("markers"))
+                p.markers = true;
+            else if (flag == QLatin1String("alpha"))
+                p.ignoreAlpha = true;
+            else if (l.hasMatch())
+                p.layers = l.captured(1).toInt();
             else if (flag == QLatin1String("pages=2"))
                 p.pages = 2;
             else if (m.hasMatch())
@@ -281,6 +295,46 @@ private:
                 return fail(QStringLiteral("unknown flag +%1").arg(flag));
         }
         m_v.m_pictures.push_back(p);
+    }
+
+    // The recolouring details of the picture above: "blend <key> = <value>",
+    // "rect <x y w h> = <node key path>", "gradient = ...", "svg = <key path>", "substitute = <image name>".
+    void readPictureDetail(const Line &line, Picture &p)
+    {
+        const QString &k = line.kind;
+        // "gradient = ..." has nothing between the word and its value: the line's rest starts at "= ".
+        const auto [head, value] = cut(QLatin1Char(' ') + line.rest, kValueSeparator);
+        if (!value || value->isEmpty() || !line.flags.isEmpty())
+            return fail(QStringLiteral("expected \"%1 ... = <value>\"").arg(k));
+        const bool named = k == QLatin1String("blend") || k == QLatin1String("rect");
+        if (named == head.isEmpty())
+            return fail(QStringLiteral("unexpected \"%1\" line").arg(k));
+        if (k == QLatin1String("blend")) {
+            p.blend = p.blend.value_or(PlistDict());
+            p.blend->insert(head, parseValue(*value));
+        } else if (k == QLatin1String("rect")) {
+            static const QRegularExpression rect(QStringLiteral("^\\d+ \\d+ \\d+ \\d+$"));
+            if (!rect.match(head).hasMatch())
+                return fail(QStringLiteral("a rectangle is \"x y width height\""));
+            p.blend = p.blend.value_or(PlistDict());
+            p.rects.append({head, *value});
+        } else if (k == QLatin1String("gradient")) {
+            p.gradient = *value;
+        } else if (k == QLatin1String("svg")) {
+            p.svgKeyPath = *value;
+        } else if (k == QLatin1String("substitute")) {
+            p.substitute = *value;
+        } else {
+            fail(QStringLiteral("unknown picture detail \"%1\"").arg(k));
+        }
+    }
+
+    void readSupplied(const Line &line)
+    {
+        const auto [key, value] = cut(line.rest, kValueSeparator);
+        if (key.isEmpty() || !value)
+            return fail(QStringLiteral("expected \"supply <key path> = <value>\""));
+        m_v.m_suppliedValues.push_back({key, parseValue(*value), m_origin});
     }
 
     void readPreference(const Line &line)

@@ -120,5 +120,6 @@ int main(int argc, char **argv)
 {
     QTemporaryDir root;
     g_root = &root;
+    imagefile::retainFreedMemory(); // as the application does
     return runPortingBenchmarks(argc, argv, root);
 }

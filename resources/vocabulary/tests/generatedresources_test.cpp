@@ -1,5 +1,7 @@
 #include "vocabulary/generatedresources.h"
 
+#include <QHash>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -157,3 +159,98 @@ TEST(GeneratedResourcesHue, hueDegrees_roundsAndWraps)
 }
 
 } // namespace
+
+namespace {
+
+const char kRecolourText[] = R"(group Mixer
+  group Strip
+    image +type=on Knob = sRGBColor:{40,40,40,100} : AssetSets:Windows:Mixer:Knob
+      uses knob.tif = sRGBColor:{40,40,40,100}
+      uses LOGIC10_7:knob.tif = sRGBColor:{44,44,44,100}
+      uses MAGUI:old.tif = sRGBColor:{40,40,40,35}
+      uses MAMixer:layered.tif = sRGBColor:{40,40,40,100}
+      uses LOGIC10_7:MAMixer:layered.tif = sRGBColor:{44,44,44,35}
+    leaf Fader = "default" : SVGImages/fader
+    leaf Start = sRGBColor:{1,2,3,100} : Colors.Meter.gradient.[0].color
+picture +pages=2 knob.tif
+  blend CompareHueMargin = 3
+  rect 0 1 8 4 = AssetSets:Windows:Mixer:Knob
+picture +alpha MAGUI:old.tif @-16
+picture +layers=3 +alpha MAMixer:layered.tif
+  svg = SVGImages/fader
+picture +custom +markers alternate.tif
+  substitute = knob.tif
+picture +size=48x20 meter.png
+  gradient = 2 3 40 12 90 4
+supply Colors.Meter.gradient.[0].color = sRGBColor:{9,9,9,100}
+)";
+
+PlistDict tableOf(const std::vector<std::pair<QString, PlistValue>> &tables, const char *name)
+{
+    for (const auto &[n, content] : tables) {
+        if (n == QLatin1String(name))
+            return content.isDict() ? content.toDict() : PlistDict{{"list", content}};
+    }
+    ADD_FAILURE() << "no table " << name;
+    return {};
+}
+
+} // namespace
+
+TEST(RecolourTables, eachPictureDetailGoesToTheTablesOfTheVersionsItExistsIn)
+{
+    const Vocabulary v = Vocabulary::parse({{QStringLiteral("t.voc"), QString::fromUtf8(kRecolourText)}});
+    ASSERT_TRUE(v.isValid()) << v.diagnostics().value(0).message.toStdString();
+    const auto tables = generated::recolourTables(v);
+    ASSERT_EQ(tables.size(), 10u);
+
+    const PlistDict reference = tableOf(tables, "ReferenceImageCollection");
+    EXPECT_EQ(reference.value("alternate.tif"), PlistValue("knob.tif"));
+    EXPECT_EQ(at(reference, {"customImageDataMapping", "Colors.Meter.gradient.[0].color"}),
+              PlistValue("sRGBColor:{9,9,9,100}"));
+
+    // the rectangle names the node's source colour as each version's images hold it
+    EXPECT_EQ(at(tableOf(tables, "newBlendImageCollection"), {"knob.tif", "RectToSourceColorCollection", "0 1 8 4"}),
+              PlistValue("sRGBColor:{40,40,40,100}"));
+    EXPECT_EQ(at(tableOf(tables, "newBlendImageCollection10_7"),
+                 {"knob.tif", "RectToSourceColorCollection", "0 1 8 4"}),
+              PlistValue("sRGBColor:{44,44,44,100}"));
+    EXPECT_EQ(at(tableOf(tables, "newBlendImageCollection10_7"), {"knob.tif", "CompareHueMargin"}), PlistValue(3));
+
+    // alpha lists: the translucent source colours, per version; MAGUI's picture exists only before 17
+    EXPECT_EQ(tableOf(tables, "ignoreAlphaImagesOld").value("MAGUI:old.tif"),
+              PlistValue(PlistArray{PlistValue("sRGBColor:{40,40,40,35}")}));
+    EXPECT_FALSE(tableOf(tables, "ignoreAlphaImages").contains("MAGUI:old.tif"));
+    EXPECT_EQ(tableOf(tables, "ignoreAlphaImages").value("MAMixer:layered.tif"),
+              PlistValue(PlistArray{PlistValue("sRGBColor:{44,44,44,35}")}));
+
+    EXPECT_EQ(tableOf(tables, "MultilayerImages_10_7").value("list"),
+              PlistValue(PlistArray{PlistValue("MAMixer:layered.tif")}));
+    EXPECT_EQ(tableOf(tables, "specialBlendImageCollection").value("list"),
+              PlistValue(PlistArray{PlistValue("alternate.tif")}));
+    EXPECT_EQ(tableOf(tables, "SVGImages").value("MAMixer:layered.tif"), PlistValue("SVGImages/fader"));
+    EXPECT_EQ(tableOf(tables, "gradientImageCollection").value("meter.png"), PlistValue("2 3 40 12 90 4"));
+    EXPECT_EQ(tableOf(tables, "gradientImageCollection10_7").value("meter.png"), PlistValue("2 3 40 12 90 4"));
+}
+
+TEST(RecolourTables, referenceImagesAreTheHostImagesOfEachVersionFolder)
+{
+    const Vocabulary v = Vocabulary::parse({{QStringLiteral("t.voc"), QString::fromUtf8(kRecolourText)}});
+    ASSERT_TRUE(v.isValid());
+    QHash<QString, generated::HostImage> byPath;
+    for (const generated::ReferenceImage &r : generated::referenceImages(v))
+        byPath.insert(r.path, r.image);
+    EXPECT_TRUE(byPath.contains("Images/10.3/knob.tif"));
+    EXPECT_TRUE(byPath.contains("Images/10.3/MAGUI/old.tif"));
+    EXPECT_TRUE(byPath.contains("Images/10.7/knob.tif"));
+    EXPECT_TRUE(byPath.contains("Images/10.7/MAMixer/layered.tif"));
+    EXPECT_FALSE(byPath.contains("Images/10.3/MAMixer/layered.tif"));
+    EXPECT_FALSE(byPath.contains("Images/10.7/alternate.tif")) << "custom images come from their substitute";
+    EXPECT_EQ(byPath.value("Images/10.7/MAMixer/layered.tif").layers, 3);
+    // the reference copies hold the colours each version's nodes look for
+    EXPECT_EQ(std::lround(byPath.value("Images/10.3/knob.tif").colors.at(0).r * 255), 40);
+    EXPECT_EQ(std::lround(byPath.value("Images/10.7/knob.tif").colors.at(0).r * 255), 44);
+    // nothing differs on later hosts here, so the later folders stay empty
+    for (const QString &path : byPath.keys())
+        EXPECT_FALSE(path.startsWith("Images/10.7.8/") || path.startsWith("Images/11.0/")) << path.toStdString();
+}

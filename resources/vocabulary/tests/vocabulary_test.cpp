@@ -132,6 +132,21 @@ TEST(Vocabulary, mistakes_areReportedWithTheirLine)
         {"picture AudioPlugin:x.tif\n", "names no host framework", 1},
         {"frobnicate x\n", "unknown declaration", 1},
         {"group G\n  leaf Grid : Asset Sets:Track Grids\n", "needs its settings", 2},
+        // recolouring details of pictures
+        {"picture +layers=3 x.png\n", "only a TIFF file holds layers", 1},
+        {"picture +layers=3 +pages=2 x.tif\n", "either pages or layers", 1},
+        {"picture +markers x.tif\n  blend CompareHueMargin = 3\n", "markers are read only", 1},
+        {"picture x.tif\n  gradient = 1 2 3\n", "six integers", 1},
+        {"picture x.tif\n  substitute = y.tif\n", "declared by no other picture", 1},
+        {"picture x.tif\n  substitute = x.tif\n", "declared by no other picture", 1},
+        {"picture x.tif\n  svg = SVGImages/none\n", "names no template node", 1},
+        {"picture x.tif\n  svg = Colors.A\n", "names no template node", 1},
+        {"picture x.tif\n  rect 0 0 4 = Colors.A\n", "x y width height", 2},
+        {"picture x.tif\n  rect 0 0 4 4 = Colors.A\n", "no node of this picture", 1},
+        {"picture x.tif\n  blend BorderColor = red\n", "unreadable border colour", 1},
+        {"picture x.tif\n  frob = 1\n", "unknown picture detail", 2},
+        {"picture x.tif\n  gradient 1 = 1 2 3 4 5 6\n", "unexpected", 2},
+        {"supply Colors.None = 1\n", "undeclared key path", 1},
     };
     for (const Case &c : cases) {
         const Vocabulary v = parseOne(QString::fromUtf8(c.text));

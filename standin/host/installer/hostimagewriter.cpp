@@ -56,7 +56,9 @@ std::optional<QByteArray> encodeTiff(const generated::HostImage &image)
     bool ok = true;
     for (int page = 0; page < image.pages && ok; ++page) {
         const int scale = page + 1;
-        ok = writeTiffPage(tiff, paint(image.colors, image.size * scale), 72 * scale);
+        for (int layer = 0; layer < image.layers && ok; ++layer)
+            ok = writeTiffPage(tiff, paint(image.colors, image.size * scale, image.markers, layer, image.layers),
+                               72 * scale);
     }
     TIFFClose(tiff);
     QFile file(path);
@@ -67,14 +69,34 @@ std::optional<QByteArray> encodeTiff(const generated::HostImage &image)
 
 } // namespace
 
-QImage paint(const std::vector<Color> &colors, const QSize &size)
+const std::vector<QColor> &markerColors()
+{
+    static const std::vector<QColor> colors = {
+        // mix
+        {51, 0, 51}, {30, 0, 30}, {173, 0, 173}, {255, 0, 255},
+        // shade
+        {0, 100, 0}, {100, 100, 0}, {100, 50, 0}, {100, 0, 0}, {255, 146, 0}, {255, 255, 0}, {255, 0, 0},
+        {0, 0, 255}, {255, 211, 0}, {0, 255, 255}, {0, 0, 140}, {0, 255, 0}, {60, 0, 150}, {255, 80, 100}};
+    return colors;
+}
+
+QImage paint(const std::vector<Color> &colors, const QSize &size, bool markers, int layer, int layers)
 {
     QImage image(size, QImage::Format_RGBA8888);
     image.fill(Qt::transparent);
     const int bands = std::max<int>(1, int(colors.size()));
-    const int rows = size.height() - 1; // the top row stays transparent
-    for (int y = 1; y < size.height(); ++y) {
+    // The top row stays transparent; with markers the bottom row holds them, in order, after a
+    // shade marker that starts the mix rules' previous colour.
+    const int rows = size.height() - 1 - (markers ? 1 : 0);
+    if (markers) {
+        const std::vector<QColor> &m = markerColors();
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixelColor(x, size.height() - 1, m[size_t((x + 6) % int(m.size()))]);
+    }
+    for (int y = 1; y <= rows; ++y) {
         const int band = std::min(bands - 1, (y - 1) * bands / std::max(1, rows));
+        if (band % layers != layer)
+            continue;
         const Color c = colors.empty() ? Color::srgb(0.5, 0.5, 0.5) : colors[size_t(band)];
         const QColor plain(byte(c.r), byte(c.g), byte(c.b), byte(c.a));
         const QColor shade(std::min(255, plain.red() + 12), std::min(255, plain.green() + 12),
@@ -92,7 +114,7 @@ std::optional<QByteArray> encode(const generated::HostImage &image)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!paint(image.colors, image.size).save(&buffer, "PNG"))
+    if (!paint(image.colors, image.size, image.markers).save(&buffer, "PNG"))
         return std::nullopt;
     return bytes;
 }

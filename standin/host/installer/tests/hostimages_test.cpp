@@ -86,32 +86,46 @@ TEST(HostImages, everyImageIsARealPictureCarryingItsSourceColours)
         ASSERT_TRUE(r) << r.error.toStdString();
         const std::vector<generated::HostImage> images = generated::hostImages(v, code);
         EXPECT_GT(images.size(), 40u);
-        int twoPageTiffs = 0;
+        int twoPageTiffs = 0, layered = 0, withMarkers = 0;
         for (const generated::HostImage &image : images) {
             SCOPED_TRACE(image.name.toStdString());
             const QString path =
                 imagesFolder(r.bundlePath, image.part, code) + QLatin1Char('/') + image.fileName;
             ASSERT_TRUE(QFile::exists(path));
             QImage first;
+            QSet<QRgb> present;
             if (image.fileName.endsWith(QLatin1String(".tif"))) {
+                // pages at 1x then 2x, each as many layers as the picture has
                 const std::vector<QImage> pages = tiffPages(path);
-                ASSERT_EQ(int(pages.size()), image.pages);
+                ASSERT_EQ(int(pages.size()), image.pages * image.layers);
                 if (image.pages == 2) {
                     ++twoPageTiffs;
-                    EXPECT_EQ(pages[1].size(), image.size * 2);
+                    EXPECT_EQ(pages[size_t(image.layers)].size(), image.size * 2);
                 }
                 first = pages.front();
+                for (int layer = 0; layer < image.layers; ++layer)
+                    present.unite(colorsOf(pages[size_t(layer)]));
+                layered += image.layers > 1 ? 1 : 0;
             } else {
                 ASSERT_TRUE(first.load(path, "PNG"));
+                present = colorsOf(first);
             }
             EXPECT_EQ(first.size(), image.size);
             EXPECT_EQ(first.pixelColor(0, 0).alpha(), 0) << "a transparent row the recolouring must skip";
-            const QSet<QRgb> present = colorsOf(first);
+            if (image.markers) {
+                ++withMarkers;
+                const QColor bottom = first.pixelColor(0, first.height() - 1);
+                EXPECT_NE(std::find(hostimagewriter::markerColors().begin(), hostimagewriter::markerColors().end(),
+                                    bottom),
+                          hostimagewriter::markerColors().end());
+            }
             for (const Color &c : image.colors)
                 EXPECT_TRUE(present.contains(expected(c)))
                     << qPrintable(HexString::toStringValue(c).value_or(QString()));
         }
         EXPECT_GT(twoPageTiffs, 10);
+        EXPECT_GT(withMarkers, 0);
+        EXPECT_EQ(layered > 0, code >= 17) << "multi-layer images exist from 10.7.0";
 
         // The images the application adds are not shipped.
         int custom = 0;
