@@ -1,6 +1,7 @@
 // Recolouring the pixels of one image file: every pixel that shows a node's source colour gets
 // the node's theme colour, keeping its shading and transparency.
 #include "colorizethemehelper.h"
+#include "common/recolourmarkers.h"
 
 #include "common/hexstring.h"
 #include "hsv.h"
@@ -184,31 +185,11 @@ std::vector<RectToSourceColorData> buildRectangles(const PlistValue &rectDict, c
     return rects;
 }
 
-struct MarkerMix
-{
-    uint8_t r, g, b;
-    double t;
-};
-constexpr MarkerMix kMixMarkers[] = {{51, 0, 51, 0.4}, {30, 0, 30, 0.2}, {173, 0, 173, 0.68}, {255, 0, 255, 0.8}};
-
-enum class Role { On, Off };
-struct MarkerShade
-{
-    uint8_t r, g, b;
-    Role role;
-    double factor;
-    int alphaPercent; // 0: the role's alpha times the pixel's alpha
-    bool becomesPrevious;
-};
-constexpr MarkerShade kShadeMarkers[] = {
-    {0, 100, 0, Role::Off, 0.62, 0, false},     {100, 100, 0, Role::On, 0.9, 0, false},
-    {100, 50, 0, Role::On, 0.5, 0, true},       {100, 0, 0, Role::On, 0.62, 0, false},
-    {255, 146, 0, Role::Off, 0.85, 0, true},    {255, 255, 0, Role::On, 0.75, 0, true},
-    {255, 0, 0, Role::Off, 0.62, 30, false},    {0, 0, 255, Role::Off, 0.62, 45, false},
-    {255, 211, 0, Role::Off, 0.62, 75, false},  {0, 255, 255, Role::On, 0.62, 30, false},
-    {0, 0, 140, Role::On, 0.62, 75, false},     {0, 255, 0, Role::On, 0.62, 45, false},
-    {60, 0, 150, Role::On, 0.62, 80, false},    {255, 80, 100, Role::Off, 0.62, 65, false},
-};
+using MarkerMix = recolourmarkers::Mix;
+using MarkerShade = recolourmarkers::Shade;
+using Role = recolourmarkers::Role;
+constexpr const auto &kMixMarkers = recolourmarkers::kMix;
+constexpr const auto &kShadeMarkers = recolourmarkers::kShade;
 
 std::optional<Color> markerColor(const ColorLists &lists, uint8_t R, uint8_t G, uint8_t B, uint8_t A,
                                  std::optional<Color> &previous)

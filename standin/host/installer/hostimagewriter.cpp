@@ -1,5 +1,7 @@
 #include "hostimagewriter.h"
 
+#include "common/recolourmarkers.h"
+
 #include "foundation/atomicfile.h"
 #include "hostinstallerlogging.h"
 
@@ -71,12 +73,15 @@ std::optional<QByteArray> encodeTiff(const generated::HostImage &image)
 
 const std::vector<QColor> &markerColors()
 {
-    static const std::vector<QColor> colors = {
-        // mix
-        {51, 0, 51}, {30, 0, 30}, {173, 0, 173}, {255, 0, 255},
-        // shade
-        {0, 100, 0}, {100, 100, 0}, {100, 50, 0}, {100, 0, 0}, {255, 146, 0}, {255, 255, 0}, {255, 0, 0},
-        {0, 0, 255}, {255, 211, 0}, {0, 255, 255}, {0, 0, 140}, {0, 255, 0}, {60, 0, 150}, {255, 80, 100}};
+    // The mix markers first, then the shades, in the recolouring's own order.
+    static const std::vector<QColor> colors = [] {
+        std::vector<QColor> out;
+        for (const auto &m : recolourmarkers::kMix)
+            out.emplace_back(m.r, m.g, m.b);
+        for (const auto &m : recolourmarkers::kShade)
+            out.emplace_back(m.r, m.g, m.b);
+        return out;
+    }();
     return colors;
 }
 
