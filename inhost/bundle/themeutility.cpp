@@ -108,7 +108,9 @@ void ThemeUtility::read(rt::Id settings)
             && rt::send<bool>(value, "boolValue"_sel))
             m_sharedFader |= 1u << bit;
     }
-    m_pluginGroupsMap = hk::objectForKey(settings, QStringLiteral("PluginGroupMapV2"));
+    // Mutable all the way down: the parsed colours are stored into the entries.
+    if (const hk::Obj groups = hk::objectForKey(settings, QStringLiteral("PluginGroupMapV2")))
+        m_pluginGroupsMap = hk::fromPlist(hk::toPlist(groups), true);
     if (m_pluginGroupsMap && rt::respondsToSelector(m_pluginGroupsMap, "allValues"_sel)) {
         const hk::Obj entries = rt::send<hk::Obj>(m_pluginGroupsMap, "allValues"_sel);
         for (const hk::Obj &entry : hk::items(entries)) {

@@ -1,0 +1,143 @@
+// The colour store: its own colour string reading, the defaults filter with its keep list, the
+// shared panner and fader bits, the options and their defaults.
+
+#include "bundlefixture.h"
+#include "themeutility.h"
+
+#include "hostkit/colors.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+using namespace bundletest;
+
+struct ParseCase
+{
+    const char *name;
+    const char *text;
+    std::optional<Color> expected;
+};
+
+class ParseTest : public ::testing::TestWithParam<ParseCase>
+{};
+
+TEST_P(ParseTest, OnlyTheSRGBFormGivesAColour)
+{
+    hk::ensureRegistered();
+    const ParseCase &c = GetParam();
+    const hk::Obj color = ThemeUtility::shared().fromString(QString::fromUtf8(c.text));
+    if (!c.expected) {
+        EXPECT_FALSE(color);
+        return;
+    }
+    ASSERT_TRUE(color);
+    const std::optional<Color> got = hk::colorOf(color);
+    ASSERT_TRUE(got);
+    EXPECT_NEAR(got->r, c.expected->r, 1e-9);
+    EXPECT_NEAR(got->g, c.expected->g, 1e-9);
+    EXPECT_NEAR(got->b, c.expected->b, 1e-9);
+    EXPECT_NEAR(got->a, c.expected->a, 1e-9);
+    EXPECT_EQ(got->space, Color::Space::SRGB);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Colors, ParseTest,
+    ::testing::Values(ParseCase{"OpaqueRed", "sRGBColor:{255, 0, 0, 100}", Color::srgb(1, 0, 0, 1)},
+                      ParseCase{"HalfRedCompact", "sRGBColor:{255,0,0,50}", Color::srgb(1, 0, 0, 0.5)},
+                      ParseCase{"NoAlpha", "sRGBColor:{255, 0, 0}", Color::srgb(1, 0, 0, 0.01)},
+                      ParseCase{"Spaces", "sRGBColor:{ 0 ,  51 , 255 , 100}", Color::srgb(0, 0.2, 1, 1)},
+                      ParseCase{"Gray", "GrayColor:{128, 100}", std::nullopt},
+                      ParseCase{"Lowercase", "srgbcolor:{255, 0, 0, 100}", std::nullopt},
+                      ParseCase{"Plain", "red", std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ThemeUtilityTest, CalibratedWhenAsked)
+{
+    hk::ensureRegistered();
+    writePluginHelper({{QStringLiteral("useCalibratedColor"), hk::number(true)}});
+    const std::optional<Color> got = hk::colorOf(ThemeUtility::shared().fromString(QStringLiteral("sRGBColor:{0,0,0,100}")));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->space, Color::Space::Calibrated);
+}
+
+TEST(ThemeUtilityTest, DefaultsWithoutSettingsFile)
+{
+    hk::ensureRegistered();
+    const ThemeUtility &store = ThemeUtility::shared();
+    EXPECT_FALSE(store.colorForKey(QStringLiteral("windowTitleColor")));
+    EXPECT_FALSE(store.useImagesToDraw());
+    EXPECT_FALSE(store.useTrackColorAsArrangeStripBackground());
+    EXPECT_EQ(store.emptySlotCornerRadius(), 4u);
+    for (const char *key : ThemeUtility::opacityKeys())
+        EXPECT_EQ(store.opacity(QLatin1String(key)), 100u) << key;
+    EXPECT_FALSE(store.useSharedPannerType(0));
+    EXPECT_TRUE(store.useSharedPannerType(5)); // not a type of the table
+}
+
+TEST(ThemeUtilityTest, EqualToTheDefaultDroppedUnlessKept)
+{
+    hk::ensureRegistered();
+    makeDefaultsBundle({{QStringLiteral("TextColor"), QStringLiteral("sRGBColor:{10,10,10,100}")},
+                        {QStringLiteral("OtherColor"), QStringLiteral("sRGBColor:{10,10,10,100}")},
+                        {QStringLiteral("ArrangeWorkspaceColor"), QStringLiteral("sRGBColor:{20,20,20,100}")}});
+    writePluginHelper({{QStringLiteral("TextColor"), hk::str("sRGBColor:{10,10,10,100}")},
+                       {QStringLiteral("OtherColor"), hk::str("sRGBColor:{30,30,30,100}")},
+                       {QStringLiteral("ArrangeWorkspaceColor"), hk::str("sRGBColor:{20,20,20,100}")},
+                       {QStringLiteral("NewColor"), hk::str("sRGBColor:{40,40,40,100}")},
+                       {QStringLiteral("GreyColor"), hk::str("GrayColor:{40,100}")},
+                       {QStringLiteral("NumberKey"), hk::number(5)}});
+    const ThemeUtility &store = ThemeUtility::shared();
+    EXPECT_FALSE(store.colorForKey(QStringLiteral("TextColor")));
+    EXPECT_TRUE(store.colorForKey(QStringLiteral("OtherColor")));
+    EXPECT_TRUE(store.colorForKey(QStringLiteral("ArrangeWorkspaceColor")));
+    EXPECT_TRUE(store.colorForKey(QStringLiteral("NewColor")));
+    EXPECT_FALSE(store.colorForKey(QStringLiteral("GreyColor")));
+    EXPECT_FALSE(store.colorForKey(QStringLiteral("NumberKey")));
+}
+
+TEST(ThemeUtilityTest, NoDefaultResourceFiltersNothing)
+{
+    hk::ensureRegistered();
+    writePluginHelper({{QStringLiteral("TextColor"), hk::str("sRGBColor:{10,10,10,100}")}});
+    EXPECT_TRUE(ThemeUtility::shared().colorForKey(QStringLiteral("TextColor")));
+}
+
+TEST(ThemeUtilityTest, OptionsAndSharedBits)
+{
+    hk::ensureRegistered();
+    writePluginHelper({{QStringLiteral("useImagesToDrawKnob"), hk::number(true)},
+                       {QStringLiteral("UseTrackColor_MixerOpacity"), hk::number(40)},
+                       {QStringLiteral("emptySlotBGCornerRadius"), hk::number(7)},
+                       {QStringLiteral("useSharedFader?folder"), hk::number(true)},
+                       {QStringLiteral("useSharedPanner?stereo_out"), hk::number(true)},
+                       {QStringLiteral("useSharedPanner?audio"), hk::number(false)}});
+    const ThemeUtility &store = ThemeUtility::shared();
+    EXPECT_TRUE(store.useImagesToDraw());
+    EXPECT_EQ(store.opacity(QStringLiteral("UseTrackColor_MixerOpacity")), 40u);
+    EXPECT_EQ(store.opacity(QStringLiteral("UseTrackColor_MixerAuxOpacity")), 100u);
+    EXPECT_EQ(store.emptySlotCornerRadius(), 7u);
+    EXPECT_TRUE(store.useSharedFaderType(5));
+    EXPECT_TRUE(store.useSharedFaderType(100));
+    EXPECT_FALSE(store.useSharedFaderType(8));
+    EXPECT_TRUE(store.useSharedPannerType(7));
+    EXPECT_FALSE(store.useSharedPannerType(0));
+}
+
+TEST(ThemeUtilityTest, PluginGroupColoursParsed)
+{
+    hk::ensureRegistered();
+    const hk::Obj entry = hk::mutableDictionary({{hk::str("onTextColorStr"), hk::str("sRGBColor:{255,0,0,100}")},
+                                                 {hk::str("offTextColorStr"), hk::str("")},
+                                                 {hk::str("dimTextColorStr"), hk::str("GrayColor:{1,1}")}});
+    writePluginHelper({{QStringLiteral("PluginGroupMapV2"), hk::dictionary({{hk::str("com.example.eq"), entry}})}});
+    const hk::Obj group = hk::objectForKey(ThemeUtility::shared().pluginGroupsMap(), QStringLiteral("com.example.eq"));
+    ASSERT_TRUE(group);
+    EXPECT_TRUE(hk::objectForKey(group, QStringLiteral("onTextColor")));
+    EXPECT_FALSE(hk::objectForKey(group, QStringLiteral("offTextColor")));
+    EXPECT_FALSE(hk::objectForKey(group, QStringLiteral("dimTextColor")));
+}
+
+} // namespace
