@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <functional>
+
 namespace {
 
 using rt::operator""_sel;
@@ -53,6 +55,35 @@ bool present(rt::Id settings, const char *key, hk::Obj &value)
     return bool(value);
 }
 
+hk::Obj firstSubview(rt::Id view, const std::function<bool(rt::Id)> &matches)
+{
+    if (!view || !rt::respondsToSelector(view, "subviews"_sel))
+        return {};
+    for (const hk::Obj &sub : hk::items(rt::send<hk::Obj>(view, "subviews"_sel)))
+        if (matches(sub))
+            return sub;
+    return {};
+}
+
+void observerWindowDidUpdate(rt::Id, rt::Sel, rt::Id notification)
+{
+    ThemeUtility::shared().windowDidUpdate(notification);
+}
+
+rt::Class *observerClass()
+{
+    static rt::OnceToken token;
+    static rt::Class *cls = nullptr;
+    rt::once(token, [] {
+        cls = rt::lookUpClass("ThemeUtility");
+        if (!cls)
+            cls = rt::ClassBuilder("ThemeUtility", "NSObject")
+                      .method(rt::def<&observerWindowDidUpdate>("windowDidUpdate:"))
+                      .registerClass();
+    });
+    return cls;
+}
+
 } // namespace
 
 const std::array<const char *, 10> &ThemeUtility::opacityKeys()
@@ -77,10 +108,36 @@ ThemeUtility::ThemeUtility()
 {
     for (const char *key : opacityKeys())
         m_opacities[QLatin1String(key)] = 100;
-    if (!QFileInfo::exists(exchange::pluginHelperFile()))
+    if (QFileInfo::exists(exchange::pluginHelperFile())) {
+        if (const hk::Obj settings = getColorCollection())
+            read(settings);
+    }
+    m_observer = rt::createInstance(observerClass());
+    const hk::Obj center = rt::send<hk::Obj>(rt::lookUpClass("NSNotificationCenter"), "defaultCenter"_sel);
+    rt::send(center, "addObserver:selector:name:object:"_sel, m_observer, "windowDidUpdate:"_sel,
+             hk::str("NSWindowDidUpdateNotification"), rt::Value());
+}
+
+void ThemeUtility::windowDidUpdate(rt::Id notification) const
+{
+    const hk::Obj window = rt::send<hk::Obj>(notification, "object"_sel);
+    rt::Class *windowClass = rt::lookUpClass("MAKitWindow");
+    rt::Class *panelClass = rt::lookUpClass("MAKitPanel");
+    const bool hostWindow = window
+        && ((windowClass && rt::isKindOfClass(window, windowClass)) || (panelClass && rt::isKindOfClass(window, panelClass)));
+    if (!hostWindow)
         return;
-    if (const hk::Obj settings = getColorCollection())
-        read(settings);
+    const hk::Obj color = colorForKey(QStringLiteral("windowTitleColor"));
+    if (!color)
+        return;
+    const hk::Obj content = rt::send<hk::Obj>(window, "contentView"_sel);
+    const hk::Obj frameView = rt::send<hk::Obj>(content, "superview"_sel);
+    const hk::Obj container = firstSubview(frameView, [](rt::Id v) { return rt::respondsToSelector(v, "associatedThemeFrame"_sel); });
+    const hk::Obj titlebar = firstSubview(container, [](rt::Id v) { return rt::className(v) == "NSTitlebarView"; });
+    rt::Class *fieldClass = rt::lookUpClass("NSTextField");
+    const hk::Obj field = firstSubview(titlebar, [fieldClass](rt::Id v) { return fieldClass && rt::isKindOfClass(v, fieldClass); });
+    if (field)
+        rt::send(field, "setTextColor:"_sel, color);
 }
 
 void ThemeUtility::read(rt::Id settings)

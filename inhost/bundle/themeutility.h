@@ -44,6 +44,9 @@ public:
     static hk::Obj getColorCollection();
     static void removeUnchangedColorFromDictionary(rt::Id settings);
 
+    // Colours the title of a host window with the theme's windowTitleColor.
+    void windowDidUpdate(rt::Id notification) const;
+
     // The opacity keys, in declared order.
     static const std::array<const char *, 10> &opacityKeys();
 
@@ -64,6 +67,8 @@ private:
     unsigned m_sharedFader = 0;
     hk::Obj m_pluginGroupsMap;
     std::atomic<bool> m_inDrawingMode{false};
+    // The runtime object that receives the store's notifications.
+    hk::Obj m_observer;
 };
 
 // Blanks localized format strings made on the main thread while the bundle questions the host's

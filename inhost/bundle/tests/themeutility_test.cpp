@@ -141,3 +141,71 @@ TEST(ThemeUtilityTest, PluginGroupColoursParsed)
 }
 
 } // namespace
+
+namespace {
+
+using rt::operator""_sel;
+
+hk::Obj makeWindow(const char *className)
+{
+    const hk::Obj window = rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass(className), "alloc"_sel),
+                                             "initWithContentRect:styleMask:backing:defer:"_sel,
+                                             rt::Rect{{0, 0}, {300, 200}}, 15, 2, false);
+    rt::send(window, "setTitle:"_sel, hk::str("Song"));
+    return window;
+}
+
+QString titleColor(rt::Id window)
+{
+    const hk::Obj frameView = rt::send<hk::Obj>(rt::send<hk::Obj>(window, "contentView"_sel), "superview"_sel);
+    for (const hk::Obj &container : hk::items(rt::send<hk::Obj>(frameView, "subviews"_sel))) {
+        if (!rt::respondsToSelector(container, "associatedThemeFrame"_sel))
+            continue;
+        for (const hk::Obj &bar : hk::items(rt::send<hk::Obj>(container, "subviews"_sel)))
+            for (const hk::Obj &field : hk::items(rt::send<hk::Obj>(bar, "subviews"_sel)))
+            {
+                const Color c = hk::srgbOf(rt::send<hk::Obj>(field, "textColor"_sel));
+                return QStringLiteral("%1,%2,%3,%4").arg(c.r).arg(c.g).arg(c.b).arg(c.a);
+            }
+    }
+    return {};
+}
+
+class WindowTitleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        hk::ensureRegistered();
+        if (!rt::lookUpClass("MAKitWindow"))
+            rt::ClassBuilder("MAKitWindow", "NSWindow").registerClass();
+        if (!rt::lookUpClass("MAKitPanel"))
+            rt::ClassBuilder("MAKitPanel", "NSPanel").registerClass();
+    }
+};
+
+TEST_F(WindowTitleTest, HostWindowsTakeTheTitleColour)
+{
+    writePluginHelper({{QStringLiteral("windowTitleColor"), hk::str("sRGBColor:{255,0,0,100}")}});
+    ThemeUtility::shared();
+    const hk::Obj host = makeWindow("MAKitWindow");
+    const hk::Obj panel = makeWindow("MAKitPanel");
+    const hk::Obj plain = makeWindow("NSWindow");
+    const QString before = titleColor(plain);
+    for (const hk::Obj &w : {host, panel, plain})
+        rt::send(w, "update"_sel);
+    EXPECT_EQ(titleColor(host), QStringLiteral("1,0,0,1"));
+    EXPECT_EQ(titleColor(panel), QStringLiteral("1,0,0,1"));
+    EXPECT_EQ(titleColor(plain), before);
+}
+
+TEST_F(WindowTitleTest, NoTitleColourLeavesTheHostsOwn)
+{
+    ThemeUtility::shared();
+    const hk::Obj host = makeWindow("MAKitWindow");
+    const QString before = titleColor(host);
+    rt::send(host, "update"_sel);
+    EXPECT_EQ(titleColor(host), before);
+}
+
+} // namespace
