@@ -20,9 +20,6 @@ void initializeEntry(rt::Id, rt::Sel)
     enter(categoryTable());
 }
 
-// The runtime's +initialize also reaches instances' class objects; the entry is the instance
-// method, sent by the entry trigger.
-const rt::MethodDefinition kInstanceMethods[] = {rt::def<&initializeEntry>("initialize")};
 
 } // namespace
 
@@ -65,8 +62,11 @@ void registerLoaderClass()
         hk::ensureRegistered();
         registerUtilityClass();
         registerNSStringThemeSupport();
+        // Built here, not as a namespace-scope table: this runs from the library's constructor,
+        // before the dynamic initialisers of other files. The entry is the instance method.
+        const rt::MethodDefinition instanceMethods[] = {rt::def<&initializeEntry>("initialize")};
         if (!rt::lookUpClass("LoaderClass"))
-            rt::defineClass({"LoaderClass", "NSObject", kInstanceMethods});
+            rt::defineClass({"LoaderClass", "NSObject", instanceMethods});
     });
 }
 

@@ -25,16 +25,16 @@ rt::Value customLocalizedStringWithFormat(rt::Class *self, rt::Sel, rt::Id forma
     return rt::sendArgs(self, "customLocalizedStringWithFormat:"_sel, values);
 }
 
-const rt::MethodDefinition kClassMethods[] = {
-    rt::def<&customLocalizedStringWithFormat>("customLocalizedStringWithFormat:")};
-
 } // namespace
 
 namespace bundle {
 
 void registerNSStringThemeSupport()
 {
-    rt::addCategory({"NSString", "ThemeSupport", {}, kClassMethods});
+    // A local table: this runs from the library's constructor, before other files' initialisers.
+    const rt::MethodDefinition classMethods[] = {
+        rt::def<&customLocalizedStringWithFormat>("customLocalizedStringWithFormat:")};
+    rt::addCategory({"NSString", "ThemeSupport", {}, classMethods});
 }
 
 } // namespace bundle
