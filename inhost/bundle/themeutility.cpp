@@ -1,5 +1,8 @@
 #include "themeutility.h"
 
+#include "trackcolorwarning.h"
+#include "utility.h"
+
 #include "common/exchangepaths.h"
 #include "hostkit/colors.h"
 
@@ -70,6 +73,11 @@ void observerWindowDidUpdate(rt::Id, rt::Sel, rt::Id notification)
     ThemeUtility::shared().windowDidUpdate(notification);
 }
 
+void observerDocumentDidOpen(rt::Id, rt::Sel, rt::Id notification)
+{
+    bundle::handleDocumentDidOpen(notification);
+}
+
 rt::Class *observerClass()
 {
     static rt::OnceToken token;
@@ -79,6 +87,7 @@ rt::Class *observerClass()
         if (!cls)
             cls = rt::ClassBuilder("ThemeUtility", "NSObject")
                       .method(rt::def<&observerWindowDidUpdate>("windowDidUpdate:"))
+                      .method(rt::def<&observerDocumentDidOpen>("handleDocumentDidOpen:"))
                       .registerClass();
     });
     return cls;
@@ -116,6 +125,8 @@ ThemeUtility::ThemeUtility()
     const hk::Obj center = rt::send<hk::Obj>(rt::lookUpClass("NSNotificationCenter"), "defaultCenter"_sel);
     rt::send(center, "addObserver:selector:name:object:"_sel, m_observer, "windowDidUpdate:"_sel,
              hk::str("NSWindowDidUpdateNotification"), rt::Value());
+    rt::send(center, "addObserver:selector:name:object:"_sel, m_observer, "handleDocumentDidOpen:"_sel,
+             hk::str("CLgDocumentControllerNotification_documentDidOpen"), rt::Value());
 }
 
 void ThemeUtility::windowDidUpdate(rt::Id notification) const

@@ -1,5 +1,7 @@
 #include "utility.h"
 
+#include "trackcolorwarning.h"
+
 #include "hostkit/objects.h"
 
 namespace bundle {
@@ -61,6 +63,7 @@ void registerUtilityClass()
             .classMethod(rt::def<&utilitySwizzleInstance>("swizzleInstanceMethod:orginalSelector:swizzledSelector:"))
             .classMethod(rt::def<&utilitySwizzleClass>("swizzleClassMethod:orginalSelector:swizzledSelector:"))
             .registerClass();
+        bundle::registerWarningMethods();
     });
 }
 
