@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -287,6 +288,49 @@ void ThemeUtility::removeUnchangedColorFromDictionary(rt::Id settings)
         if (hk::isString(standard) && hk::isString(value) && hk::qstr(standard) == hk::qstr(value))
             rt::send(settings, "removeObjectForKey:"_sel, key);
     }
+}
+
+hk::Obj ThemeUtility::getImage(const QString &name, double width, double height)
+{
+    {
+        const std::lock_guard lock(m_imageCacheMutex);
+        if (const auto it = m_imageCache.find(name); it != m_imageCache.end())
+            return it->second;
+    }
+    const hk::Obj bundle = rt::send<hk::Obj>(rt::lookUpClass("NSBundle"), "bundleWithIdentifier:"_sel,
+                                             hk::str(kBundleIdentifier));
+    hk::Obj image = rt::send<hk::Obj>(bundle, "imageForResource:"_sel, hk::str(name));
+    if (image && width != 0 && height != 0)
+        rt::send(image, "setSize:"_sel, rt::Size{width, height});
+    if (image && name.startsWith(QLatin1String("mixer_panner_pointer"))) {
+        if (const hk::Obj flipped = flipImageVertically(image)) {
+            image = flipped;
+            const std::lock_guard lock(m_imageCacheMutex);
+            m_imageCache[name] = image;
+        }
+    }
+    return image;
+}
+
+hk::Obj ThemeUtility::flipImageVertically(rt::Id image)
+{
+    const hk::Obj tiff = rt::send<hk::Obj>(image, "TIFFRepresentation"_sel);
+    const hk::Obj reps = rt::send<hk::Obj>(rt::lookUpClass("NSBitmapImageRep"), "imageRepsWithData:"_sel, tiff);
+    if (!reps || hk::items(reps).empty())
+        return {};
+    const hk::Obj flipped = rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass("NSImage"), "alloc"_sel),
+                                              "initWithSize:"_sel, rt::send<rt::Size>(image, "size"_sel));
+    for (const hk::Obj &rep : hk::items(reps)) {
+        auto *data = rt::send<unsigned char *>(rep, "bitmapData"_sel);
+        const qint64 bytesPerRow = rt::send<qint64>(rep, "bytesPerRow"_sel);
+        const qint64 rows = rt::send<qint64>(rep, "pixelsHigh"_sel);
+        if (!data || bytesPerRow <= 0)
+            return {};
+        for (qint64 top = 0, bottom = rows - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(data + top * bytesPerRow, data + (top + 1) * bytesPerRow, data + bottom * bytesPerRow);
+        rt::send(flipped, "addRepresentation:"_sel, rep);
+    }
+    return flipped;
 }
 
 DrawingModeGuard::DrawingModeGuard()

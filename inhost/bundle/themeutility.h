@@ -44,6 +44,11 @@ public:
     static hk::Obj getColorCollection();
     static void removeUnchangedColorFromDictionary(rt::Id settings);
 
+    // The bundle's image resource, sized when both sides are non-zero. Pointer images are drawn
+    // upside down by the host's panners: they come flipped and are cached, flipped, by name.
+    hk::Obj getImage(const QString &name, double width, double height);
+    static hk::Obj flipImageVertically(rt::Id image);
+
     // Colours the title of a host window with the theme's windowTitleColor.
     void windowDidUpdate(rt::Id notification) const;
 
@@ -67,6 +72,8 @@ private:
     unsigned m_sharedFader = 0;
     hk::Obj m_pluginGroupsMap;
     std::atomic<bool> m_inDrawingMode{false};
+    std::mutex m_imageCacheMutex;
+    std::map<QString, hk::Obj> m_imageCache;
     // The runtime object that receives the store's notifications.
     hk::Obj m_observer;
 };

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QImage>
+
 #include <optional>
 
 namespace {
@@ -206,6 +209,56 @@ TEST_F(WindowTitleTest, NoTitleColourLeavesTheHostsOwn)
     const QString before = titleColor(host);
     rt::send(host, "update"_sel);
     EXPECT_EQ(titleColor(host), before);
+}
+
+} // namespace
+
+namespace {
+
+using rt::operator""_sel;
+
+// Resources/<name>.png of the defaults bundle: the top row red, the bottom row blue.
+void writeImage(const QString &name)
+{
+    QImage image(2, 2, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgb(255, 0, 0));
+    image.setPixel(1, 0, qRgb(255, 0, 0));
+    image.setPixel(0, 1, qRgb(0, 0, 255));
+    image.setPixel(1, 1, qRgb(0, 0, 255));
+    ASSERT_TRUE(image.save(QDir::homePath() + QStringLiteral("/DefaultsBundle/TintoraHelper.bundle/Contents/Resources/") + name
+                           + QStringLiteral(".png")));
+}
+
+// The colour of the image's top row, as its first representation holds it.
+QString topRow(rt::Id image)
+{
+    const hk::Obj rep = hk::items(rt::send<hk::Obj>(image, "representations"_sel)).front();
+    const hk::Obj tiff = rt::send<hk::Obj>(rep, "TIFFRepresentation"_sel);
+    const QImage decoded = QImage::fromData(hk::bytes(tiff));
+    return decoded.pixelColor(0, 0).name();
+}
+
+TEST(ImageCacheTest, PointerImagesComeFlippedAndCached)
+{
+    hk::ensureRegistered();
+    makeDefaultsBundle({});
+    writeImage(QStringLiteral("mixer_panner_pointer_audio"));
+    writeImage(QStringLiteral("mixer_panner_knob_audio"));
+    ThemeUtility &store = ThemeUtility::shared();
+    const hk::Obj first = store.getImage(QStringLiteral("mixer_panner_pointer_audio"), 10, 12);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(topRow(first), QStringLiteral("#0000ff"));
+    const hk::Obj second = store.getImage(QStringLiteral("mixer_panner_pointer_audio"), 30, 30);
+    EXPECT_EQ(second.get(), first.get());
+    const rt::Size size = rt::send<rt::Size>(second, "size"_sel);
+    EXPECT_EQ(size.width, 10);
+    EXPECT_EQ(size.height, 12);
+
+    const hk::Obj knob = store.getImage(QStringLiteral("mixer_panner_knob_audio"), 0, 0);
+    ASSERT_TRUE(knob);
+    EXPECT_EQ(topRow(knob), QStringLiteral("#ff0000"));
+    EXPECT_NE(store.getImage(QStringLiteral("mixer_panner_knob_audio"), 0, 0).get(), knob.get());
+    EXPECT_FALSE(store.getImage(QStringLiteral("mixer_panner_pointer_bus"), 0, 0));
 }
 
 } // namespace
