@@ -1,6 +1,7 @@
 #include "recolouring.h"
 
 #include "bitmaphelpers.h"
+#include "mynsbitmapimagerep.h"
 
 #include "hostkit/colors.h"
 
@@ -80,7 +81,7 @@ hk::Obj applyTransformation(rt::Id image, const std::vector<RectToSourceColorDat
     const hk::Obj cgImage = rt::send<hk::Obj>(image, "CGImageForProposedRect:context:hints:"_sel, rt::Value(), rt::Value(), rt::Value());
     if (!cgImage)
         return {};
-    const hk::Obj bitmap = rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass("NSBitmapImageRep"), "alloc"_sel),
+    const hk::Obj bitmap = rt::send<hk::Obj>(rt::send<hk::Obj>(registerMyNSBitmapImageRep(), "alloc"_sel),
                                              "initWithCGImage:"_sel, cgImage);
     applyTransformationToBitMap(bitmap, rules);
     const hk::Obj result = rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass("NSImage"), "alloc"_sel), "initWithSize:"_sel,

@@ -1,7 +1,9 @@
 // Recolouring rules over a bitmap: rectangles, exact matches, the first rule only, transparent
 // pixels left alone.
 
+#include "mynsbitmapimagerep.h"
 #include "recolouring.h"
+#include "utility.h"
 
 #include "hostkit/colors.h"
 
@@ -84,6 +86,52 @@ TEST_F(RecolouringTest, AlphaComparedWhenAskedAndLoweredWithinRange)
     // A large ignoreAlphaValue would give a negative alpha: it stays at 0.
     applyTransformationToBitMap(bitmap, {{rt::Rect{{1, 0}, {1, 1}}, srgb(1, 0, 0), srgb(0, 0, 1), 5, false}});
     EXPECT_EQ(pixel(bitmap, 1)[3], 0);
+}
+
+} // namespace
+
+namespace {
+
+int g_baseNameCalls = 0;
+
+hk::Obj countingColorSpaceName(rt::Id self, rt::Sel)
+{
+    ++g_baseNameCalls;
+    return rt::send<hk::Obj>(self, "countingColorSpaceName"_sel); // the base class's own, after the swap
+}
+
+TEST_F(RecolouringTest, BitmapKeepsItsColourSpaceName)
+{
+    rt::Class *base = rt::lookUpClass("NSBitmapImageRep");
+    const rt::MethodDefinition methods[] = {rt::def<&countingColorSpaceName>("countingColorSpaceName")};
+    rt::addMethods(base, methods);
+    ASSERT_TRUE(swizzleInstanceMethod(base, "colorSpaceName"_sel, "countingColorSpaceName"_sel));
+    rt::Class *mine = registerMyNSBitmapImageRep();
+    const hk::Obj bitmap = rt::send<hk::Obj>(
+        rt::send<hk::Obj>(mine, "alloc"_sel),
+        "initWithBitmapDataPlanes:pixelsWide:pixelsHigh:bitsPerSample:samplesPerPixel:hasAlpha:isPlanar:colorSpaceName:bytesPerRow:bitsPerPixel:"_sel,
+        rt::Value(static_cast<unsigned char **>(nullptr)), qint64(2), qint64(1), qint64(8), qint64(4), true, false,
+        hk::str("NSDeviceRGBColorSpace"), qint64(8), qint64(32));
+    ASSERT_TRUE(bitmap);
+    const QString first = hk::qstr(rt::send<hk::Obj>(bitmap, "colorSpaceName"_sel));
+    const QString second = hk::qstr(rt::send<hk::Obj>(bitmap, "colorSpaceName"_sel));
+    EXPECT_EQ(first, QStringLiteral("NSDeviceRGBColorSpace"));
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(g_baseNameCalls, 1);
+}
+
+TEST_F(RecolouringTest, ImageRecolouredAsANewImage)
+{
+    const hk::Obj image = rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass("NSImage"), "alloc"_sel), "initWithSize:"_sel,
+                                            rt::Size{2, 1});
+    rt::send(image, "addRepresentation:"_sel, makeBitmap({{255, 0, 0, 255}, {0, 0, 255, 255}}));
+    const hk::Obj result = applyTransformation(image, {{rt::Rect{{0, 0}, {2, 1}}, srgb(1, 0, 0), srgb(0, 1, 0), 0, false}});
+    ASSERT_TRUE(result);
+    EXPECT_NE(result.get(), image.get());
+    const hk::Obj rep = hk::items(rt::send<hk::Obj>(result, "representations"_sel)).front();
+    EXPECT_EQ(rt::className(rep), "MyNSBitmapImageRep");
+    EXPECT_EQ(pixel(rep, 0), expectedOf(pixelColorWithRed(0, 1, 0, 1)));
+    EXPECT_EQ(pixel(rep, 1), (std::array<int, 4>{0, 0, 255, 255}));
 }
 
 } // namespace
