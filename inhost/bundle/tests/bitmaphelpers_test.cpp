@@ -130,3 +130,27 @@ TEST(BitmapHelpersTest, TrackTypeOfANode)
 }
 
 } // namespace
+
+namespace {
+
+TEST(BitmapHelpersTest, SublayerByName)
+{
+    hk::ensureRegistered();
+    const auto layer = [](const char *name) {
+        const hk::Obj l = rt::send<hk::Obj>(rt::lookUpClass("CALayer"), "layer"_sel);
+        rt::send(l, "setName:"_sel, hk::str(name));
+        return l;
+    };
+    const hk::Obj root = layer("root");
+    const hk::Obj first = layer("fill");
+    const hk::Obj second = layer("fill");
+    const hk::Obj grandchild = layer("grid");
+    rt::send(root, "addSublayer:"_sel, first);
+    rt::send(root, "addSublayer:"_sel, second);
+    rt::send(first, "addSublayer:"_sel, grandchild);
+    EXPECT_EQ(sublayerWithName(root, QStringLiteral("fill")).get(), first.get());
+    EXPECT_FALSE(sublayerWithName(root, QStringLiteral("grid"))); // direct sublayers only
+    EXPECT_FALSE(sublayerWithName(nullptr, QStringLiteral("fill")));
+}
+
+} // namespace
