@@ -20,6 +20,16 @@ void initializeEntry(rt::Id, rt::Sel)
     enter(categoryTable());
 }
 
+bool useCustomThemeMethod(rt::Id, rt::Sel)
+{
+    return useCustomTheme();
+}
+
+hk::Obj getSelectedThemeNameMethod(rt::Id, rt::Sel)
+{
+    return hk::str(getSelectedThemeName());
+}
+
 
 } // namespace
 
@@ -64,7 +74,11 @@ void registerLoaderClass()
         registerNSStringThemeSupport();
         // Built here, not as a namespace-scope table: this runs from the library's constructor,
         // before the dynamic initialisers of other files. The entry is the instance method.
-        const rt::MethodDefinition instanceMethods[] = {rt::def<&initializeEntry>("initialize")};
+        const rt::MethodDefinition instanceMethods[] = {
+            rt::def<&initializeEntry>("initialize"),
+            rt::def<&useCustomThemeMethod>("useCustomTheme"),
+            rt::def<&getSelectedThemeNameMethod>("getSelectedThemeName"),
+        };
         if (!rt::lookUpClass("LoaderClass"))
             rt::defineClass({"LoaderClass", "NSObject", instanceMethods});
     });

@@ -115,6 +115,10 @@ TEST_P(GateTest, SelectedThemeDecides)
     if (c.writeFile)
         writeSelectedTheme(QString::fromUtf8(c.theme));
     EXPECT_EQ(bundle::useCustomTheme(), c.custom);
+    const hk::Obj loader = make("LoaderClass");
+    EXPECT_EQ(rt::send<bool>(loader, "useCustomTheme"_sel), c.custom);
+    EXPECT_EQ(hk::qstr(rt::send<hk::Obj>(loader, "getSelectedThemeName"_sel)),
+              c.writeFile ? QString::fromUtf8(c.theme) : QStringLiteral("Default"));
     bundle::enter(table());
     if (c.custom)
         EXPECT_FALSE(swaps().isEmpty());
