@@ -175,6 +175,9 @@ QJsonObject HostApplication::renderWindow(const QJsonObject &request)
     const Obj w = window(name);
     if (!w)
         return errorReply(QStringLiteral("no window \"%1\"").arg(name));
+    // The platform updates each window once per pass of its event loop, before drawing; a render
+    // request is such a pass.
+    rt::send(w, "update"_sel);
     rt::send(w, "display"_sel);
     const QImage image = hk::windowImage(w);
     QByteArray png;

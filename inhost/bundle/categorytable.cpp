@@ -1,0 +1,131 @@
+#include "categorytable.h"
+
+#include "themeutility.h"
+#include "utility.h"
+
+#include "hostkit/objects.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace bundle {
+
+namespace {
+
+using rt::operator""_sel;
+
+const SwapPair kNSStringPairs[] = {
+    {"localizedStringWithFormat:", "customLocalizedStringWithFormat:", true},
+};
+const SwapTarget kNSStringTargets[] = {{nullptr, kNSStringPairs}};
+
+// Later rows follow in their order after the first.
+const CategoryRow kCategoryTable[] = {
+    {"NSString", kNSStringTargets, CategoryRow::Condition::TrackColorAsArrangeStripBackground},
+};
+
+std::mutex &registryMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Category class name -> its row.
+std::map<std::string, const CategoryRow *, std::less<>> &registeredRows()
+{
+    static std::map<std::string, const CategoryRow *, std::less<>> rows;
+    return rows;
+}
+
+// One once token per target class, for the life of the process.
+rt::OnceToken &onceTokenFor(rt::Class *target)
+{
+    static std::map<rt::Class *, std::unique_ptr<rt::OnceToken>> tokens;
+    const std::lock_guard lock(registryMutex());
+    std::unique_ptr<rt::OnceToken> &token = tokens[target];
+    if (!token)
+        token = std::make_unique<rt::OnceToken>();
+    return *token;
+}
+
+void installPairs(rt::Class *target, std::span<const SwapPair> pairs, const InstallOptions &options)
+{
+    for (const SwapPair &pair : pairs) {
+        if (pair.imagesOnly && !options.useImagesToDraw)
+            continue;
+        if (pair.classMethod)
+            swizzleClassMethod(target->metaclass(), rt::sel(pair.replaced), rt::sel(pair.replacing));
+        else
+            swizzleInstanceMethod(target, rt::sel(pair.replaced), rt::sel(pair.replacing));
+    }
+}
+
+InstallOptions currentOptions()
+{
+    InstallOptions options;
+    options.useTrackColorAsArrangeStripBackground = ThemeUtility::shared().useTrackColorAsArrangeStripBackground();
+    options.useImagesToDraw = ThemeUtility::shared().useImagesToDraw();
+    return options;
+}
+
+void addSwizzleMethod(rt::Class *self, rt::Sel)
+{
+    const CategoryRow *row = nullptr;
+    {
+        const std::lock_guard lock(registryMutex());
+        const auto it = registeredRows().find(self->name());
+        if (it != registeredRows().end())
+            row = it->second;
+    }
+    if (row)
+        installRow(*row, currentOptions());
+}
+
+const rt::MethodDefinition kAddSwizzleMethod[] = {rt::def<&addSwizzleMethod>("addSwizzleMethod")};
+
+} // namespace
+
+std::span<const CategoryRow> categoryTable()
+{
+    return kCategoryTable;
+}
+
+void installRow(const CategoryRow &row, const InstallOptions &options)
+{
+    rt::Class *own = rt::lookUpClass(row.categoryClass);
+    for (const SwapTarget &target : row.targets) {
+        rt::Class *cls = target.hostClassName ? rt::lookUpClass(target.hostClassName) : own;
+        if (!cls)
+            continue;
+        if (target.onceToken)
+            rt::once(onceTokenFor(cls), [&] { installPairs(cls, target.pairs, options); });
+        else
+            installPairs(cls, target.pairs, options);
+    }
+}
+
+void registerRows(std::span<const CategoryRow> rows)
+{
+    for (const CategoryRow &row : rows) {
+        {
+            const std::lock_guard lock(registryMutex());
+            registeredRows()[row.categoryClass] = &row;
+        }
+        rt::addCategory({row.categoryClass, "ThemeSupport", {}, kAddSwizzleMethod});
+    }
+}
+
+void installRows(std::span<const CategoryRow> rows, const InstallOptions &options)
+{
+    for (const CategoryRow &row : rows) {
+        if (row.condition == CategoryRow::Condition::TrackColorAsArrangeStripBackground
+            && !options.useTrackColorAsArrangeStripBackground)
+            continue;
+        if (rt::Class *cls = rt::lookUpClass(row.categoryClass))
+            rt::send(cls, "addSwizzleMethod"_sel);
+    }
+}
+
+} // namespace bundle

@@ -1,0 +1,87 @@
+#include "loaderclass.h"
+
+#include "gridsettingsreader.h"
+#include "themeutility.h"
+#include "utility.h"
+
+#include "common/exchangepaths.h"
+#include "hostkit/objects.h"
+
+namespace bundle {
+
+void registerNSStringThemeSupport();
+
+namespace {
+
+using rt::operator""_sel;
+
+void initializeEntry(rt::Id, rt::Sel)
+{
+    enter(categoryTable());
+}
+
+bool useCustomThemeMethod(rt::Id, rt::Sel)
+{
+    return useCustomTheme();
+}
+
+hk::Obj getSelectedThemeNameMethod(rt::Id, rt::Sel)
+{
+    return hk::str(getSelectedThemeName());
+}
+
+
+} // namespace
+
+QString getSelectedThemeName()
+{
+    const hk::Obj defaults = rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass("NSUserDefaults"), "alloc"_sel),
+                                               "initWithSuiteName:"_sel, hk::str(exchange::kApplicationDomain));
+    const hk::Obj name = rt::send<hk::Obj>(defaults, "objectForKey:"_sel, hk::str("kLastSelectedTheme"));
+    if (!name || !hk::isString(name))
+        return QStringLiteral("Default");
+    return hk::qstr(name);
+}
+
+bool useCustomTheme()
+{
+    return getSelectedThemeName() != QLatin1String("Default");
+}
+
+void enter(std::span<const CategoryRow> table)
+{
+    static rt::OnceToken token;
+    rt::once(token, [table] {
+        if (useCustomTheme()) {
+            registerUtilityClass();
+            registerRows(table);
+            const ThemeUtility &store = ThemeUtility::shared();
+            InstallOptions options;
+            options.useTrackColorAsArrangeStripBackground = store.useTrackColorAsArrangeStripBackground();
+            options.useImagesToDraw = store.useImagesToDraw();
+            installRows(table, options);
+        }
+        QorvBundleGridStart();
+    });
+}
+
+void registerLoaderClass()
+{
+    static rt::OnceToken token;
+    rt::once(token, [] {
+        hk::ensureRegistered();
+        registerUtilityClass();
+        registerNSStringThemeSupport();
+        // Built here, not as a namespace-scope table: this runs from the library's constructor,
+        // before the dynamic initialisers of other files. The entry is the instance method.
+        const rt::MethodDefinition instanceMethods[] = {
+            rt::def<&initializeEntry>("initialize"),
+            rt::def<&useCustomThemeMethod>("useCustomTheme"),
+            rt::def<&getSelectedThemeNameMethod>("getSelectedThemeName"),
+        };
+        if (!rt::lookUpClass("LoaderClass"))
+            rt::defineClass({"LoaderClass", "NSObject", instanceMethods});
+    });
+}
+
+} // namespace bundle

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "categorytable.h"
+
+#include <QString>
+
+// The bundle's principal class LoaderClass and its entry.
+namespace bundle {
+
+// The main application's selected theme: "Default" when its preferences cannot be read or hold
+// no name.
+QString getSelectedThemeName();
+// NO only for the built-in theme named exactly "Default".
+bool useCustomTheme();
+
+// The entry's work over a table: the gate, the table's rows in order, the grid watcher. Runs
+// once per process; later calls do nothing, so replacements are never swapped back.
+void enter(std::span<const CategoryRow> table);
+
+// Registers LoaderClass and the rows of the product table (idempotent).
+void registerLoaderClass();
+
+} // namespace bundle

@@ -1,0 +1,107 @@
+// The bundle in stand-in hosts that load it as one of their plug-ins: a theme's window title
+// colour reaches the host's window titles; with the built-in theme nothing is replaced and the
+// grid settings are still watched.
+
+#include "control/hostprocess.h"
+#include "foundation/plistio.h"
+#include "foundation/standardpaths.h"
+#include "hostinstaller.h"
+#include "testsupport/hostfixture.h"
+
+#include "common/exchangepaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+QString install(const char *version)
+{
+    const hostinstaller::Result r = hostinstaller::install(QString::fromLatin1(version), standardpaths::applications());
+    EXPECT_TRUE(r) << r.error.toStdString();
+    return r.bundlePath;
+}
+
+void writePlist(const QString &path, const QString &xmlEntries)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>%1</dict></plist>\n")
+                   .arg(xmlEntries)
+                   .toUtf8());
+}
+
+struct HostRun
+{
+    int titleRedPixels = -1;
+    bool watchesGridFile = false;
+    QString stderrText;
+};
+
+HostRun runHost(const char *version, const char *theme)
+{
+    HostRun run;
+    const QString app = install(version);
+    const QString plugIn = app + QStringLiteral("/Contents/PlugIns/TintoraHelper.bundle");
+    EXPECT_TRUE(testsupport::copyFolder(QStringLiteral(TINTORA_HELPER_BUNDLE), plugIn));
+    writePlist(exchange::applicationPreferencesFile(),
+               QStringLiteral("<key>kLastSelectedTheme</key><string>%1</string>").arg(QLatin1String(theme)));
+    writePlist(exchange::pluginHelperFile(),
+               QStringLiteral("<key>windowTitleColor</key><string>sRGBColor:{255,0,0,100}</string>"));
+    writePlist(exchange::gridSettingsFile(), QStringLiteral("<key>enabled</key><true/>"));
+
+    HostProcess host(app);
+    if (!host.start({})) {
+        ADD_FAILURE() << "the host did not start: " << host.standardError().toStdString();
+        return run;
+    }
+    const std::optional<QJsonObject> state = host.request(QStringLiteral("state"));
+    const std::optional<QJsonObject> render = host.request(QStringLiteral("render"), {{QStringLiteral("window"), QStringLiteral("arrange")}});
+    if (state) {
+        // The watch holds a descriptor of the settings file.
+        const std::string fds = "/proc/" + std::to_string(state->value(QStringLiteral("pid")).toInteger()) + "/fd";
+        const std::string wanted = QFile::encodeName(QFileInfo(exchange::gridSettingsFile()).canonicalFilePath()).toStdString();
+        std::error_code error;
+        for (const auto &entry : std::filesystem::directory_iterator(fds, error))
+            if (std::filesystem::read_symlink(entry.path(), error) == wanted)
+                run.watchesGridFile = true;
+    }
+    if (render) {
+        const QImage image = QImage::fromData(QByteArray::fromBase64(render->value(QStringLiteral("png")).toString().toLatin1()));
+        run.titleRedPixels = 0;
+        // The title bar: the top 22 points.
+        for (int y = 0; y < std::min(22, image.height()); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == qRgb(255, 0, 0))
+                    ++run.titleRedPixels;
+    }
+    EXPECT_TRUE(host.quit());
+    run.stderrText = host.standardError();
+    return run;
+}
+
+TEST(BundleEndToEnd, themeColoursTheWindowTitles)
+{
+    for (const char *version : {"10.8.1", "11.0.1"}) {
+        SCOPED_TRACE(version);
+        const HostRun run = runHost(version, "Midnight");
+        EXPECT_GT(run.titleRedPixels, 0) << run.stderrText.toStdString();
+        EXPECT_TRUE(run.watchesGridFile);
+    }
+}
+
+TEST(BundleEndToEnd, defaultThemeReplacesNothingButWatchesTheGrid)
+{
+    const HostRun run = runHost("11.0.1", "Default");
+    EXPECT_EQ(run.titleRedPixels, 0) << run.stderrText.toStdString();
+    EXPECT_TRUE(run.watchesGridFile);
+}
+
+} // namespace
