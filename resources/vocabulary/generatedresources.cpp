@@ -326,6 +326,36 @@ std::vector<ReferenceImage> referenceImages(const Vocabulary &v)
     return out;
 }
 
+std::vector<ReferenceImage> bundleImages()
+{
+    const std::vector<Color> face{Color::srgb(0.35, 0.35, 0.37), Color::srgb(0.85, 0.85, 0.87)};
+    std::vector<ReferenceImage> out;
+    const auto add = [&](const QString &name, QSize size) {
+        HostImage image;
+        image.name = name;
+        image.fileName = name + QLatin1String(".png");
+        image.size = size;
+        image.colors = face;
+        out.push_back({image.fileName, image});
+    };
+    const auto both = [&](const QString &name, QSize size) {
+        add(name, size);
+        add(name + QLatin1String("_sel"), size);
+    };
+    const QStringList types{QStringLiteral("audio"), QStringLiteral("instrument"), QStringLiteral("aux"),
+                            QStringLiteral("bus"),   QStringLiteral("stereo_out"), QStringLiteral("folder")};
+    for (const char *panner : {"mixer_panner_stereo_bg", "mixer_panner_pointer", "mixer_panner_knob"}) {
+        both(QLatin1String(panner), QSize(24, 24));
+        for (const QString &type : types)
+            both(QLatin1String(panner) + u'_' + type, QSize(24, 24));
+    }
+    for (const QString &type : types + QStringList{QStringLiteral("master")})
+        both(QStringLiteral("mixer_fader_") + type, QSize(16, 32));
+    add(QStringLiteral("FaderScale"), QSize(134, 398));
+    add(QStringLiteral("LongFaderScale"), QSize(134, 598));
+    return out;
+}
+
 PlistDict hostPreferences(const Vocabulary &v)
 {
     PlistDict prefs;
