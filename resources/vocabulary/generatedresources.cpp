@@ -1,5 +1,6 @@
 #include "generatedresources.h"
 
+#include "common/bundleimagenames.h"
 #include "common/hexstring.h"
 #include "keypath.h"
 
@@ -340,17 +341,16 @@ std::vector<ReferenceImage> bundleImages()
     };
     const auto both = [&](const QString &name, QSize size) {
         add(name, size);
-        add(name + QLatin1String("_sel"), size);
+        add(name + QLatin1String(bundleimagenames::kSelectedSuffix), size);
     };
-    const QStringList types{QStringLiteral("audio"), QStringLiteral("instrument"), QStringLiteral("aux"),
-                            QStringLiteral("bus"),   QStringLiteral("stereo_out"), QStringLiteral("folder")};
-    for (const char *panner : {"mixer_panner_stereo_bg", "mixer_panner_pointer", "mixer_panner_knob"}) {
+    for (const char *panner : bundleimagenames::kPannerPrefixes) {
         both(QLatin1String(panner), QSize(24, 24));
-        for (const QString &type : types)
-            both(QLatin1String(panner) + u'_' + type, QSize(24, 24));
+        for (const bundleimagenames::TypeWord &t : bundleimagenames::kTypeWords)
+            if (!t.fadersOnly)
+                both(QLatin1String(panner) + u'_' + QLatin1String(t.word), QSize(24, 24));
     }
-    for (const QString &type : types + QStringList{QStringLiteral("master")})
-        both(QStringLiteral("mixer_fader_") + type, QSize(16, 32));
+    for (const bundleimagenames::TypeWord &t : bundleimagenames::kTypeWords)
+        both(QLatin1String(bundleimagenames::kFaderPrefix) + u'_' + QLatin1String(t.word), QSize(16, 32));
     add(QStringLiteral("FaderScale"), QSize(134, 398));
     add(QStringLiteral("LongFaderScale"), QSize(134, 598));
     return out;
