@@ -1,5 +1,7 @@
 #include "bitmaphelpers.h"
 
+#include "common/bundleimagenames.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,16 +14,10 @@ using rt::operator""_sel;
 
 const char *typeWord(int trackType, bool withMaster)
 {
-    switch (trackType) {
-    case Audio: return "audio";
-    case Instrument: return "instrument";
-    case Aux: return "aux";
-    case Bus: return "bus";
-    case StereoOut: return "stereo_out";
-    case Folder: return "folder";
-    case Master: return withMaster ? "master" : nullptr;
-    default: return nullptr;
-    }
+    for (const bundleimagenames::TypeWord &t : bundleimagenames::kTypeWords)
+        if (t.trackType == trackType && (withMaster || !t.fadersOnly))
+            return t.word;
+    return nullptr;
 }
 
 QString pannerName(const char *prefix, bool selected, int trackType, bool useSharedType)
@@ -30,7 +26,7 @@ QString pannerName(const char *prefix, bool selected, int trackType, bool useSha
     if (const char *word = typeWord(trackType, false); word && !useSharedType)
         name += u'_' + QLatin1String(word);
     if (selected)
-        name += QLatin1String("_sel");
+        name += QLatin1String(bundleimagenames::kSelectedSuffix);
     return name;
 }
 
@@ -38,17 +34,17 @@ QString pannerName(const char *prefix, bool selected, int trackType, bool useSha
 
 QString getmixerPannerStereo(bool selected, int trackType, bool useSharedType)
 {
-    return pannerName("mixer_panner_stereo_bg", selected, trackType, useSharedType);
+    return pannerName(bundleimagenames::kPannerPrefixes[0], selected, trackType, useSharedType);
 }
 
 QString getmixerPannerPointer(bool selected, int trackType, bool useSharedType)
 {
-    return pannerName("mixer_panner_pointer", selected, trackType, useSharedType);
+    return pannerName(bundleimagenames::kPannerPrefixes[1], selected, trackType, useSharedType);
 }
 
 QString getmixerPannerKnob(bool selected, int trackType, bool useSharedType)
 {
-    return pannerName("mixer_panner_knob", selected, trackType, useSharedType);
+    return pannerName(bundleimagenames::kPannerPrefixes[2], selected, trackType, useSharedType);
 }
 
 QString getFaderImage(bool selected, int trackType, bool useSharedType)
@@ -56,7 +52,8 @@ QString getFaderImage(bool selected, int trackType, bool useSharedType)
     const char *word = typeWord(trackType, true);
     if (useSharedType || !word)
         return {};
-    return QLatin1String("mixer_fader_") + QLatin1String(word) + (selected ? QLatin1String("_sel") : QLatin1String(""));
+    return QLatin1String(bundleimagenames::kFaderPrefix) + u'_' + QLatin1String(word) +
+           (selected ? QLatin1String(bundleimagenames::kSelectedSuffix) : QLatin1String(""));
 }
 
 hk::Obj getNodeWithName(rt::Id nodes, const QString &name)

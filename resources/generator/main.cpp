@@ -1,6 +1,7 @@
 // tintora-resgen <resources folder>: makes the resources that come from the vocabulary: the default
 // tree, the recolouring tables and the reference copies of the host's images. Fails, and writes
 // nothing, when the vocabulary has errors.
+// tintora-resgen --bundle-images <folder>: paints the helper bundle's own images into that folder.
 #include "foundation/plistio.h"
 #include "hostimagewriter.h"
 #include "vocabulary/generatedresources.h"
@@ -15,8 +16,19 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 3 && args.at(1) == QLatin1String("--bundle-images")) {
+        const QDir out(args.at(2));
+        for (const generated::ReferenceImage &r : generated::bundleImages()) {
+            const QString path = out.filePath(r.path);
+            if (!QDir().mkpath(out.path()) || !hostimagewriter::write(path, r.image)) {
+                std::fprintf(stderr, "tintora-resgen: cannot write %s\n", qPrintable(path));
+                return 1;
+            }
+        }
+        return 0;
+    }
     if (args.size() != 2) {
-        std::fprintf(stderr, "usage: tintora-resgen <resources folder>\n");
+        std::fprintf(stderr, "usage: tintora-resgen <resources folder> | --bundle-images <folder>\n");
         return 2;
     }
     const Vocabulary &v = Vocabulary::builtIn();

@@ -1,5 +1,6 @@
 #include "generatedresources.h"
 
+#include "common/bundleimagenames.h"
 #include "common/hexstring.h"
 #include "keypath.h"
 
@@ -323,6 +324,35 @@ std::vector<ReferenceImage> referenceImages(const Vocabulary &v)
                 {QStringLiteral("Images/") + QLatin1String(folder) + QLatin1Char('/') + image.fileName, image});
         }
     }
+    return out;
+}
+
+std::vector<ReferenceImage> bundleImages()
+{
+    const std::vector<Color> face{Color::srgb(0.35, 0.35, 0.37), Color::srgb(0.85, 0.85, 0.87)};
+    std::vector<ReferenceImage> out;
+    const auto add = [&](const QString &name, QSize size) {
+        HostImage image;
+        image.name = name;
+        image.fileName = name + QLatin1String(".png");
+        image.size = size;
+        image.colors = face;
+        out.push_back({image.fileName, image});
+    };
+    const auto both = [&](const QString &name, QSize size) {
+        add(name, size);
+        add(name + QLatin1String(bundleimagenames::kSelectedSuffix), size);
+    };
+    for (const char *panner : bundleimagenames::kPannerPrefixes) {
+        both(QLatin1String(panner), QSize(24, 24));
+        for (const bundleimagenames::TypeWord &t : bundleimagenames::kTypeWords)
+            if (!t.fadersOnly)
+                both(QLatin1String(panner) + u'_' + QLatin1String(t.word), QSize(24, 24));
+    }
+    for (const bundleimagenames::TypeWord &t : bundleimagenames::kTypeWords)
+        both(QLatin1String(bundleimagenames::kFaderPrefix) + u'_' + QLatin1String(t.word), QSize(16, 32));
+    add(QStringLiteral("FaderScale"), QSize(134, 398));
+    add(QStringLiteral("LongFaderScale"), QSize(134, 598));
     return out;
 }
 

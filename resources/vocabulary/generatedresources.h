@@ -71,6 +71,11 @@ std::vector<ReferenceImage> referenceImages(const Vocabulary &v);
 // The images the host ships in this version (custom images excluded).
 std::vector<HostImage> hostImages(const Vocabulary &v, int code);
 
+// The helper bundle's own images, as "<name>.png" below its resources folder: the panner, knob and
+// fader families (one per track type, the panners' shared ones, each also selected) and the two
+// prepared fader scales "FaderScale" and "LongFaderScale".
+std::vector<ReferenceImage> bundleImages();
+
 // The host's preference file on first start.
 PlistDict hostPreferences(const Vocabulary &v);
 
