@@ -40,12 +40,9 @@ TEST(BackupEndToEnd, restoreReturnsTheHostToItsShippedFiles)
         const auto fresh = hostinstaller::install(version, reference);
         ASSERT_TRUE(fresh);
 
-        Utility &u = Utility::sharedInstance();
-        u.resetForTesting();
         const QString host = apps + "/" + hostinstaller::defaultBundleName(version);
-        ASSERT_TRUE(u.isSupportedLogicProVersion(host));
-        u.setLogicProApplicationPath(host);
-        u.initializeFrameworkInfo();
+        ASSERT_TRUE(Utility::sharedInstance().isSupportedLogicProVersion(host));
+        Utility &u = recordHost(host);
         u.CreateBackup();
 
         // An apply: asset lists, catalogues and shipped images change, Tintora's own images appear.

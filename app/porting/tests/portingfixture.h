@@ -7,18 +7,23 @@
 
 #include <QDir>
 
-// A host of the given version recorded and set up as start-up does.
-inline Utility &startWithHost(const QString &version)
+// The host bundle at `path` recorded and set up as start-up does (recorded even when unsupported).
+inline Utility &recordHost(const QString &path)
 {
     Utility &u = Utility::sharedInstance();
     u.resetForTesting();
-    QDir().mkpath(standardpaths::applications());
-    const QString host = testsupport::makeHostBundle(standardpaths::applications(), version);
-    u.isSupportedLogicProVersion(host);
-    u.setLogicProApplicationPath(host);
+    u.isSupportedLogicProVersion(path);
+    u.setLogicProApplicationPath(path);
     u.initializeFrameworkInfo();
     u.initDefaultImageNodeColors();
     return u;
+}
+
+// A minimal host of the given version, recorded as start-up does.
+inline Utility &startWithHost(const QString &version)
+{
+    QDir().mkpath(standardpaths::applications());
+    return recordHost(testsupport::makeHostBundle(standardpaths::applications(), version));
 }
 
 inline void writePlist(const QString &path, const PlistDict &dict) { plist::writeFile(path, PlistValue(dict)); }

@@ -81,12 +81,8 @@ TEST(RecolourEndToEnd, aBuiltInThemesImagesCarryItsColoursInTheHost)
 {
     const auto host = hostinstaller::install(QStringLiteral("12.0.1"), standardpaths::applications());
     ASSERT_TRUE(host) << host.error.toStdString();
-    Utility &u = Utility::sharedInstance();
-    u.resetForTesting();
-    ASSERT_TRUE(u.isSupportedLogicProVersion(host.bundlePath));
-    u.setLogicProApplicationPath(host.bundlePath);
-    u.initializeFrameworkInfo();
-    u.initDefaultImageNodeColors();
+    ASSERT_TRUE(Utility::sharedInstance().isSupportedLogicProVersion(host.bundlePath));
+    Utility &u = recordHost(host.bundlePath);
     u.CreateBackup();
     ColorizeThemeHelper::resetSharedInstanceForTesting();
 

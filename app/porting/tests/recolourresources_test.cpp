@@ -90,12 +90,8 @@ protected:
         const QString version = QString::fromLatin1(GetParam());
         const auto host = hostinstaller::install(version, standardpaths::applications());
         ASSERT_TRUE(host) << host.error.toStdString();
-        Utility &u = Utility::sharedInstance();
-        u.resetForTesting();
-        ASSERT_TRUE(u.isSupportedLogicProVersion(host.bundlePath));
-        u.setLogicProApplicationPath(host.bundlePath);
-        u.initializeFrameworkInfo();
-        u.initDefaultImageNodeColors();
+        ASSERT_TRUE(Utility::sharedInstance().isSupportedLogicProVersion(host.bundlePath));
+        recordHost(host.bundlePath);
         ColorizeThemeHelper::resetSharedInstanceForTesting();
     }
 
