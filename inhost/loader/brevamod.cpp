@@ -1,5 +1,6 @@
 #include "brevamod.h"
 
+#include "bundlecode.h"
 #include "bundletrust.h"
 #include "loaderlogging.h"
 
@@ -49,13 +50,10 @@ void performPostLaunchSetup(rt::Class *self, rt::Sel)
     if (code != Version12_0_1OrLater || support.isEmpty())
         return;
 
+    bundlecode::makeFolders(support, QLatin1String(kBundleFolder));
+    const QString bundlePath =
+        support + QLatin1Char('/') + QLatin1String(kBundleFolder) + QLatin1Char('/') + QLatin1String(kBundleName);
     const Obj files = rt::send<Obj>(rt::lookUpClass("NSFileManager"), "defaultManager"_sel);
-    const Obj folder = hk::str(support + QLatin1Char('/') + QLatin1String(kBundleFolder));
-    if (!rt::send<bool>(files, "fileExistsAtPath:"_sel, folder.get())) {
-        rt::send(files, "createDirectoryAtPath:withIntermediateDirectories:attributes:error:"_sel, folder.get(), true,
-                 rt::Value(), rt::Value());
-    }
-    const QString bundlePath = hk::qstr(folder) + QLatin1Char('/') + QLatin1String(kBundleName);
     if (!rt::send<bool>(files, "fileExistsAtPath:"_sel, hk::str(bundlePath).get()))
         return;
 
@@ -69,9 +67,12 @@ void performPostLaunchSetup(rt::Class *self, rt::Sel)
     const Obj bundle = rt::send<Obj>(rt::lookUpClass("NSBundle"), "bundleWithURL:"_sel, url.get());
     if (!bundle)
         return;
-    hk::ObjectOut error;
-    if (!rt::send<bool>(bundle, "loadAndReturnError:"_sel, &error))
-        NSLog(QStringLiteral("Tintora: Failed to load bundle: %@"), {error});
+    // The bundle's own code path is not used: it would follow whatever the Info.plist names.
+    const Obj info = rt::send<Obj>(bundle, "infoDictionary"_sel);
+    const QString executable = hk::qstr(hk::objectForKey(info, QStringLiteral("CFBundleExecutable")));
+    if (const std::optional<QString> failure = bundlecode::load(bundlePath, executable))
+        NSLog(QStringLiteral("Tintora: Failed to load bundle: %@"),
+              {makeError(QStringLiteral("The bundle was not loaded: %1.").arg(*failure))});
 }
 
 } // namespace
