@@ -1,8 +1,12 @@
 #include "standardpaths.h"
 
+#include "logging.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -58,10 +62,22 @@ QString runtime()
     const QString v = envPath("XDG_RUNTIME_DIR");
     if (!v.isEmpty())
         return v;
-    const QString dir = QStringLiteral("/tmp/tintora-runtime-%1").arg(::getuid());
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return dir;
+    return privateFolder(QStringLiteral("/tmp/tintora-runtime-%1").arg(::geteuid()));
+}
+
+QString privateFolder(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    // An existing entry is examined below; mkdir never follows a link at the last step.
+    if (::mkdir(native.constData(), 0700) == 0)
+        ::chmod(native.constData(), 0700);
+    struct stat st{};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 07777) != 0700) {
+        qCWarning(lcFoundation).noquote() << path << "is not a folder of this user's alone; it is not used";
+        return {};
+    }
+    return path;
 }
 
 QString audioComponents() { return applicationSupport() + QLatin1String("/Audio/Plug-Ins/Components"); }

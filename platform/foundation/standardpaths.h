@@ -16,8 +16,13 @@ QString caches();
 // The system applications folder: $TINTORA_APPLICATIONS_DIR, else /Applications when it exists,
 // else ~/Applications.
 QString applications();
-// Per-user runtime folder for sockets: $XDG_RUNTIME_DIR, else a private folder under /tmp.
+// Per-user runtime folder for sockets: $XDG_RUNTIME_DIR, else a private folder under /tmp. Empty
+// when that folder is not the user's own (see privateFolder).
 QString runtime();
+// Makes the folder with mode 0700 when missing, then returns it only when it is a real folder (no
+// link) owned by this user with exactly that mode; else empty. A folder in a place others may
+// write could have been made by someone else first.
+QString privateFolder(const QString &path);
 // Installed audio plug-in components of the user.
 QString audioComponents();
 // The user's named colour lists: <Application Support>/Colors.

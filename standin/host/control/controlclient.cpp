@@ -1,5 +1,7 @@
 #include "controlclient.h"
 
+#include "controlprotocol.h"
+
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QLocalSocket>
@@ -18,6 +20,9 @@ std::optional<QJsonObject> request(const QString &socketPath, const QJsonObject 
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(int(deadline.remainingTime())))
         return fail(socket.errorString());
+    // Whoever could put a socket at that path is not believed unless it is this user's.
+    if (!hostcontrol::peerIsThisUser(socket.socketDescriptor()))
+        return fail(QStringLiteral("the control socket %1 is served by another user").arg(socketPath));
     socket.write(QJsonDocument(req).toJson(QJsonDocument::Compact) + '\n');
     if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
         return fail(socket.errorString());

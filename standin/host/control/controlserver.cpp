@@ -8,8 +8,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
-#include <sys/socket.h>
-#include <unistd.h>
 
 ControlServer::ControlServer(Handler handler, QObject *parent)
     : QObject(parent), m_handler(std::move(handler)), m_server(new QLocalServer(this))
@@ -38,12 +36,7 @@ bool ControlServer::listen(const QString &path)
 
 bool ControlServer::isSameUser(const QLocalSocket *socket)
 {
-    ucred cred{};
-    socklen_t size = sizeof cred;
-    if (getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0 ||
-        size != sizeof cred)
-        return false;
-    return cred.uid == geteuid();
+    return hostcontrol::peerIsThisUser(socket->socketDescriptor());
 }
 
 void ControlServer::accept()

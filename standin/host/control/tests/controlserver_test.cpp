@@ -1,6 +1,7 @@
 #include "control/controlclient.h"
 #include "control/controlprotocol.h"
 #include "control/controlserver.h"
+#include "foundation/standardpaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <future>
 
 #include <poll.h>
@@ -141,4 +144,107 @@ TEST(ControlServer, peerOfAnotherUser_isCutOffUnanswered)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: answered, 3: no other user, 4: could not connect";
+}
+
+TEST(SocketFolder, onlyAFolderOfTheUsersAlone_isUsed)
+{
+    const QString root = QDir::home().filePath(QStringLiteral("folders"));
+    const struct
+    {
+        const char *name;
+        std::function<void(const QByteArray &)> prepare;
+        bool used;
+    } cases[] = {
+        {"missing", [](const QByteArray &) {}, true},
+        {"made earlier by the user", [](const QByteArray &p) { mkdir(p.constData(), 0700); }, true},
+        {"open to the group", [](const QByteArray &p) { mkdir(p.constData(), 0700), chmod(p.constData(), 0750); },
+         false},
+        {"a link to a private folder",
+         [&](const QByteArray &p) {
+             const QByteArray real = p + "-real";
+             mkdir(real.constData(), 0700);
+             symlink(real.constData(), p.constData());
+         },
+         false},
+        {"a file", [](const QByteArray &p) { QFile f(QFile::decodeName(p)); f.open(QIODevice::WriteOnly); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(root));
+        const QString path = root + QStringLiteral("/private");
+        c.prepare(QFile::encodeName(path));
+        EXPECT_EQ(standardpaths::privateFolder(path), c.used ? path : QString());
+        if (c.used) {
+            struct stat st{};
+            ASSERT_EQ(lstat(QFile::encodeName(path).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+        }
+    }
+}
+
+TEST(SocketFolder, folderMadeByAnotherUser_isRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    // Another user got there first, with the mode the host would have given it.
+    const QString runtime = standardpaths::runtime();
+    ASSERT_FALSE(runtime.isEmpty());
+    const QString folder = runtime + QStringLiteral("/tintora-standin-host");
+    QDir(folder).removeRecursively();
+    ASSERT_EQ(mkdir(QFile::encodeName(folder).constData(), 0700), 0);
+    ASSERT_EQ(chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+
+    EXPECT_TRUE(hostcontrol::ensureSocketFolder().isEmpty());
+    EXPECT_TRUE(standardpaths::privateFolder(folder).isEmpty());
+    QDir(folder).removeRecursively();
+    EXPECT_FALSE(hostcontrol::ensureSocketFolder().isEmpty());
+}
+
+TEST(ControlClient, serverOfAnotherUser_isNotBelieved)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "serving as another user needs root";
+    // A folder the other user may write, outside the private runtime folder.
+    char folder[] = "/tmp/tintora-peer-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    chmod(folder, 0777);
+    const QByteArray path = QByteArray(folder) + "/host.sock";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only system calls here: the parent has threads.
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+        if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(fd, 1) != 0)
+            _exit(4);
+        (void)write(ready[1], "r", 1);
+        const int peer = accept(fd, nullptr, nullptr);
+        const char reply[] = "{\"ok\":true,\"saved\":true}\n";
+        (void)write(peer, reply, sizeof reply - 1);
+        pollfd p{peer, POLLIN, 0};
+        poll(&p, 1, 5000); // until the client hangs up
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the other user's server did not start";
+    close(ready[0]);
+
+    QString error;
+    const std::optional<QJsonObject> reply = controlclient::request(
+        QFile::decodeName(path), {{QStringLiteral("command"), QStringLiteral("save")}}, 5000, &error);
+    EXPECT_FALSE(reply);
+    EXPECT_TRUE(error.contains(QStringLiteral("another user"))) << error.toStdString();
+
+    int status = 0;
+    waitpid(child, &status, 0);
+    QDir(QFile::decodeName(folder)).removeRecursively();
 }
