@@ -17,6 +17,17 @@ enum class TrackKind : int { Audio = 0, Instrument = 1, Aux = 2, Bus = 3, Stereo
 QString kindName(TrackKind kind);
 bool kindFromName(const QString &name, TrackKind *kind);
 
+// What a document may hold. Values outside these ranges make drawing or memory grow without
+// bound (a row is drawn line by line; the mixer window is as wide as its strips), so documents
+// beyond them are refused.
+inline constexpr double kMinTrackHeight = 10;
+inline constexpr double kMaxTrackHeight = 1000;
+inline constexpr double kMaxBarPosition = 10000; // bars are at most 9999
+inline constexpr int kMaxTracks = 1000;
+inline constexpr int kMaxStrips = kMaxTracks + 100; // a strip per track, and auxes and outputs
+inline constexpr int kMaxRegionsPerTrack = 1000;
+inline constexpr int kMaxSlotsPerStrip = 64; // inserts, and sends
+
 struct Region
 {
     QString name;

@@ -27,14 +27,22 @@ public:
             fail(key);
         return v.toString();
     }
-    double real(const PlistDict &d, const char *key, double fallback)
+    // Written so that NaN, which compares false, lies outside every range too.
+    double real(const PlistDict &d, const char *key, double fallback, double min, double max)
     {
         const PlistValue &v = d.value(QLatin1String(key));
         if (v.isNull())
             return fallback;
-        if (!v.isNumber())
+        if (!v.isNumber()) {
             fail(key);
-        return v.toDouble(fallback);
+            return fallback;
+        }
+        const double value = v.toDouble(fallback);
+        if (!(value >= min && value <= max)) {
+            failWith(QStringLiteral("\"%1\" lies outside %2 to %3").arg(QLatin1String(key)).arg(min).arg(max));
+            return fallback;
+        }
+        return value;
     }
     int integer(const PlistDict &d, const char *key, int fallback, int min, int max)
     {
@@ -63,12 +71,14 @@ public:
             fail(key);
         return std::uint32_t(v.toInteger());
     }
-    std::vector<QString> texts(const PlistDict &d, const char *key)
+    std::vector<QString> texts(const PlistDict &d, const char *key, int maxCount)
     {
         std::vector<QString> out;
         const PlistValue &v = d.value(QLatin1String(key));
         if (!v.isNull() && !v.isArray())
             fail(key);
+        if (!fitsCount(key, v, maxCount))
+            return out;
         for (const PlistValue &item : v.toArray()) {
             if (!item.isString())
                 fail(key);
@@ -106,7 +116,7 @@ public:
         }
         return fallback;
     }
-    std::vector<PlistDict> dicts(const PlistDict &d, const char *key)
+    std::vector<PlistDict> dicts(const PlistDict &d, const char *key, int maxCount)
     {
         std::vector<PlistDict> out;
         const PlistValue &v = d.value(QLatin1String(key));
@@ -116,6 +126,8 @@ public:
             fail(key);
             return out;
         }
+        if (!fitsCount(key, v, maxCount))
+            return out;
         for (const PlistValue &item : v.toArray()) {
             if (!item.isDict()) {
                 fail(key);
@@ -129,8 +141,19 @@ public:
 private:
     void fail(const char *key)
     {
+        failWith(QStringLiteral("\"%1\" has the wrong kind of value").arg(QLatin1String(key)));
+    }
+    void failWith(const QString &message)
+    {
         if (error.isEmpty())
-            error = QStringLiteral("\"%1\" has the wrong kind of value").arg(QLatin1String(key));
+            error = message;
+    }
+    bool fitsCount(const char *key, const PlistValue &list, int maxCount)
+    {
+        if (list.toArray().size() <= maxCount)
+            return true;
+        failWith(QStringLiteral("\"%1\" holds more than %2 entries").arg(QLatin1String(key)).arg(maxCount));
+        return false;
     }
 };
 
@@ -138,8 +161,8 @@ Region readRegion(Reader &r, const PlistDict &d)
 {
     Region g;
     g.name = r.text(d, "Name", QString());
-    g.startBar = r.real(d, "Start", 1);
-    g.lengthBars = r.real(d, "Length", 1);
+    g.startBar = r.real(d, "Start", 1, 0, kMaxBarPosition);
+    g.lengthBars = r.real(d, "Length", 1, 0, kMaxBarPosition);
     g.colorIndex = r.integer(d, "Color", -1, -1, 1000);
     g.selected = r.boolean(d, "Selected", false);
     g.muted = r.boolean(d, "Muted", false);
@@ -153,8 +176,8 @@ Track readTrack(Reader &r, const PlistDict &d)
     t.kind = r.kind(d, TrackKind::Audio);
     t.colorIndex = r.integer(d, "Color", 0, 0, 1000);
     t.selected = r.boolean(d, "Selected", false);
-    t.height = r.real(d, "Height", 44);
-    for (const PlistDict &g : r.dicts(d, "Regions"))
+    t.height = r.real(d, "Height", 44, kMinTrackHeight, kMaxTrackHeight);
+    for (const PlistDict &g : r.dicts(d, "Regions", kMaxRegionsPerTrack))
         t.regions.push_back(readRegion(r, g));
     return t;
 }
@@ -168,7 +191,7 @@ MixerStrip readStrip(Reader &r, const PlistDict &d, int index)
     s.colorIndex = r.integer(d, "Color", 0, 0, 1000);
     s.selected = r.boolean(d, "Selected", false);
     s.instrument = r.text(d, "Instrument", QString());
-    for (const PlistDict &p : r.dicts(d, "Inserts")) {
+    for (const PlistDict &p : r.dicts(d, "Inserts", kMaxSlotsPerStrip)) {
         PluginSlot slot;
         slot.name = r.text(p, "Name", QString());
         slot.type = r.code(p, "Type");
@@ -177,7 +200,7 @@ MixerStrip readStrip(Reader &r, const PlistDict &d, int index)
         slot.on = r.boolean(p, "On", true);
         s.inserts.push_back(slot);
     }
-    s.sends = r.texts(d, "Sends");
+    s.sends = r.texts(d, "Sends", kMaxSlotsPerStrip);
     return s;
 }
 
@@ -206,17 +229,17 @@ std::optional<Song> read(const QString &path, QString *error)
     song.bars = r.integer(*file, "Bars", song.bars, 1, 9999);
     song.beatsPerBar = r.integer(*file, "BeatsPerBar", song.beatsPerBar, 1, 32);
     song.divisionsPerBeat = r.integer(*file, "DivisionsPerBeat", song.divisionsPerBeat, 1, 32);
-    song.cycleStartBar = r.real(*file, "CycleStart", 0);
-    song.cycleEndBar = r.real(*file, "CycleEnd", 0);
+    song.cycleStartBar = r.real(*file, "CycleStart", 0, 0, kMaxBarPosition);
+    song.cycleEndBar = r.real(*file, "CycleEnd", 0, 0, kMaxBarPosition);
     song.controlSurfaceBars = r.integer(*file, "ControlSurfaceBars", 0, 0, 4);
     const PlistDict header = file->value(QStringLiteral("TrackHeaderConfig")).toDict();
     song.headerConfig.elementsShown = r.flags(header, "trackelemShow", song.headerConfig.elementsShown);
     song.headerConfig.showTrackNumbers = r.boolean(header, "isshowtrnums", true);
     const PlistDict strip = file->value(QStringLiteral("ChannelStripConfig")).toDict();
     song.channelStripElementsShown = r.flags(strip, "isMixThing", song.channelStripElementsShown);
-    for (const PlistDict &t : r.dicts(*file, "Tracks"))
+    for (const PlistDict &t : r.dicts(*file, "Tracks", kMaxTracks))
         song.tracks.push_back(readTrack(r, t));
-    const std::vector<PlistDict> strips = r.dicts(*file, "Strips");
+    const std::vector<PlistDict> strips = r.dicts(*file, "Strips", kMaxStrips);
     for (std::size_t i = 0; i < strips.size(); ++i)
         song.strips.push_back(readStrip(r, strips[i], int(i)));
     if (strips.empty())

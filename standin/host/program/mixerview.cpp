@@ -8,6 +8,8 @@
 
 #include "hostkit/drawing.h"
 
+#include <algorithm>
+
 namespace standin {
 
 namespace {
@@ -15,6 +17,9 @@ namespace {
 constexpr double kLegendWidth = 70;
 constexpr double kStripWidth = 72;
 constexpr double kMixerHeight = 520;
+// The widest mixer window: strips past it lie outside the window, as in a mixer scrolled to its
+// start. Without a bound the window (and every picture of it) grows with the document.
+constexpr double kMaxMixerWidth = 8192;
 constexpr int kInsertSlots = 4;
 constexpr int kSendSlots = 2;
 
@@ -221,7 +226,7 @@ Obj makeMixerWindow(rt::Id songDocument, rt::Id fenster)
 {
     const SongRef song = songOf(songDocument);
     const double stripsWidth = kStripWidth * double(song->strips.size());
-    const double width = kLegendWidth + 1 + stripsWidth;
+    const double width = std::min(kLegendWidth + 1 + stripsWidth, kMaxMixerWidth);
     Obj window = rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("MAKitWindow"), "alloc"_sel),
                                "initWithContentRect:styleMask:backing:defer:"_sel,
                                rt::Rect{{60, 40}, {width, kMixerHeight}}, std::int64_t(15), std::int64_t(2), false);

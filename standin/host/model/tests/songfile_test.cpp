@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace hostmodel;
 
 namespace {
@@ -109,4 +111,82 @@ TEST(SongFile, brokenDocuments_areRefused)
     text.close();
     EXPECT_FALSE(songfile::read(text.fileName()));
     EXPECT_FALSE(songfile::read(docPath("absent.logicx")));
+}
+
+namespace {
+
+PlistArray tracks(int count, double height = 44)
+{
+    PlistArray list;
+    for (int i = 0; i < count; ++i)
+        list.append(PlistDict{{QStringLiteral("Name"), QStringLiteral("T%1").arg(i)}, {QStringLiteral("Height"), height}});
+    return list;
+}
+
+PlistArray repeated(int count, const PlistValue &value)
+{
+    PlistArray list;
+    for (int i = 0; i < count; ++i)
+        list.append(value);
+    return list;
+}
+
+PlistDict trackWith(const char *key, const PlistValue &value)
+{
+    return {{QStringLiteral("Tracks"), PlistArray{PlistDict{{QLatin1String(key), value}}}}};
+}
+
+} // namespace
+
+TEST(SongFile, valuesOutsideSaneRanges_areRefused)
+{
+    const struct
+    {
+        const char *name;
+        PlistDict content;
+    } cases[] = {
+        // A row is drawn line by line: a million points stop the host; 3e9 does not fit an int.
+        {"track height 1e6", trackWith("Height", 1e6)},
+        {"track height 3e9", trackWith("Height", 3e9)},
+        {"track height negative", trackWith("Height", -44.0)},
+        {"track height zero", trackWith("Height", 0.0)},
+        {"track height not a number", trackWith("Height", std::nan(""))},
+        {"track height infinite", trackWith("Height", HUGE_VAL)},
+        // The mixer window is as wide as its strips.
+        {"20,000 tracks", {{QStringLiteral("Tracks"), tracks(20000)}}},
+        {"one strip too many",
+         {{QStringLiteral("Strips"), repeated(kMaxStrips + 1, PlistDict{{QStringLiteral("Name"), QStringLiteral("S")}})}}},
+        {"region far beyond the last bar",
+         trackWith("Regions", PlistArray{PlistDict{{QStringLiteral("Start"), 1e12}}})},
+        {"region length infinite",
+         trackWith("Regions", PlistArray{PlistDict{{QStringLiteral("Length"), HUGE_VAL}}})},
+        {"cycle end beyond the last bar", {{QStringLiteral("CycleEnd"), 1e9}}},
+        {"a thousand inserts",
+         {{QStringLiteral("Strips"),
+           PlistArray{PlistDict{{QStringLiteral("Inserts"), repeated(1000, PlistDict())}}}}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = docPath("outside.logicx");
+        ASSERT_TRUE(plist::writeFile(path, PlistValue(c.content)));
+        QString error;
+        EXPECT_FALSE(songfile::read(path, &error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+TEST(SongFile, valuesAtTheEdgesOfTheRanges_areRead)
+{
+    const QString path = docPath("edges.logicx");
+    PlistArray list = tracks(kMaxTracks, kMaxTrackHeight);
+    PlistDict first = list[0].toDict();
+    first.insert(QStringLiteral("Height"), kMinTrackHeight);
+    list[0] = first;
+    ASSERT_TRUE(plist::writeFile(path, PlistValue(PlistDict{{QStringLiteral("Tracks"), list}})));
+    QString error;
+    const std::optional<Song> song = songfile::read(path, &error);
+    ASSERT_TRUE(song) << error.toStdString();
+    ASSERT_EQ(song->tracks.size(), std::size_t(kMaxTracks));
+    EXPECT_EQ(song->tracks.front().height, kMinTrackHeight);
+    EXPECT_EQ(song->tracks.back().height, kMaxTrackHeight);
 }

@@ -225,6 +225,40 @@ TEST(StandInHost, settableStateAndBadRequests)
                      .toBool());
 }
 
+TEST(StandInHost, documentsOutsideSaneRanges_areRefusedAndTheHostStaysResponsive)
+{
+    HostProcess host(install("12.0.1"));
+    ASSERT_TRUE(host.start()) << host.standardError().toStdString();
+    // A row a million points high was drawn line by line: the render and the socket hung.
+    hostmodel::Song tall;
+    tall.tracks = {{QStringLiteral("Tall"), hostmodel::TrackKind::Audio, 0, false, 1e6, {}}};
+    const QString tallPath = QDir::home().filePath(QStringLiteral("tall.logicx"));
+    ASSERT_TRUE(songfile::write(tall, tallPath));
+    const std::optional<QJsonObject> opened =
+        host.request(QStringLiteral("open"), {{QStringLiteral("paths"), QJsonArray{tallPath}}});
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(opened->value(QStringLiteral("ok")).toBool());
+    EXPECT_FALSE(render(host, "arrange").isNull());
+
+    // The most tracks a document may hold, as high as they may be: the mixer window stays within
+    // its bound and both windows draw.
+    hostmodel::Song many;
+    for (int i = 0; i < hostmodel::kMaxTracks; ++i)
+        many.tracks.push_back({QStringLiteral("T%1").arg(i), hostmodel::TrackKind::Audio, i % 24, false,
+                               hostmodel::kMaxTrackHeight, {{QStringLiteral("R"), 1, 2}}});
+    many.strips = hostmodel::Song::stripsForTracks(many.tracks);
+    const QString manyPath = QDir::home().filePath(QStringLiteral("many.logicx"));
+    ASSERT_TRUE(songfile::write(many, manyPath));
+    ASSERT_TRUE(host.request(QStringLiteral("open"), {{QStringLiteral("paths"), QJsonArray{manyPath}}})
+                    ->value(QStringLiteral("ok"))
+                    .toBool());
+    const QImage mixer = render(host, "mixer");
+    ASSERT_FALSE(mixer.isNull());
+    EXPECT_LE(mixer.width(), 8192);
+    EXPECT_GE(mixer.width(), 1000);
+    EXPECT_FALSE(render(host, "arrange").isNull());
+}
+
 TEST(StandInHost, sigterm_quitsCleanly)
 {
     HostProcess host(install("12.0.1"));
