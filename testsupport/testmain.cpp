@@ -31,6 +31,9 @@ int main(int argc, char **argv)
     chmod((base + "/runtime").constData(), 0700);
     if (!qEnvironmentVariableIsSet("TINTORA_BUNDLE_DIR"))
         setenv("TINTORA_BUNDLE_DIR", TINTORA_TEST_BUNDLE_DIR, 1);
+    // Host installations copy the built stand-in host program, which lies far from the tests.
+    if (!qEnvironmentVariableIsSet("TINTORA_STANDIN_HOST"))
+        setenv("TINTORA_STANDIN_HOST", TINTORA_TEST_STANDIN_HOST, 1);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 

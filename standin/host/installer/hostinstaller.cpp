@@ -7,12 +7,18 @@
 #include "foundation/standardpaths.h"
 #include "hostcatalogue.h"
 #include "hostimagewriter.h"
-#include "hostinstallerlogging.h"
 #include "vocabulary/generatedresources.h"
 #include "vocabulary/vocabulary.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace hostinstaller {
 
@@ -69,53 +75,43 @@ bool writePreferences(const PlistDict &defaults)
 
 Result failure(const QString &message)
 {
-    qCWarning(lcHostInstaller).noquote() << message;
     return {QString(), message};
 }
 
-} // namespace
-
-QString programPath()
-{
-    return QStringLiteral(TINTORA_STANDIN_HOST_PROGRAM);
-}
-
-QString defaultBundleName(const QString &shortVersion)
-{
-    return CompareToVersion::isOlderThanVersion(shortVersion, QStringLiteral("11.0.0"))
-               ? QStringLiteral("Logic Pro X.app")
-               : QStringLiteral("Logic Pro.app");
-}
-
-Result install(const QString &shortVersion, const QString &applicationsFolder, const QString &bundleName)
-{
-    return install(Vocabulary::builtIn(), shortVersion, applicationsFolder, bundleName);
-}
-
-Result install(const Vocabulary &v, const QString &shortVersion, const QString &applicationsFolder,
-               const QString &bundleName)
+// Why the arguments cannot be installed, if they cannot; the version code otherwise.
+std::optional<QString> argumentError(const Vocabulary &v, const QString &shortVersion, const QString &name,
+                                     int *code)
 {
     if (!v.isValid())
-        return failure(QStringLiteral("the vocabulary has errors"));
-    const int code =
-        hostversion::isWellFormedShortVersion(shortVersion) ? hostversion::codeForVersion(shortVersion) : 0;
-    if (code < hostversion::kOldestSupportedCode)
-        return failure(
-            QStringLiteral("\"%1\" is no supported host version (10.5.0 or later)").arg(shortVersion));
-    const QString name = bundleName.isEmpty() ? defaultBundleName(shortVersion) : bundleName;
-    if (name.contains(QLatin1Char('/')) || !name.endsWith(QLatin1String(".app")) ||
-        name == QLatin1String(".app"))
-        return failure(QStringLiteral("\"%1\" is no bundle name").arg(name));
-    const QString app = QDir(applicationsFolder).absoluteFilePath(name);
+        return QStringLiteral("the vocabulary has errors");
+    *code = hostversion::isWellFormedShortVersion(shortVersion) ? hostversion::codeForVersion(shortVersion) : 0;
+    if (*code < hostversion::kOldestSupportedCode)
+        return QStringLiteral("\"%1\" is no supported host version (10.5.0 or later)").arg(shortVersion);
+    if (name.contains(QLatin1Char('/')) || !name.endsWith(QLatin1String(".app")) || name == QLatin1String(".app"))
+        return QStringLiteral("\"%1\" is no bundle name").arg(name);
+    return std::nullopt;
+}
 
-    if (QFileInfo::exists(app)) {
-        if (!isStandIn(app))
-            return failure(QStringLiteral("%1 exists and is no stand-in host; it is left alone").arg(app));
-        if (!QDir(app).removeRecursively())
-            return failure(QStringLiteral("cannot replace %1").arg(app));
-    }
+// Whether whatever lies at the target may be replaced. Nothing is followed: a link is refused as
+// a link, whatever it points to.
+std::optional<QString> targetError(const QString &app)
+{
+    struct stat st{};
+    if (::lstat(QFile::encodeName(app).constData(), &st) != 0)
+        return errno == ENOENT ? std::nullopt
+                               : std::optional(QStringLiteral("%1 cannot be examined: %2")
+                                                   .arg(app, QString::fromLocal8Bit(std::strerror(errno))));
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("%1 is a symbolic link; it is left alone").arg(app);
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("%1 is a file, not a host bundle; it is left alone").arg(app);
+    if (!isStandIn(app))
+        return QStringLiteral("%1 exists and is no stand-in host; it is left alone").arg(app);
+    return std::nullopt;
+}
 
-    const QString contents = app + QStringLiteral("/Contents");
+bool writeInfo(const QString &contents, const QString &shortVersion)
+{
     const PlistDict info{
         {QStringLiteral("CFBundleIdentifier"), QString::fromLatin1(hostversion::kHostBundleIdentifier)},
         {QStringLiteral("CFBundleShortVersionString"), shortVersion},
@@ -125,22 +121,39 @@ Result install(const Vocabulary &v, const QString &shortVersion, const QString &
         {QStringLiteral("CFBundlePackageType"), QStringLiteral("APPL")},
         {kStandInKey, true},
     };
-    bool ok = plist::writeFile(contents + QStringLiteral("/Info.plist"), PlistValue(info));
-    // The host program goes into MacOS as a file of its own, not a link: the host is recognised by
-    // the executable its processes run, which must lie inside the installation. The plug-in
-    // folders are where hosts up to 12.0.0 load the in-host bundle from.
-    ok = ok && QDir().mkpath(contents + QStringLiteral("/MacOS"));
-    if (ok && !filecopy::copyNewFile(programPath(),
-                                     contents + QStringLiteral("/MacOS/") + QLatin1String(kExecutableName)))
-        return failure(QStringLiteral("cannot copy the host program %1 into %2").arg(programPath(), app));
-    ok = ok && QDir().mkpath(contents + QStringLiteral("/PlugIns/MIDI Device Plug-ins"));
+    return plist::writeFile(contents + QStringLiteral("/Info.plist"), PlistValue(info));
+}
 
+// The host program goes into MacOS as a file of its own, not a link: the host is recognised by
+// the executable its processes run, which must lie inside the installation. Its own libraries go
+// beside it (the program looks for them in lib/ next to itself), so the installation runs
+// whatever becomes of the build it came from.
+std::optional<QString> writeProgram(const QString &contents)
+{
+    const QString program = programPath();
+    const QString macos = contents + QStringLiteral("/MacOS");
+    if (!QDir().mkpath(macos + QStringLiteral("/lib")) ||
+        !filecopy::copyNewFile(program, macos + QLatin1Char('/') + QLatin1String(kExecutableName)))
+        return QStringLiteral("cannot copy the host program %1").arg(program);
+    const QDir libraries(QFileInfo(program).absolutePath() + QStringLiteral("/lib"));
+    for (const QString &library : libraries.entryList({QStringLiteral("*.so*")}, QDir::Files)) {
+        if (!filecopy::copyNewFile(libraries.filePath(library), macos + QStringLiteral("/lib/") + library))
+            return QStringLiteral("cannot copy the host program's library %1").arg(libraries.filePath(library));
+    }
+    return std::nullopt;
+}
+
+// The framework folders of that release, each saying who it is, so the host finds its asset
+// catalogues by bundle identifier. The plug-in folders are where hosts up to 12.0.0 load the
+// in-host bundle from.
+bool writeFrameworks(const QString &app, const QString &shortVersion, int code)
+{
+    bool ok = QDir().mkpath(app + QStringLiteral("/Contents/PlugIns/MIDI Device Plug-ins"));
     for (int part : {0, 1, 3, 4}) {
         if ((part == 3 && code <= 16) || (part == 4 && code <= 28))
             continue;
         ok = ok && QDir().mkpath(imagesFolder(app, part, code));
     }
-    // Each framework says who it is, so the host finds its asset catalogues by bundle identifier.
     for (const char *framework : {"MAResources", "MAGUI", "MAMixer", "MAGenerativeInstrumentsUI"}) {
         const QString resources = resourcesOf(app, framework);
         if (!ok || !QFileInfo(resources).isDir())
@@ -152,10 +165,14 @@ Result install(const Vocabulary &v, const QString &shortVersion, const QString &
                                                    {QStringLiteral("CFBundlePackageType"), QStringLiteral("FMWK")},
                                                    {QStringLiteral("CFBundleShortVersionString"), shortVersion}}));
     }
+    return ok;
+}
 
+bool writeAssets(const Vocabulary &v, const QString &app, int code)
+{
     const generated::HostAssetLists lists = generated::hostAssetLists(v, code);
-    ok = ok && plist::writeFile(resourcesOf(app, "MAResources") + QStringLiteral("/MAResourcesMapping.plist"),
-                                PlistValue(lists.resources));
+    bool ok = plist::writeFile(resourcesOf(app, "MAResources") + QStringLiteral("/MAResourcesMapping.plist"),
+                               PlistValue(lists.resources));
     ok = ok && plist::writeFile(resourcesOf(app, "MAGUI") + QStringLiteral("/MAGUIAssetMapping.plist"),
                                 PlistValue(lists.gui));
     if (code > 16) {
@@ -176,9 +193,80 @@ Result install(const Vocabulary &v, const QString &shortVersion, const QString &
         ok = hostimagewriter::write(imagesFolder(app, image.part, code) + QLatin1Char('/') + image.fileName,
                                     image);
     }
-    ok = ok && writePreferences(generated::hostPreferences(v));
-    if (!ok)
+    return ok;
+}
+
+// Puts the finished replacement in the target's place in one step: with an old installation
+// there the two are exchanged, so the target always holds one whole installation.
+std::optional<QString> moveIntoPlace(const QString &replacement, const QString &app)
+{
+    const QByteArray from = QFile::encodeName(replacement);
+    const QByteArray to = QFile::encodeName(app);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return std::nullopt;
+    if (errno == EEXIST &&
+        ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0)
+        return std::nullopt;
+    return QStringLiteral("cannot move the new installation to %1: %2")
+        .arg(app, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+} // namespace
+
+QString programPath()
+{
+    // Tests run far from the tools' folder and name the program themselves.
+    const QString named = qEnvironmentVariable("TINTORA_STANDIN_HOST");
+    if (!named.isEmpty())
+        return named;
+    const QFileInfo self(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
+    return self.absolutePath() + QStringLiteral("/standin-host");
+}
+
+QString defaultBundleName(const QString &shortVersion)
+{
+    return CompareToVersion::isOlderThanVersion(shortVersion, QStringLiteral("11.0.0"))
+               ? QStringLiteral("Logic Pro X.app")
+               : QStringLiteral("Logic Pro.app");
+}
+
+Result install(const QString &shortVersion, const QString &applicationsFolder, const QString &bundleName)
+{
+    return install(Vocabulary::builtIn(), shortVersion, applicationsFolder, bundleName);
+}
+
+Result install(const Vocabulary &v, const QString &shortVersion, const QString &applicationsFolder,
+               const QString &bundleName)
+{
+    const QString name = bundleName.isEmpty() ? defaultBundleName(shortVersion) : bundleName;
+    int code = 0;
+    if (const std::optional<QString> error = argumentError(v, shortVersion, name, &code))
+        return failure(*error);
+    const QString app = QDir(applicationsFolder).absoluteFilePath(name);
+    if (const std::optional<QString> error = targetError(app))
+        return failure(*error);
+
+    // Written beside the target and moved in whole; whatever is left here is removed on leaving.
+    if (!QDir().mkpath(applicationsFolder))
+        return failure(QStringLiteral("cannot make the folder %1").arg(applicationsFolder));
+    QTemporaryDir replacement(QDir(applicationsFolder).absoluteFilePath(QStringLiteral(".%1.new-XXXXXX").arg(name)));
+    if (!replacement.isValid())
+        return failure(QStringLiteral("cannot write beside %1: %2").arg(app, replacement.errorString()));
+    QFile::setPermissions(replacement.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                  QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                  QFileDevice::ExeOther);
+    const QString contents = replacement.path() + QStringLiteral("/Contents");
+    if (!QDir().mkpath(contents) || !writeInfo(contents, shortVersion))
         return failure(QStringLiteral("cannot write the host installation at %1").arg(app));
+    if (const std::optional<QString> error = writeProgram(contents))
+        return failure(QStringLiteral("%1 into %2").arg(*error, app));
+    if (!writeFrameworks(replacement.path(), shortVersion, code) || !writeAssets(v, replacement.path(), code))
+        return failure(QStringLiteral("cannot write the host installation at %1").arg(app));
+    if (const std::optional<QString> error = moveIntoPlace(replacement.path(), app))
+        return failure(*error);
+    if (!writePreferences(generated::hostPreferences(v)))
+        return failure(QStringLiteral("cannot write the host preferences for %1").arg(app));
     return {app, QString()};
 }
 

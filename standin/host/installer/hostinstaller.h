@@ -13,7 +13,8 @@ namespace hostinstaller {
 
 inline constexpr char kExecutableName[] = "Logic Pro X";
 
-// The built stand-in host program that installations get.
+// The stand-in host program that installations get: standin-host beside the running program (the
+// tools' folder), its libraries in lib/ beside it; $TINTORA_STANDIN_HOST when set.
 QString programPath();
 
 // "Logic Pro X.app" below 11.0.0, "Logic Pro.app" from 11.0.0.
@@ -26,8 +27,10 @@ struct Result
     explicit operator bool() const { return !bundlePath.isEmpty(); }
 };
 
-// Installs into applicationsFolder/bundleName (the default name when empty). An existing host
-// bundle there is replaced; any other existing folder is left alone and refused.
+// Installs into applicationsFolder/bundleName (the default name when empty). The installation is
+// written beside the target and moved into its place whole, so a failure leaves an existing one
+// as it was. An existing stand-in host bundle there is replaced; a symbolic link, a file or any
+// other folder is left alone and refused. The error is returned, not logged.
 Result install(const QString &shortVersion, const QString &applicationsFolder,
                const QString &bundleName = {});
 Result install(const Vocabulary &vocabulary, const QString &shortVersion, const QString &applicationsFolder,

@@ -14,6 +14,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -280,6 +283,102 @@ TEST_F(HostInstaller, reinstall_replacesAStandInButNoOtherFolder)
         hostinstaller::install(QStringLiteral("10.8.1"), applications, QStringLiteral("Second.app"));
     ASSERT_TRUE(named);
     EXPECT_TRUE(named.bundlePath.endsWith(QStringLiteral("/Second.app")));
+}
+
+TEST_F(HostInstaller, targetThatIsNoStandIn_isLeftAloneAndReportedOnce)
+{
+    // What a link points to must survive: the old installer emptied it before failing.
+    const QString elsewhere = QDir::home().filePath(QStringLiteral("Precious"));
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &app)> make;
+        const char *why;
+    } cases[] = {
+        {"a link to a folder", [&](const QString &app) { QFile::link(elsewhere, app); }, "symbolic link"},
+        {"a link to a stand-in host",
+         [&](const QString &app) {
+             QFile::link(hostinstaller::install(QStringLiteral("12.0.1"), elsewhere).bundlePath, app);
+         },
+         "symbolic link"},
+        {"a dangling link",
+         [&](const QString &app) { QFile::link(QDir::home().filePath(QStringLiteral("absent")), app); },
+         "symbolic link"},
+        {"a file",
+         [](const QString &app) {
+             QFile file(app);
+             file.open(QIODevice::WriteOnly);
+             file.write("keep");
+         },
+         "is a file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(applications).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+        QDir().mkpath(applications);
+        QDir().mkpath(elsewhere);
+        QFile keep(elsewhere + QStringLiteral("/keep.txt"));
+        ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+        keep.close();
+        const QString app = QDir(applications).absoluteFilePath(QStringLiteral("Logic Pro.app"));
+        c.make(app);
+
+        QProcess tool;
+        tool.start(QStringLiteral(TINTORA_HOST_INSTALL_TOOL), {QStringLiteral("12.0.1"), applications});
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        EXPECT_EQ(tool.exitCode(), 1);
+        const QString error = QString::fromUtf8(tool.readAllStandardError());
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.why))) << error.toStdString();
+        EXPECT_EQ(error.count(app), 1) << error.toStdString();
+        EXPECT_TRUE(isFile(elsewhere + QStringLiteral("/keep.txt")));
+        EXPECT_EQ(QDir(applications).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("Logic Pro.app")});
+    }
+    QDir(elsewhere).removeRecursively();
+    QDir(applications).removeRecursively();
+}
+
+TEST_F(HostInstaller, failedReinstall_leavesTheOldInstallationWhole)
+{
+    QDir(applications).removeRecursively();
+    const QString app = installed("12.0.1");
+    const QString program = hostinstaller::programPath();
+    // The program to copy is missing halfway through writing the replacement.
+    qputenv("TINTORA_STANDIN_HOST", QFile::encodeName(QDir::home().filePath(QStringLiteral("missing-program"))));
+    const hostinstaller::Result r = hostinstaller::install(QStringLiteral("11.1.0"), applications);
+    qputenv("TINTORA_STANDIN_HOST", QFile::encodeName(program));
+    EXPECT_FALSE(r);
+    EXPECT_EQ(Bundle::fromPath(app)->shortVersion(), QStringLiteral("12.0.1"));
+    EXPECT_TRUE(isFile(app + QStringLiteral("/Contents/MacOS/Logic Pro X")));
+    EXPECT_TRUE(isFile(resources(app, "MAResources") + QStringLiteral("/MAResourcesMapping.plist")));
+    // Nothing is left beside it.
+    EXPECT_EQ(QDir(applications).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Logic Pro.app")});
+    QDir(applications).removeRecursively();
+}
+
+TEST_F(HostInstaller, installedProgram_loadsTheProjectsLibrariesFromItsInstallation)
+{
+    QDir(applications).removeRecursively();
+    const QString app = installed("12.0.1");
+    // The dynamic loader lists where each library would come from, without running the program.
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+    program.setProcessEnvironment(environment);
+    program.start(app + QStringLiteral("/Contents/MacOS/Logic Pro X"), {});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    const QStringList lines = QString::fromLocal8Bit(program.readAllStandardOutput()).split(u'\n');
+    int projectLibraries = 0;
+    for (const QString &line : lines) {
+        if (!line.contains(QStringLiteral("libtintora_")))
+            continue;
+        ++projectLibraries;
+        EXPECT_TRUE(line.contains(QStringLiteral("=> ") + app + QStringLiteral("/Contents/MacOS/lib/")))
+            << line.toStdString();
+    }
+    EXPECT_GE(projectLibraries, 2);
 }
 
 TEST_F(HostInstaller, badArguments_areRefused)

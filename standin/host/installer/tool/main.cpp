@@ -1,5 +1,5 @@
 // standin-host-install <short-version> <applications-folder> [bundle-name]: writes a stand-in host
-// installation and prints its path.
+// installation and prints its path. The program it installs is the standin-host beside this tool.
 #include "hostinstaller.h"
 
 #include <QCoreApplication>
