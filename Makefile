@@ -16,7 +16,9 @@ configure: bootstrap
 build: configure
 	@cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
-run: build
+# Only what running needs (the application bundle and the stand-in host), not the tests.
+run: configure
+	@cmake --build $(BUILD_DIR) --parallel $(JOBS) --target runnable
 	@scripts/run-tintora $(BUILD_DIR)
 
 test: build
