@@ -39,9 +39,12 @@ Catalog readCatalog(const QString &path)
             d.model = ColorModel::GenericGray;
             d.c[0] = d.c[1] = d.c[2] = f->components[0];
             d.c[3] = f->components[1];
-        } else if (f->components.size() == 4) {
+        } else if (f->components.size() == 4 || f->components.size() == 3) {
+            // Three components are an RGB colour without alpha, as older catalogues store them.
             d.model = *f->colorSpace == rendition::kDisplayP3 ? ColorModel::DisplayP3 : ColorModel::SRGB;
             std::copy(f->components.begin(), f->components.end(), d.c);
+            if (f->components.size() == 3)
+                d.c[3] = 1.0;
         } else {
             qCWarning(lcHostKit) << "colour rendition" << f->name << "has" << f->components.size()
                                  << "components";

@@ -144,3 +144,36 @@ TEST(Colors, namedColorFromHostCatalog)
     EXPECT_FALSE(send<Obj>(cls("NSColor"), "colorWithCatalogName:colorName:"_sel, hk::str("System").get(),
                            hk::str("controlColor").get()));
 }
+
+namespace {
+QStringList g_messages;
+void recordMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_messages.append(message);
+}
+} // namespace
+
+TEST(Colors, namedColorOfThreeComponents_isAnOpaqueRGBColourReadQuietly)
+{
+    // Host catalogues from 10.7.8 carry one such rendition; every host start warned about it.
+    QTemporaryDir dir;
+    const QString host = makeHost(dir.path());
+    // An identifier of its own: bundles are found by identifier for the rest of the process.
+    makeFramework(host, "LegacyResources", "com.example.legacyresources",
+                  {{"Colors/Internal/LegacyRGB", {0.5, 0.25, 0.75}, 1}});
+    const QString framework = host + QStringLiteral("/Contents/Frameworks/LegacyResources.framework");
+    const Obj resources = send<Obj>(cls("NSBundle"), "bundleWithPath:"_sel, hk::str(framework).get());
+    ASSERT_TRUE(resources);
+
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+    const Obj legacy = send<Obj>(cls("NSColor"), "colorNamed:bundle:"_sel,
+                                 hk::str("Colors/Internal/LegacyRGB").get(), resources.get());
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join(u'\n').toStdString();
+    ASSERT_TRUE(legacy);
+    EXPECT_EQ(component(legacy, "redComponent"), 0.5);
+    EXPECT_EQ(component(legacy, "greenComponent"), 0.25);
+    EXPECT_EQ(component(legacy, "blueComponent"), 0.75);
+    EXPECT_EQ(component(legacy, "alphaComponent"), 1.0);
+}
