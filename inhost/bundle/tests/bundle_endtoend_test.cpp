@@ -1,6 +1,7 @@
-// The bundle in stand-in hosts that load it as one of their plug-ins: a theme's window title
-// colour reaches the host's window titles; with the built-in theme nothing is replaced and the
-// grid settings are still watched.
+// The bundle in stand-in hosts, by both routes: hosts up to 12.0.0 load it as one of their
+// plug-ins, hosts from 12.0.1 get it from the loader (inserted with LD_PRELOAD) out of the user's
+// data folder. A theme's window title colour reaches the host's window titles; with the built-in
+// theme nothing is replaced and the grid settings are still watched.
 
 #include "control/hostprocess.h"
 #include "foundation/plistio.h"
@@ -45,12 +46,18 @@ struct HostRun
     QString stderrText;
 };
 
-HostRun runHost(const char *version, const char *theme)
+enum class Route { PlugIn, Loader };
+
+HostRun runHost(const char *version, const char *theme, Route route = Route::PlugIn)
 {
     HostRun run;
     const QString app = install(version);
-    const QString plugIn = app + QStringLiteral("/Contents/PlugIns/TintoraHelper.bundle");
-    EXPECT_TRUE(testsupport::copyFolder(QStringLiteral(TINTORA_HELPER_BUNDLE), plugIn));
+    // Where each route finds the bundle: the host's plug-in folder, or the folder the loader reads.
+    const QString bundle = route == Route::PlugIn
+                               ? app + QStringLiteral("/Contents/PlugIns/TintoraHelper.bundle")
+                               : standardpaths::applicationSupport() + QStringLiteral("/Tintora/Helper/V1/TintoraHelper.bundle");
+    QDir(bundle).removeRecursively();
+    EXPECT_TRUE(testsupport::copyFolder(QStringLiteral(TINTORA_HELPER_BUNDLE), bundle));
     writePlist(exchange::applicationPreferencesFile(),
                QStringLiteral("<key>kLastSelectedTheme</key><string>%1</string>").arg(QLatin1String(theme)));
     writePlist(exchange::pluginHelperFile(),
@@ -58,7 +65,10 @@ HostRun runHost(const char *version, const char *theme)
     writePlist(exchange::gridSettingsFile(), QStringLiteral("<key>enabled</key><true/>"));
 
     HostProcess host(app);
-    if (!host.start({})) {
+    HostProcess::Options options;
+    if (route == Route::Loader)
+        options.preload = QStringLiteral(TINTORA_LOADER_LIBRARY);
+    if (!host.start(options)) {
         ADD_FAILURE() << "the host did not start: " << host.standardError().toStdString();
         return run;
     }
@@ -95,6 +105,24 @@ TEST(BundleEndToEnd, themeColoursTheWindowTitles)
         EXPECT_GT(run.titleRedPixels, 0) << run.stderrText.toStdString();
         EXPECT_TRUE(run.watchesGridFile);
     }
+}
+
+TEST(BundleEndToEnd, loaderRoute_themeColoursTheWindowTitles)
+{
+    for (const char *version : {"12.0.1", "13.0"}) {
+        SCOPED_TRACE(version);
+        const HostRun run = runHost(version, "Midnight", Route::Loader);
+        EXPECT_GT(run.titleRedPixels, 0) << run.stderrText.toStdString();
+        EXPECT_TRUE(run.watchesGridFile);
+        EXPECT_FALSE(run.stderrText.contains(QStringLiteral("Failed to load bundle"))) << run.stderrText.toStdString();
+    }
+}
+
+TEST(BundleEndToEnd, loaderRoute_defaultThemeReplacesNothingButWatchesTheGrid)
+{
+    const HostRun run = runHost("12.0.1", "Default", Route::Loader);
+    EXPECT_EQ(run.titleRedPixels, 0) << run.stderrText.toStdString();
+    EXPECT_TRUE(run.watchesGridFile);
 }
 
 TEST(BundleEndToEnd, defaultThemeReplacesNothingButWatchesTheGrid)
