@@ -11,6 +11,7 @@
 #include "vocabulary/vocabulary.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -265,6 +266,13 @@ Result install(const Vocabulary &v, const QString &shortVersion, const QString &
         return failure(QStringLiteral("cannot write the host installation at %1").arg(app));
     if (const std::optional<QString> error = moveIntoPlace(replacement.path(), app))
         return failure(*error);
+    // The old installation now lies at the temporary path; should a link have been swapped in
+    // meanwhile, only the link goes, never what it points to.
+    replacement.setAutoRemove(false);
+    if (QFileInfo(replacement.path()).isSymLink())
+        QFile::remove(replacement.path());
+    else
+        QDir(replacement.path()).removeRecursively();
     if (!writePreferences(generated::hostPreferences(v)))
         return failure(QStringLiteral("cannot write the host preferences for %1").arg(app));
     return {app, QString()};
