@@ -142,6 +142,12 @@ TEST(ControlServer, peerOfAnotherUser_isCutOffUnanswered)
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // The folders are private again: a host refuses a socket folder others may enter.
+    folder = QFileInfo(path).dir();
+    for (int up = 0; up < 2; ++up) {
+        chmod(QFile::encodeName(folder.path()).constData(), 0700);
+        folder.cdUp();
+    }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: answered, 3: no other user, 4: could not connect";
 }
