@@ -63,7 +63,8 @@ std::optional<ColorList> ColorList::fromFile(const QString &path)
             continue;
         const Color c = Color::srgb(
             e.value(QStringLiteral("Red")).toDouble(), e.value(QStringLiteral("Green")).toDouble(),
-            e.value(QStringLiteral("Blue")).toDouble(), e.value(QStringLiteral("Alpha")).toDouble(1.0));
+            e.value(QStringLiteral("Blue")).toDouble(), e.value(QStringLiteral("Alpha")).toDouble(1.0))
+                            .clamped(); // a list file may hold any real
         list.insertColor(c, e.value(QStringLiteral("Key")).toString(), qsizetype(list.m_entries.size()));
     }
     return list;
