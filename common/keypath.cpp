@@ -1,7 +1,7 @@
 #include "keypath.h"
 
-#include "common/color.h"
-#include "common/hexstring.h"
+#include "color.h"
+#include "hexstring.h"
 
 #include <cmath>
 
@@ -28,8 +28,11 @@ Start startOf(const QString &keyPath, const QStringList &components, const keypa
     return Start::Top;
 }
 
-// "[ n]" -> n read as the platform reads integers (sign and leading space allowed, no digits: 0).
-std::optional<qint64> indexOf(const QString &name)
+} // namespace
+
+namespace keypath {
+
+std::optional<qint64> arrayIndex(const QString &name)
 {
     if (name.size() < 2 || !name.startsWith(QLatin1Char('[')) || !name.endsWith(QLatin1Char(']')))
         return std::nullopt;
@@ -46,13 +49,17 @@ std::optional<qint64> indexOf(const QString &name)
     return negative ? -v : v;
 }
 
+} // namespace keypath
+
+namespace {
+
 template<typename Value, typename Dict>
 Value *walk(const QString &keyPath, Dict &dict, const keypath::Rules &rules)
 {
     if (keyPath.isNull())
         return nullptr;
-    const QStringList components = keyPath.split(QLatin1Char('.'));
-    const Start start = startOf(keyPath, components, rules);
+    const QStringList names = keypath::components(keyPath);
+    const Start start = startOf(keyPath, keyPath.split(QLatin1Char('.')), rules);
     if (start == Start::None)
         return nullptr;
     // While atTop, the walk stands on the combined dictionary itself (not a value inside it).
@@ -66,10 +73,8 @@ Value *walk(const QString &keyPath, Dict &dict, const keypath::Rules &rules)
         if (!s)
             return nullptr;
     }
-    for (const QString &raw : components) {
-        QString name = raw;
-        name.replace(QLatin1String("DOT"), QLatin1String("."));
-        if (const auto index = indexOf(name)) {
+    for (const QString &name : names) {
+        if (const auto index = keypath::arrayIndex(name)) {
             if (atTop || !s->isArray())
                 return nullptr;
             const quint64 i = quint64(*index);
@@ -113,6 +118,14 @@ const PlistValue *find(const QString &keyPath, const PlistDict &dict, const Rule
 PlistValue *findMutable(const QString &keyPath, PlistDict &dict, const Rules &rules)
 {
     return walk<PlistValue, PlistDict>(keyPath, dict, rules);
+}
+
+QStringList components(const QString &keyPath)
+{
+    QStringList names = keyPath.split(QLatin1Char('.'));
+    for (QString &name : names)
+        name.replace(QLatin1String("DOT"), QLatin1String("."));
+    return names;
 }
 
 int frameworkType(const QString &keyPath, const QStringList &partKeys)

@@ -13,15 +13,6 @@ QString firstComponent(const QString &path)
     return dot < 0 ? path : path.left(dot);
 }
 
-std::optional<qsizetype> arrayIndex(const QString &component)
-{
-    if (!component.startsWith(QLatin1Char('[')) || !component.endsWith(QLatin1Char(']')))
-        return std::nullopt;
-    bool ok = false;
-    const qsizetype n = component.mid(1, component.size() - 2).trimmed().toLongLong(&ok);
-    return ok && n >= 0 ? std::optional<qsizetype>(n) : std::optional<qsizetype>(0);
-}
-
 bool insertInto(PlistValue &slot, const QStringList &components, qsizetype i, const PlistValue &value);
 
 bool insertIntoArray(PlistArray &array, qsizetype index, const QStringList &components, qsizetype i,
@@ -43,6 +34,8 @@ bool insertInto(PlistValue &slot, const QStringList &components, qsizetype i, co
     }
     const QString &c = components.at(i);
     if (const auto index = arrayIndex(c)) {
+        if (*index < 0)
+            return false;
         if (slot.isNull())
             slot = PlistValue(PlistArray());
         if (!slot.isArray())
@@ -112,14 +105,6 @@ VersionGate placeGate(const QString &path)
     default:
         return {};
     }
-}
-
-QStringList components(const QString &path)
-{
-    QStringList parts = path.split(QLatin1Char('.'));
-    for (QString &p : parts)
-        p.replace(QLatin1String("DOT"), QLatin1String("."));
-    return parts;
 }
 
 QString renditionName(const QString &path)

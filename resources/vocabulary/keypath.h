@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/keypath.h"
 #include "foundation/plistvalue.h"
 #include "vocabulary.h"
 
@@ -33,8 +34,7 @@ Home homeOf(const QString &path);
 // The codes in which the host has the place at all.
 VersionGate placeGate(const QString &path);
 
-// The components as the lookup walks them: split at every ".", "DOT" standing for a literal dot.
-QStringList components(const QString &path);
+// The grammar itself (components, "[n]" indexes) is the shared one of common/keypath.h.
 // The catalogue's rendition name: the path without its prefix, "." turned into "/".
 QString renditionName(const QString &path);
 bool isBaseHue(const QString &path);
@@ -42,7 +42,7 @@ bool isNumericKey(const QString &path); // BaseHue, emptySlotBGCornerRadius, Use
 
 // Stores a value at the path below `container`, creating dictionaries, and arrays for "[n]"
 // components, on the way. The first component of a part path is not part of the walk. False when
-// the path crosses a value of another kind.
+// the path crosses a value of another kind or has a negative index.
 bool insert(PlistDict &container, const QStringList &components, const PlistValue &value);
 
 } // namespace keypath
