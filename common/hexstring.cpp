@@ -1,5 +1,7 @@
 #include "hexstring.h"
 
+#include "numbers.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -39,27 +41,10 @@ public:
     {
         if (m_failed)
             return *this;
-        skipSpace();
-        size_t p = m_pos;
-        bool negative = false;
-        if (p < m_text.size() && (m_text[p] == '+' || m_text[p] == '-')) {
-            negative = m_text[p] == '-';
-            ++p;
-        }
-        const size_t digits = p;
-        long long v = 0;
-        while (p < m_text.size() && m_text[p] >= '0' && m_text[p] <= '9') {
-            if (v < std::numeric_limits<int>::max())
-                v = v * 10 + (m_text[p] - '0');
-            ++p;
-        }
-        if (p == digits) {
+        if (const std::optional<int> value = numbers::readInt(m_text, m_pos))
+            out = *value;
+        else
             m_failed = true;
-            return *this;
-        }
-        v = std::min<long long>(v, std::numeric_limits<int>::max());
-        out = int(negative ? -v : v);
-        m_pos = p;
         return *this;
     }
 

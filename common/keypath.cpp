@@ -2,6 +2,7 @@
 
 #include "color.h"
 #include "hexstring.h"
+#include "numbers.h"
 
 #include <cmath>
 
@@ -36,17 +37,7 @@ std::optional<qint64> arrayIndex(const QString &name)
 {
     if (name.size() < 2 || !name.startsWith(QLatin1Char('[')) || !name.endsWith(QLatin1Char(']')))
         return std::nullopt;
-    const QString inner = name.mid(1, name.size() - 2);
-    qsizetype i = 0;
-    while (i < inner.size() && inner[i].isSpace())
-        ++i;
-    bool negative = false;
-    if (i < inner.size() && (inner[i] == QLatin1Char('-') || inner[i] == QLatin1Char('+')))
-        negative = inner[i++] == QLatin1Char('-');
-    qint64 v = 0;
-    for (; i < inner.size() && inner[i].isDigit(); ++i)
-        v = std::min<qint64>(v * 10 + inner[i].digitValue(), qint64(1) << 40);
-    return negative ? -v : v;
+    return numbers::intValue(QStringView(name).mid(1, name.size() - 2));
 }
 
 } // namespace keypath
@@ -135,21 +126,7 @@ int frameworkType(const QString &keyPath, const QStringList &partKeys)
 
 QString colorStringForHue(qint64 degrees)
 {
-    double h = double(degrees) / 360.0;
-    h = h - std::floor(h); // 360 degrees is red again
-    const double sector = h * 6.0;
-    const int i = int(std::floor(sector)) % 6;
-    const double f = sector - std::floor(sector);
-    const double q = 1.0 - f, t = f;
-    double r = 0, g = 0, b = 0;
-    switch (i) {
-    case 0: r = 1, g = t, b = 0; break;
-    case 1: r = q, g = 1, b = 0; break;
-    case 2: r = 0, g = 1, b = t; break;
-    case 3: r = 0, g = q, b = 1; break;
-    case 4: r = t, g = 0, b = 1; break;
-    default: r = 1, g = 0, b = q; break;
-    }
+    const auto [r, g, b] = numbers::rgbFromHsb(double(degrees) / 360.0, 1.0, 1.0); // 360 degrees is red again
     return HexString::toStringValue(Color::srgb(r, g, b, 1.0)).value_or(QString());
 }
 
