@@ -212,11 +212,21 @@ bool readsWholeAsItsKind(std::string_view s)
         // 'i' an integer, 'f' a decimal, 'c' one character, 'n' a symbol name, ',' a comma.
         for (const char field : pattern) {
             switch (field) {
-            case 'i': scan.integer(i); break;
-            case 'f': scan.real(f); break;
-            case 'c': scan.character(c); break;
-            case 'n': scan.name(); break;
-            default: scan.lit(std::string_view(&field, 1)); break;
+            case 'i':
+                scan.integer(i);
+                break;
+            case 'f':
+                scan.real(f);
+                break;
+            case 'c':
+                scan.character(c);
+                break;
+            case 'n':
+                scan.name();
+                break;
+            default:
+                scan.lit(std::string_view(&field, 1));
+                break;
             }
         }
         return scan.lit("}").atEnd();
@@ -226,11 +236,16 @@ bool readsWholeAsItsKind(std::string_view s)
         std::string_view prefix, pattern;
     };
     static constexpr Kind kinds[] = {
-        {"sRGBByteColor:{", "i,i,i,i"},         {"sRGBColor:{", "i,i,i,i"},
-        {"GrayColor:{", "i,i"},                 {"CGColorRefsRGBColor:{", "i,i,i,i"},
-        {"CharacterWhiteImage:{", "c,f,f"},     {"CharacterRGBImage:{", "c,f,f,f,f"},
-        {"SystemSymbolWhiteImage:{", "n,f,i,i,f"}, {"CustomSymbolWhiteImage:{", "n,f,i,i,f"},
-        {"SystemSymbolRGBImage:{", "n,f,i,i,f,f,f"}, {"CustomSymbolRGBImage:{", "n,f,i,i,f,f,f"},
+        {"sRGBByteColor:{", "i,i,i,i"},
+        {"sRGBColor:{", "i,i,i,i"},
+        {"GrayColor:{", "i,i"},
+        {"CGColorRefsRGBColor:{", "i,i,i,i"},
+        {"CharacterWhiteImage:{", "c,f,f"},
+        {"CharacterRGBImage:{", "c,f,f,f,f"},
+        {"SystemSymbolWhiteImage:{", "n,f,i,i,f"},
+        {"CustomSymbolWhiteImage:{", "n,f,i,i,f"},
+        {"SystemSymbolRGBImage:{", "n,f,i,i,f,f,f"},
+        {"CustomSymbolRGBImage:{", "n,f,i,i,f,f,f"},
     };
     for (const Kind &k : kinds) {
         if (startsWith(s, k.prefix))
@@ -351,7 +366,8 @@ std::optional<QString> toStringValue(const Color &color, const QString &replaced
         int i = 0, j = 0;
         Scanner(s.substr(23)).lit("{").untilComma(name).lit(",").real(size).lit(",").integer(i).lit(",").integer(j);
         return QStringLiteral("%1{%2,%3,%4,%5,%6,%7,%8}")
-            .arg(systemWhite ? QStringLiteral("SystemSymbolRGBImage:") : QStringLiteral("CustomSymbolRGBImage:"),
+            .arg(systemWhite ? QStringLiteral("SystemSymbolRGBImage:")
+                             : QStringLiteral("CustomSymbolRGBImage:"),
                  QString::fromUtf8(name.data(), qsizetype(name.size())), fixed3(size), QString::number(i),
                  QString::number(j), fixed3(c->r), fixed3(c->g), fixed3(c->b));
     }

@@ -5,15 +5,29 @@
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool isSpace(QChar c) { return c.isSpace(); }
-char32_t code(char c) { return static_cast<unsigned char>(c); }
-char32_t code(QChar c) { return c.unicode(); }
-int digitOf(char32_t c) { return c >= U'0' && c <= U'9' ? int(c - U'0') : -1; }
+bool isSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool isSpace(QChar c)
+{
+    return c.isSpace();
+}
+char32_t code(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+char32_t code(QChar c)
+{
+    return c.unicode();
+}
+int digitOf(char32_t c)
+{
+    return c >= U'0' && c <= U'9' ? int(c - U'0') : -1;
+}
 
 // The one reading behind every integer the platform takes from text: saturating at T's range.
-template<typename T, typename Text>
-std::optional<T> leading(const Text &text, std::size_t &pos)
+template<typename T, typename Text> std::optional<T> leading(const Text &text, std::size_t &pos)
 {
     std::size_t p = pos;
     while (p < std::size_t(text.size()) && isSpace(text[p]))

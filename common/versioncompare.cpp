@@ -3,7 +3,6 @@
 #include "numbers.h"
 
 #include <QStringList>
-
 #include <limits>
 
 namespace {

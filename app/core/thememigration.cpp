@@ -105,18 +105,18 @@ struct Walk
     void node(const NSTreeNode *treeNode) const;
 
     // The value steps, in the order of the format versions that introduced them.
-    void gradientAlphaAtLeastOnePercent(LeafValues &leaf) const;   // below 4.07
-    void takesGradientsSeeThrough(LeafValues &leaf) const;         // below 4.08
-    void blueButtonAndSliderAlpha(LeafValues &leaf) const;         // below 4.13
+    void gradientAlphaAtLeastOnePercent(LeafValues &leaf) const;            // below 4.07
+    void takesGradientsSeeThrough(LeafValues &leaf) const;                  // below 4.08
+    void blueButtonAndSliderAlpha(LeafValues &leaf) const;                  // below 4.13
     void numbersFromText(LeafValues &leaf, const VTNodeData &record) const; // below 4.15
-    void stripBackgroundsFromTheBackup(LeafValues &leaf) const;    // below 4.18
-    void meterAlpha(LeafValues &leaf) const;                       // below 4.21 and 5.02
-    void colourOfAnotherKey(LeafValues &leaf) const;               // below 5.04
-    void pluginButtonAndGroupSlots(LeafValues &leaf) const;        // below 5.1
-    void regionHighlightAlpha(LeafValues &leaf) const;             // below 5.12
-    void arrangeStripsFromTheBackup(LeafValues &leaf) const;       // below 5.13
-    void checkboxAlpha(LeafValues &leaf) const;                    // below 5.15
-    void peakDisplay(LeafValues &leaf) const;                      // below 5.16
+    void stripBackgroundsFromTheBackup(LeafValues &leaf) const;             // below 4.18
+    void meterAlpha(LeafValues &leaf) const;                                // below 4.21 and 5.02
+    void colourOfAnotherKey(LeafValues &leaf) const;                        // below 5.04
+    void pluginButtonAndGroupSlots(LeafValues &leaf) const;                 // below 5.1
+    void regionHighlightAlpha(LeafValues &leaf) const;                      // below 5.12
+    void arrangeStripsFromTheBackup(LeafValues &leaf) const;                // below 5.13
+    void checkboxAlpha(LeafValues &leaf) const;                             // below 5.15
+    void peakDisplay(LeafValues &leaf) const;                               // below 5.16
 };
 
 std::optional<QString> Walk::keySteps(const QString &leafKey, VTNodeData &record) const
@@ -188,8 +188,9 @@ void Walk::blueButtonAndSliderAlpha(LeafValues &leaf) const
         return;
     static const QHash<QString, double> alphas{
         {QStringLiteral("AssetSets:Global:Global  button:Global blue buttons:global blue buttons off"), 0.21},
-        {QStringLiteral("AssetSets:Global:Global  button:Top menu bar buttons:global top menu bar sliders:global "
-                        "top menubar slider button background"),
+        {QStringLiteral(
+             "AssetSets:Global:Global  button:Top menu bar buttons:global top menu bar sliders:global "
+             "top menubar slider button background"),
          0.21},
         {QStringLiteral("AssetSets:Global:Global  button:Top menu bar buttons:global top menu bar "
                         "sliders:sliders symbols"),

@@ -104,7 +104,8 @@ void ColorizeThemeHelper::SetValueForKeyPath(const QString &keyPath, PlistValue 
 
     // Only a whole, printable, short colour string (or a number's text) goes into a host file.
     if (value.isString()) {
-        const bool numeric = isNumericComponent(parts.last()) || parts.last().startsWith(QLatin1String("BaseHue")) ||
+        const bool numeric = isNumericComponent(parts.last()) ||
+                             parts.last().startsWith(QLatin1String("BaseHue")) ||
                              keyPath.endsWith(QLatin1String("emptySlotBGCornerRadius"));
         if (!HexString::isPrintableAndShort(value.toString()) ||
             (!numeric && !u.isValidColorString(value, dictionary))) {

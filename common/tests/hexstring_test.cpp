@@ -175,13 +175,19 @@ TEST(ColourStrings, rewritingCarriesSizeSettingsAndNamesThroughWhole)
         QString expected;
     };
     const Case cases[] = {
-        {"SystemSymbolWhiteImage:{gear, 13, 1, 2, 0.5}", "SystemSymbolRGBImage:{gear,13.000,1,2,1.000,0.000,0.000}"},
-        {"CustomSymbolWhiteImage:{knob,\t9,\t0,\t1,\t0.5}", "CustomSymbolRGBImage:{knob,9.000,0,1,1.000,0.000,0.000}"},
-        {"SystemSymbolRGBImage:{gear, 13, 1, 2, 0.1, 0.2, 0.3}", "SystemSymbolRGBImage:{gear,13.000,1,2,1.000,0.000,0.000}"},
+        {"SystemSymbolWhiteImage:{gear, 13, 1, 2, 0.5}",
+         "SystemSymbolRGBImage:{gear,13.000,1,2,1.000,0.000,0.000}"},
+        {"CustomSymbolWhiteImage:{knob,\t9,\t0,\t1,\t0.5}",
+         "CustomSymbolRGBImage:{knob,9.000,0,1,1.000,0.000,0.000}"},
+        {"SystemSymbolRGBImage:{gear, 13, 1, 2, 0.1, 0.2, 0.3}",
+         "SystemSymbolRGBImage:{gear,13.000,1,2,1.000,0.000,0.000}"},
         {"CharacterWhiteImage:{A, 13.000, 0.750}", "CharacterRGBImage:{A,13.000,1.000,0.000,0.000}"},
-        {QString::fromUtf8("CharacterWhiteImage:{☾,13,0.5}"), QString::fromUtf8("CharacterRGBImage:{☾,13.000,1.000,0.000,0.000}")},
-        {QString::fromUtf8("CharacterRGBImage:{é,11,0,0,0}"), QString::fromUtf8("CharacterRGBImage:{é,11.000,1.000,0.000,0.000}")},
-        {QString::fromUtf8("CharacterWhiteImage:{😀,13,0.5}"), QString::fromUtf8("CharacterRGBImage:{😀,13.000,1.000,0.000,0.000}")},
+        {QString::fromUtf8("CharacterWhiteImage:{☾,13,0.5}"),
+         QString::fromUtf8("CharacterRGBImage:{☾,13.000,1.000,0.000,0.000}")},
+        {QString::fromUtf8("CharacterRGBImage:{é,11,0,0,0}"),
+         QString::fromUtf8("CharacterRGBImage:{é,11.000,1.000,0.000,0.000}")},
+        {QString::fromUtf8("CharacterWhiteImage:{😀,13,0.5}"),
+         QString::fromUtf8("CharacterRGBImage:{😀,13.000,1.000,0.000,0.000}")},
         {QString::fromUtf8("SystemSymbolWhiteImage:{moon·☾,13,1,2,0.5}"),
          QString::fromUtf8("SystemSymbolRGBImage:{moon·☾,13.000,1,2,1.000,0.000,0.000}")},
         {QString::fromUtf8("CustomSymbolRGBImage:{☾,9,0,1,0.1,0.2,0.3}"),
@@ -192,8 +198,8 @@ TEST(ColourStrings, rewritingCarriesSizeSettingsAndNamesThroughWhole)
         EXPECT_EQ(toStringValue(red, c.replaced), c.expected);
     }
     // A character outside Latin-1 does not throw the reading of the fields after it off.
-    expectColor(fromString(QString::fromUtf8("CharacterRGBImage:{☾,13.000,0.100,0.200,0.300}"), true), 0.1, 0.2,
-                0.3, 1, Color::Space::SRGB);
+    expectColor(fromString(QString::fromUtf8("CharacterRGBImage:{☾,13.000,0.100,0.200,0.300}"), true), 0.1,
+                0.2, 0.3, 1, Color::Space::SRGB);
 }
 
 TEST(ColourStrings, componentsOutsideTheirRangeAreClampedWhenWritten)
@@ -210,7 +216,8 @@ TEST(ColourStrings, componentsOutsideTheirRangeAreClampedWhenWritten)
         {Color::srgb(nan, nan, nan, nan), "sRGBColor:{1,1,1,1}", "sRGBColor:{0,0,0,0}"},
         {Color::srgb(inf, -inf, 2, inf), "sRGBColor:{1,1,1,1}", "sRGBColor:{255,0,255,100}"},
         {Color::srgb(inf, nan, -1, -inf), "sRGBByteColor:{1,1,1,1}", "sRGBByteColor:{255,0,0,0}"},
-        {Color::srgb(inf, nan, 0.5, 1), "CharacterWhiteImage:{A,13,0.5}", "CharacterRGBImage:{A,13.000,1.000,0.000,0.500}"},
+        {Color::srgb(inf, nan, 0.5, 1), "CharacterWhiteImage:{A,13,0.5}",
+         "CharacterRGBImage:{A,13.000,1.000,0.000,0.500}"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expected);
@@ -239,7 +246,8 @@ TEST(ColourStrings, onlyWholePrintableShortStringsOfAHostKindAreWhole)
         {"CustomSymbolRGBImage:{knob,9.000,0,1,0.100,0.200,0.300}", true},
         {"CustomSymbolWhiteImage:{" + longName + ",9999.999,-2147483648,-2147483648,1.000}", true},
         {"CustomSymbolRGBImage:{" + longName + ",9999.999,-2147483648,-2147483648,1.000,1.000,1.000}", true},
-        {"CustomSymbolRGBImage:{" + longName + "n,9999.999,-2147483648,-2147483648,1.000,1.000,1.000}", false},
+        {"CustomSymbolRGBImage:{" + longName + "n,9999.999,-2147483648,-2147483648,1.000,1.000,1.000}",
+         false},
         {"sRGBColor:{1,2,3,100}\x01\x02", false},
         {"sRGBColor:{1,2,3,100}" + QString(1 << 20, QLatin1Char('x')), false},
         {"sRGBColor:{1,2,3,100}trailing", false},

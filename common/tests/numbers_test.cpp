@@ -49,7 +49,9 @@ TEST(Numbers, readIntMovesPastTheDigitsOnly)
     EXPECT_EQ(pos, 0u) << "nothing read, nothing consumed";
     pos = 0;
     // A UTF-8 continuation byte is no white space.
-    EXPECT_FALSE(numbers::readInt("\xc2\xa0" "5", pos));
+    EXPECT_FALSE(numbers::readInt("\xc2\xa0"
+                                  "5",
+                                  pos));
 }
 
 TEST(Numbers, rgbFromHsbAtTheSectorsAndWrapped)
@@ -60,10 +62,10 @@ TEST(Numbers, rgbFromHsbAtTheSectorsAndWrapped)
         std::array<double, 3> rgb;
     };
     const Case cases[] = {
-        {0, 1, 1, {1, 0, 0}},          {1.0 / 6, 1, 1, {1, 1, 0}}, {1.0 / 3, 1, 1, {0, 1, 0}},
-        {0.5, 1, 1, {0, 1, 1}},        {2.0 / 3, 1, 1, {0, 0, 1}}, {5.0 / 6, 1, 1, {1, 0, 1}},
-        {1, 1, 1, {1, 0, 0}},          {-1.0 / 3, 1, 1, {0, 0, 1}}, {1.5, 1, 1, {0, 1, 1}},
-        {0, 0, 0.5, {0.5, 0.5, 0.5}},  {1.0 / 12, 1, 1, {1, 0.5, 0}},
+        {0, 1, 1, {1, 0, 0}},         {1.0 / 6, 1, 1, {1, 1, 0}},    {1.0 / 3, 1, 1, {0, 1, 0}},
+        {0.5, 1, 1, {0, 1, 1}},       {2.0 / 3, 1, 1, {0, 0, 1}},    {5.0 / 6, 1, 1, {1, 0, 1}},
+        {1, 1, 1, {1, 0, 0}},         {-1.0 / 3, 1, 1, {0, 0, 1}},   {1.5, 1, 1, {0, 1, 1}},
+        {0, 0, 0.5, {0.5, 0.5, 0.5}}, {1.0 / 12, 1, 1, {1, 0.5, 0}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.hue);

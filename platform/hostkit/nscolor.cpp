@@ -58,7 +58,6 @@ void hsb(const ColorData &d, double &h, double &s, double &v)
     }
 }
 
-
 Obj rgb(rt::Class *, rt::Sel, double r, double g, double b, double a)
 {
     return make(ColorModel::SRGB, r, g, b, a);

@@ -336,8 +336,9 @@ TEST(ThemeMigration, renamesDecidedByTheHost)
         for (const HostRename &r : kBelow5_05ByHost) {
             SCOPED_TRACE(std::string(host) + ": " + r.leaf);
             const QString leaf = QString::fromUtf8(r.leaf);
-            const PlistDict file{{QString::fromUtf8(newer ? r.fromCode27 : r.belowCode27), PlistValue(kNew)},
-                                 {QString::fromUtf8(newer ? r.belowCode27 : r.fromCode27), PlistValue(kOther)}};
+            const PlistDict file{
+                {QString::fromUtf8(newer ? r.fromCode27 : r.belowCode27), PlistValue(kNew)},
+                {QString::fromUtf8(newer ? r.belowCode27 : r.fromCode27), PlistValue(kOther)}};
             EXPECT_EQ(migrated({leaf, file, 5.04}), PlistValue(kNew));
             EXPECT_EQ(migrated({leaf, file, 5.05}), PlistValue(kOwn));
         }
@@ -366,9 +367,10 @@ TEST(ThemeMigration, sharedOlderKeysOfFormat5_0ReachEveryLeafThroughLoading)
     const QString arrangeMute = "AssetSets:Windows:Main/Arrange:Tracks:TrackState:MuteBackground:On";
     const QString arrangeSolo = "AssetSets:Windows:Main/Arrange:Tracks:TrackState:SoloBackground:On";
     const QString blink = "AudioPlugin.MuteBlinkOnGlyphSymbolColor";
-    writeDefaultTree(resources, group("root", {group("Mute", {leaf(mixerMute, PlistValue(kOwn)),
-                                                              leaf(arrangeMute, PlistValue(kOwn))}),
-                                               leaf(arrangeSolo, PlistValue(kOwn)), leaf(blink, PlistValue(kOwn))}));
+    writeDefaultTree(resources,
+                     group("root", {group("Mute", {leaf(mixerMute, PlistValue(kOwn)),
+                                                   leaf(arrangeMute, PlistValue(kOwn))}),
+                                    leaf(arrangeSolo, PlistValue(kOwn)), leaf(blink, PlistValue(kOwn))}));
     const QString file = QDir::tempPath() + "/user/Format50.qorvt";
     writeTheme(file, themeDict({{BLUE "global cyan", PlistValue(srgb(0, 200, 200, 100))},
                                 {BLUE "global yellow", PlistValue(srgb(250, 220, 0, 100))},

@@ -334,7 +334,8 @@ TEST(ThemeTree, defaultColoursComeFromTheNodeTableThenTheHost)
 
 TEST(ThemeTree, defaultColoursAreEmptyWithoutTheNodeTable)
 {
-    useScratchBundle(); // no node colour table among its resources
+    const QString resources = useScratchBundle();
+    QFile::remove(resources + "/DefalutColorsForNode_10_7.plist"); // another case may have left one
     for (const char *version : {"10.7.9", "10.8", "12.0.1"}) {
         SCOPED_TRACE(version);
         const std::optional<PlistDict> colors = startWithHost(version).defaultImageNodeColors();

@@ -83,17 +83,19 @@ TEST(SetValueForKeyPath, indexesAreReadAsTheKeyPathReaderReadsThem)
         const char *keyPath;
         qsizetype index; // -1: nothing is written
     };
-    for (const Case &c : {Case{"Colors.List.[]", 0}, Case{"Colors.List.[1x]", 1}, Case{"Colors.List.[ +1]", 1},
-                          Case{"Colors.List.[-1]", -1}, Case{"Colors.List.[2]", -1}}) {
+    for (const Case &c :
+         {Case{"Colors.List.[]", 0}, Case{"Colors.List.[1x]", 1}, Case{"Colors.List.[ +1]", 1},
+          Case{"Colors.List.[-1]", -1}, Case{"Colors.List.[2]", -1}}) {
         SCOPED_TRACE(c.keyPath);
         PlistDict d = hostDictionary();
-        ColorizeThemeHelper::SetValueForKeyPath(QLatin1String(c.keyPath), PlistValue("sRGBColor:{1,2,3,100}"), d,
-                                                hostDictionary(), nullptr, false);
+        ColorizeThemeHelper::SetValueForKeyPath(QLatin1String(c.keyPath), PlistValue("sRGBColor:{1,2,3,100}"),
+                                                d, hostDictionary(), nullptr, false);
         PlistArray expected = hostDictionary()["AssetSets"].toDict()["Colors"].toDict()["List"].toArray();
         if (c.index >= 0) {
             expected[c.index] = PlistValue("sRGBColor:{1,2,3,100}");
             // The reader finds the value where it was written.
-            EXPECT_EQ(*keypath::find(QLatin1String(c.keyPath), d, rules), PlistValue("sRGBColor:{1,2,3,100}"));
+            EXPECT_EQ(*keypath::find(QLatin1String(c.keyPath), d, rules),
+                      PlistValue("sRGBColor:{1,2,3,100}"));
         }
         EXPECT_EQ(d["AssetSets"].toDict()["Colors"].toDict()["List"].toArray(), expected);
     }
@@ -119,8 +121,8 @@ TEST(SetValueForKeyPath, onlyWholePrintableShortColourStringsGoIntoTheHostFile)
     }
     // Numeric keys take text only when it is printable and short.
     PlistDict d{{"AudioPlugin", PlistValue(PlistDict{{"UseTrackColor_MixerOpacity", PlistValue("50")}})}};
-    ColorizeThemeHelper::SetValueForKeyPath("AudioPlugin.UseTrackColor_MixerOpacity", PlistValue(hostile), d, d,
-                                            nullptr, true);
+    ColorizeThemeHelper::SetValueForKeyPath("AudioPlugin.UseTrackColor_MixerOpacity", PlistValue(hostile), d,
+                                            d, nullptr, true);
     EXPECT_EQ(d["AudioPlugin"].toDict()["UseTrackColor_MixerOpacity"], PlistValue("50"));
     ColorizeThemeHelper::SetValueForKeyPath("AudioPlugin.UseTrackColor_MixerOpacity", PlistValue("60"), d, d,
                                             nullptr, true);
