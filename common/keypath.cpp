@@ -99,6 +99,49 @@ Value *walk(const QString &keyPath, Dict &dict, const keypath::Rules &rules)
 
 } // namespace
 
+namespace {
+
+bool insertInto(PlistValue &slot, const QStringList &components, qsizetype i, const PlistValue &value);
+
+bool insertIntoArray(PlistArray &array, qsizetype index, const QStringList &components, qsizetype i,
+                     const PlistValue &value)
+{
+    while (array.size() <= index)
+        array.append(PlistValue());
+    return insertInto(array[index], components, i + 1, value);
+}
+
+// Walks one level: components[i] names the entry of `slot`, which becomes a container if it is none.
+bool insertInto(PlistValue &slot, const QStringList &components, qsizetype i, const PlistValue &value)
+{
+    if (i == components.size()) {
+        if (!slot.isNull() && slot.isDict() != value.isDict())
+            return false;
+        slot = value;
+        return true;
+    }
+    const QString &c = components.at(i);
+    if (const auto index = keypath::arrayIndex(c)) {
+        if (*index < 0)
+            return false;
+        if (slot.isNull())
+            slot = PlistValue(PlistArray());
+        if (!slot.isArray())
+            return false;
+        return insertIntoArray(slot.array(), *index, components, i, value);
+    }
+    if (slot.isNull())
+        slot = PlistValue(PlistDict());
+    if (!slot.isDict())
+        return false;
+    PlistDict &dict = slot.dict();
+    if (!dict.contains(c))
+        dict.insert(c, PlistValue());
+    return insertInto(*dict.find(c), components, i + 1, value);
+}
+
+} // namespace
+
 namespace keypath {
 
 const PlistValue *find(const QString &keyPath, const PlistDict &dict, const Rules &rules)
@@ -128,6 +171,18 @@ QString colorStringForHue(qint64 degrees)
 {
     const auto [r, g, b] = numbers::rgbFromHsb(double(degrees) / 360.0, 1.0, 1.0); // 360 degrees is red again
     return HexString::toStringValue(Color::srgb(r, g, b, 1.0)).value_or(QString());
+}
+
+bool insert(PlistDict &container, const QStringList &components, const PlistValue &value)
+{
+    if (components.isEmpty())
+        return false;
+    PlistValue wrapper{container};
+    // The wrapper shares storage with the caller's dictionary until it changes; write it back.
+    if (!insertInto(wrapper, components, 0, value))
+        return false;
+    container = wrapper.toDict();
+    return true;
 }
 
 } // namespace keypath

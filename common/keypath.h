@@ -30,6 +30,11 @@ std::optional<qint64> arrayIndex(const QString &component);
 // The components as a walk takes them: split at every ".", "DOT" standing for a literal dot.
 QStringList components(const QString &keyPath);
 
+// Stores a value at the components below `container`, creating dictionaries, and arrays for
+// "[n]" components, on the way. False when the path crosses a value of another kind or has a
+// negative index.
+bool insert(PlistDict &container, const QStringList &components, const PlistValue &value);
+
 // Index of the part the first component names, or -1.
 int frameworkType(const QString &keyPath, const QStringList &partKeys);
 

@@ -13,45 +13,6 @@ QString firstComponent(const QString &path)
     return dot < 0 ? path : path.left(dot);
 }
 
-bool insertInto(PlistValue &slot, const QStringList &components, qsizetype i, const PlistValue &value);
-
-bool insertIntoArray(PlistArray &array, qsizetype index, const QStringList &components, qsizetype i,
-                     const PlistValue &value)
-{
-    while (array.size() <= index)
-        array.append(PlistValue());
-    return insertInto(array[index], components, i + 1, value);
-}
-
-// Walks one level: components[i] names the entry of `slot`, which becomes a container if it is none.
-bool insertInto(PlistValue &slot, const QStringList &components, qsizetype i, const PlistValue &value)
-{
-    if (i == components.size()) {
-        if (!slot.isNull() && slot.isDict() != value.isDict())
-            return false;
-        slot = value;
-        return true;
-    }
-    const QString &c = components.at(i);
-    if (const auto index = arrayIndex(c)) {
-        if (*index < 0)
-            return false;
-        if (slot.isNull())
-            slot = PlistValue(PlistArray());
-        if (!slot.isArray())
-            return false;
-        return insertIntoArray(slot.array(), *index, components, i, value);
-    }
-    if (slot.isNull())
-        slot = PlistValue(PlistDict());
-    if (!slot.isDict())
-        return false;
-    PlistDict &dict = slot.dict();
-    if (!dict.contains(c))
-        dict.insert(c, PlistValue());
-    return insertInto(*dict.find(c), components, i + 1, value);
-}
-
 } // namespace
 
 int partIndex(const QString &path)
@@ -129,18 +90,6 @@ bool isNumericKey(const QString &path)
            last.startsWith(QLatin1String("UseTrackColor")) ||
            last.startsWith(QLatin1String("useSharedPanner")) ||
            last.startsWith(QLatin1String("useSharedFader"));
-}
-
-bool insert(PlistDict &container, const QStringList &components, const PlistValue &value)
-{
-    if (components.isEmpty())
-        return false;
-    PlistValue wrapper{container};
-    // The wrapper shares storage with the caller's dictionary until it changes; write it back.
-    if (!insertInto(wrapper, components, 0, value))
-        return false;
-    container = wrapper.toDict();
-    return true;
 }
 
 } // namespace keypath
