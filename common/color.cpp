@@ -112,6 +112,14 @@ double gammaEncode(double v) { return snap(std::pow(std::clamp(v, 0.0, 1.0), 1.0
 
 } // namespace
 
+Color Color::clamped() const
+{
+    const auto unit = [](double v) {
+        return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0);
+    };
+    return {unit(r), unit(g), unit(b), unit(a), space};
+}
+
 std::optional<Color> Color::toSRGB() const
 {
     switch (space) {

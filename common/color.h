@@ -21,6 +21,9 @@ struct Color
 
     double white() const { return r; } // for grey colours
 
+    // Components and alpha brought into 0..1, NaN read as 0: how values from outside are taken.
+    Color clamped() const;
+
     // The same colour in sRGB, computed in double precision (components clamped to 0..1).
     // Optional because not every colour has an sRGB form on every platform; all of ours do.
     std::optional<Color> toSRGB() const;

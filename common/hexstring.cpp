@@ -1,16 +1,23 @@
 #include "hexstring.h"
 
-#include <QByteArray>
+#include "numbers.h"
 
+#include <QByteArray>
+#include <QList>
+
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <string_view>
 
 namespace {
 
-// A scan over Latin-1 text in the manner of a formatted scan, except that integers are always
-// decimal (a "%i" scan would read "080" as octal and "0x10" as hex) and reals are plain decimals.
+// A scan over UTF-8 text in the manner of a formatted scan: white space before a number is
+// skipped, literals match exactly. Unlike "%i", integers are always decimal ("080" would read as
+// octal and "0x10" as hex), and reals are plain decimals.
 class Scanner
 {
 public:
@@ -34,26 +41,10 @@ public:
     {
         if (m_failed)
             return *this;
-        size_t p = m_pos;
-        bool negative = false;
-        if (p < m_text.size() && (m_text[p] == '+' || m_text[p] == '-')) {
-            negative = m_text[p] == '-';
-            ++p;
-        }
-        const size_t digits = p;
-        long long v = 0;
-        while (p < m_text.size() && m_text[p] >= '0' && m_text[p] <= '9') {
-            if (v < std::numeric_limits<int>::max())
-                v = v * 10 + (m_text[p] - '0');
-            ++p;
-        }
-        if (p == digits) {
+        if (const std::optional<int> value = numbers::readInt(m_text, m_pos))
+            out = *value;
+        else
             m_failed = true;
-            return *this;
-        }
-        v = std::min<long long>(v, std::numeric_limits<int>::max());
-        out = int(negative ? -v : v);
-        m_pos = p;
         return *this;
     }
 
@@ -61,6 +52,7 @@ public:
     {
         if (m_failed)
             return *this;
+        skipSpace();
         size_t p = m_pos;
         if (p < m_text.size() && (m_text[p] == '+' || m_text[p] == '-'))
             ++p;
@@ -103,7 +95,8 @@ public:
         return *this;
     }
 
-    Scanner &character(char &out)
+    // One character, whatever its encoded length, so it is carried through whole.
+    Scanner &character(std::string &out)
     {
         if (m_failed)
             return *this;
@@ -111,7 +104,11 @@ public:
             m_failed = true;
             return *this;
         }
-        out = m_text[m_pos++];
+        size_t end = m_pos + 1;
+        while (end < m_text.size() && (static_cast<unsigned char>(m_text[end]) & 0xC0) == 0x80)
+            ++end;
+        out.assign(m_text.substr(m_pos, end - m_pos));
+        m_pos = end;
         return *this;
     }
 
@@ -131,6 +128,18 @@ public:
         return *this;
     }
 
+    // A symbol name: text up to the next comma, at least one character, no brace.
+    Scanner &name()
+    {
+        std::string text;
+        untilComma(text);
+        if (!m_failed && text.find_first_of("{}") != std::string::npos)
+            m_failed = true;
+        return *this;
+    }
+
+    bool atEnd() const { return !m_failed && m_pos == m_text.size(); }
+
     Scanner &skipPastFirstComma()
     {
         if (m_failed)
@@ -144,23 +153,25 @@ public:
     }
 
 private:
+    void skipSpace()
+    {
+        while (m_pos < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_pos])))
+            ++m_pos;
+    }
+
     std::string_view m_text;
     size_t m_pos = 0;
     bool m_failed = false;
 };
 
-double clamp01(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); }
-
 Color makeRgb(double r, double g, double b, double a, bool srgb)
 {
-    r = clamp01(r), g = clamp01(g), b = clamp01(b), a = clamp01(a);
-    return srgb ? Color::srgb(r, g, b, a) : Color::calibrated(r, g, b, a);
+    return (srgb ? Color::srgb(r, g, b, a) : Color::calibrated(r, g, b, a)).clamped();
 }
 
 Color makeGrey(double w, double a, bool srgb)
 {
-    w = clamp01(w), a = clamp01(a);
-    return srgb ? Color::srgb(w, w, w, a) : Color::grey(w, a);
+    return (srgb ? Color::srgb(w, w, w, a) : Color::grey(w, a)).clamped();
 }
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
@@ -176,7 +187,14 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix)
     return true;
 }
 
-int roundToInt(double v) { return int(std::round(v)); } // halves away from zero
+// Halves away from zero; NaN gives 0 and anything past the int range its nearest end.
+int roundToInt(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return int(std::clamp(std::round(v), double(std::numeric_limits<int>::min()),
+                          double(std::numeric_limits<int>::max())));
+}
 
 // Alpha in percent is written by truncation; the epsilon keeps a value read as n/100 writing n
 // again (0.29 * 100 is 28.999...).
@@ -184,15 +202,88 @@ int truncatedPercent(double a) { return int(std::trunc(a * 100.0 + 1e-9)); }
 
 QString fixed3(double v) { return QString::number(v, 'f', 3); }
 
+// The kinds the host keeps, each as it reads whole: prefix, fields and closing brace.
+bool readsWholeAsItsKind(std::string_view s)
+{
+    int i = 0;
+    float f = 0;
+    std::string c;
+    const auto fields = [&](Scanner scan, std::string_view pattern) {
+        // 'i' an integer, 'f' a decimal, 'c' one character, 'n' a symbol name, ',' a comma.
+        for (const char field : pattern) {
+            switch (field) {
+            case 'i':
+                scan.integer(i);
+                break;
+            case 'f':
+                scan.real(f);
+                break;
+            case 'c':
+                scan.character(c);
+                break;
+            case 'n':
+                scan.name();
+                break;
+            default:
+                scan.lit(std::string_view(&field, 1));
+                break;
+            }
+        }
+        return scan.lit("}").atEnd();
+    };
+    struct Kind
+    {
+        std::string_view prefix, pattern;
+    };
+    static constexpr Kind kinds[] = {
+        {"sRGBByteColor:{", "i,i,i,i"},
+        {"sRGBColor:{", "i,i,i,i"},
+        {"GrayColor:{", "i,i"},
+        {"CGColorRefsRGBColor:{", "i,i,i,i"},
+        {"CharacterWhiteImage:{", "c,f,f"},
+        {"CharacterRGBImage:{", "c,f,f,f,f"},
+        {"SystemSymbolWhiteImage:{", "n,f,i,i,f"},
+        {"CustomSymbolWhiteImage:{", "n,f,i,i,f"},
+        {"SystemSymbolRGBImage:{", "n,f,i,i,f,f,f"},
+        {"CustomSymbolRGBImage:{", "n,f,i,i,f,f,f"},
+    };
+    for (const Kind &k : kinds) {
+        if (startsWith(s, k.prefix))
+            return fields(Scanner(s.substr(k.prefix.size())), k.pattern) && c != ",";
+    }
+    return false;
+}
+
 } // namespace
 
 namespace HexString {
+
+bool isPrintableAndShort(const QString &text)
+{
+    if (text.toUtf8().size() > kMaxColorStringBytes)
+        return false;
+    for (const uint ch : text.toUcs4()) {
+        if (!QChar::isPrint(ch))
+            return false;
+    }
+    return true;
+}
+
+bool isWholeColorString(const QString &colorString)
+{
+    if (!isPrintableAndShort(colorString))
+        return false;
+    QString cleaned = colorString;
+    cleaned.remove(QLatin1Char(' ')); // as the reader does
+    const QByteArray bytes = cleaned.toUtf8();
+    return readsWholeAsItsKind(std::string_view(bytes.constData(), size_t(bytes.size())));
+}
 
 std::optional<Color> fromString(const QString &colorString, bool srgb)
 {
     QString cleaned = colorString;
     cleaned.remove(QLatin1Char(' '));
-    const QByteArray bytes = cleaned.toLatin1();
+    const QByteArray bytes = cleaned.toUtf8();
     const std::string_view s(bytes.constData(), size_t(bytes.size()));
 
     if (startsWith(s, "sRGBByteColor:")) {
@@ -218,14 +309,14 @@ std::optional<Color> fromString(const QString &colorString, bool srgb)
         return makeGrey(w / 255.0, a / 100.0, srgb);
     }
     if (startsWith(s, "CharacterWhiteImage:")) {
-        char c = 0;
+        std::string c;
         float size = 0, w = 0;
         Scanner(s.substr(20)).lit("{").character(c).lit(",").real(size).lit(",").real(w);
         return makeGrey(w, 1.0, srgb);
     }
     if (startsWith(s, "CharacterRGBImage:")) {
         // Read on the scale the writer uses (fractions 0-1, opaque), so a written value reads back.
-        char c = 0;
+        std::string c;
         float size = 0, r = 0, g = 0, b = 0;
         Scanner(s.substr(18)).lit("{").character(c).lit(",").real(size).lit(",").real(r).lit(",").real(g).lit(",").real(b);
         return makeRgb(r, g, b, 1.0, srgb);
@@ -247,11 +338,13 @@ std::optional<Color> fromString(const QString &colorString, bool srgb)
 
 std::optional<QString> toStringValue(const Color &color, const QString &replaced)
 {
-    const std::optional<Color> c = color.toSRGB();
+    std::optional<Color> c = color.toSRGB();
     if (!c)
         return std::nullopt;
+    // The kinds hold components 0-1 (0-255, 0-100): anything else is brought into range.
+    c = c->clamped();
     const int R = roundToInt(c->r * 255.0), G = roundToInt(c->g * 255.0), B = roundToInt(c->b * 255.0);
-    const QByteArray old = replaced.toLatin1();
+    const QByteArray old = replaced.toUtf8();
     const std::string_view s(old.constData(), size_t(old.size()));
 
     if (startsWith(s, "sRGBByteColor:"))
@@ -259,12 +352,12 @@ std::optional<QString> toStringValue(const Color &color, const QString &replaced
     if (startsWith(s, "CGColorRefsRGBColor:"))
         return QStringLiteral("CGColorRefsRGBColor:{%1,%2,%3,%4}").arg(R).arg(G).arg(B).arg(truncatedPercent(c->a));
     if (startsWith(s, "CharacterWhiteImage:") || startsWith(s, "CharacterRGBImage:")) {
-        char ch = ' ';
+        std::string ch = " ";
         float size = 0;
         const size_t prefix = startsWith(s, "CharacterWhiteImage:") ? 20 : 18;
         Scanner(s.substr(prefix)).lit("{").character(ch).lit(",").real(size);
         return QStringLiteral("CharacterRGBImage:{%1,%2,%3,%4,%5}")
-            .arg(QChar::fromLatin1(ch), fixed3(size), fixed3(c->r), fixed3(c->g), fixed3(c->b));
+            .arg(QString::fromStdString(ch), fixed3(size), fixed3(c->r), fixed3(c->g), fixed3(c->b));
     }
     const bool systemWhite = startsWith(s, "SystemSymbolWhiteImage:");
     if (systemWhite || startsWith(s, "CustomSymbolWhiteImage:")) {
@@ -273,8 +366,9 @@ std::optional<QString> toStringValue(const Color &color, const QString &replaced
         int i = 0, j = 0;
         Scanner(s.substr(23)).lit("{").untilComma(name).lit(",").real(size).lit(",").integer(i).lit(",").integer(j);
         return QStringLiteral("%1{%2,%3,%4,%5,%6,%7,%8}")
-            .arg(systemWhite ? QStringLiteral("SystemSymbolRGBImage:") : QStringLiteral("CustomSymbolRGBImage:"),
-                 QString::fromLatin1(name.data(), qsizetype(name.size())), fixed3(size), QString::number(i),
+            .arg(systemWhite ? QStringLiteral("SystemSymbolRGBImage:")
+                             : QStringLiteral("CustomSymbolRGBImage:"),
+                 QString::fromUtf8(name.data(), qsizetype(name.size())), fixed3(size), QString::number(i),
                  QString::number(j), fixed3(c->r), fixed3(c->g), fixed3(c->b));
     }
     if (startsWith(s, "SystemSymbolRGBImage:") || startsWith(s, "CustomSymbolRGBImage:")) {
@@ -284,7 +378,7 @@ std::optional<QString> toStringValue(const Color &color, const QString &replaced
         int i = 0, j = 0;
         Scanner(s).untilComma(head).lit(",").real(size).lit(",").integer(i).lit(",").integer(j);
         return QStringLiteral("%1,%2,%3,%4,%5,%6,%7}")
-            .arg(QString::fromLatin1(head.data(), qsizetype(head.size())), fixed3(size), QString::number(i),
+            .arg(QString::fromUtf8(head.data(), qsizetype(head.size())), fixed3(size), QString::number(i),
                  QString::number(j), fixed3(c->r), fixed3(c->g), fixed3(c->b));
     }
     return QStringLiteral("sRGBColor:{%1,%2,%3,%4}").arg(R).arg(G).arg(B).arg(truncatedPercent(c->a));

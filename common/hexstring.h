@@ -17,6 +17,15 @@ std::optional<Color> fromString(const QString &colorString, bool useSRGBColorSpa
 // has no sRGB form.
 std::optional<QString> toStringValue(const Color &color, const QString &replaced = {});
 
+// The longest colour string the kinds produce: the RGB symbol form with a 199-byte name, a size
+// below 10,000 and both symbol settings at the int range's ends is 273 bytes.
+inline constexpr qsizetype kMaxColorStringBytes = 273;
+// At most that long and printable throughout (no control or format characters).
+bool isPrintableAndShort(const QString &text);
+// One of the host's kinds (not "rgba("), read whole: every field, the closing brace and nothing
+// after it; printable and short. Only such a value goes into a host file.
+bool isWholeColorString(const QString &colorString);
+
 // RGB, ARGB, RRGGBB or AARRGGBB, "#" and case ignored; none for another digit count.
 std::optional<Color> colorWithHexString(const QString &hex);
 double colorComponentFrom(const QString &text, int start, int length);

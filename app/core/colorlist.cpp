@@ -61,9 +61,11 @@ std::optional<ColorList> ColorList::fromFile(const QString &path)
         const PlistDict &e = v.toDict();
         if (!e.value(QStringLiteral("Key")).isString())
             continue;
-        const Color c = Color::srgb(
-            e.value(QStringLiteral("Red")).toDouble(), e.value(QStringLiteral("Green")).toDouble(),
-            e.value(QStringLiteral("Blue")).toDouble(), e.value(QStringLiteral("Alpha")).toDouble(1.0));
+        const Color c = Color::srgb(e.value(QStringLiteral("Red")).toDouble(),
+                                    e.value(QStringLiteral("Green")).toDouble(),
+                                    e.value(QStringLiteral("Blue")).toDouble(),
+                                    e.value(QStringLiteral("Alpha")).toDouble(1.0))
+                            .clamped(); // a list file may hold any real
         list.insertColor(c, e.value(QStringLiteral("Key")).toString(), qsizetype(list.m_entries.size()));
     }
     return list;

@@ -52,6 +52,15 @@ const QString kPeakDisplay =
 const QString kCheckboxDeselected =
     QStringLiteral("AssetSets:Global:Global  button:Global  checkboxes:global checkboxes Deselected");
 
+// One leaf's value and backup as the value steps change them, with the keys that select them.
+struct LeafValues
+{
+    const QString &leafKey;   // the leaf's own first key path
+    const QString &lookupKey; // the key the file holds the value under, after the key steps
+    PlistValue value;
+    PlistValue backup;
+};
+
 struct Walk
 {
     const PlistDict &collection;
@@ -73,13 +82,13 @@ struct Walk
     // came as; a value without colour becomes none.
     void changeAlpha(PlistValue &value, const std::function<double(double)> &alpha) const
     {
-        std::optional<Color> c = resolve(value);
-        if (!c) {
+        std::optional<Color> colour = resolve(value);
+        if (!colour) {
             value = PlistValue();
             return;
         }
-        c->a = alpha(c->a);
-        const std::optional<QString> text = HexString::toStringValue(*c, value.toString());
+        colour->a = alpha(colour->a);
+        const std::optional<QString> text = HexString::toStringValue(*colour, value.toString());
         value = text ? PlistValue(*text) : PlistValue();
     }
 
@@ -90,165 +99,239 @@ struct Walk
 
     bool collectionFlag(const QString &key) const { return collection.value(key).toBool(false); }
 
-    std::optional<QString> keySteps(const QString &N, VTNodeData &record) const;
-    void valueSteps(const QString &N, const QString &K, PlistValue &value, PlistValue &backup,
-                    const VTNodeData &record) const;
+    std::optional<QString> keySteps(const QString &leafKey, VTNodeData &record) const;
+    void valueSteps(LeafValues &leaf, const VTNodeData &record) const;
     void leaf(VTNodeData &record) const;
-    void node(const NSTreeNode *n) const;
+    void node(const NSTreeNode *treeNode) const;
+
+    // The value steps, in the order of the format versions that introduced them.
+    void gradientAlphaAtLeastOnePercent(LeafValues &leaf) const;            // below 4.07
+    void takesGradientsSeeThrough(LeafValues &leaf) const;                  // below 4.08
+    void blueButtonAndSliderAlpha(LeafValues &leaf) const;                  // below 4.13
+    void numbersFromText(LeafValues &leaf, const VTNodeData &record) const; // below 4.15
+    void stripBackgroundsFromTheBackup(LeafValues &leaf) const;             // below 4.18
+    void meterAlpha(LeafValues &leaf) const;                                // below 4.21 and 5.02
+    void colourOfAnotherKey(LeafValues &leaf) const;                        // below 5.04
+    void pluginButtonAndGroupSlots(LeafValues &leaf) const;                 // below 5.1
+    void regionHighlightAlpha(LeafValues &leaf) const;                      // below 5.12
+    void arrangeStripsFromTheBackup(LeafValues &leaf) const;                // below 5.13
+    void checkboxAlpha(LeafValues &leaf) const;                             // below 5.15
+    void peakDisplay(LeafValues &leaf) const;                               // below 5.16
 };
 
-std::optional<QString> Walk::keySteps(const QString &N, VTNodeData &record) const
+std::optional<QString> Walk::keySteps(const QString &leafKey, VTNodeData &record) const
 {
-    QString K = N;
+    QString key = leafKey;
     for (const thememigration::KeyStep &step : thememigration::keySteps()) {
         const bool applies =
             step.test == thememigration::Test::Equal ? version == step.threshold : version < step.threshold;
         if (!applies || hostCode < step.minHostCode)
             continue;
-        if (const auto it = step.renames.constFind(K); it != step.renames.cend()) {
-            K = *it;
+        if (const auto it = step.renames.constFind(key); it != step.renames.cend()) {
+            key = *it;
             continue;
         }
-        if (isBundleTheme && step.droppedForBundleTheme.contains(K))
+        if (isBundleTheme && step.droppedForBundleTheme.contains(key))
             return std::nullopt;
         if (!isBundleTheme) {
-            if (const auto it = step.renamesIfNoBundle.constFind(K); it != step.renamesIfNoBundle.cend()) {
-                K = *it;
+            if (const auto it = step.renamesIfNoBundle.constFind(key); it != step.renamesIfNoBundle.cend()) {
+                key = *it;
                 continue;
             }
         }
-        if (const auto it = step.fixedValues.constFind(K); it != step.fixedValues.cend()) {
+        if (const auto it = step.fixedValues.constFind(key); it != step.fixedValues.cend()) {
             record.setColorNameRef(PlistValue(*it));
             return std::nullopt;
         }
-        if (const auto it = step.renamesByValue.constFind(K); it != step.renamesByValue.cend()) {
-            const PlistValue &fileValue = collection.value(K);
+        if (const auto it = step.renamesByValue.constFind(key); it != step.renamesByValue.cend()) {
+            const PlistValue &fileValue = collection.value(key);
             if (fileValue.isString() && fileValue.toString().trimmed() == it->first)
-                K = it->second;
+                key = it->second;
             continue;
         }
-        if (const auto it = step.renamesByHost.constFind(K); it != step.renamesByHost.cend()) {
-            K = hostCode < 27 ? it->first : it->second;
+        if (const auto it = step.renamesByHost.constFind(key); it != step.renamesByHost.cend()) {
+            key = hostCode < 27 ? it->first : it->second;
             continue;
         }
-        if (step.cutBeforeQuestionMark && K.contains(QLatin1Char('?')))
-            K = K.section(QLatin1Char('?'), 0, 0);
+        if (step.cutBeforeQuestionMark && key.contains(QLatin1Char('?')))
+            key = key.section(QLatin1Char('?'), 0, 0);
     }
-    return K;
+    return key;
 }
 
-void Walk::valueSteps(const QString &N, const QString &K, PlistValue &value, PlistValue &backup,
-                      const VTNodeData &record) const
+void Walk::gradientAlphaAtLeastOnePercent(LeafValues &leaf) const
 {
-    if (below(4.07) && kStripBackgrounds.contains(N)) {
-        const auto atLeastOnePercent = [this](PlistValue &v) {
-            const std::optional<Color> c = resolve(v);
-            if (!c)
-                v = PlistValue();
-            else if (c->a < 0.01)
-                setAlpha(v, 0.01);
-        };
-        atLeastOnePercent(value);
-        atLeastOnePercent(backup);
+    if (!below(4.07) || !kStripBackgrounds.contains(leaf.leafKey))
+        return;
+    for (PlistValue *value : {&leaf.value, &leaf.backup}) {
+        const std::optional<Color> colour = resolve(*value);
+        if (!colour)
+            *value = PlistValue();
+        else if (colour->a < 0.01)
+            setAlpha(*value, 0.01);
     }
-    if (below(4.08) && collectionFlag(kStripBackground) && kTakesGradients.contains(K)) {
-        backup = value;
-        setAlpha(value, kTakesGradients.indexOf(K) < 2 ? 0.01 : 0.15);
+}
+
+// The file's value is kept as the backup; the 4.18 step below takes it back, so a file this old
+// keeps its value (and nothing of the user's is lost).
+void Walk::takesGradientsSeeThrough(LeafValues &leaf) const
+{
+    if (!below(4.08) || !collectionFlag(kStripBackground) || !kTakesGradients.contains(leaf.lookupKey))
+        return;
+    leaf.backup = leaf.value;
+    setAlpha(leaf.value, kTakesGradients.indexOf(leaf.lookupKey) < 2 ? 0.01 : 0.15);
+}
+
+void Walk::blueButtonAndSliderAlpha(LeafValues &leaf) const
+{
+    if (!below(4.13))
+        return;
+    static const QHash<QString, double> alphas{
+        {QStringLiteral("AssetSets:Global:Global  button:Global blue buttons:global blue buttons off"), 0.21},
+        {QStringLiteral(
+             "AssetSets:Global:Global  button:Top menu bar buttons:global top menu bar sliders:global "
+             "top menubar slider button background"),
+         0.21},
+        {QStringLiteral("AssetSets:Global:Global  button:Top menu bar buttons:global top menu bar "
+                        "sliders:sliders symbols"),
+         0.76}};
+    const auto it = alphas.constFind(leaf.lookupKey);
+    if (it == alphas.cend())
+        return;
+    if (isBundleTheme && hostCode > 16)
+        leaf.value = PlistValue();
+    else
+        setAlpha(leaf.value, *it);
+}
+
+void Walk::numbersFromText(LeafValues &leaf, const VTNodeData &record) const
+{
+    if (below(4.15) && kNumericKeys.contains(leaf.lookupKey) && leaf.value.isString())
+        leaf.value = PlistValue(record.colorNameRef().toInteger());
+}
+
+void Walk::stripBackgroundsFromTheBackup(LeafValues &leaf) const
+{
+    if (!below(4.18) || !collection.contains(kStripBackground))
+        return;
+    if (collectionFlag(kStripBackground) &&
+        (kStripBackgrounds.contains(leaf.leafKey) || kTakesGradients.contains(leaf.leafKey))) {
+        leaf.value = leaf.backup;
+        leaf.backup = PlistValue();
     }
-    if (below(4.13)) {
-        static const QHash<QString, double> alphas{
-            {QStringLiteral("AssetSets:Global:Global  button:Global blue buttons:global blue buttons off"),
-             0.21},
-            {QStringLiteral(
-                 "AssetSets:Global:Global  button:Top menu bar buttons:global top menu bar sliders:global "
-                 "top menubar slider button background"),
-             0.21},
-            {QStringLiteral("AssetSets:Global:Global  button:Top menu bar buttons:global top menu bar "
-                            "sliders:sliders symbols"),
-             0.76}};
-        if (const auto it = alphas.constFind(K); it != alphas.cend()) {
-            if (isBundleTheme && hostCode > 16)
-                value = PlistValue();
-            else
-                setAlpha(value, *it);
-        }
-    }
-    if (below(4.15) && kNumericKeys.contains(K) && value.isString())
-        value = PlistValue(record.colorNameRef().toInteger());
-    if (below(4.18) && collection.contains(kStripBackground)) {
-        if (collectionFlag(kStripBackground) &&
-            (kStripBackgrounds.contains(N) || kTakesGradients.contains(N))) {
-            value = backup;
-            backup = PlistValue();
-        }
-        if (K == kStripBackground)
-            value = PlistValue(false);
-    }
-    if (below(4.21) && hostCode >= 10 && N == kMeterBackground)
-        setAlpha(value, 0.5);
+    if (leaf.lookupKey == kStripBackground)
+        leaf.value = PlistValue(false);
+}
+
+void Walk::meterAlpha(LeafValues &leaf) const
+{
+    if (below(4.21) && hostCode >= 10 && leaf.leafKey == kMeterBackground)
+        setAlpha(leaf.value, 0.5);
     if (below(5.02) && hostCode >= 17) {
-        if (N == kHeaderVolumeMeter)
-            changeAlpha(value, [](double a) { return a * 0.35; });
-        else if (N == kHeaderVolumeMeter + QLatin1String(" Selected"))
-            changeAlpha(value, [](double a) { return a * 0.45; });
+        if (leaf.leafKey == kHeaderVolumeMeter)
+            changeAlpha(leaf.value, [](double alpha) { return alpha * 0.35; });
+        else if (leaf.leafKey == kHeaderVolumeMeter + QLatin1String(" Selected"))
+            changeAlpha(leaf.value, [](double alpha) { return alpha * 0.45; });
     }
-    if (below(5.04)) {
-        const QHash<QString, QString> &sources = thememigration::colorSourceKeys();
-        if (const auto it = sources.constFind(K); it != sources.cend()) {
-            const PlistValue alphaSource =
-                collection.contains(K) ? value : NSTreeNodeUtility::valueForKeyPath(K, root);
-            const std::optional<Color> color = resolve(collection.value(*it));
-            const std::optional<Color> alpha = resolve(alphaSource);
-            std::optional<QString> text;
-            if (color && alpha) {
-                Color c = *color;
-                c.a = alpha->a;
-                text = HexString::toStringValue(c, alphaSource.toString());
-            }
-            value = text ? PlistValue(*text) : PlistValue();
-        }
+}
+
+void Walk::colourOfAnotherKey(LeafValues &leaf) const
+{
+    if (!below(5.04))
+        return;
+    const QHash<QString, QString> &sources = thememigration::colorSourceKeys();
+    const auto source = sources.constFind(leaf.lookupKey);
+    if (source == sources.cend())
+        return;
+    const PlistValue alphaSource = collection.contains(leaf.lookupKey)
+                                       ? leaf.value
+                                       : NSTreeNodeUtility::valueForKeyPath(leaf.lookupKey, root);
+    const std::optional<Color> colour = resolve(collection.value(*source));
+    const std::optional<Color> alpha = resolve(alphaSource);
+    std::optional<QString> text;
+    if (colour && alpha) {
+        Color mixed = *colour;
+        mixed.a = alpha->a;
+        text = HexString::toStringValue(mixed, alphaSource.toString());
     }
-    if (below(5.1)) {
-        if (isBundleTheme && K == kPluginOffButton && value.isString() &&
-            value.toString() == QLatin1String("sRGBColor:{255,255,255,100}"))
-            value = PlistValue(QStringLiteral("sRGBColor:{255,255,255,9}"));
-        if (N == kGroupEmptySelected)
-            setAlpha(value, 0.07);
-        if (N == kGroupEmptyUnselected)
-            setAlpha(value, 0.1);
-    }
-    if (below(5.12) && N == QLatin1String("Colors.PianoRoll.RegionBackgroundHighlight"))
-        setAlpha(value, 0.16);
+    leaf.value = text ? PlistValue(*text) : PlistValue();
+}
+
+void Walk::pluginButtonAndGroupSlots(LeafValues &leaf) const
+{
+    if (!below(5.1))
+        return;
+    if (isBundleTheme && leaf.lookupKey == kPluginOffButton && leaf.value.isString() &&
+        leaf.value.toString() == QLatin1String("sRGBColor:{255,255,255,100}"))
+        leaf.value = PlistValue(QStringLiteral("sRGBColor:{255,255,255,9}"));
+    if (leaf.leafKey == kGroupEmptySelected)
+        setAlpha(leaf.value, 0.07);
+    if (leaf.leafKey == kGroupEmptyUnselected)
+        setAlpha(leaf.value, 0.1);
+}
+
+void Walk::regionHighlightAlpha(LeafValues &leaf) const
+{
+    if (below(5.12) && leaf.leafKey == QLatin1String("Colors.PianoRoll.RegionBackgroundHighlight"))
+        setAlpha(leaf.value, 0.16);
+}
+
+void Walk::arrangeStripsFromTheBackup(LeafValues &leaf) const
+{
     if (below(5.13) && collectionFlag(kArrangeStripBackground) &&
-        (kHeaderGradients.contains(K) || kTakesGradients.contains(K))) {
-        value = backup;
-        backup = PlistValue();
+        (kHeaderGradients.contains(leaf.lookupKey) || kTakesGradients.contains(leaf.lookupKey))) {
+        leaf.value = leaf.backup;
+        leaf.backup = PlistValue();
     }
-    if (below(5.15) && N == kCheckboxDeselected)
-        setAlpha(value, 0.19);
-    if (below(5.16)) {
-        if (N == kPeakDisplay + QLatin1String("normal range")) {
-            if (isBundleTheme)
-                value = PlistValue();
-            else
-                setAlpha(value, 0.35);
-        } else if (isBundleTheme && (N == kPeakDisplay + QLatin1String("Warning range") ||
-                                     N == kPeakDisplay + QLatin1String("Peaking range"))) {
-            value = PlistValue(); // the built-in theme's value stays
-        }
+}
+
+void Walk::checkboxAlpha(LeafValues &leaf) const
+{
+    if (below(5.15) && leaf.leafKey == kCheckboxDeselected)
+        setAlpha(leaf.value, 0.19);
+}
+
+void Walk::peakDisplay(LeafValues &leaf) const
+{
+    if (!below(5.16))
+        return;
+    if (leaf.leafKey == kPeakDisplay + QLatin1String("normal range")) {
+        if (isBundleTheme)
+            leaf.value = PlistValue();
+        else
+            setAlpha(leaf.value, 0.35);
+    } else if (isBundleTheme && (leaf.leafKey == kPeakDisplay + QLatin1String("Warning range") ||
+                                 leaf.leafKey == kPeakDisplay + QLatin1String("Peaking range"))) {
+        leaf.value = PlistValue(); // the built-in theme's value stays
     }
+}
+
+void Walk::valueSteps(LeafValues &leaf, const VTNodeData &record) const
+{
+    gradientAlphaAtLeastOnePercent(leaf);
+    takesGradientsSeeThrough(leaf);
+    blueButtonAndSliderAlpha(leaf);
+    numbersFromText(leaf, record);
+    stripBackgroundsFromTheBackup(leaf);
+    meterAlpha(leaf);
+    colourOfAnotherKey(leaf);
+    pluginButtonAndGroupSlots(leaf);
+    regionHighlightAlpha(leaf);
+    arrangeStripsFromTheBackup(leaf);
+    checkboxAlpha(leaf);
+    peakDisplay(leaf);
 }
 
 void Walk::leaf(VTNodeData &record) const
 {
-    const std::optional<QString> N = record.firstKeyPath();
-    if (!N)
+    const std::optional<QString> leafKey = record.firstKeyPath();
+    if (!leafKey)
         return;
-    const std::optional<QString> K = keySteps(*N, record);
-    if (!K)
+    const std::optional<QString> lookupKey = keySteps(*leafKey, record);
+    if (!lookupKey)
         return;
-    if (*K == kPluginGroups) {
-        const PlistValue &entry = collection.value(*K);
+    if (*lookupKey == kPluginGroups) {
+        const PlistValue &entry = collection.value(*lookupKey);
         if (entry.isArray()) {
             PluginGroupList groups;
             for (const PlistValue &g : entry.toArray()) {
@@ -259,28 +342,28 @@ void Walk::leaf(VTNodeData &record) const
         }
         return;
     }
-    if (*K == kTrackGrids) {
-        const PlistValue &entry = collection.value(*K);
+    if (*lookupKey == kTrackGrids) {
+        const PlistValue &entry = collection.value(*lookupKey);
         if (entry.isDict())
             record.setTrackGridSettings(entry.toDict());
         return;
     }
-    PlistValue value = collection.value(*K);
-    PlistValue backup = backupCollection ? backupCollection->value(*K) : PlistValue();
+    LeafValues values{*leafKey, *lookupKey, collection.value(*lookupKey),
+                      backupCollection ? backupCollection->value(*lookupKey) : PlistValue()};
     // A plain copy in the current format: nothing to translate.
     if (version < NSTreeNodeUtility::kCurrentVersionNumber)
-        valueSteps(*N, *K, value, backup, record);
-    if (!value.isNull())
-        record.setColorNameRef(value);
+        valueSteps(values, record);
+    if (!values.value.isNull())
+        record.setColorNameRef(values.value);
 }
 
-void Walk::node(const NSTreeNode *n) const
+void Walk::node(const NSTreeNode *treeNode) const
 {
-    const std::shared_ptr<VTNodeData> record = n ? n->representedObject() : nullptr;
+    const std::shared_ptr<VTNodeData> record = treeNode ? treeNode->representedObject() : nullptr;
     if (!record)
         return;
     if (record->isContainer()) {
-        for (const NSTreeNode::Ptr &child : n->childNodes())
+        for (const NSTreeNode::Ptr &child : treeNode->childNodes())
             node(child.get());
         return;
     }

@@ -19,7 +19,8 @@ struct Pair
     const char *to;
 };
 
-// One rule per item: from + item -> to + item + suffix. A single rule has the item "".
+// One rule per item: from + item -> to + item + suffix (or -> to alone, for shared targets). A
+// single rule has the item "".
 struct ItemRule
 {
     const char *from;
@@ -44,6 +45,17 @@ QHash<QString, QString> itemRules(std::initializer_list<ItemRule> rules)
             map.insert(QString::fromUtf8(r.from) + QString::fromUtf8(item),
                        QString::fromUtf8(r.to) + QString::fromUtf8(item) + QString::fromUtf8(r.suffix));
         }
+    }
+    return map;
+}
+
+// Several keys (from + each item) that all read one fixed older key.
+QHash<QString, QString> sharedTargets(std::initializer_list<ItemRule> rules)
+{
+    QHash<QString, QString> map;
+    for (const ItemRule &r : rules) {
+        for (const char *item : r.items)
+            map.insert(QString::fromUtf8(r.from) + QString::fromUtf8(item), QString::fromUtf8(r.to));
     }
     return map;
 }
@@ -106,7 +118,7 @@ QHash<QString, QString> makeTableD()
 
 QHash<QString, QString> makeTableE()
 {
-    return itemRules({
+    return sharedTargets({
         {"AudioPlugin.MuteBlinkOnGlyphSymbolColor",
          ARRANGE_TRACK_STATE "Mute state:Symbols mute state:Mute On State",
          {""}},

@@ -99,13 +99,15 @@ void Utility::initDefaultImageNodeColors()
         const QString path = Bundle::main().pathForResource(QStringLiteral("DefalutColorsForNode_10_7"),
                                                             QStringLiteral("plist"));
         PlistDict colors;
-        if (auto read = plist::readDictionaryFile(path))
+        if (auto read = plist::readDictionaryFile(path)) {
             colors = *read;
-        else
+            // The forced entry belongs to the shipped table: without the table there are no defaults.
+            if (code > 26)
+                colors.insert(QStringLiteral("AudioPlugin.InputInstButtonDimTitleColor"),
+                              PlistValue(QStringLiteral("sRGBColor:{150,230,150,100}")));
+        } else {
             qCWarning(lcCore) << "no default node colours resource";
-        if (code > 26)
-            colors.insert(QStringLiteral("AudioPlugin.InputInstButtonDimTitleColor"),
-                          PlistValue(QStringLiteral("sRGBColor:{150,230,150,100}")));
+        }
         m_defaultImageNodeColors = colors;
     } else if (code >= 10) {
         const PlistValue meter(QStringLiteral("sRGBColor:{0,0,0,35}"));

@@ -3,8 +3,9 @@
 
 #include "common/hexstring.h"
 #include "coreconstants.h"
-#include "keypath.h"
+#include "common/keypath.h"
 #include "nstreenodeutility.h"
+#include "portinglogging.h"
 
 #include <cmath>
 
@@ -101,6 +102,18 @@ void ColorizeThemeHelper::SetValueForKeyPath(const QString &keyPath, PlistValue 
         }
     }
 
+    // Only a whole, printable, short colour string (or a number's text) goes into a host file.
+    if (value.isString()) {
+        const bool numeric = isNumericComponent(parts.last()) ||
+                             parts.last().startsWith(QLatin1String("BaseHue")) ||
+                             keyPath.endsWith(QLatin1String("emptySlotBGCornerRadius"));
+        if (!HexString::isPrintableAndShort(value.toString()) ||
+            (!numeric && !u.isValidColorString(value, dictionary))) {
+            qCWarning(lcPorting).noquote() << "Not a colour string, not written:" << keyPath;
+            return;
+        }
+    }
+
     keypath::Rules rules{u.frameworkNamePrefixes(), code};
     PlistValue *container = keypath::findMutable(parts.mid(0, parts.size() - 1).join(QLatin1Char('.')), dictionary, rules);
     if (!container)
@@ -118,12 +131,9 @@ void ColorizeThemeHelper::SetValueForKeyPath(const QString &keyPath, PlistValue 
             return;
         d.insert(last, value);
     } else if (container->isArray()) {
-        if (last.size() < 2 || !last.startsWith(QLatin1Char('[')) || !last.endsWith(QLatin1Char(']')))
-            return;
-        bool ok = false;
-        const qint64 n = last.mid(1, last.size() - 2).trimmed().toLongLong(&ok);
+        const std::optional<qint64> n = keypath::arrayIndex(last);
         PlistArray &a = container->array();
-        if (ok && n >= 0 && n < a.size())
-            a[n] = value;
+        if (n && *n >= 0 && *n < a.size())
+            a[*n] = value;
     }
 }

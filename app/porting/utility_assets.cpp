@@ -6,7 +6,7 @@
 #include "coreconstants.h"
 #include "foundation/plistio.h"
 #include "hostfiles.h"
-#include "keypath.h"
+#include "common/keypath.h"
 
 #include <QFileInfo>
 

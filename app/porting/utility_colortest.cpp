@@ -1,6 +1,7 @@
 // Whether a value found in the asset dictionary is a colour the host can use.
 #include "utility.h"
 
+#include "common/hexstring.h"
 #include "coreconstants.h"
 #include "portinglogging.h"
 
@@ -27,7 +28,7 @@ bool Utility::isValidColorString(const PlistValue &value, const PlistDict &dict,
     const QString text = value.toString();
     for (const char *kind : core::kColorStringKinds) {
         if (text.startsWith(QLatin1String(kind)))
-            return true;
+            return HexString::isWholeColorString(text);
     }
     static const QString kReference = QStringLiteral("AssetRef:Colors.");
     if (text.startsWith(kReference)) {

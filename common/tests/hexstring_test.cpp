@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace HexString;
 
 namespace {
@@ -141,4 +143,129 @@ TEST(AlternatingRows, twoFixedCalibratedColours)
     const auto rows = controlAlternatingRowBackgroundColors();
     EXPECT_EQ(rows[0], Color::calibrated(double(0.18f), double(0.184f), double(0.192f), 1.0));
     EXPECT_EQ(rows[1], Color::calibrated(double(0.173f), double(0.173f), double(0.173f), 1.0));
+}
+
+TEST(ColourStrings, whiteSpaceBeforeANumberIsSkippedOnReading)
+{
+    struct Case
+    {
+        const char *text;
+        double r, g, b, a;
+    };
+    const Case cases[] = {
+        {"sRGBColor:{255,\t128,0,100}", 1, 128 / 255.0, 0, 1},
+        {"sRGBColor:{\n255,\r128,\v0,\f100}", 1, 128 / 255.0, 0, 1},
+        {"rgba(255,0,0,\t0.5)", 1, 0, 0, 0.5},
+        {"GrayColor:{\t51,\t100}", 0.2, 0.2, 0.2, 1},
+        {"CharacterWhiteImage:{A,\t13,\t0.25}", 0.25, 0.25, 0.25, 1},
+        {"SystemSymbolRGBImage:{gear,\t13,\t1,\t2,\t0.1,\t0.2,\t0.3}", 0.1, 0.2, 0.3, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        expectColor(fromString(QLatin1String(c.text), true), c.r, c.g, c.b, c.a, Color::Space::SRGB);
+    }
+}
+
+TEST(ColourStrings, rewritingCarriesSizeSettingsAndNamesThroughWhole)
+{
+    const Color red = Color::srgb(1, 0, 0, 1);
+    struct Case
+    {
+        QString replaced;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"SystemSymbolWhiteImage:{gear, 13, 1, 2, 0.5}",
+         "SystemSymbolRGBImage:{gear,13.000,1,2,1.000,0.000,0.000}"},
+        {"CustomSymbolWhiteImage:{knob,\t9,\t0,\t1,\t0.5}",
+         "CustomSymbolRGBImage:{knob,9.000,0,1,1.000,0.000,0.000}"},
+        {"SystemSymbolRGBImage:{gear, 13, 1, 2, 0.1, 0.2, 0.3}",
+         "SystemSymbolRGBImage:{gear,13.000,1,2,1.000,0.000,0.000}"},
+        {"CharacterWhiteImage:{A, 13.000, 0.750}", "CharacterRGBImage:{A,13.000,1.000,0.000,0.000}"},
+        {QString::fromUtf8("CharacterWhiteImage:{☾,13,0.5}"),
+         QString::fromUtf8("CharacterRGBImage:{☾,13.000,1.000,0.000,0.000}")},
+        {QString::fromUtf8("CharacterRGBImage:{é,11,0,0,0}"),
+         QString::fromUtf8("CharacterRGBImage:{é,11.000,1.000,0.000,0.000}")},
+        {QString::fromUtf8("CharacterWhiteImage:{😀,13,0.5}"),
+         QString::fromUtf8("CharacterRGBImage:{😀,13.000,1.000,0.000,0.000}")},
+        {QString::fromUtf8("SystemSymbolWhiteImage:{moon·☾,13,1,2,0.5}"),
+         QString::fromUtf8("SystemSymbolRGBImage:{moon·☾,13.000,1,2,1.000,0.000,0.000}")},
+        {QString::fromUtf8("CustomSymbolRGBImage:{☾,9,0,1,0.1,0.2,0.3}"),
+         QString::fromUtf8("CustomSymbolRGBImage:{☾,9.000,0,1,1.000,0.000,0.000}")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.replaced.toStdString());
+        EXPECT_EQ(toStringValue(red, c.replaced), c.expected);
+    }
+    // A character outside Latin-1 does not throw the reading of the fields after it off.
+    expectColor(fromString(QString::fromUtf8("CharacterRGBImage:{☾,13.000,0.100,0.200,0.300}"), true), 0.1,
+                0.2, 0.3, 1, Color::Space::SRGB);
+}
+
+TEST(ColourStrings, componentsOutsideTheirRangeAreClampedWhenWritten)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        Color color;
+        const char *replaced;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {Color::srgb(nan, nan, nan, nan), "sRGBColor:{1,1,1,1}", "sRGBColor:{0,0,0,0}"},
+        {Color::srgb(inf, -inf, 2, inf), "sRGBColor:{1,1,1,1}", "sRGBColor:{255,0,255,100}"},
+        {Color::srgb(inf, nan, -1, -inf), "sRGBByteColor:{1,1,1,1}", "sRGBByteColor:{255,0,0,0}"},
+        {Color::srgb(inf, nan, 0.5, 1), "CharacterWhiteImage:{A,13,0.5}",
+         "CharacterRGBImage:{A,13.000,1.000,0.000,0.500}"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(toStringValue(c.color, QLatin1String(c.replaced)), QLatin1String(c.expected));
+    }
+    EXPECT_EQ(hexadecimalValueOfAnNSColorWithAlphaChannel(Color::srgb(nan, inf, -inf, nan)), "0000FF00");
+}
+
+TEST(ColourStrings, onlyWholePrintableShortStringsOfAHostKindAreWhole)
+{
+    const QString longName(199, QLatin1Char('n'));
+    struct Case
+    {
+        QString text;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"sRGBColor:{1,2,3,100}", true},
+        {"sRGBColor:{1, 2, 3, 100}", true},
+        {"sRGBByteColor:{0,0,0,255}", true},
+        {"GrayColor:{128,50}", true},
+        {"CGColorRefsRGBColor:{10,20,30,40}", true},
+        {"CharacterWhiteImage:{A,13.0,0.25}", true},
+        {QString::fromUtf8("CharacterRGBImage:{☾,13.000,1.000,0.500,0.000}"), true},
+        {"SystemSymbolWhiteImage:{gear,13.000,1,2,0.750}", true},
+        {"CustomSymbolRGBImage:{knob,9.000,0,1,0.100,0.200,0.300}", true},
+        {"CustomSymbolWhiteImage:{" + longName + ",9999.999,-2147483648,-2147483648,1.000}", true},
+        {"CustomSymbolRGBImage:{" + longName + ",9999.999,-2147483648,-2147483648,1.000,1.000,1.000}", true},
+        {"CustomSymbolRGBImage:{" + longName + "n,9999.999,-2147483648,-2147483648,1.000,1.000,1.000}",
+         false},
+        {"sRGBColor:{1,2,3,100}\x01\x02", false},
+        {"sRGBColor:{1,2,3,100}" + QString(1 << 20, QLatin1Char('x')), false},
+        {"sRGBColor:{1,2,3,100}trailing", false},
+        {"sRGBColor:{1,2,3,100", false},
+        {"sRGBColor:{1,2,3}", false},
+        {"sRGBColor:{1,2,3,x}", false},
+        {"sRGBColor:{1,\t2,3,100}", false}, // readable, but not printable
+        {QString::fromUtf8("sRGBColor:{1,2,3,100}\u200b"), false},
+        {"CharacterWhiteImage:{,,13,0.5}", false},
+        {"CharacterWhiteImage:{AB,13,0.5}", false},
+        {"SystemSymbolWhiteImage:{,13,1,2,0.5}", false},
+        {"SystemSymbolWhiteImage:{a}b,13,1,2,0.5}", false},
+        {"rgba(1,2,3,0.5)", false},
+        {"AssetRef:Colors.A", false},
+        {"", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.left(80).toStdString());
+        EXPECT_EQ(isWholeColorString(c.text), c.whole);
+    }
 }

@@ -3,6 +3,7 @@
 // the numbers the bitmap holds.
 
 #include "colordata.h"
+#include "common/numbers.h"
 
 #include <cmath>
 
@@ -57,15 +58,6 @@ void hsb(const ColorData &d, double &h, double &s, double &v)
     }
 }
 
-void fromHsb(double h, double s, double v, double out[3])
-{
-    h = (h - std::floor(h)) * 6;
-    const int i = int(h) % 6;
-    const double f = h - std::floor(h), p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
-    const double table[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
-    std::copy(table[i], table[i] + 3, out);
-}
-
 Obj rgb(rt::Class *, rt::Sel, double r, double g, double b, double a)
 {
     return make(ColorModel::SRGB, r, g, b, a);
@@ -93,9 +85,8 @@ Obj deviceWhite(rt::Class *, rt::Sel, double w, double a)
 
 Obj hueColor(ColorModel model, double h, double s, double v, double a)
 {
-    double out[3];
-    fromHsb(h, s, v, out);
-    return make(model, out[0], out[1], out[2], a);
+    const auto [r, g, b] = numbers::rgbFromHsb(h, s, v);
+    return make(model, r, g, b, a);
 }
 Obj hue(rt::Class *, rt::Sel, double h, double s, double v, double a)
 {

@@ -1,6 +1,7 @@
 // NSString: immutable text (UTF-16, as the platform counts lengths and indices), formats and the
 // few path helpers in-host code uses.
 
+#include "common/numbers.h"
 #include "internal.h"
 
 #include <QDir>
@@ -24,31 +25,6 @@ QString textOf(rt::Id object)
 {
     const QString *t = g_text.find(object);
     return t ? *t : QString();
-}
-
-// The leading decimal number of a text, as the platform's intValue reads it (0 when none).
-qint64 leadingInteger(const QString &text)
-{
-    int i = 0;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
-        negative = text.at(i++) == u'-';
-    // Saturates, as the platform's readings do, instead of wrapping around.
-    qint64 v = 0;
-    bool saturated = false;
-    while (i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9') {
-        const int digit = text.at(i).unicode() - u'0';
-        if (v > (INT64_MAX - digit) / 10)
-            saturated = true;
-        else
-            v = v * 10 + digit;
-        ++i;
-    }
-    if (saturated)
-        return negative ? INT64_MIN : INT64_MAX;
-    return negative ? -v : v;
 }
 
 double leadingReal(const QString &text)
@@ -196,11 +172,11 @@ Obj pathExtension(rt::Id self, rt::Sel)
 
 std::int64_t intValue(rt::Id self, rt::Sel)
 {
-    return std::int32_t(std::clamp<qint64>(leadingInteger(g_text(self)), INT32_MIN, INT32_MAX));
+    return numbers::intValue(g_text(self));
 }
 std::int64_t integerValue(rt::Id self, rt::Sel)
 {
-    return leadingInteger(g_text(self));
+    return numbers::longLongValue(g_text(self));
 }
 double doubleValue(rt::Id self, rt::Sel)
 {

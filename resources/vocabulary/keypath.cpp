@@ -13,52 +13,6 @@ QString firstComponent(const QString &path)
     return dot < 0 ? path : path.left(dot);
 }
 
-std::optional<qsizetype> arrayIndex(const QString &component)
-{
-    if (!component.startsWith(QLatin1Char('[')) || !component.endsWith(QLatin1Char(']')))
-        return std::nullopt;
-    bool ok = false;
-    const qsizetype n = component.mid(1, component.size() - 2).trimmed().toLongLong(&ok);
-    return ok && n >= 0 ? std::optional<qsizetype>(n) : std::optional<qsizetype>(0);
-}
-
-bool insertInto(PlistValue &slot, const QStringList &components, qsizetype i, const PlistValue &value);
-
-bool insertIntoArray(PlistArray &array, qsizetype index, const QStringList &components, qsizetype i,
-                     const PlistValue &value)
-{
-    while (array.size() <= index)
-        array.append(PlistValue());
-    return insertInto(array[index], components, i + 1, value);
-}
-
-// Walks one level: components[i] names the entry of `slot`, which becomes a container if it is none.
-bool insertInto(PlistValue &slot, const QStringList &components, qsizetype i, const PlistValue &value)
-{
-    if (i == components.size()) {
-        if (!slot.isNull() && slot.isDict() != value.isDict())
-            return false;
-        slot = value;
-        return true;
-    }
-    const QString &c = components.at(i);
-    if (const auto index = arrayIndex(c)) {
-        if (slot.isNull())
-            slot = PlistValue(PlistArray());
-        if (!slot.isArray())
-            return false;
-        return insertIntoArray(slot.array(), *index, components, i, value);
-    }
-    if (slot.isNull())
-        slot = PlistValue(PlistDict());
-    if (!slot.isDict())
-        return false;
-    PlistDict &dict = slot.dict();
-    if (!dict.contains(c))
-        dict.insert(c, PlistValue());
-    return insertInto(*dict.find(c), components, i + 1, value);
-}
-
 } // namespace
 
 int partIndex(const QString &path)
@@ -114,14 +68,6 @@ VersionGate placeGate(const QString &path)
     }
 }
 
-QStringList components(const QString &path)
-{
-    QStringList parts = path.split(QLatin1Char('.'));
-    for (QString &p : parts)
-        p.replace(QLatin1String("DOT"), QLatin1String("."));
-    return parts;
-}
-
 QString renditionName(const QString &path)
 {
     QString rest = path;
@@ -144,18 +90,6 @@ bool isNumericKey(const QString &path)
            last.startsWith(QLatin1String("UseTrackColor")) ||
            last.startsWith(QLatin1String("useSharedPanner")) ||
            last.startsWith(QLatin1String("useSharedFader"));
-}
-
-bool insert(PlistDict &container, const QStringList &components, const PlistValue &value)
-{
-    if (components.isEmpty())
-        return false;
-    PlistValue wrapper{container};
-    // The wrapper shares storage with the caller's dictionary until it changes; write it back.
-    if (!insertInto(wrapper, components, 0, value))
-        return false;
-    container = wrapper.toDict();
-    return true;
 }
 
 } // namespace keypath

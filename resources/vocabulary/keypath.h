@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/keypath.h"
 #include "foundation/plistvalue.h"
 #include "vocabulary.h"
 
@@ -9,7 +10,8 @@
 // Where the host keeps the value of a key path, by the key-path grammar: the first "."-separated
 // component names a framework part ("MAGUI", "MAMixer", "MAGInstrumentsUI", "AudioPlugin"), or else
 // the path lies below the root asset list's "AssetSets"; "Asset_Car." and "Asset_Car_GI." paths are
-// catalogue colours, "SVGImages" paths template images.
+// catalogue colours, "SVGImages" paths template images. The grammar itself (components, "[n]"
+// indexes, reading and storing along a path) is the shared one of common/keypath.h.
 namespace keypath {
 
 enum class Home {
@@ -33,16 +35,9 @@ Home homeOf(const QString &path);
 // The codes in which the host has the place at all.
 VersionGate placeGate(const QString &path);
 
-// The components as the lookup walks them: split at every ".", "DOT" standing for a literal dot.
-QStringList components(const QString &path);
 // The catalogue's rendition name: the path without its prefix, "." turned into "/".
 QString renditionName(const QString &path);
 bool isBaseHue(const QString &path);
 bool isNumericKey(const QString &path); // BaseHue, emptySlotBGCornerRadius, UseTrackColor*, useShared*
-
-// Stores a value at the path below `container`, creating dictionaries, and arrays for "[n]"
-// components, on the way. The first component of a part path is not part of the walk. False when
-// the path crosses a value of another kind.
-bool insert(PlistDict &container, const QStringList &components, const PlistValue &value);
 
 } // namespace keypath

@@ -1,10 +1,14 @@
 #include "colorlistutility.h"
 #include "colorpanel/colorpanel.h"
+#include "foundation/plistio.h"
 #include "foundation/standardpaths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -106,4 +110,28 @@ TEST(ColorListUtility, getListReadsTheFileOrCreatesIt)
     f.write("not a colour list");
     f.close();
     EXPECT_TRUE(u.getColorListForTheme().entries().empty());
+}
+
+TEST(ColorList, componentsOutsideTheirRangeAreClampedOnReading)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto entry = [](const char *key, double r, double g, double b, double a) {
+        return PlistValue(PlistDict{{"Key", PlistValue(key)},
+                                    {"Red", PlistValue(r)},
+                                    {"Green", PlistValue(g)},
+                                    {"Blue", PlistValue(b)},
+                                    {"Alpha", PlistValue(a)}});
+    };
+    const QString path = QDir::tempPath() + "/clamped.clr";
+    ASSERT_TRUE(plist::writeFile(
+        path, PlistValue(PlistDict{{"Name", PlistValue("Tintora")},
+                                   {"Colors", PlistValue(PlistArray{entry("nan", nan, nan, nan, nan),
+                                                                    entry("inf", inf, -inf, inf, -inf),
+                                                                    entry("far", 2.5, -1, 0.25, 7)})}})));
+    const std::optional<ColorList> list = ColorList::fromFile(path);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->colorWithKey("nan"), Color::srgb(0, 0, 0, 0)) << "NaN reads as 0";
+    EXPECT_EQ(list->colorWithKey("inf"), Color::srgb(1, 0, 1, 0));
+    EXPECT_EQ(list->colorWithKey("far"), Color::srgb(1, 0, 0.25, 1));
 }

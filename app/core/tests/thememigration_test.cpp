@@ -1,4 +1,5 @@
 #include "common/hexstring.h"
+#include "migrationrenames.h"
 #include "modelfixture.h"
 #include "thememigration.h"
 
@@ -10,6 +11,7 @@ namespace {
 
 const QString kOwn = QStringLiteral("sRGBColor:{99,99,99,100}"); // every leaf's value before the migration
 const QString kNew = QStringLiteral("sRGBColor:{10,20,30,100}");
+const QString kOther = QStringLiteral("sRGBColor:{70,70,70,100}");
 
 #define MIXER "AssetSets:Windows:Mixer:channel strip Components:"
 #define BLUE "AssetSets:Global:Global  button:Global blue buttons:"
@@ -276,42 +278,117 @@ TEST(ThemeMigration, keyStepsThatSetOrKeepTheLeafValue)
     EXPECT_EQ(migrated({line, own, 4.05}), PlistValue(kNew));
 }
 
-TEST(ThemeMigration, namedTablesRenameEveryEntry)
+TEST(ThemeMigration, renameTablesMoveEveryKeyOnlyForTheirFormats)
 {
+    using namespace migrationrenames;
     useScratchBundle();
-    EXPECT_EQ(thememigration::tableA().size(), 4);
-    EXPECT_EQ(thememigration::tableD().size(), 45);
-    EXPECT_EQ(thememigration::tableE().size(), 34);
-    EXPECT_EQ(thememigration::tableC().size(), 34u);
-    EXPECT_EQ(thememigration::colorSourceKeys().size(), 22);
-    struct Table
+    struct Row
     {
-        const char *name;
-        std::vector<std::pair<double, std::pair<QString, QString>>> rows;
-        bool equal;
+        const char *table;
+        double applies, doesNot;
+        const char *leaf, *fileKey;
     };
-    std::vector<Table> tables{
-        {"A", {}, true}, {"C", thememigration::tableC(), false}, {"D", {}, false}, {"E", {}, false}};
-    for (auto it = thememigration::tableA().cbegin(); it != thememigration::tableA().cend(); ++it)
-        tables[0].rows.push_back({1.0, {it.key(), it.value()}});
-    for (auto it = thememigration::tableD().cbegin(); it != thememigration::tableD().cend(); ++it)
-        tables[2].rows.push_back({4.3, {it.key(), it.value()}});
-    for (auto it = thememigration::tableE().cbegin(); it != thememigration::tableE().cend(); ++it)
-        tables[3].rows.push_back({5.03, {it.key(), it.value()}});
-    for (const Table &t : tables) {
-        for (const auto &[threshold, rename] : t.rows) {
-            const PlistDict file{{rename.second, PlistValue(kNew)}};
-            const double applies = t.equal ? threshold : threshold - 0.01;
-            // Later value steps may change the alpha; the colour must be the file's.
-            const auto got = colorOf(migrated({rename.first, file, applies}));
-            ASSERT_TRUE(got) << t.name << ": " << rename.first.toStdString();
-            EXPECT_EQ(got->r * 255, 10) << t.name << ": " << rename.first.toStdString();
-            EXPECT_EQ(got->b * 255, 30) << t.name << ": " << rename.first.toStdString();
-            EXPECT_EQ(migrated({rename.first, file, t.equal ? threshold + 0.01 : threshold}),
-                      PlistValue(kOwn))
-                << t.name;
+    std::vector<Row> rows;
+    for (const Rename &r : kFormat1_0)
+        rows.push_back({"1.0", 1.0, 1.01, r.leaf, r.fileKey});
+    for (const TimedRename &r : kSingleRenames)
+        rows.push_back({"single", r.below - 0.01, r.below, r.leaf, r.fileKey});
+    for (const Rename &r : kBelow4_3)
+        rows.push_back({"below 4.3", 4.29, 4.3, r.leaf, r.fileKey});
+    for (const Rename &r : kBelow5_03)
+        rows.push_back({"below 5.03", 5.02, 5.03, r.leaf, r.fileKey});
+    EXPECT_EQ(rows.size(), 4u + 34u + 45u + 34u);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.table) + ": " + r.leaf);
+        const PlistDict file{{QString::fromUtf8(r.fileKey), PlistValue(kNew)}};
+        // Later value steps may change the alpha; the colour must be the file's.
+        const auto got = colorOf(migrated({QString::fromUtf8(r.leaf), file, r.applies}));
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->r * 255, 10);
+        EXPECT_EQ(got->b * 255, 30);
+        EXPECT_EQ(migrated({QString::fromUtf8(r.leaf), file, r.doesNot}), PlistValue(kOwn));
+    }
+}
+
+TEST(ThemeMigration, renamesDecidedByTheFilesValue)
+{
+    using namespace migrationrenames;
+    useScratchBundle();
+    EXPECT_EQ(std::size(kBelow4_06ByValue), 8u);
+    for (const ValueRename &r : kBelow4_06ByValue) {
+        SCOPED_TRACE(r.leaf);
+        const QString leaf = QString::fromUtf8(r.leaf), older = QString::fromUtf8(r.fileKey);
+        const QString trigger = QStringLiteral(" %1\t").arg(QString::fromUtf8(r.trigger)); // trimmed first
+        const PlistDict moved{{leaf, PlistValue(trigger)}, {older, PlistValue(kNew)}};
+        EXPECT_EQ(migrated({leaf, moved, 4.05}), PlistValue(kNew));
+        EXPECT_EQ(migrated({leaf, moved, 4.06}), PlistValue(trigger));
+        const PlistDict other{{leaf, PlistValue("AssetRef:Colors.Elsewhere")}, {older, PlistValue(kNew)}};
+        EXPECT_EQ(migrated({leaf, other, 4.05}), PlistValue("AssetRef:Colors.Elsewhere"));
+    }
+}
+
+TEST(ThemeMigration, renamesDecidedByTheHost)
+{
+    using namespace migrationrenames;
+    EXPECT_EQ(std::size(kBelow5_05ByHost), 8u);
+    for (const char *host : {"10.7.9", "10.8", "12.0.1"}) {
+        const bool newer = startWithHost(host).getLogicProversion() >= 27;
+        for (const HostRename &r : kBelow5_05ByHost) {
+            SCOPED_TRACE(std::string(host) + ": " + r.leaf);
+            const QString leaf = QString::fromUtf8(r.leaf);
+            const PlistDict file{
+                {QString::fromUtf8(newer ? r.fromCode27 : r.belowCode27), PlistValue(kNew)},
+                {QString::fromUtf8(newer ? r.belowCode27 : r.fromCode27), PlistValue(kOther)}};
+            EXPECT_EQ(migrated({leaf, file, 5.04}), PlistValue(kNew));
+            EXPECT_EQ(migrated({leaf, file, 5.05}), PlistValue(kOwn));
         }
     }
+}
+
+TEST(ThemeMigration, coloursTakenFromAnotherKeyKeepTheLeafsAlpha)
+{
+    using namespace migrationrenames;
+    useScratchBundle();
+    EXPECT_EQ(std::size(kBelow5_04ColourSources), 22u);
+    for (const Rename &r : kBelow5_04ColourSources) {
+        SCOPED_TRACE(r.leaf);
+        const QString leaf = QString::fromUtf8(r.leaf);
+        const PlistDict file{{leaf, PlistValue("sRGBColor:{0,0,0,40}")},
+                             {QString::fromUtf8(r.fileKey), PlistValue("sRGBColor:{200,100,50,100}")}};
+        EXPECT_EQ(migrated({leaf, file, 5.03}), PlistValue("sRGBColor:{200,100,50,40}"));
+        EXPECT_EQ(migrated({leaf, file, 5.04}), PlistValue("sRGBColor:{0,0,0,40}"));
+    }
+}
+
+TEST(ThemeMigration, sharedOlderKeysOfFormat5_0ReachEveryLeafThroughLoading)
+{
+    const QString resources = useScratchBundle();
+    const QString mixerMute = "AssetSets:Windows:Mixer:ChannelStripComponents:TrackState:MuteBackground:On";
+    const QString arrangeMute = "AssetSets:Windows:Main/Arrange:Tracks:TrackState:MuteBackground:On";
+    const QString arrangeSolo = "AssetSets:Windows:Main/Arrange:Tracks:TrackState:SoloBackground:On";
+    const QString blink = "AudioPlugin.MuteBlinkOnGlyphSymbolColor";
+    writeDefaultTree(resources,
+                     group("root", {group("Mute", {leaf(mixerMute, PlistValue(kOwn)),
+                                                   leaf(arrangeMute, PlistValue(kOwn))}),
+                                    leaf(arrangeSolo, PlistValue(kOwn)), leaf(blink, PlistValue(kOwn))}));
+    const QString file = QDir::tempPath() + "/user/Format50.qorvt";
+    writeTheme(file, themeDict({{BLUE "global cyan", PlistValue(srgb(0, 200, 200, 100))},
+                                {BLUE "global yellow", PlistValue(srgb(250, 220, 0, 100))},
+                                {"AssetSets:Windows:Main/Arrange:Tracks:Track state:Mute state:Symbols mute "
+                                 "state:Mute On State",
+                                 PlistValue(srgb(1, 2, 3, 100))}},
+                               PlistValue("5.0")));
+    NSTreeNodeUtility &u = NSTreeNodeUtility::sharedInstance();
+    for (int load = 0; load < 2; ++load) { // the second load reads the file saved in the current format
+        SCOPED_TRACE(load);
+        const NSTreeNode::Ptr tree = u.treeFromTheme(file);
+        ASSERT_TRUE(tree);
+        EXPECT_EQ(valueAt(tree, mixerMute), PlistValue(srgb(0, 200, 200, 100)));
+        EXPECT_EQ(valueAt(tree, arrangeMute), PlistValue(srgb(0, 200, 200, 100)));
+        EXPECT_EQ(valueAt(tree, arrangeSolo), PlistValue(srgb(250, 220, 0, 100)));
+        EXPECT_EQ(valueAt(tree, blink), PlistValue(srgb(1, 2, 3, 100)));
+    }
+    EXPECT_EQ(NSTreeNodeUtility::readDictionaryFromFile(file)->value("Version"), PlistValue("5.19"));
 }
 
 TEST(ThemeMigration, valueStepsApplyJustBelowTheirThresholds)
@@ -502,4 +579,27 @@ TEST(ThemeMigration, olderUserThemeKeepsTheBuiltInValueWhereTheFormatSaysSo)
     EXPECT_EQ(valueAt(u.treeFromTheme(file), "Colors.ListArea.NotePad_BG"),
               PlistValue("sRGBColor:{1,1,1,100}"));
     EXPECT_EQ(valueAt(u.treeFromTheme(other), "Colors.ListArea.NotePad_BG"), PlistValue(kNew));
+}
+
+// Where two readings of the format history disagree, the one that keeps the file's value wins.
+TEST(ThemeMigration, readingsThatLoseNoValueOfTheFile)
+{
+    useScratchBundle();
+    const QString notePad = "Colors.ListArea.NotePad_BG";
+    const PlistDict file{{notePad, PlistValue(kNew)}};
+    // A built-in namesake drops the value only for files below 3.4, so a 3.5 file keeps its own.
+    EXPECT_EQ(migrated({notePad, file, 3.39, true}), PlistValue(kOwn));
+    for (const double version : {3.4, 3.5})
+        EXPECT_EQ(migrated({notePad, file, version, true}), PlistValue(kNew)) << version;
+
+    // Below 4.08 the see-through alpha of the takes gradients is undone below 4.18: the file's
+    // value stays, with or without a backup value.
+    const QString strip = "AudioPlugin.useTrackColorAsStripBackground";
+    for (const char *takes : {"Colors.TrackHeader.TakesTrack_GradientTop",
+                              "Colors.TrackHeader.TakesTrack_SelectedGradientBottom"}) {
+        SCOPED_TRACE(takes);
+        const PlistDict withFlag{{strip, PlistValue(true)}, {takes, PlistValue(kNew)}};
+        EXPECT_EQ(migrated({takes, withFlag, 4.07}), PlistValue(kNew));
+        EXPECT_EQ(migrated({takes, withFlag, 4.07, false, {{takes, PlistValue(kOther)}}}), PlistValue(kNew));
+    }
 }

@@ -331,3 +331,15 @@ TEST(ThemeTree, defaultColoursComeFromTheNodeTableThenTheHost)
     EXPECT_EQ(valueAt(tree, "Colors.Nothing"), PlistValue("kept"));
     EXPECT_EQ(valueAt(tree, "Colors.Host"), PlistValue(srgb(22, 22, 22, 100)));
 }
+
+TEST(ThemeTree, defaultColoursAreEmptyWithoutTheNodeTable)
+{
+    const QString resources = useScratchBundle();
+    QFile::remove(resources + "/DefalutColorsForNode_10_7.plist"); // another case may have left one
+    for (const char *version : {"10.7.9", "10.8", "12.0.1"}) {
+        SCOPED_TRACE(version);
+        const std::optional<PlistDict> colors = startWithHost(version).defaultImageNodeColors();
+        ASSERT_TRUE(colors);
+        EXPECT_TRUE(colors->isEmpty());
+    }
+}

@@ -1,7 +1,7 @@
 #include "portingfixture.h"
 
 #include "colorizethemehelper.h"
-#include "keypath.h"
+#include "common/keypath.h"
 #include "foundation/userdefaults.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +72,61 @@ TEST(SetValueForKeyPath, writesInTheHostsKindOfValue)
         if (c.expected)
             EXPECT_EQ(after->type(), c.expected->type());
     }
+}
+
+TEST(SetValueForKeyPath, indexesAreReadAsTheKeyPathReaderReadsThem)
+{
+    Utility &u = startWithHost("10.8.1");
+    const keypath::Rules rules{u.frameworkNamePrefixes(), u.getLogicProversion()};
+    struct Case
+    {
+        const char *keyPath;
+        qsizetype index; // -1: nothing is written
+    };
+    for (const Case &c :
+         {Case{"Colors.List.[]", 0}, Case{"Colors.List.[1x]", 1}, Case{"Colors.List.[ +1]", 1},
+          Case{"Colors.List.[-1]", -1}, Case{"Colors.List.[2]", -1}}) {
+        SCOPED_TRACE(c.keyPath);
+        PlistDict d = hostDictionary();
+        ColorizeThemeHelper::SetValueForKeyPath(QLatin1String(c.keyPath), PlistValue("sRGBColor:{1,2,3,100}"),
+                                                d, hostDictionary(), nullptr, false);
+        PlistArray expected = hostDictionary()["AssetSets"].toDict()["Colors"].toDict()["List"].toArray();
+        if (c.index >= 0) {
+            expected[c.index] = PlistValue("sRGBColor:{1,2,3,100}");
+            // The reader finds the value where it was written.
+            EXPECT_EQ(*keypath::find(QLatin1String(c.keyPath), d, rules),
+                      PlistValue("sRGBColor:{1,2,3,100}"));
+        }
+        EXPECT_EQ(d["AssetSets"].toDict()["Colors"].toDict()["List"].toArray(), expected);
+    }
+}
+
+TEST(SetValueForKeyPath, onlyWholePrintableShortColourStringsGoIntoTheHostFile)
+{
+    startWithHost("10.8.1");
+    const QString head = QStringLiteral("sRGBColor:{1,2,3,100}");
+    const QString hostile = head + QStringLiteral("\x01\x02\r\n") + QString(1 << 20, QLatin1Char('A'));
+    const QString values[] = {hostile, head + QStringLiteral("\x07"), head + QStringLiteral("junk"),
+                              QStringLiteral("sRGBColor:{1,2,3,100")};
+    for (const char *keyPath : {"Colors.Plain", "Colors.List.[0]", "Colors.Missing", "Colors.Number"}) {
+        for (const QString &value : values) {
+            for (const bool force : {false, true}) {
+                SCOPED_TRACE(std::string(keyPath) + " " + value.left(30).toStdString());
+                PlistDict d = hostDictionary();
+                ColorizeThemeHelper::SetValueForKeyPath(QLatin1String(keyPath), PlistValue(value), d,
+                                                        hostDictionary(), nullptr, force);
+                EXPECT_EQ(d, hostDictionary());
+            }
+        }
+    }
+    // Numeric keys take text only when it is printable and short.
+    PlistDict d{{"AudioPlugin", PlistValue(PlistDict{{"UseTrackColor_MixerOpacity", PlistValue("50")}})}};
+    ColorizeThemeHelper::SetValueForKeyPath("AudioPlugin.UseTrackColor_MixerOpacity", PlistValue(hostile), d,
+                                            d, nullptr, true);
+    EXPECT_EQ(d["AudioPlugin"].toDict()["UseTrackColor_MixerOpacity"], PlistValue("50"));
+    ColorizeThemeHelper::SetValueForKeyPath("AudioPlugin.UseTrackColor_MixerOpacity", PlistValue("60"), d, d,
+                                            nullptr, true);
+    EXPECT_EQ(d["AudioPlugin"].toDict()["UseTrackColor_MixerOpacity"], PlistValue("60"));
 }
 
 TEST(SetValueForKeyPath, guiKeysOnlyForOldHosts)

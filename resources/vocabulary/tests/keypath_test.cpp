@@ -64,6 +64,13 @@ TEST(KeyPath, insert_buildsDictionariesAndArrays)
         keypath::insert(d, keypath::components(QStringLiteral("Colors.Meter")), "over a dictionary"));
     EXPECT_FALSE(
         keypath::insert(d, keypath::components(QStringLiteral("Colors.[0]")), "index into a dictionary"));
+    // Indexes read as the reader reads them; one before the start is refused.
+    EXPECT_FALSE(keypath::insert(d, keypath::components(QStringLiteral("Colors.Meter.gradient.[-1]")), "x"));
+    PlistDict list;
+    ASSERT_TRUE(keypath::insert(list, keypath::components(QStringLiteral("Colors.List.[]")), "first"));
+    ASSERT_TRUE(keypath::insert(list, keypath::components(QStringLiteral("Colors.List.[1x]")), "second"));
+    EXPECT_EQ(list.value("Colors").toDict().value("List").toArray(),
+              (PlistArray{PlistValue("first"), PlistValue("second")}));
 }
 
 } // namespace

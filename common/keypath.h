@@ -23,6 +23,18 @@ const PlistValue *find(const QString &keyPath, const PlistDict &dict, const Rule
 // The same walk over a dictionary that may then be changed through the answer.
 PlistValue *findMutable(const QString &keyPath, PlistDict &dict, const Rules &rules);
 
+// The index of an "[n]" component, read as the platform reads an integer: white space, then a
+// sign and digits up to the first other character ("[]" is 0, "[1x]" is 1); none for a name.
+std::optional<qint64> arrayIndex(const QString &component);
+
+// The components as a walk takes them: split at every ".", "DOT" standing for a literal dot.
+QStringList components(const QString &keyPath);
+
+// Stores a value at the components below `container`, creating dictionaries, and arrays for
+// "[n]" components, on the way. False when the path crosses a value of another kind or has a
+// negative index.
+bool insert(PlistDict &container, const QStringList &components, const PlistValue &value);
+
 // Index of the part the first component names, or -1.
 int frameworkType(const QString &keyPath, const QStringList &partKeys);
 

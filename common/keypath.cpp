@@ -1,7 +1,8 @@
 #include "keypath.h"
 
-#include "common/color.h"
-#include "common/hexstring.h"
+#include "color.h"
+#include "hexstring.h"
+#include "numbers.h"
 
 #include <cmath>
 
@@ -28,31 +29,28 @@ Start startOf(const QString &keyPath, const QStringList &components, const keypa
     return Start::Top;
 }
 
-// "[ n]" -> n read as the platform reads integers (sign and leading space allowed, no digits: 0).
-std::optional<qint64> indexOf(const QString &name)
+} // namespace
+
+namespace keypath {
+
+std::optional<qint64> arrayIndex(const QString &name)
 {
     if (name.size() < 2 || !name.startsWith(QLatin1Char('[')) || !name.endsWith(QLatin1Char(']')))
         return std::nullopt;
-    const QString inner = name.mid(1, name.size() - 2);
-    qsizetype i = 0;
-    while (i < inner.size() && inner[i].isSpace())
-        ++i;
-    bool negative = false;
-    if (i < inner.size() && (inner[i] == QLatin1Char('-') || inner[i] == QLatin1Char('+')))
-        negative = inner[i++] == QLatin1Char('-');
-    qint64 v = 0;
-    for (; i < inner.size() && inner[i].isDigit(); ++i)
-        v = std::min<qint64>(v * 10 + inner[i].digitValue(), qint64(1) << 40);
-    return negative ? -v : v;
+    return numbers::intValue(QStringView(name).mid(1, name.size() - 2));
 }
+
+} // namespace keypath
+
+namespace {
 
 template<typename Value, typename Dict>
 Value *walk(const QString &keyPath, Dict &dict, const keypath::Rules &rules)
 {
     if (keyPath.isNull())
         return nullptr;
-    const QStringList components = keyPath.split(QLatin1Char('.'));
-    const Start start = startOf(keyPath, components, rules);
+    const QStringList names = keypath::components(keyPath);
+    const Start start = startOf(keyPath, keyPath.split(QLatin1Char('.')), rules);
     if (start == Start::None)
         return nullptr;
     // While atTop, the walk stands on the combined dictionary itself (not a value inside it).
@@ -66,10 +64,8 @@ Value *walk(const QString &keyPath, Dict &dict, const keypath::Rules &rules)
         if (!s)
             return nullptr;
     }
-    for (const QString &raw : components) {
-        QString name = raw;
-        name.replace(QLatin1String("DOT"), QLatin1String("."));
-        if (const auto index = indexOf(name)) {
+    for (const QString &name : names) {
+        if (const auto index = keypath::arrayIndex(name)) {
             if (atTop || !s->isArray())
                 return nullptr;
             const quint64 i = quint64(*index);
@@ -103,6 +99,49 @@ Value *walk(const QString &keyPath, Dict &dict, const keypath::Rules &rules)
 
 } // namespace
 
+namespace {
+
+bool insertInto(PlistValue &slot, const QStringList &components, qsizetype i, const PlistValue &value);
+
+bool insertIntoArray(PlistArray &array, qsizetype index, const QStringList &components, qsizetype i,
+                     const PlistValue &value)
+{
+    while (array.size() <= index)
+        array.append(PlistValue());
+    return insertInto(array[index], components, i + 1, value);
+}
+
+// Walks one level: components[i] names the entry of `slot`, which becomes a container if it is none.
+bool insertInto(PlistValue &slot, const QStringList &components, qsizetype i, const PlistValue &value)
+{
+    if (i == components.size()) {
+        if (!slot.isNull() && slot.isDict() != value.isDict())
+            return false;
+        slot = value;
+        return true;
+    }
+    const QString &c = components.at(i);
+    if (const auto index = keypath::arrayIndex(c)) {
+        if (*index < 0)
+            return false;
+        if (slot.isNull())
+            slot = PlistValue(PlistArray());
+        if (!slot.isArray())
+            return false;
+        return insertIntoArray(slot.array(), *index, components, i, value);
+    }
+    if (slot.isNull())
+        slot = PlistValue(PlistDict());
+    if (!slot.isDict())
+        return false;
+    PlistDict &dict = slot.dict();
+    if (!dict.contains(c))
+        dict.insert(c, PlistValue());
+    return insertInto(*dict.find(c), components, i + 1, value);
+}
+
+} // namespace
+
 namespace keypath {
 
 const PlistValue *find(const QString &keyPath, const PlistDict &dict, const Rules &rules)
@@ -115,6 +154,14 @@ PlistValue *findMutable(const QString &keyPath, PlistDict &dict, const Rules &ru
     return walk<PlistValue, PlistDict>(keyPath, dict, rules);
 }
 
+QStringList components(const QString &keyPath)
+{
+    QStringList names = keyPath.split(QLatin1Char('.'));
+    for (QString &name : names)
+        name.replace(QLatin1String("DOT"), QLatin1String("."));
+    return names;
+}
+
 int frameworkType(const QString &keyPath, const QStringList &partKeys)
 {
     return int(partKeys.indexOf(keyPath.section(QLatin1Char('.'), 0, 0)));
@@ -122,22 +169,20 @@ int frameworkType(const QString &keyPath, const QStringList &partKeys)
 
 QString colorStringForHue(qint64 degrees)
 {
-    double h = double(degrees) / 360.0;
-    h = h - std::floor(h); // 360 degrees is red again
-    const double sector = h * 6.0;
-    const int i = int(std::floor(sector)) % 6;
-    const double f = sector - std::floor(sector);
-    const double q = 1.0 - f, t = f;
-    double r = 0, g = 0, b = 0;
-    switch (i) {
-    case 0: r = 1, g = t, b = 0; break;
-    case 1: r = q, g = 1, b = 0; break;
-    case 2: r = 0, g = 1, b = t; break;
-    case 3: r = 0, g = q, b = 1; break;
-    case 4: r = t, g = 0, b = 1; break;
-    default: r = 1, g = 0, b = q; break;
-    }
+    const auto [r, g, b] = numbers::rgbFromHsb(double(degrees) / 360.0, 1.0, 1.0); // 360 degrees is red again
     return HexString::toStringValue(Color::srgb(r, g, b, 1.0)).value_or(QString());
+}
+
+bool insert(PlistDict &container, const QStringList &components, const PlistValue &value)
+{
+    if (components.isEmpty())
+        return false;
+    PlistValue wrapper{container};
+    // The wrapper shares storage with the caller's dictionary until it changes; write it back.
+    if (!insertInto(wrapper, components, 0, value))
+        return false;
+    container = wrapper.toDict();
+    return true;
 }
 
 } // namespace keypath
