@@ -64,6 +64,8 @@ QByteArray shipped(const char *kind, int i)
 // A few shipped files per place, as a host release carries them.
 void shipHostFiles(Utility &u)
 {
+    // Each test starts without a backup: another test may have backed up this version already.
+    QDir(QFileInfo(u.backupResourceFolderPaths()[0]).absolutePath()).removeRecursively();
     const QStringList images = u.logicProFrameworkImagesPaths();
     const QStringList lists = u.logicFrameworkAssetPlistPaths();
     for (int i : {0, 1, 3, 4}) {
@@ -205,6 +207,7 @@ TEST(Restore, failedWriteLeavesTheOldFileWhole)
 TEST(Restore, gridPreferencesGoBackToTheUsersSavedValues)
 {
     Utility &u = startWithHost("12.0.1");
+    QDir(QFileInfo(u.backupResourceFolderPaths()[0]).absolutePath()).removeRecursively(); // no files to put back
     testsupport::writeHostPreferences({{"TracksBackgroundMode", PlistValue("1")}, {"Other", PlistValue(5)}});
     UserDefaults::standard().setObject("PianoRollColor", PlistValue(2));
     UserDefaults::standard().setObject(
