@@ -168,8 +168,9 @@ void NSTreeNodeUtility::writeEncrypted(const PlistDict &dict, const QString &pat
     const std::optional<QByteArray> bytes = compressedJSON(dict);
     if (!key || !bytes)
         return;
-    if (const auto enciphered = crypto::aes256Encrypt(*bytes, *key))
-        atomicfile::write(path, *enciphered);
+    const auto enciphered = crypto::aes256Encrypt(*bytes, *key);
+    if (!enciphered || !atomicfile::write(path, *enciphered))
+        qCWarning(lcThemeModel) << "cannot write the enciphered theme" << path;
 }
 
 bool NSTreeNodeUtility::saveTheme(const NSTreeNode *root, const QString &path, bool saveAllNodes)

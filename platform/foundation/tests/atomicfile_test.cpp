@@ -1,4 +1,5 @@
 #include "foundation/atomicfile.h"
+#include "foundation/folders.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,4 +98,36 @@ TEST(AtomicFile, newFileModeFollowsTheUmask)
             std::_Exit(wrote && stated && (st.st_mode & 07777) == 0640 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+TEST(Folders, newFoldersAre0755_whateverTheUmask)
+{
+    // Under umask 002 (the default with per-user groups) mkdir alone gives 0775, which the loader
+    // refuses below its folders; a folder that exists keeps its mode.
+    QTemporaryDir dir;
+    const QString existing = dir.filePath("existing");
+    ASSERT_TRUE(QDir().mkdir(existing));
+    ASSERT_EQ(::chmod(QFile::encodeName(existing).constData(), 0700), 0);
+    const mode_t saved = ::umask(002);
+    const bool made = folders::makePath(existing + "/a/b");
+    ::umask(saved);
+    ASSERT_TRUE(made);
+    struct Case
+    {
+        const char *path;
+        mode_t mode;
+    };
+    const Case cases[] = {{"existing", 0700}, {"existing/a", 0755}, {"existing/a/b", 0755}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        struct stat st{};
+        ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(c.path)).constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
+    // A file in the way is reported, not taken for a folder.
+    QFile file(dir.filePath("file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_FALSE(folders::makePath(dir.filePath("file/below")));
 }
