@@ -301,8 +301,9 @@ void Utility::removeCustomImages()
         names = m_customImagesCollection;
     }
     for (const QString &name : names) {
-        if (const auto path = GetResourceImagePathForName(name))
-            QFile::remove(*path);
+        const auto path = GetResourceImagePathForName(name);
+        if (path && QFileInfo::exists(*path) && !QFile::remove(*path))
+            qCWarning(lcPorting) << "cannot remove Tintora's image" << *path;
     }
 }
 

@@ -76,7 +76,7 @@ bool copyNewFile(const QString &from, const QString &to)
     // which fails alike when the target exists.
     if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
         return true;
-    if (errno != EINVAL || ::link(temp.constData(), dst.constData()) != 0) {
+    if ((errno != EINVAL && errno != ENOSYS) || ::link(temp.constData(), dst.constData()) != 0) {
         qCWarning(lcFoundation) << "cannot put the copy in place at" << to << strerror(errno);
         ::unlink(temp.constData());
         return false;
