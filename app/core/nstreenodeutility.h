@@ -31,14 +31,17 @@ public:
     // A theme dictionary, or none. A file named "data.bin" is read as a property list only.
     static std::optional<PlistDict> readDictionaryFromFile(const QString &path);
     // Compact JSON in one gzip member, written atomically; never inside the application bundle.
-    static void writeDictionary(const PlistDict &dict, const QString &path);
+    // False, logged with path and reason, when the file was not written.
+    [[nodiscard]] static bool writeDictionary(const PlistDict &dict, const QString &path);
     // The enciphered form (JSON, gzip, AES-256-CBC with the theme key). Nothing calls it.
     static void writeEncrypted(const PlistDict &dict, const QString &path);
-    void saveTheme(const NSTreeNode *root, const QString &path, bool saveAllNodes);
+    // False, logged, when the theme was not written.
+    [[nodiscard]] bool saveTheme(const NSTreeNode *root, const QString &path, bool saveAllNodes);
     // True when the theme was written to the destination.
     bool importTheme(const QString &sourcePath, const QString &dstPath);
     // compress: gzip JSON; otherwise an XML property list (which the reader does not accept).
-    void exportTheme(const QString &themeName, const QString &destinationPath, bool compress);
+    // False, logged, when the theme cannot be read or the destination was not written.
+    [[nodiscard]] bool exportTheme(const QString &themeName, const QString &destinationPath, bool compress);
 
     // ---- theme trees ----
     // The theme file's values over the default tree, migrated to the current format; a file in an

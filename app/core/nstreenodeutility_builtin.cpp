@@ -1,5 +1,6 @@
 // The themes that ship with the application, copied into the user's theme folder.
 #include "foundation/bundle.h"
+#include "foundation/folders.h"
 #include "nstreenodeutility.h"
 #include "thememodellogging.h"
 #include "utility.h"
@@ -21,8 +22,10 @@ bool isEmptyOrMissing(const QString &folder)
 // A copy of a read-only installed file must still be the user's to edit.
 void copyAsUserFile(const QString &from, const QString &to)
 {
-    if (!QFile::copy(from, to))
+    if (!QFile::copy(from, to)) {
+        qCWarning(lcThemeModel) << "cannot copy the built-in theme" << from << "to" << to;
         return;
+    }
     QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
@@ -60,7 +63,8 @@ void NSTreeNodeUtility::CopyDefaulThemes()
         const QString target = themes + QLatin1Char('/') + base.relativeFilePath(source);
         if (QFileInfo::exists(target))
             continue; // the user's copy, perhaps edited, stays
-        QDir().mkpath(QFileInfo(target).absolutePath());
+        if (!folders::makePath(QFileInfo(target).absolutePath()))
+            continue; // logged there
         copyAsUserFile(source, target);
         qCDebug(lcThemeModel) << "built-in theme copied:" << base.relativeFilePath(source);
     }

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 const QString kDefaultTreeFileName = QStringLiteral("data.bin");
@@ -20,17 +22,35 @@ const QString kDefaultTreeFileName = QStringLiteral("data.bin");
 // cipher overhead, so a bigger file cannot hold a theme we would accept.
 constexpr qint64 kMaxFileSize = NSTreeNodeUtility::kMaxThemeSize + (qint64(1) << 20);
 
+// What the file holds, read in pieces so the buffer grows with the file and never to the limit;
+// none past the limit or on a read error. A missing file reads as no data.
 std::optional<QByteArray> readWholeFile(const QString &path, qint64 limit)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QByteArray(); // a missing file reads as no data
-    if (file.size() > limit)
+        return QByteArray();
+    const qint64 size = file.size();
+    if (size > limit)
         return std::nullopt;
-    QByteArray bytes = file.read(limit + 1);
-    if (bytes.size() > limit)
-        return std::nullopt;
-    return bytes;
+    QByteArray bytes;
+    constexpr qint64 kPiece = 64 * 1024;
+    for (;;) {
+        // The size may be stale or 0 (special files): ask for one byte more, then go on in pieces.
+        const qint64 want = std::min(bytes.isEmpty() ? size + 1 : kPiece, limit + 1 - bytes.size());
+        const qsizetype before = bytes.size();
+        bytes.resize(before + want);
+        const qint64 got = file.read(bytes.data() + before, want);
+        if (got < 0) {
+            qCWarning(lcThemeModel) << "cannot read" << path << file.errorString();
+            return std::nullopt;
+        }
+        bytes.resize(before + got);
+        if (bytes.size() > limit)
+            return std::nullopt;
+        // A short read of a plain file is its end.
+        if (got == 0 || (got < want && !file.isSequential()))
+            return bytes;
+    }
 }
 
 // The theme key is a setting of the application kept among its resources, never a literal in
@@ -124,12 +144,20 @@ bool NSTreeNodeUtility::writeDictionaryChecked(const PlistDict &dict, const QStr
         return false;
     }
     const std::optional<QByteArray> bytes = compressedJSON(dict);
-    return bytes && atomicfile::write(path, *bytes);
+    if (!bytes) {
+        qCWarning(lcThemeModel) << "cannot compress the theme for" << path;
+        return false;
+    }
+    if (!atomicfile::write(path, *bytes)) {
+        qCWarning(lcThemeModel) << "cannot write the theme" << path;
+        return false;
+    }
+    return true;
 }
 
-void NSTreeNodeUtility::writeDictionary(const PlistDict &dict, const QString &path)
+bool NSTreeNodeUtility::writeDictionary(const PlistDict &dict, const QString &path)
 {
-    writeDictionaryChecked(dict, path);
+    return writeDictionaryChecked(dict, path);
 }
 
 void NSTreeNodeUtility::writeEncrypted(const PlistDict &dict, const QString &path)
@@ -140,17 +168,20 @@ void NSTreeNodeUtility::writeEncrypted(const PlistDict &dict, const QString &pat
     const std::optional<QByteArray> bytes = compressedJSON(dict);
     if (!key || !bytes)
         return;
-    if (const auto enciphered = crypto::aes256Encrypt(*bytes, *key))
-        atomicfile::write(path, *enciphered);
+    const auto enciphered = crypto::aes256Encrypt(*bytes, *key);
+    if (!enciphered || !atomicfile::write(path, *enciphered))
+        qCWarning(lcThemeModel) << "cannot write the enciphered theme" << path;
 }
 
-void NSTreeNodeUtility::saveTheme(const NSTreeNode *root, const QString &path, bool saveAllNodes)
+bool NSTreeNodeUtility::saveTheme(const NSTreeNode *root, const QString &path, bool saveAllNodes)
 {
-    if (!root)
-        return;
+    if (!root) {
+        qCWarning(lcThemeModel) << "no tree to save into" << path;
+        return false;
+    }
     PlistDict dict = flattenTree(root, saveAllNodes);
     dict.insert(QStringLiteral("Version"), PlistValue(QLatin1String(kCurrentVersion)));
-    writeDictionary(dict, path);
+    return writeDictionary(dict, path);
 }
 
 bool NSTreeNodeUtility::importTheme(const QString &sourcePath, const QString &dstPath)
@@ -164,18 +195,23 @@ bool NSTreeNodeUtility::importTheme(const QString &sourcePath, const QString &ds
     return writeDictionaryChecked(*dict, dstPath);
 }
 
-void NSTreeNodeUtility::exportTheme(const QString &themeName, const QString &destinationPath, bool compress)
+bool NSTreeNodeUtility::exportTheme(const QString &themeName, const QString &destinationPath, bool compress)
 {
     const QString source = Utility::sharedInstance().getThemeFolderPath() + QLatin1Char('/') + themeName +
                            QLatin1String(".qorvt");
     const NSTreeNode::Ptr tree = treeFromTheme(source);
-    if (!tree)
-        return;
+    if (!tree) {
+        qCWarning(lcThemeModel) << "cannot export" << source << "- it does not read as a theme";
+        return false;
+    }
     PlistDict dict = flattenTree(tree.get(), false);
     dict.insert(QStringLiteral("ThemeName"), PlistValue(QFileInfo(destinationPath).completeBaseName()));
     dict.insert(QStringLiteral("Version"), PlistValue(QLatin1String(kCurrentVersion)));
     if (compress)
-        writeDictionary(dict, destinationPath);
-    else
-        plist::writeFile(destinationPath, PlistValue(dict), plist::Format::Xml);
+        return writeDictionary(dict, destinationPath);
+    if (!plist::writeFile(destinationPath, PlistValue(dict), plist::Format::Xml)) {
+        qCWarning(lcThemeModel) << "cannot write the exported theme" << destinationPath;
+        return false;
+    }
+    return true;
 }

@@ -269,7 +269,8 @@ NSTreeNode::Ptr NSTreeNodeUtility::treeFromTheme(const QString &path)
     }
 
     FixColor(root.get(), collection, V, isBundleTheme, &backupCollection, backupDict, root.get());
+    // The tree is good either way; a failed save is logged and the file is migrated next time.
     if (kCurrentVersionNumber - V > kVersionEpsilon)
-        saveTheme(root.get(), path, false);
+        (void)saveTheme(root.get(), path, false);
     return root;
 }

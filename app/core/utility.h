@@ -68,14 +68,20 @@ public:
     std::optional<PlistDict> GetAssetDictionary();
     std::optional<PlistDict> GetBackupAssetDictionary();
     void fixColorNamedEnteriesInDict(PlistDict &dict);
-    void UpdateAssetDictionary(const PlistDict &dict);
+    // False, logged, when a host file could not be written.
+    [[nodiscard]] bool UpdateAssetDictionary(const PlistDict &dict);
     std::optional<PlistValue> objectAtKeyPath(const QString &keyPath, const PlistDict &dict);
     int logicProFrameworkType(const QString &keyPath) const;
     std::optional<QString> defaultColorForNode(const QString &nodeName) const;
 
     // ---- backup and restore of the host's resources ----
-    void CreateBackup();
-    void RestoreLogicState();
+    // False, logged, when anything could not be backed up; what was taken is whole either way.
+    [[nodiscard]] bool CreateBackup();
+    // False, logged, when anything could not be put back; a backup entry that is not whole is
+    // never copied over a live file.
+    [[nodiscard]] bool RestoreLogicState();
+    // Removes the temporary files and folders a killed backup, apply or restore left behind.
+    void removeInterruptedWrites();
     std::optional<QString> GetBackupImagePathForName(const QString &imageName);
     std::optional<QString> GetResourceImagePathForName(const QString &imageName);
     std::optional<QString> GetImageResourcePath(const QString &imageName);

@@ -93,7 +93,9 @@ std::optional<QString> Utility::getLogicProPath()
     if (!chosen)
         return std::nullopt;
 
-    defaults.setObject(kLogicProPathKey, PlistValue(*chosen));
+    // The host is usable this session even when the choice cannot be remembered.
+    if (!defaults.setObject(kLogicProPathKey, PlistValue(*chosen)))
+        qCWarning(lcCore) << "cannot remember the host's path in" << defaults.filePath();
     seedDefaultsFromHost();
     return chosen;
 }
@@ -155,7 +157,8 @@ void Utility::seedDefaultsFromHost()
 
     if (absent || isDefault || !defaults.hasStoredValue(QStringLiteral("PianoRollColor"))) {
         const PlistValue hostValue = host.value(QStringLiteral("PianoRollColor"));
-        defaults.setObject(QStringLiteral("PianoRollColor"), hostValue.isNull() ? PlistValue(1) : hostValue);
+        if (!defaults.setObject(QStringLiteral("PianoRollColor"), hostValue.isNull() ? PlistValue(1) : hostValue))
+            qCWarning(lcCore) << "cannot store the piano roll colour in" << defaults.filePath();
     }
     if (absent || isDefault || !defaults.hasStoredValue(QStringLiteral("trackGridSettings"))) {
         struct Seed
@@ -177,6 +180,7 @@ void Utility::seedDefaultsFromHost()
             const QString key = QLatin1String(s.key);
             grid.insert(key, host.contains(key) ? host.value(key) : s.fallback);
         }
-        defaults.setObject(QStringLiteral("trackGridSettings"), PlistValue(grid));
+        if (!defaults.setObject(QStringLiteral("trackGridSettings"), PlistValue(grid)))
+            qCWarning(lcCore) << "cannot store the track grid settings in" << defaults.filePath();
     }
 }

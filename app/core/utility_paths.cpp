@@ -5,6 +5,7 @@
 #include "coreconstants.h"
 #include "corelogging.h"
 #include "foundation/bundle.h"
+#include "foundation/folders.h"
 #include "foundation/plistio.h"
 #include "foundation/standardpaths.h"
 
@@ -49,7 +50,7 @@ void Utility::initializeFrameworkInfo()
     const QString P = Bundle::main().resourcePath();
     const int code = getLogicProversion();
     if (!QFileInfo::exists(B))
-        QDir().mkpath(B);
+        (void)folders::makePath(B); // logged there; the backup reports it again
 
     const QString resources = frameworkResources(H, "MAResources");
     const QString gui = frameworkResources(H, "MAGUI");
@@ -127,14 +128,14 @@ void Utility::initDefaultImageNodeColors()
 QString Utility::getThemeFolderPath() const
 {
     const QString path = join(supportFolder(), QStringLiteral("Tintora/ThemesV3_0"));
-    QDir().mkpath(path);
+    (void)folders::makePath(path); // logged there; writers below report it
     return path;
 }
 
 QString Utility::getCustomThemeBackupFolderPath() const
 {
     const QString path = join(getThemeFolderPath(), QStringLiteral("CustomThemeBackup"));
-    QDir().mkpath(path);
+    (void)folders::makePath(path); // logged there; writers below report it
     return path;
 }
 
@@ -154,14 +155,14 @@ QString Utility::getPluginHelperPath()
         return join(m_logicProApplicationPath,
                     QStringLiteral("Contents/PlugIns/MIDI Device Plug-ins/TintoraHelper.bundle"));
     const QString folder = join(supportFolder(), QStringLiteral("Tintora/Helper/V1"));
-    QDir().mkpath(folder);
+    (void)folders::makePath(folder); // logged there; writers below report it
     return join(folder, QStringLiteral("TintoraHelper.bundle"));
 }
 
 std::optional<QString> Utility::getMixerHelperDylibPath()
 {
     const QString folder = join(supportFolder(), QStringLiteral("Tintora/Helper"));
-    QDir().mkpath(folder);
+    (void)folders::makePath(folder); // logged there; writers below report it
     if (getLogicProversion() > 32)
         return join(folder, QStringLiteral("libbrevamod.so"));
     return std::nullopt;

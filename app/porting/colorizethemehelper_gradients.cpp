@@ -127,8 +127,7 @@ void ColorizeThemeHelper::updateGradientImage(const QString &imageName, const VT
                                               const PlistDict &backupDictionary) const
 {
     const auto putBackup = [&] {
-        if (const std::optional<QByteArray> bytes = readFile(backupImageFile))
-            hostfiles::writeAtomically(destImageFile, *bytes);
+        (void)hostfiles::putBack(backupImageFile, destImageFile); // logged there; the live image stays
     };
     if (isUnchanged(nodes, collection)) {
         putBackup();
@@ -156,7 +155,7 @@ void ColorizeThemeHelper::updateGradientImage(const QString &imageName, const VT
         qCWarning(lcPorting).noquote() << "cannot draw gradient" << imageName;
         return;
     }
-    hostfiles::writeAtomically(destImageFile, *result);
+    (void)hostfiles::writeAtomically(destImageFile, *result); // logged there
 }
 
 std::optional<QByteArray> ColorizeThemeHelper::applyGradientTransformation(const QByteArray &imageData,

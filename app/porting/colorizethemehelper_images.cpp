@@ -63,8 +63,7 @@ std::optional<PlistArray> arrayEntry(const PlistDict &table, const QString &key)
 
 void putBackup(const QString &backupImageFile, const QString &destImageFile)
 {
-    if (const std::optional<QByteArray> bytes = readFile(backupImageFile))
-        hostfiles::writeAtomically(destImageFile, *bytes);
+    (void)hostfiles::putBack(backupImageFile, destImageFile); // logged there; the live image stays
 }
 
 // One path component that a theme value may name: anything else could leave the templates folder
@@ -306,8 +305,9 @@ void ColorizeThemeHelper::writeSVGNSImage(const QString &imageName, const QImage
     out.frames.push_back({canvas.convertToFormat(first.image.format()), first.properties});
     out.frames.front().image.setColorSpace(QColorSpace(QColorSpace::SRgb));
     out.frames.front().properties.iccProfile.clear();
-    if (const std::optional<QByteArray> encoded = imagefile::encode(out))
-        hostfiles::writeAtomically(*live, *encoded);
+    const std::optional<QByteArray> encoded = imagefile::encode(out);
+    if (!encoded || !hostfiles::writeAtomically(*live, *encoded))
+        qCWarning(lcPorting).noquote() << "cannot write" << *live;
 }
 
 void ColorizeThemeHelper::CopyImageRightHalfPixelToLeftHalf(const QString &path)
@@ -331,6 +331,7 @@ void ColorizeThemeHelper::CopyImageRightHalfPixelToLeftHalf(const QString &path)
             }
         }
     }
-    if (const std::optional<QByteArray> encoded = imagefile::encode(*file))
-        hostfiles::writeAtomically(path, *encoded);
+    const std::optional<QByteArray> encoded = imagefile::encode(*file);
+    if (!encoded || !hostfiles::writeAtomically(path, *encoded))
+        qCWarning(lcPorting).noquote() << "cannot write" << path;
 }

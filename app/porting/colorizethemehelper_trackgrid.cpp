@@ -46,7 +46,7 @@ void ColorizeThemeHelper::UpdateTrackGridPreferences(std::optional<PlistDict> se
     std::optional<PlistDict> host = plist::readDictionaryFile(file);
     auto writeHost = [&] {
         if (host)
-            hostfiles::writeAtomically(file, plist::serialize(PlistValue(*host)));
+            (void)hostfiles::writeAtomically(file, plist::serialize(PlistValue(*host))); // logged there
     };
 
     UserDefaults &defaults = UserDefaults::standard();

@@ -1,9 +1,15 @@
 #include "hostfiles.h"
 
 #include "foundation/atomicfile.h"
+#include "assetcatalog/assetstorage.h"
 #include "foundation/fileflags.h"
+#include "foundation/plistio.h"
+#include "imagefile.h"
 #include "portinglogging.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace hostfiles {
@@ -14,7 +20,58 @@ bool writeAtomically(const QString &path, const QByteArray &bytes)
         qCWarning(lcPorting) << "cannot clear the immutable flag of" << path << "- left alone";
         return false;
     }
-    return atomicfile::write(path, bytes);
+    if (atomicfile::write(path, bytes))
+        return true;
+    qCWarning(lcPorting) << "cannot write" << path;
+    return false;
+}
+
+bool decodesAsItsKind(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return false;
+    const QString kind = info.suffix();
+    if (kind == QLatin1String("car")) {
+        const auto storage = AssetStorage::open(path, assetcatalog::Mode::ReadOnly);
+        return storage && storage->openTree(QStringLiteral("RENDITIONS"), assetcatalog::Mode::ReadOnly);
+    }
+    if (kind == QLatin1String("plist"))
+        return plist::readFile(path).has_value();
+    if (kind == QLatin1String("png") || kind == QLatin1String("tif") || kind == QLatin1String("tiff")) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) && imagefile::decode(file.readAll()).has_value();
+    }
+    return true;
+}
+
+bool putBack(const QString &backup, const QString &live)
+{
+    if (!decodesAsItsKind(backup)) {
+        qCWarning(lcPorting) << "the backup" << backup << "is missing or not whole; it was not put back";
+        return false;
+    }
+    QFile source(backup);
+    if (!source.open(QIODevice::ReadOnly)) {
+        qCWarning(lcPorting) << "cannot read the backup" << backup << source.errorString();
+        return false;
+    }
+    if (!writeAtomically(live, source.readAll())) {
+        qCWarning(lcPorting) << "cannot put back" << live;
+        return false;
+    }
+    return true;
+}
+
+void removeLeftoverTemporaries(const QString &folder)
+{
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (!atomicfile::isTemporaryName(name))
+            continue;
+        if (QFile::remove(folder + QLatin1Char('/') + name))
+            qCInfo(lcPorting) << "removed a temporary file left by an interrupted write:" << folder << name;
+    }
 }
 
 bool isPluginGroupImageName(const QString &fileName)

@@ -10,6 +10,18 @@ namespace hostfiles {
 // False when the flag could not be cleared (the file is then left alone) or the write failed.
 bool writeAtomically(const QString &path, const QByteArray &bytes);
 
+// Whether a file reads whole as the kind its name gives: images decode, catalogues open, property
+// lists parse. Kinds without a reader here only need to exist. A file that fails this is never
+// copied over a live host file.
+bool decodesAsItsKind(const QString &path);
+
+// Copies a backup file over the live one, atomically, only when the backup reads whole as its
+// kind. False, logged with path and reason, otherwise.
+[[nodiscard]] bool putBack(const QString &backup, const QString &live);
+
+// Removes the temporary files a killed writer left directly in a folder.
+void removeLeftoverTemporaries(const QString &folder);
+
 // Tintora's own images inside the host, which the backup must never take in.
 bool isPluginGroupImageName(const QString &fileName);
 

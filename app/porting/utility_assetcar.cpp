@@ -16,10 +16,8 @@ void Utility::restoreAssetCarFile(int index)
         backup = m_backupResourceFolderPaths.value(index) + QLatin1String("/Assets.car");
         live = m_logicProFrameworkPaths.value(index) + QLatin1String("/Assets.car");
     }
-    QFile source(backup);
-    if (!source.open(QIODevice::ReadOnly))
-        return;
-    if (!hostfiles::writeAtomically(live, source.readAll()))
+    // A catalogue that is not whole never goes over the live one: the host keeps what it has.
+    if (!hostfiles::putBack(backup, live))
         qCWarning(lcPorting) << "cannot restore the catalogue" << live;
 }
 

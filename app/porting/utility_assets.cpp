@@ -7,6 +7,7 @@
 #include "foundation/plistio.h"
 #include "hostfiles.h"
 #include "common/keypath.h"
+#include "portinglogging.h"
 
 #include <QFileInfo>
 
@@ -110,9 +111,11 @@ std::optional<QString> Utility::defaultColorForNode(const QString &nodeName) con
     return v.toString();
 }
 
-void Utility::UpdateAssetDictionary(const PlistDict &dict)
+bool Utility::UpdateAssetDictionary(const PlistDict &dict)
 {
+    removeInterruptedWrites();
     std::lock_guard lock(m_mutex);
+    bool ok = true;
     for (const auto &[key, value] : dict) {
         const qsizetype index = m_frameworkNamePrefixes.indexOf(key);
         QString file;
@@ -139,6 +142,10 @@ void Utility::UpdateAssetDictionary(const PlistDict &dict)
             }
         }
         // Whole and atomic: an interrupted apply never leaves a half-written host file.
-        hostfiles::writeAtomically(file, plist::serialize(PlistValue(content), plist::Format::Xml));
+        if (!hostfiles::writeAtomically(file, plist::serialize(PlistValue(content), plist::Format::Xml))) {
+            qCWarning(lcPorting) << "cannot write the asset list" << file;
+            ok = false;
+        }
     }
+    return ok;
 }

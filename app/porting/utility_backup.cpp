@@ -8,6 +8,7 @@
 #include "foundation/atomicfile.h"
 #include "foundation/bundle.h"
 #include "foundation/filecopy.h"
+#include "foundation/folders.h"
 #include "foundation/plistio.h"
 #include "hostfiles.h"
 #include "portinglogging.h"
@@ -16,6 +17,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -30,60 +36,173 @@ bool isTintorasOwn(const QString &fileName, const QString &partKey, const QStrin
     return customImages.contains(name);
 }
 
-// Copies a file or a whole folder, never over anything that exists, leaving out Tintora's own files.
-void copyMissing(const QString &from, const QString &to, const QString &partKey, const QStringList &customImages)
+QString join(const QString &a, const QString &b) { return a + QLatin1Char('/') + b; }
+
+// Kinds Tintora itself rewrites in the host: a backup of them may differ from its source.
+bool isCheckableKind(const QString &path)
+{
+    static const QStringList kinds{"png", "tif", "tiff", "car", "plist"};
+    return kinds.contains(QFileInfo(path).suffix());
+}
+
+// An existing backup entry: whole when it matches its source's size, or when the source was
+// since rewritten by an apply and the entry still reads as its kind. One that is not whole is
+// taken again while its source reads whole; else it is reported and stays broken (the restore
+// never copies it over a live file).
+bool checkExistingEntry(const QString &from, const QString &to)
+{
+    const QFileInfo backup(to), source(from);
+    if (backup.size() == source.size())
+        return true;
+    const bool checkable = isCheckableKind(to);
+    if (checkable && hostfiles::decodesAsItsKind(to))
+        return true;
+    if (checkable && !hostfiles::decodesAsItsKind(from)) {
+        qCWarning(lcPorting) << "the backup" << to << "is not whole and its source has changed since:"
+                             << "it cannot be taken again";
+        return false;
+    }
+    qCWarning(lcPorting) << "the backup" << to << "is not whole: taking it again";
+    if (!QFile::remove(to)) {
+        qCWarning(lcPorting) << "cannot remove the broken backup" << to;
+        return false;
+    }
+    return filecopy::copyNewFile(from, to);
+}
+
+// Copies a file or a whole folder, never over anything whole that exists, leaving out Tintora's
+// own files. False when anything could not be copied.
+bool copyMissing(const QString &from, const QString &to, const QString &partKey, const QStringList &customImages)
 {
     const QFileInfo source(from);
-    if (isTintorasOwn(source.fileName(), partKey, customImages) || QFileInfo::exists(to))
-        return;
+    if (isTintorasOwn(source.fileName(), partKey, customImages))
+        return true;
+    const QFileInfo target(to);
     if (source.isSymLink()) {
-        QFile::link(source.symLinkTarget(), to);
-        return;
+        if (target.exists() || target.isSymLink())
+            return true;
+        if (QFile::link(source.symLinkTarget(), to))
+            return true;
+        qCWarning(lcPorting) << "cannot back up the link" << from << "as" << to;
+        return false;
     }
     if (!source.isDir()) {
-        filecopy::copyNewFile(from, to);
-        return;
+        if (target.exists())
+            return checkExistingEntry(from, to);
+        return filecopy::copyNewFile(from, to);
     }
-    QDir().mkpath(to);
+    if (!folders::makePath(to))
+        return false;
+    bool ok = true;
     const QFileInfoList entries =
         QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &e : entries)
-        copyMissing(e.filePath(), to + QLatin1Char('/') + e.fileName(), partKey, customImages);
+        ok = copyMissing(e.filePath(), join(to, e.fileName()), partKey, customImages) && ok;
+    return ok;
 }
 
-QString join(const QString &a, const QString &b) { return a + QLatin1Char('/') + b; }
+// The first backup of a framework part goes into a temporary folder renamed into place when
+// whole: a process killed meanwhile leaves only the temporary folder, which the next run removes.
+bool copyWholeFramework(const QString &from, const QString &to, const QString &partKey,
+                        const QStringList &customImages)
+{
+    if (!folders::makePath(QFileInfo(to).absolutePath()))
+        return false;
+    QByteArray temp = atomicfile::temporaryTemplate(to);
+    if (!::mkdtemp(temp.data())) {
+        qCWarning(lcPorting) << "cannot make a temporary folder beside" << to << strerror(errno);
+        return false;
+    }
+    const QString tempPath = QFile::decodeName(temp);
+    bool ok = ::chmod(temp.constData(), folders::kFolderMode) == 0;
+    ok = ok && copyMissing(from, tempPath, partKey, customImages);
+    if (ok && ::rename(temp.constData(), QFile::encodeName(to).constData()) != 0) {
+        qCWarning(lcPorting) << "cannot put the backup in place at" << to << strerror(errno);
+        ok = false;
+    }
+    if (!ok) {
+        qCWarning(lcPorting) << "the backup of" << from << "failed and was not kept";
+        QDir(tempPath).removeRecursively();
+    }
+    return ok;
+}
+
+// Removes what a killed writer left in a folder: temporary files, and temporary folders of a
+// first backup (real folders only, never a link's target).
+void removeLeftovers(const QString &folder)
+{
+    hostfiles::removeLeftoverTemporaries(folder);
+    const QFileInfoList dirs = QDir(folder).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &d : dirs) {
+        if (!atomicfile::isTemporaryName(d.fileName()) || d.isSymLink())
+            continue;
+        if (QDir(d.filePath()).removeRecursively())
+            qCInfo(lcPorting) << "removed the unfinished backup" << d.filePath();
+    }
+}
 
 } // namespace
 
-void Utility::CreateBackup()
+void Utility::removeInterruptedWrites()
 {
     std::lock_guard lock(m_mutex);
     const int code = getLogicProversion();
+    for (int i = 0; i < core::kFrameworkCount; ++i) {
+        // The bundle's part lives among the application's own files, which are never swept.
+        if (i == core::kPluginHelper || !isFrameworkValidForLPVersion(i, code))
+            continue;
+        const QStringList folders{m_logicProFrameworkPaths.value(i), m_logicProFrameworkImagesPaths.value(i),
+                                  QFileInfo(m_logicFrameworkAssetPlistPaths.value(i)).absolutePath(),
+                                  QFileInfo(m_backupResourceFolderPaths.value(i)).absolutePath(),
+                                  m_backupResourceFolderPaths.value(i), m_backupImagesFolderPaths.value(i)};
+        for (const QString &folder : folders) {
+            if (!folder.isEmpty() && folder != QLatin1String("."))
+                removeLeftovers(folder);
+        }
+    }
+}
+
+bool Utility::CreateBackup()
+{
+    removeInterruptedWrites();
+    std::lock_guard lock(m_mutex);
+    const int code = getLogicProversion();
+    bool ok = true;
     for (int i = 0; i < core::kFrameworkCount; ++i) {
         if (i == core::kPluginHelper || !isFrameworkValidForLPVersion(i, code))
             continue;
         const QString partKey = m_frameworkNamePrefixes.value(i);
         const QString backupFolder = m_backupResourceFolderPaths.value(i);
         if (!QFileInfo::exists(backupFolder)) {
-            copyMissing(m_logicProFrameworkPaths.value(i), backupFolder, partKey, m_customImagesCollection);
+            ok = copyWholeFramework(m_logicProFrameworkPaths.value(i), backupFolder, partKey,
+                                    m_customImagesCollection) &&
+                 ok;
             continue;
         }
         const QString backupAssets = m_backupAssetPlistPaths.value(i);
         const QString liveAssets = m_logicFrameworkAssetPlistPaths.value(i);
-        if (!QFileInfo::exists(backupAssets) && QFileInfo::exists(liveAssets))
-            filecopy::copyNewFile(liveAssets, backupAssets);
+        if (QFileInfo::exists(liveAssets))
+            ok = copyMissing(liveAssets, backupAssets, partKey, m_customImagesCollection) && ok;
         const QString liveImages = m_logicProFrameworkImagesPaths.value(i);
         const QString backupImages = m_backupImagesFolderPaths.value(i);
-        QDir().mkpath(backupImages);
+        if (!folders::makePath(backupImages)) {
+            ok = false;
+            continue;
+        }
         const QFileInfoList entries =
             QDir(liveImages).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QFileInfo &e : entries)
-            copyMissing(e.filePath(), join(backupImages, e.fileName()), partKey, m_customImagesCollection);
+            ok = copyMissing(e.filePath(), join(backupImages, e.fileName()), partKey, m_customImagesCollection) && ok;
     }
+    if (!ok)
+        qCWarning(lcPorting) << "the backup of the host is not complete";
+    return ok;
 }
 
-void Utility::RestoreLogicState()
+bool Utility::RestoreLogicState()
 {
+    removeInterruptedWrites();
+    bool ok = true;
     {
         std::lock_guard lock(m_mutex);
         const int code = getLogicProversion();
@@ -101,35 +220,33 @@ void Utility::RestoreLogicState()
                             versions.removeAt(versions.indexOf(PlistValue(m_logicProVersionStr)));
                     }
                     if (versions.isEmpty()) {
-                        QFile::remove(live);
+                        if (!QFile::remove(live)) {
+                            qCWarning(lcPorting) << "cannot remove" << live;
+                            ok = false;
+                        }
                     } else {
                         settings->insert(QStringLiteral("supportedVersions"), PlistValue(versions));
-                        hostfiles::writeAtomically(live, plist::serialize(PlistValue(*settings)));
+                        ok = hostfiles::writeAtomically(live, plist::serialize(PlistValue(*settings))) && ok;
                     }
                 }
-            } else {
-                const QString backup = m_backupAssetPlistPaths.value(i);
-                QFile source(backup);
-                if (QFileInfo::exists(live) && source.open(QIODevice::ReadOnly))
-                    hostfiles::writeAtomically(live, source.readAll());
+            } else if (QFileInfo::exists(live)) {
+                ok = hostfiles::putBack(m_backupAssetPlistPaths.value(i), live) && ok;
             }
 
             const QString backupImages = m_backupImagesFolderPaths.value(i);
             const QString liveImages = m_logicProFrameworkImagesPaths.value(i);
             const QFileInfoList entries = QDir(backupImages).entryInfoList(QDir::Files | QDir::Hidden);
             for (const QFileInfo &e : entries) {
-                if (!kRestorableKinds.contains(e.suffix()))
+                if (!kRestorableKinds.contains(e.suffix()) || atomicfile::isTemporaryName(e.fileName()))
                     continue; // exact and case-sensitive: "PNG" is not restored
-                QFile source(e.filePath());
-                if (!source.open(QIODevice::ReadOnly))
-                    continue;
-                const QString target = join(liveImages, e.fileName());
-                if (!hostfiles::writeAtomically(target, source.readAll()))
-                    qCWarning(lcPorting).noquote() << "Qorv: failed to restore" << target;
+                ok = hostfiles::putBack(e.filePath(), join(liveImages, e.fileName())) && ok;
             }
         }
     }
     ColorizeThemeHelper::UpdateTrackGridPreferences(std::nullopt, nullptr, QString(), nullptr, nullptr, nullptr);
+    if (!ok)
+        qCWarning(lcPorting) << "the host was not restored completely";
+    return ok;
 }
 
 std::optional<QString> Utility::imagePathForName(const QString &imageName, const QStringList &folders)
@@ -184,8 +301,9 @@ void Utility::removeCustomImages()
         names = m_customImagesCollection;
     }
     for (const QString &name : names) {
-        if (const auto path = GetResourceImagePathForName(name))
-            QFile::remove(*path);
+        const auto path = GetResourceImagePathForName(name);
+        if (path && QFileInfo::exists(*path) && !QFile::remove(*path))
+            qCWarning(lcPorting) << "cannot remove Tintora's image" << *path;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "atomicfile.h"
 
+#include "folders.h"
 #include "logging.h"
 
 #include <QDir>
@@ -16,9 +17,43 @@
 
 namespace {
 const char kTempMarker[] = ".tintora-tmp-";
+
+// The umask as the kernel reports it. Asking with umask() would mean changing it for a moment,
+// and any other thread creating a file in that moment would get a world-writable one.
+mode_t readProcessUmask()
+{
+    // Read to the end: files under /proc report a size of 0.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = status.readAll().split('\n');
+        for (const QByteArray &line : lines) {
+            if (!line.startsWith("Umask:"))
+                continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok)
+                return mode_t(mask & 0777);
+        }
+    }
+    qCWarning(lcFoundation) << "the kernel does not report the umask; taking 022";
+    return 022;
 }
+} // namespace
 
 namespace atomicfile {
+
+mode_t processUmask()
+{
+    static const mode_t mask = readProcessUmask();
+    return mask;
+}
+
+QByteArray temporaryTemplate(const QString &path)
+{
+    const QFileInfo target(path);
+    return QFile::encodeName(target.absolutePath() + QLatin1String("/.") + target.fileName() +
+                             QLatin1String(kTempMarker) + QLatin1String("XXXXXX"));
+}
 
 bool isTemporaryName(const QString &fileName)
 {
@@ -28,10 +63,10 @@ bool isTemporaryName(const QString &fileName)
 bool write(const QString &path, const QByteArray &bytes)
 {
     const QFileInfo target(path);
-    QDir().mkpath(target.absolutePath());
+    if (!folders::makePath(target.absolutePath()))
+        return false;
 
-    QByteArray templ = QFile::encodeName(target.absolutePath() + QLatin1String("/.") + target.fileName() +
-                                         QLatin1String(kTempMarker) + QLatin1String("XXXXXX"));
+    QByteArray templ = temporaryTemplate(path);
     const int fd = mkstemp(templ.data());
     if (fd < 0) {
         qCWarning(lcFoundation) << "cannot create a temporary file beside" << path << strerror(errno);
@@ -54,9 +89,7 @@ bool write(const QString &path, const QByteArray &bytes)
     if (::stat(nativeTarget.constData(), &st) == 0) {
         ok = ok && ::fchmod(fd, st.st_mode & 07777) == 0;
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ok = ok && ::fchmod(fd, 0666 & ~mask) == 0;
+        ok = ok && ::fchmod(fd, 0666 & ~processUmask()) == 0;
     }
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;

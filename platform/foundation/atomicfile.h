@@ -3,12 +3,21 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/types.h>
+
 // Whole-file writes that never leave a half-written file: the bytes go to a temporary file in the
 // same folder, which is then renamed over the target.
 namespace atomicfile {
 
 // Writes atomically, creating missing parent folders. An existing file's permissions are kept.
 bool write(const QString &path, const QByteArray &bytes);
+
+// The process umask, read once from the kernel without changing it; new files get 0666 or
+// 0777 minus it.
+mode_t processUmask();
+
+// A mkstemp() template for a temporary file beside path, of the one pattern below.
+QByteArray temporaryTemplate(const QString &path);
 
 // The one pattern of the temporary names, so walkers of a folder (the backup) can skip them.
 bool isTemporaryName(const QString &fileName);

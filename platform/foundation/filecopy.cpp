@@ -1,8 +1,14 @@
 #include "filecopy.h"
 
+#include "atomicfile.h"
+#include "logging.h"
+
 #include <QFile>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,15 +20,20 @@ bool copyNewFile(const QString &from, const QString &to)
     const QByteArray src = QFile::encodeName(from);
     const QByteArray dst = QFile::encodeName(to);
     const int in = ::open(src.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
+    if (in < 0) {
+        qCWarning(lcFoundation) << "cannot copy" << from << strerror(errno);
         return false;
+    }
     struct stat st{};
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        qCWarning(lcFoundation) << "cannot copy" << from << "- not a regular file";
         ::close(in);
         return false;
     }
-    const int out = ::open(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+    QByteArray temp = atomicfile::temporaryTemplate(to);
+    const int out = ::mkstemp(temp.data());
     if (out < 0) {
+        qCWarning(lcFoundation) << "cannot create a temporary file beside" << to << strerror(errno);
         ::close(in);
         return false;
     }
@@ -52,11 +63,26 @@ bool copyNewFile(const QString &from, const QString &to)
         }
         left -= n;
     }
+    const int copyErrno = errno;
+    ok = ok && ::fchmod(out, st.st_mode & 07777) == 0;
     ok = (::close(out) == 0) && ok;
     ::close(in);
-    if (!ok)
-        ::unlink(dst.constData());
-    return ok;
+    if (!ok) {
+        qCWarning(lcFoundation) << "cannot copy" << from << "to" << to << strerror(copyErrno);
+        ::unlink(temp.constData());
+        return false;
+    }
+    // Never over a file that appeared meanwhile; file systems without that rename get a link,
+    // which fails alike when the target exists.
+    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if ((errno != EINVAL && errno != ENOSYS) || ::link(temp.constData(), dst.constData()) != 0) {
+        qCWarning(lcFoundation) << "cannot put the copy in place at" << to << strerror(errno);
+        ::unlink(temp.constData());
+        return false;
+    }
+    ::unlink(temp.constData());
+    return true;
 }
 
 } // namespace filecopy

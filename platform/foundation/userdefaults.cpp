@@ -1,14 +1,78 @@
 #include "userdefaults.h"
 
+#include "atomicfile.h"
 #include "bundle.h"
+#include "folders.h"
 #include "logging.h"
 #include "plistio.h"
 #include "standardpaths.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// An exclusive flock on the side file "<path>.lock", held while it lives. The lock is on a file
+// of its own because the defaults file itself is replaced by rename on every write.
+class FileLock final
+{
+public:
+    explicit FileLock(const QString &path)
+    {
+        const QByteArray native = QFile::encodeName(path + QLatin1String(".lock"));
+        m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666 & ~atomicfile::processUmask());
+        if (m_fd < 0) {
+            qCWarning(lcFoundation) << "cannot open the lock file" << native << strerror(errno);
+            return;
+        }
+        int r;
+        do {
+            r = ::flock(m_fd, LOCK_EX);
+        } while (r != 0 && errno == EINTR);
+        if (r != 0) {
+            qCWarning(lcFoundation) << "cannot lock" << native << strerror(errno);
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~FileLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // closing the last descriptor releases the lock
+    }
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+    bool isLocked() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// Keeps an unreadable file beside itself before it is replaced, so what it held can still be
+// looked at or recovered.
+bool keepUnreadable(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcFoundation) << "cannot read" << path << "to keep it:" << file.errorString();
+        return false;
+    }
+    const QString kept = path + QLatin1String(".unreadable");
+    if (!atomicfile::write(kept, file.readAll()))
+        return false;
+    qCWarning(lcFoundation) << "the unreadable defaults file" << path << "was kept as" << kept;
+    return true;
+}
+
+} // namespace
 
 UserDefaults &UserDefaults::standard()
 {
@@ -32,6 +96,7 @@ PlistDict UserDefaults::readStoredLocked() const
     if (::stat(path.constData(), &st) != 0) {
         m_cache = PlistDict();
         m_stamp = Stamp();
+        m_cacheUnreadable = false;
         return m_cache;
     }
     const Stamp now{quint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
@@ -42,6 +107,7 @@ PlistDict UserDefaults::readStoredLocked() const
     if (!stored)
         qCWarning(lcFoundation) << "unreadable defaults file" << filePath();
     m_cache = stored.value_or(PlistDict());
+    m_cacheUnreadable = !stored;
     m_stamp = now;
     return m_cache;
 }
@@ -88,30 +154,40 @@ PlistDict UserDefaults::dictionary(const QString &key) const { return object(key
 
 PlistArray UserDefaults::array(const QString &key) const { return object(key).toArray(); }
 
+bool UserDefaults::changeStored(const std::function<bool(PlistDict &)> &change)
+{
+    std::lock_guard lock(m_mutex);
+    const QString path = filePath();
+    if (!folders::makePath(QFileInfo(path).absolutePath()))
+        return false;
+    const FileLock fileLock(path);
+    if (!fileLock.isLocked())
+        return false;
+    // Another process may have written since the cache was filled: read afresh under the lock.
+    m_stamp = Stamp();
+    PlistDict stored = readStoredLocked();
+    if (!change(stored))
+        return true;
+    if (m_cacheUnreadable && !keepUnreadable(path))
+        return false;
+    const bool written = plist::writeFile(path, PlistValue(stored), plist::Format::Xml);
+    m_stamp = Stamp();
+    return written;
+}
+
 bool UserDefaults::setObject(const QString &key, const PlistValue &value)
 {
     if (value.isNull())
         return remove(key);
-    std::lock_guard lock(m_mutex);
-    PlistDict stored = readStoredLocked();
-    stored.insert(key, value);
-    if (!plist::writeFile(filePath(), PlistValue(stored), plist::Format::Xml))
-        return false;
-    m_stamp = Stamp();
-    return true;
+    return changeStored([&](PlistDict &stored) {
+        stored.insert(key, value);
+        return true;
+    });
 }
 
 bool UserDefaults::remove(const QString &key)
 {
-    std::lock_guard lock(m_mutex);
-    m_stamp = Stamp();
-    PlistDict stored = readStoredLocked();
-    if (!stored.remove(key))
-        return true;
-    if (!plist::writeFile(filePath(), PlistValue(stored), plist::Format::Xml))
-        return false;
-    m_stamp = Stamp();
-    return true;
+    return changeStored([&](PlistDict &stored) { return stored.remove(key); });
 }
 
 PlistDict UserDefaults::storedValues() const

@@ -4,12 +4,14 @@
 
 #include <QString>
 
+#include <functional>
 #include <mutex>
 
 // User defaults of one domain: a property-list file "<domain>.plist" in the Preferences folder,
 // plus defaults registered in memory. Every change is written through at once: the file is read
 // again and only the changed key is replaced, so keys other programs write into the same file
-// (Tintora Helper's own key) survive. Safe to use from several threads.
+// (Tintora Helper's own key) survive. Safe to use from several threads, and from several processes:
+// each read-change-write holds an flock on "<file>.lock" beside the file.
 class UserDefaults final
 {
 public:
@@ -37,7 +39,8 @@ public:
     PlistDict dictionary(const QString &key) const;   // empty unless a dictionary
     PlistArray array(const QString &key) const;       // empty unless an array
 
-    // False when the file could not be written; the value is then not stored.
+    // False when the file could not be written; the value is then not stored. A file that does
+    // not read as a dictionary is kept as "<file>.unreadable" before it is replaced.
     bool setObject(const QString &key, const PlistValue &value);
     bool remove(const QString &key);
 
@@ -46,11 +49,13 @@ public:
 
 private:
     PlistDict readStoredLocked() const;
+    // Reads the file under the lock between processes, lets change() edit it and writes it back
+    // when change() says it changed something.
+    bool changeStored(const std::function<bool(PlistDict &)> &change);
 
     QString m_domain;
     mutable std::mutex m_mutex;
     PlistDict m_registered;
-    // Cache of the file, refreshed when its time stamp or size changes.
     // Cache of the file, refreshed when its inode, time stamp (ns) or size changes; writers
     // replace the file by rename, so a change always shows in one of them.
     struct Stamp
@@ -62,4 +67,5 @@ private:
     };
     mutable PlistDict m_cache;
     mutable Stamp m_stamp;
+    mutable bool m_cacheUnreadable = false; // the file exists but is no dictionary
 };

@@ -5,6 +5,9 @@
 #include <QDirIterator>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sys/resource.h>
+
 using namespace modeltest;
 
 namespace {
@@ -122,7 +125,7 @@ TEST(ThemeFiles, dataBinIsAlwaysReadAsAPropertyList)
 TEST(ThemeFiles, writerProducesOneGzipMemberOfCompactJson)
 {
     const QString path = QDir::tempPath() + "/out/theme.qorvt";
-    NSTreeNodeUtility::writeDictionary(kTheme, path);
+    ASSERT_TRUE(NSTreeNodeUtility::writeDictionary(kTheme, path));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
@@ -147,7 +150,7 @@ TEST(ThemeFiles, nothingIsWrittenInsideTheApplication)
         QDir::tempPath() + "/outside/link/theme.qorvt",
     };
     for (const QString &target : targets) {
-        NSTreeNodeUtility::writeDictionary(kTheme, target);
+        EXPECT_FALSE(NSTreeNodeUtility::writeDictionary(kTheme, target)) << target.toStdString();
         NSTreeNodeUtility::writeEncrypted(kTheme, target);
         EXPECT_EQ(filesIn(app), before) << target.toStdString();
     }
@@ -172,8 +175,8 @@ TEST(ThemeFiles, savingATreeTwiceGivesEqualDictionaries)
     const NSTreeNode::Ptr tree = u.defaultTree();
     ASSERT_TRUE(tree);
     const QString a = QDir::tempPath() + "/a.qorvt", b = QDir::tempPath() + "/b.qorvt";
-    u.saveTheme(tree.get(), a, true);
-    u.saveTheme(tree.get(), b, true);
+    ASSERT_TRUE(u.saveTheme(tree.get(), a, true));
+    ASSERT_TRUE(u.saveTheme(tree.get(), b, true));
     const auto da = NSTreeNodeUtility::readDictionaryFromFile(a);
     ASSERT_TRUE(da);
     EXPECT_EQ(da, NSTreeNodeUtility::readDictionaryFromFile(b));
@@ -234,7 +237,7 @@ TEST(ThemeFiles, exportWritesTheShortFormCompressedOrAsAPropertyList)
                themeDict({{"Colors.Mixer.Background", PlistValue(srgb(9, 9, 9, 100))}}, PlistValue("5.19")));
 
     const QString packed = QDir::tempPath() + "/export/Night Shared.qorvt";
-    u.exportTheme("Night", packed, true);
+    ASSERT_TRUE(u.exportTheme("Night", packed, true));
     const auto dict = NSTreeNodeUtility::readDictionaryFromFile(packed);
     ASSERT_TRUE(dict);
     EXPECT_EQ(dict->value("ThemeName"), PlistValue("Night Shared"));
@@ -246,7 +249,7 @@ TEST(ThemeFiles, exportWritesTheShortFormCompressedOrAsAPropertyList)
     EXPECT_FALSE(leaves.at(1).toDict().contains("displayName"));
 
     const QString plain = QDir::tempPath() + "/export/Night.qorvt";
-    u.exportTheme("Night", plain, false);
+    ASSERT_TRUE(u.exportTheme("Night", plain, false));
     const auto xml = plist::readDictionaryFile(plain);
     ASSERT_TRUE(xml);
     EXPECT_EQ(xml->value("ThemeName"), PlistValue("Night"));
@@ -254,6 +257,31 @@ TEST(ThemeFiles, exportWritesTheShortFormCompressedOrAsAPropertyList)
     EXPECT_FALSE(NSTreeNodeUtility::readDictionaryFromFile(plain)) << "the reader does not take this form";
     EXPECT_FALSE(u.importTheme(plain, QDir::tempPath() + "/back.qorvt"));
 
-    u.exportTheme("Missing", QDir::tempPath() + "/export/none.qorvt", true);
+    EXPECT_FALSE(u.exportTheme("Missing", QDir::tempPath() + "/export/none.qorvt", true));
     EXPECT_FALSE(QFileInfo::exists(QDir::tempPath() + "/export/none.qorvt"));
+}
+
+TEST(ThemeFiles, themeLoadsWithinOneGibibyteOfAddressSpace)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitizers reserve far more address space than this limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+    GTEST_SKIP() << "sanitizers reserve far more address space than this limit";
+#endif
+#endif
+    // Reading a file must cost what it holds, not its size limit: a 1 GiB address space (as under
+    // "ulimit -v 1048576") is ample for a small theme over a small default tree.
+    scratchApplication();
+    const QString path = QDir::tempPath() + "/limited/Small.qorvt";
+    writeTheme(path, themeDict({{"Colors.Mixer.Background", PlistValue(srgb(9, 9, 9, 100))}}, PlistValue("5.19")));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto loadLimited = [&] {
+        const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            std::_Exit(2);
+        const NSTreeNode::Ptr tree = NSTreeNodeUtility::sharedInstance().treeFromTheme(path);
+        std::_Exit(tree ? 0 : 1);
+    };
+    EXPECT_EXIT(loadLimited(), testing::ExitedWithCode(0), "");
 }

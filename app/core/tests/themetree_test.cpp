@@ -236,7 +236,7 @@ TEST(ThemeTree, flattenWritesTheLongOrTheShortForm)
 
     // A round trip through a theme file keeps values, settings, groups and nesting.
     const QString path = QDir::tempPath() + "/round.qorvt";
-    NSTreeNodeUtility::writeDictionary(shortForm, path);
+    ASSERT_TRUE(NSTreeNodeUtility::writeDictionary(shortForm, path));
     EXPECT_EQ(
         NSTreeNodeUtility::flattenTree(
             NSTreeNodeUtility::unflattenTree(*NSTreeNodeUtility::readDictionaryFromFile(path)).get(), false),

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Records the host at `version` and builds its tables, as start-up does.
@@ -179,4 +181,22 @@ TEST(CustomImages, thirtySixNamesInOrder)
                                           "MAGUI:mixer_insert_instrument_input.tif",
                                           "MAGUI:mixer_insert_instrument_input@2x.tif"}));
     EXPECT_EQ(Utility::sharedInstance().customImagesCollection(), names);
+}
+
+TEST(PathTables, applicationFoldersAre0755_underAGroupWritableUmask)
+{
+    // The loader refuses bundles below a folder others may write; umask 002 must not give 0775.
+    QDir(AS() + "/Tintora/Helper").removeRecursively();
+    QDir(AS() + "/Tintora/Qorv/12.0.1").removeRecursively();
+    const mode_t saved = ::umask(002);
+    Utility &u = startWithHost("12.0.1");
+    const QString helper = u.getPluginHelperPath();
+    ::umask(saved);
+    EXPECT_TRUE(helper.startsWith(AS() + "/Tintora/Helper/V1/"));
+    for (const QString &folder : {AS() + "/Tintora/Helper", AS() + "/Tintora/Helper/V1", AS() + "/Tintora/Qorv/12.0.1"}) {
+        SCOPED_TRACE(folder.toStdString());
+        struct stat st{};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0755u);
+    }
 }

@@ -40,7 +40,7 @@ void BM_CreateBackup(benchmark::State &state)
         for (int i : kPlaces)
             QDir(u.backupResourceFolderPaths()[i]).removeRecursively();
         state.ResumeTiming();
-        u.CreateBackup();
+        benchmark::DoNotOptimize(u.CreateBackup());
     }
 }
 BENCHMARK(BM_CreateBackup)->Unit(benchmark::kMillisecond);

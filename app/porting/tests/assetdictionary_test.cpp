@@ -103,7 +103,7 @@ TEST(AssetDictionary, writtenBackPartByPartWithTheRootHoldingAssetSetsOnly)
     PlistDict d = *u.GetAssetDictionary();
     d.insert("Extra", PlistValue(1));
     d.find("MAGUI")->dict().insert("New", PlistValue(true));
-    u.UpdateAssetDictionary(d);
+    ASSERT_TRUE(u.UpdateAssetDictionary(d));
 
     const QStringList live = u.logicFrameworkAssetPlistPaths();
     EXPECT_EQ(readPlist(live[0]).keys(), QStringList{"AssetSets"});
@@ -120,7 +120,7 @@ TEST(AssetDictionary, supportedVersionsGrowPerHostWithoutDuplicates)
     for (const char *version : {"10.8.1", "10.8.1", "11.0.1"}) {
         Utility &u = startWithHost(version);
         writeAssetLists(u, resources);
-        u.UpdateAssetDictionary(*u.GetAssetDictionary());
+        ASSERT_TRUE(u.UpdateAssetDictionary(*u.GetAssetDictionary()));
     }
     EXPECT_EQ(readPlist(exchange::pluginHelperFile()).value("supportedVersions"),
               PlistValue(PlistArray{PlistValue("10.8.1"), PlistValue("11.0.1")}));
@@ -128,7 +128,7 @@ TEST(AssetDictionary, supportedVersionsGrowPerHostWithoutDuplicates)
     // A default file without the key: each apply lists only its own host.
     writePlist(resources + "/PluginHelper/PluginHelper.plist", PlistDict{{"x", PlistValue(1)}});
     Utility &u = startWithHost("12.0.1");
-    u.UpdateAssetDictionary(PlistDict{{"AudioPlugin", PlistValue(readPlist(resources + "/PluginHelper/PluginHelper.plist"))}});
+    ASSERT_TRUE(u.UpdateAssetDictionary(PlistDict{{"AudioPlugin", PlistValue(readPlist(resources + "/PluginHelper/PluginHelper.plist"))}}));
     EXPECT_EQ(readPlist(exchange::pluginHelperFile()).value("supportedVersions"),
               PlistValue(PlistArray{PlistValue("12.0.1")}));
 }
@@ -143,7 +143,7 @@ TEST(AssetDictionary, immutableHostFilesAreStillWritten)
         GTEST_SKIP() << "the file system or the user cannot set the immutable flag";
     PlistDict d = *u.GetAssetDictionary();
     d.find("MAGUI")->dict().insert("New", PlistValue(1));
-    u.UpdateAssetDictionary(d);
+    ASSERT_TRUE(u.UpdateAssetDictionary(d));
     EXPECT_EQ(readPlist(gui).value("New"), PlistValue(1));
 }
 

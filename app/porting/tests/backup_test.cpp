@@ -1,8 +1,10 @@
 #include "portingfixture.h"
 
+#include "assetcatalog/assetstorage.h"
 #include "common/exchangepaths.h"
 #include "foundation/fileflags.h"
 #include "foundation/userdefaults.h"
+#include "imagefile.h"
 
 #include <QFile>
 
@@ -27,22 +29,56 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Small real images and catalogues, distinct per seed: the backup reads these kinds whole.
+QByteArray imageBytes(imagefile::Type type, int seed, int side = 2)
+{
+    QImage image(side, side, QImage::Format_RGBA8888);
+    image.fill(QColor(seed * 40 % 256, 10, 20, 255));
+    imagefile::File file;
+    file.type = type;
+    file.frames.push_back({image, {}});
+    return imagefile::encode(file).value();
+}
+
+QByteArray catalogueBytes(int seed)
+{
+    auto storage = AssetStorage::create(QDir::tempPath() + "/unused.car");
+    auto tree = storage->createTree("RENDITIONS");
+    tree->setValue("seed", QByteArray::number(seed));
+    tree->close();
+    return storage->serialize();
+}
+
+QByteArray shipped(const char *kind, int i)
+{
+    const QByteArray k(kind);
+    if (k == "tif")
+        return imageBytes(imagefile::Type::Tiff, i);
+    if (k == "png")
+        return imageBytes(imagefile::Type::Png, i);
+    if (k == "car")
+        return catalogueBytes(i);
+    return k + "-" + QByteArray::number(i);
+}
+
 // A few shipped files per place, as a host release carries them.
 void shipHostFiles(Utility &u)
 {
+    // Each test starts without a backup: another test may have backed up this version already.
+    QDir(QFileInfo(u.backupResourceFolderPaths()[0]).absolutePath()).removeRecursively();
     const QStringList images = u.logicProFrameworkImagesPaths();
     const QStringList lists = u.logicFrameworkAssetPlistPaths();
     for (int i : {0, 1, 3, 4}) {
         if (!Utility::isFrameworkValidForLPVersion(i, u.getLogicProversion()))
             continue;
-        writeFile(images[i] + "/shipped.tif", "tif-" + QByteArray::number(i));
-        writeFile(images[i] + "/shipped.png", "png-" + QByteArray::number(i));
+        writeFile(images[i] + "/shipped.tif", shipped("tif", i));
+        writeFile(images[i] + "/shipped.png", shipped("png", i));
         writeFile(images[i] + "/Shipped.PNG", "PNG-" + QByteArray::number(i));
         if (i != 4)
             writePlist(lists[i], PlistDict{{"Part", PlistValue(i)}});
     }
-    writeFile(images[0] + "/Assets.car", "car-0");
-    writeFile(images[0] + "/mixer_insert_audio_brackets.tif", "host's own");
+    writeFile(images[0] + "/Assets.car", shipped("car", 0));
+    writeFile(images[0] + "/mixer_insert_audio_brackets.tif", shipped("tif", 9));
 }
 
 } // namespace
@@ -58,12 +94,12 @@ TEST(Backup, firstRunCopiesWholeFrameworksLeavingOutTintorasOwnFiles)
     writeFile(liveImages0 + "/.MAResourcesMapping.plist.tintora-tmp-abc123", "half");
     writeFile(u.logicProFrameworkImagesPaths()[3] + "/mixer_insert_instrument_input.tif", "custom");
 
-    u.CreateBackup();
+    ASSERT_TRUE(u.CreateBackup());
     const QStringList backup = u.backupImagesFolderPaths();
-    EXPECT_EQ(readFile(backup[0] + "/shipped.tif"), "tif-0");
-    EXPECT_EQ(readFile(backup[0] + "/mixer_insert_audio_brackets.tif"), "host's own");
+    EXPECT_EQ(readFile(backup[0] + "/shipped.tif"), shipped("tif", 0));
+    EXPECT_EQ(readFile(backup[0] + "/mixer_insert_audio_brackets.tif"), shipped("tif", 9));
     EXPECT_EQ(readFile(u.backupAssetPlistPaths()[1]), readFile(u.logicFrameworkAssetPlistPaths()[1]));
-    EXPECT_EQ(readFile(backup[1] + "/shipped.png"), "png-1"); // MAGUI's Base.lproj came with the framework
+    EXPECT_EQ(readFile(backup[1] + "/shipped.png"), shipped("png", 1)); // MAGUI's Base.lproj came with the framework
     for (const QString &own : {backup[0] + "/mute_button_segmented_matte_active_sm.tif", backup[0] + "/mixer_insert_audio_3.tif",
                                backup[0] + "/mixer_insert_audio_12@2x.tif",
                                backup[0] + "/.MAResourcesMapping.plist.tintora-tmp-abc123",
@@ -77,18 +113,18 @@ TEST(Backup, laterRunsFillOnlyWhatIsMissingAndNeverOverwrite)
 {
     Utility &u = startWithHost("12.0.1");
     shipHostFiles(u);
-    u.CreateBackup();
+    ASSERT_TRUE(u.CreateBackup());
     const QString images0 = u.logicProFrameworkImagesPaths()[0];
     const QString backup0 = u.backupImagesFolderPaths()[0];
     writeFile(images0 + "/shipped.tif", "changed by an apply");
-    writeFile(images0 + "/new.png", "new");
+    writeFile(images0 + "/new.png", shipped("png", 5));
     QFile::remove(backup0 + "/shipped.png");
     QFile::remove(u.backupAssetPlistPaths()[1]);
 
-    u.CreateBackup();
-    EXPECT_EQ(readFile(backup0 + "/shipped.tif"), "tif-0");
-    EXPECT_EQ(readFile(backup0 + "/new.png"), "new");
-    EXPECT_EQ(readFile(backup0 + "/shipped.png"), "png-0");
+    ASSERT_TRUE(u.CreateBackup());
+    EXPECT_EQ(readFile(backup0 + "/shipped.tif"), shipped("tif", 0));
+    EXPECT_EQ(readFile(backup0 + "/new.png"), shipped("png", 5));
+    EXPECT_EQ(readFile(backup0 + "/shipped.png"), shipped("png", 0));
     EXPECT_TRUE(QFileInfo::exists(u.backupAssetPlistPaths()[1]));
 }
 
@@ -96,7 +132,7 @@ TEST(Restore, putsBackRestorableKindsOnlyAndDeletesCustomImages)
 {
     Utility &u = startWithHost("12.0.1");
     shipHostFiles(u);
-    u.CreateBackup();
+    ASSERT_TRUE(u.CreateBackup());
     const QStringList live = u.logicProFrameworkImagesPaths();
     for (int i : {0, 1, 3, 4}) {
         writeFile(live[i] + "/shipped.tif", "themed");
@@ -109,13 +145,13 @@ TEST(Restore, putsBackRestorableKindsOnlyAndDeletesCustomImages)
     if (!fileflags::setImmutable(live[1] + "/shipped.tif", true))
         qWarning("immutable flag not available here");
 
-    u.RestoreLogicState();
+    EXPECT_TRUE(u.RestoreLogicState());
     u.removeCustomImages();
     for (int i : {0, 1, 3, 4}) {
-        EXPECT_EQ(readFile(live[i] + "/shipped.tif"), "tif-" + QByteArray::number(i)) << i;
+        EXPECT_EQ(readFile(live[i] + "/shipped.tif"), shipped("tif", i)) << i;
         EXPECT_EQ(readFile(live[i] + "/Shipped.PNG"), "themed") << i; // upper-case kinds are not restored
     }
-    EXPECT_EQ(readFile(live[0] + "/Assets.car"), "car-0");
+    EXPECT_EQ(readFile(live[0] + "/Assets.car"), shipped("car", 0));
     EXPECT_EQ(readPlist(u.logicFrameworkAssetPlistPaths()[1]).value("Part"), PlistValue(1));
     EXPECT_FALSE(QFileInfo::exists(live[0] + "/mute_button_segmented_matte_alternate_sm.tif"));
     EXPECT_FALSE(QFileInfo::exists(live[3] + "/mixer_insert_instrument_input@2x.tif"));
@@ -141,7 +177,7 @@ TEST(Restore, bundleSettingsForgetThisHostAndGoWithTheLast)
         if (!c.versions.isNull())
             settings.insert("supportedVersions", c.versions);
         writePlist(exchange::pluginHelperFile(), settings);
-        u.RestoreLogicState();
+        EXPECT_TRUE(u.RestoreLogicState());
         EXPECT_EQ(QFileInfo::exists(exchange::pluginHelperFile()), c.kept);
         if (c.kept)
             EXPECT_EQ(readPlist(exchange::pluginHelperFile()).value("supportedVersions"),
@@ -153,9 +189,9 @@ TEST(Restore, failedWriteLeavesTheOldFileWhole)
 {
     Utility &u = startWithHost("12.0.1");
     shipHostFiles(u);
-    u.CreateBackup();
+    ASSERT_TRUE(u.CreateBackup());
     const QString live = u.logicProFrameworkImagesPaths()[0] + "/shipped.tif";
-    writeFile(u.backupImagesFolderPaths()[0] + "/shipped.tif", QByteArray(64 * 1024, 'b'));
+    writeFile(u.backupImagesFolderPaths()[0] + "/shipped.tif", imageBytes(imagefile::Type::Tiff, 7, 128));
     writeFile(live, "themed");
     signal(SIGXFSZ, SIG_IGN);
     rlimit saved{};
@@ -163,7 +199,7 @@ TEST(Restore, failedWriteLeavesTheOldFileWhole)
     rlimit small = saved;
     small.rlim_cur = 4096;
     setrlimit(RLIMIT_FSIZE, &small);
-    u.RestoreLogicState();
+    EXPECT_FALSE(u.RestoreLogicState());
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(readFile(live), "themed");
 }
@@ -171,13 +207,14 @@ TEST(Restore, failedWriteLeavesTheOldFileWhole)
 TEST(Restore, gridPreferencesGoBackToTheUsersSavedValues)
 {
     Utility &u = startWithHost("12.0.1");
+    QDir(QFileInfo(u.backupResourceFolderPaths()[0]).absolutePath()).removeRecursively(); // no files to put back
     testsupport::writeHostPreferences({{"TracksBackgroundMode", PlistValue("1")}, {"Other", PlistValue(5)}});
     UserDefaults::standard().setObject("PianoRollColor", PlistValue(2));
     UserDefaults::standard().setObject(
         "trackGridSettings", PlistValue(PlistDict{{"TracksBackgroundMode", PlistValue(2)},
                                                   {"TracksGridAutomatic", PlistValue(false)},
                                                   {"arrangeWorkspaceDarkColor", PlistValue("sRGBColor:{1,1,1,100}")}}));
-    u.RestoreLogicState();
+    EXPECT_TRUE(u.RestoreLogicState());
     const PlistDict host = readPlist(standardpaths::preferencesFile("com.apple.logic10"));
     EXPECT_EQ(host.value("PianoRollColor"), PlistValue(2));
     EXPECT_EQ(host.value("TracksBackgroundMode"), PlistValue(2));
@@ -224,4 +261,65 @@ TEST(ImagePaths, applicationCopiesPreferNewerFolders)
         EXPECT_EQ(u.GetImageResourcePath(c.name), images + c.expected);
     }
     EXPECT_FALSE(startWithHost("12.0.1").GetImageResourcePath("Nowhere:x.tif"));
+}
+
+// A short copy a killed process left in the backup (seen: a 0-byte catalogue) is taken again while
+// its source still reads whole; once the source was changed it is reported, and never goes over a
+// live file.
+TEST(Backup, entryThatIsNotWholeIsTakenAgainOrReported)
+{
+    Utility &u = startWithHost("11.1.0"); // a backup folder of its own: this test leaves it broken
+    shipHostFiles(u);
+    ASSERT_TRUE(u.CreateBackup());
+    const QString live0 = u.logicProFrameworkImagesPaths()[0];
+    const QString backup0 = u.backupImagesFolderPaths()[0];
+    writeFile(backup0 + "/Assets.car", "");
+    writeFile(backup0 + "/shipped.tif", shipped("tif", 0).left(20));
+    writeFile(backup0 + "/notes.txt", "sh");
+    writeFile(live0 + "/notes.txt", "shipped notes");
+    ASSERT_TRUE(u.CreateBackup());
+    EXPECT_EQ(readFile(backup0 + "/Assets.car"), shipped("car", 0));
+    EXPECT_EQ(readFile(backup0 + "/shipped.tif"), shipped("tif", 0));
+    EXPECT_EQ(readFile(backup0 + "/notes.txt"), "shipped notes");
+
+    // Now the live catalogue is broken too (an apply copied the short one over it): nothing whole
+    // is left to take, so the backup says so and the restore leaves the live file alone.
+    writeFile(backup0 + "/Assets.car", "");
+    writeFile(live0 + "/Assets.car", "x");
+    EXPECT_FALSE(u.CreateBackup());
+    EXPECT_EQ(readFile(backup0 + "/Assets.car"), QByteArray());
+    u.restoreAssetCarFile(0);
+    EXPECT_EQ(readFile(live0 + "/Assets.car"), "x");
+    EXPECT_FALSE(u.RestoreLogicState());
+    EXPECT_EQ(readFile(live0 + "/Assets.car"), "x");
+    EXPECT_EQ(readFile(live0 + "/shipped.tif"), shipped("tif", 0)) << "whole entries are still restored";
+}
+
+TEST(Backup, leftoversOfKilledWritesAreRemovedByBackupApplyAndRestore)
+{
+    Utility &u = startWithHost("12.0.1");
+    shipHostFiles(u);
+    ASSERT_TRUE(u.CreateBackup());
+    const QString live0 = u.logicProFrameworkImagesPaths()[0];
+    const QString backup0 = u.backupImagesFolderPaths()[0];
+    const QString versionFolder = QFileInfo(u.backupResourceFolderPaths()[0]).absolutePath();
+    const auto plant = [&] {
+        writeFile(live0 + "/.Assets.car.tintora-tmp-AbC123", "half");
+        writeFile(backup0 + "/.shipped.tif.tintora-tmp-XyZ789", "half");
+        writeFile(versionFolder + "/.MAGUIResources.tintora-tmp-Q1w2E3/Base.lproj/a.tif", "half");
+    };
+    const auto leftovers = [&] {
+        return QFileInfo::exists(live0 + "/.Assets.car.tintora-tmp-AbC123") +
+               QFileInfo::exists(backup0 + "/.shipped.tif.tintora-tmp-XyZ789") +
+               QFileInfo::exists(versionFolder + "/.MAGUIResources.tintora-tmp-Q1w2E3");
+    };
+    plant();
+    ASSERT_TRUE(u.CreateBackup());
+    EXPECT_EQ(leftovers(), 0) << "backup";
+    plant();
+    ASSERT_TRUE(u.UpdateAssetDictionary(*u.GetAssetDictionary()));
+    EXPECT_EQ(leftovers(), 0) << "apply";
+    plant();
+    EXPECT_TRUE(u.RestoreLogicState());
+    EXPECT_EQ(leftovers(), 0) << "restore";
 }

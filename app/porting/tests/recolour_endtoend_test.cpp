@@ -83,7 +83,7 @@ TEST(RecolourEndToEnd, aBuiltInThemesImagesCarryItsColoursInTheHost)
     ASSERT_TRUE(host) << host.error.toStdString();
     ASSERT_TRUE(Utility::sharedInstance().isSupportedLogicProVersion(host.bundlePath));
     Utility &u = recordHost(host.bundlePath);
-    u.CreateBackup();
+    ASSERT_TRUE(u.CreateBackup());
     ColorizeThemeHelper::resetSharedInstanceForTesting();
 
     NSTreeNodeUtility &trees = NSTreeNodeUtility::sharedInstance();

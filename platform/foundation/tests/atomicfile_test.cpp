@@ -1,4 +1,5 @@
 #include "foundation/atomicfile.h"
+#include "foundation/folders.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,9 +7,26 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+
+namespace {
+std::atomic<int> g_umaskCalls{0};
+}
+
+// Counts every umask() call made in this test binary and passes it on: writing a file must
+// never change the process umask, not even for a moment.
+extern "C" mode_t umask(mode_t mask)
+{
+    using Fn = mode_t (*)(mode_t);
+    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "umask"));
+    ++g_umaskCalls;
+    return real(mask);
+}
 
 TEST(AtomicFile, replacesWholeAndKeepsMode)
 {
@@ -53,4 +71,63 @@ TEST(AtomicFile, temporaryNamesAreRecognised)
     EXPECT_TRUE(atomicfile::isTemporaryName(".MAGUIAssetMapping.plist.tintora-tmp-Ab12Cd"));
     EXPECT_FALSE(atomicfile::isTemporaryName("MAGUIAssetMapping.plist"));
     EXPECT_FALSE(atomicfile::isTemporaryName(".hidden"));
+}
+
+TEST(AtomicFile, neverTouchesTheUmask_whenCreatingOrReplacing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("new.plist");
+    const int before = g_umaskCalls.load();
+    ASSERT_TRUE(atomicfile::write(path, "new"));
+    ASSERT_TRUE(atomicfile::write(path, "replaced"));
+    EXPECT_EQ(g_umaskCalls.load(), before);
+}
+
+TEST(AtomicFile, newFileModeFollowsTheUmask)
+{
+    // A fresh process, so the umask set here is the one read for its first write.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("fresh.txt");
+    EXPECT_EXIT(
+        {
+            ::umask(027);
+            struct stat st{};
+            const bool wrote = atomicfile::write(path, "x");
+            const bool stated = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+            std::_Exit(wrote && stated && (st.st_mode & 07777) == 0640 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(Folders, newFoldersAre0755_whateverTheUmask)
+{
+    // Under umask 002 (the default with per-user groups) mkdir alone gives 0775, which the loader
+    // refuses below its folders; a folder that exists keeps its mode.
+    QTemporaryDir dir;
+    const QString existing = dir.filePath("existing");
+    ASSERT_TRUE(QDir().mkdir(existing));
+    ASSERT_EQ(::chmod(QFile::encodeName(existing).constData(), 0700), 0);
+    const mode_t saved = ::umask(002);
+    const bool made = folders::makePath(existing + "/a/b");
+    ::umask(saved);
+    ASSERT_TRUE(made);
+    struct Case
+    {
+        const char *path;
+        mode_t mode;
+    };
+    const Case cases[] = {{"existing", 0700}, {"existing/a", 0755}, {"existing/a/b", 0755}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        struct stat st{};
+        ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(c.path)).constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
+    // A file in the way is reported, not taken for a folder.
+    QFile file(dir.filePath("file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_FALSE(folders::makePath(dir.filePath("file/below")));
 }

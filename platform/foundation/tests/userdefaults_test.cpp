@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 TEST(UserDefaults, changesAreWrittenThroughAndReadByASecondReader)
 {
@@ -80,4 +83,62 @@ TEST(UserDefaults, concurrentWritersLoseNoKey)
     for (auto &th : threads)
         th.join();
     EXPECT_EQ(d.storedValues().size(), 80);
+}
+
+TEST(UserDefaults, twoProcessesWritingOneFileLoseNoKey)
+{
+    // The application, the helper and the in-host bundle are separate processes sharing one file.
+    const QString domain = QStringLiteral("com.example.processes");
+    constexpr int kKeysEach = 1000;
+    pid_t children[2] = {};
+    for (int p = 0; p < 2; ++p) {
+        children[p] = fork();
+        ASSERT_GE(children[p], 0);
+        if (children[p] == 0) {
+            UserDefaults d(domain);
+            bool ok = true;
+            for (int i = 0; i < kKeysEach; ++i)
+                ok = d.setObject(QStringLiteral("p%1_%2").arg(p).arg(i), PlistValue(i)) && ok;
+            std::_Exit(ok ? 0 : 1);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const auto stored = plist::readDictionaryFile(standardpaths::preferencesFile(domain));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size(), 2 * kKeysEach);
+    for (int p = 0; p < 2; ++p) {
+        for (int i = 0; i < kKeysEach; i += 97) {
+            SCOPED_TRACE(QStringLiteral("p%1_%2").arg(p).arg(i).toStdString());
+            EXPECT_EQ(stored->value(QStringLiteral("p%1_%2").arg(p).arg(i)).toInteger(), i);
+        }
+    }
+}
+
+TEST(UserDefaults, unreadableFileIsKeptBesideItselfBeforeItIsReplaced)
+{
+    UserDefaults d(QStringLiteral("com.example.broken"));
+    const QByteArray garbage("<?xml version=\"1.0\"?><plist><dict><key>half");
+    {
+        QFile f(d.filePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(garbage);
+    }
+    EXPECT_EQ(d.string("kLastSelectedTheme"), QString()); // reads as empty, the file stays as it is
+    ASSERT_TRUE(d.setObject("kLastSelectedTheme", PlistValue("Night")));
+
+    QFile kept(d.filePath() + ".unreadable");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), garbage);
+    const auto now = plist::readDictionaryFile(d.filePath());
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->value("kLastSelectedTheme").toString(), "Night");
+
+    // A readable file is replaced without keeping anything.
+    ASSERT_TRUE(QFile::remove(d.filePath() + ".unreadable"));
+    ASSERT_TRUE(d.setObject("other", PlistValue(1)));
+    EXPECT_FALSE(QFile::exists(d.filePath() + ".unreadable"));
 }
