@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace plist::detail {
 
@@ -14,6 +15,8 @@ namespace {
 
 constexpr qsizetype kHeaderSize = 8; // "bplist00"
 constexpr qsizetype kTrailerSize = 32;
+constexpr uint8_t kArrayMarker = 0xA0;
+constexpr uint8_t kSetMarker = 0xC0;
 constexpr uint8_t kDictMarker = 0xD0;
 constexpr uint8_t kUtf16Marker = 0x60;
 constexpr uint8_t kIntMarker = 0x10;
@@ -52,7 +55,7 @@ public:
             if (result != BinaryKeyCheck::Usable)
                 return result;
         }
-        return BinaryKeyCheck::Usable;
+        return checkExpansion();
     }
 
 private:
@@ -72,8 +75,10 @@ private:
         if (m_objectCount > (tableRoom - tableOffset) / m_offsetSize)
             return false;
         m_table = qsizetype(tableOffset);
-        // Honest files look at each byte about twice (a dictionary's references, its keys' text).
-        m_budget = 4 * m_size + 4096;
+        m_root = readUnsigned(trailer + 16, 8);
+        // Honest files look at each byte a few times (a dictionary's key references, its keys' text,
+        // then every reference once more).
+        m_budget = 8 * uint64_t(m_size) + 4096;
         return true;
     }
 
@@ -106,8 +111,10 @@ private:
 
     bool spend(uint64_t bytes)
     {
-        if (bytes > m_budget)
+        if (bytes > m_budget) {
+            m_exhausted = true;
             return false;
+        }
         m_budget -= bytes;
         return true;
     }
@@ -155,13 +162,98 @@ private:
         return BinaryKeyCheck::Usable;
     }
 
+    // The references of a list, set or dictionary (a dictionary's keys, then its values); none for
+    // other objects and for what libplist refuses to read.
+    std::optional<std::vector<uint64_t>> childrenOf(qsizetype offset)
+    {
+        const uint8_t marker = m_data[offset] & 0xF0;
+        if (marker != kArrayMarker && marker != kSetMarker && marker != kDictMarker)
+            return std::vector<uint64_t>();
+        const auto counted = countAt(offset);
+        if (!counted)
+            return std::nullopt;
+        const auto [count, refs] = *counted;
+        const uint64_t wanted = marker == kDictMarker ? 2 * count : count;
+        if (count > uint64_t(m_table - refs) || wanted > uint64_t(m_table - refs) / m_refSize)
+            return std::nullopt;
+        if (!spend(wanted * m_refSize))
+            return std::nullopt;
+        std::vector<uint64_t> children(wanted);
+        for (uint64_t j = 0; j < wanted; ++j)
+            children[j] = readUnsigned(m_data + refs + qsizetype(j) * m_refSize, m_refSize);
+        return children;
+    }
+
+    // How many values libplist would build from the top object, each shared object counted once for
+    // every reference to it. An honest file holds at most one value per reference, and a reference
+    // takes at least a byte.
+    BinaryKeyCheck checkExpansion()
+    {
+        const uint64_t limit = 4 * uint64_t(m_size) + 4096;
+        enum : uint8_t { Unseen, Open, Counted };
+        QHash<uint64_t, uint64_t> counts; // object index -> values it unfolds into
+        QHash<uint64_t, uint8_t> state;
+        struct Frame
+        {
+            uint64_t index;
+            std::vector<uint64_t> children;
+            size_t next = 0;
+            uint64_t total = 1;
+        };
+        std::vector<Frame> stack;
+        const auto open = [&](uint64_t index) -> bool {
+            const std::optional<qsizetype> offset = objectOffset(index);
+            if (!offset)
+                return false;
+            std::optional<std::vector<uint64_t>> children = childrenOf(*offset);
+            if (!children)
+                return false;
+            state.insert(index, Open);
+            stack.push_back(Frame{index, std::move(*children)});
+            return true;
+        };
+        if (!open(m_root))
+            return m_exhausted ? BinaryKeyCheck::Overlapping : BinaryKeyCheck::Usable;
+        while (!stack.empty()) {
+            Frame &top = stack.back();
+            if (top.next == top.children.size()) {
+                const uint64_t total = top.total;
+                counts.insert(top.index, total);
+                state.insert(top.index, Counted);
+                stack.pop_back();
+                if (!stack.empty())
+                    stack.back().total += total;
+                if (total > limit)
+                    return BinaryKeyCheck::Expanding;
+                continue;
+            }
+            const uint64_t child = top.children[top.next++];
+            switch (state.value(child, Unseen)) {
+            case Counted:
+                top.total += counts.value(child);
+                if (top.total > limit)
+                    return BinaryKeyCheck::Expanding;
+                break;
+            case Open:
+                return BinaryKeyCheck::Usable; // a cycle: libplist refuses it by itself
+            default:
+                // Invalidates top; the child's total is added when it is done.
+                if (!open(child))
+                    return m_exhausted ? BinaryKeyCheck::Overlapping : BinaryKeyCheck::Usable;
+            }
+        }
+        return BinaryKeyCheck::Usable;
+    }
+
     const uint8_t *m_data;
     qsizetype m_size;
     qsizetype m_table = 0;
     uint8_t m_offsetSize = 0;
     uint8_t m_refSize = 0;
     uint64_t m_objectCount = 0;
+    uint64_t m_root = 0;
     uint64_t m_budget = 0;
+    bool m_exhausted = false;
     QSet<qsizetype> m_dictsSeen;
     QSet<qsizetype> m_keysSeen;
 };

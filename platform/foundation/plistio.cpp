@@ -246,6 +246,9 @@ std::optional<PlistValue> parse(const QByteArray &bytes)
         case detail::BinaryKeyCheck::Overlapping:
             qCWarning(lcFoundation) << "property list refused: its objects overlap";
             return std::nullopt;
+        case detail::BinaryKeyCheck::Expanding:
+            qCWarning(lcFoundation) << "property list refused: its shared references unfold into too many values";
+            return std::nullopt;
         }
         plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &root);
     } else {

@@ -225,6 +225,30 @@ TEST(PlistIO, keyCheckRefusesOverlappingObjectsButNotSharedOnes)
     EXPECT_EQ(plist::parse(honest), PlistValue(rows));
 }
 
+TEST(PlistIO, sharedReferencesThatUnfoldIntoBillionsAreRefused)
+{
+    // Eight lists of fifteen references each to the next list: 195 bytes that libplist would
+    // unfold into 15^8 (some 2.5 billion) values, taking all memory.
+    std::vector<QByteArray> objects;
+    for (int level = 0; level < 8; ++level)
+        objects.push_back(QByteArray("\xaf\x10\x0f", 3).append(QByteArray(15, char(level + 1))));
+    objects.push_back(kIntegerOne);
+    const QByteArray bomb = binaryList(objects);
+    ASSERT_EQ(bomb.size(), 195);
+    EXPECT_FALSE(plist::parse(bomb).has_value());
+
+    // Two levels of the same unfold into 1 + 15 + 225 values: kept.
+    const QByteArray small = binaryList({QByteArray("\xaf\x10\x0f", 3).append(QByteArray(15, '\x01')),
+                                         QByteArray("\xaf\x10\x0f", 3).append(QByteArray(15, '\x02')), kIntegerOne});
+    const auto value = plist::parse(small);
+    ASSERT_TRUE(value.has_value());
+    ASSERT_EQ(value->toArray().size(), 15);
+    PlistArray ones;
+    for (int i = 0; i < 15; ++i)
+        ones.append(PlistValue(1));
+    EXPECT_EQ(value->toArray().at(14).toArray(), ones);
+}
+
 TEST(PlistIO, textHoldingNulIsNotWrittenCut)
 {
     QTemporaryDir dir;
