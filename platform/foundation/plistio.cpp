@@ -2,7 +2,7 @@
 
 #include "atomicfile.h"
 #include "logging.h"
-#include "plistbinarykeys.h"
+#include "plistprecheck.h"
 
 #include <QFile>
 #include <QTimeZone>
@@ -34,7 +34,7 @@ struct PlistDeleter
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
-constexpr int kMaxDepth = 512; // deeper input is refused rather than recursed into
+constexpr int kMaxDepth = plist::detail::kMaxNesting; // deeper input is refused rather than recursed into
 
 std::optional<PlistValue> fromNode(plist_t node, int depth);
 
@@ -235,27 +235,30 @@ std::optional<PlistValue> parse(const QByteArray &bytes)
 {
     if (bytes.isEmpty() || bytes.size() > std::numeric_limits<uint32_t>::max())
         return std::nullopt;
-    plist_t root = nullptr;
-    if (plist_is_binary(bytes.constData(), uint32_t(bytes.size()))) {
-        switch (detail::checkBinaryKeys(bytes)) {
-        case detail::BinaryKeyCheck::Usable:
-            break;
-        case detail::BinaryKeyCheck::KeyHoldsNul:
-            qCWarning(lcFoundation) << "property list refused: a dictionary key holds U+0000";
-            return std::nullopt;
-        case detail::BinaryKeyCheck::Overlapping:
-            qCWarning(lcFoundation) << "property list refused: its objects overlap";
-            return std::nullopt;
-        case detail::BinaryKeyCheck::Expanding:
-            qCWarning(lcFoundation) << "property list refused: its shared references unfold into too many values";
-            return std::nullopt;
-        }
-        plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &root);
-    } else {
-        if (!looksLikeXml(bytes))
-            return std::nullopt;
-        plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &root);
+    const bool binary = plist_is_binary(bytes.constData(), uint32_t(bytes.size()));
+    if (!binary && !looksLikeXml(bytes))
+        return std::nullopt;
+    switch (binary ? detail::checkBinary(bytes) : detail::checkXmlNesting(bytes)) {
+    case detail::Precheck::Usable:
+        break;
+    case detail::Precheck::KeyHoldsNul:
+        qCWarning(lcFoundation) << "property list refused: a dictionary key holds U+0000";
+        return std::nullopt;
+    case detail::Precheck::Overlapping:
+        qCWarning(lcFoundation) << "property list refused: its objects overlap";
+        return std::nullopt;
+    case detail::Precheck::TooDeep:
+        qCWarning(lcFoundation) << "property list refused: nested deeper than" << detail::kMaxNesting;
+        return std::nullopt;
+    case detail::Precheck::Expanding:
+        qCWarning(lcFoundation) << "property list refused: its shared references unfold into too many values";
+        return std::nullopt;
     }
+    plist_t root = nullptr;
+    if (binary)
+        plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &root);
+    else
+        plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &root);
     PlistPtr holder(root);
     if (!root)
         return std::nullopt;

@@ -1,4 +1,4 @@
-#include "foundation/plistbinarykeys.h"
+#include "foundation/plistprecheck.h"
 #include "foundation/plistio.h"
 
 #include <QDir>
@@ -212,7 +212,7 @@ TEST(PlistIO, keyCheckRefusesOverlappingObjectsButNotSharedOnes)
     trailer[15] = char(kDicts & 0xff);
     trailer[30] = char(tableOffset >> 8);
     trailer[31] = char(tableOffset & 0xff);
-    EXPECT_EQ(plist::detail::checkBinaryKeys(bytes.append(trailer)), plist::detail::BinaryKeyCheck::Overlapping);
+    EXPECT_EQ(plist::detail::checkBinary(bytes.append(trailer)), plist::detail::Precheck::Overlapping);
     EXPECT_FALSE(plist::parse(bytes).has_value());
 
     // Many dictionaries sharing their keys, as writers store them, are an honest file.
@@ -221,7 +221,7 @@ TEST(PlistIO, keyCheckRefusesOverlappingObjectsButNotSharedOnes)
         rows.append(PlistValue(PlistDict{{QStringLiteral("n\u00e4me"), PlistValue(i)},
                                          {QStringLiteral("t\u00efpe"), PlistValue(QStringLiteral("x"))}}));
     const QByteArray honest = plist::serialize(PlistValue(rows), plist::Format::Binary);
-    EXPECT_EQ(plist::detail::checkBinaryKeys(honest), plist::detail::BinaryKeyCheck::Usable);
+    EXPECT_EQ(plist::detail::checkBinary(honest), plist::detail::Precheck::Usable);
     EXPECT_EQ(plist::parse(honest), PlistValue(rows));
 }
 
@@ -247,6 +247,48 @@ TEST(PlistIO, sharedReferencesThatUnfoldIntoBillionsAreRefused)
     for (int i = 0; i < 15; ++i)
         ones.append(PlistValue(1));
     EXPECT_EQ(value->toArray().at(14).toArray(), ones);
+}
+
+TEST(PlistIO, deepNestingIsRefusedWithoutRunningOutOfStack)
+{
+    const auto bigEndian = [](qint64 v, int width) {
+        QByteArray out;
+        for (int i = width - 1; i >= 0; --i)
+            out.append(char((v >> (8 * i)) & 0xff));
+        return out;
+    };
+    // Lists inside lists, the innermost holding the integer 1, in both forms.
+    const auto nested = [&](int levels) {
+        QByteArray binary("bplist00");
+        QByteArray table;
+        for (int i = 0; i < levels; ++i) {
+            table.append(bigEndian(binary.size(), 4));
+            binary.append('\xa1').append(bigEndian(i + 1, 3)); // [ the next level ]
+        }
+        table.append(bigEndian(binary.size(), 4));
+        binary.append(kIntegerOne);
+        const qint64 tableOffset = binary.size();
+        binary.append(table);
+        binary.append(QByteArray(6, '\0')).append('\x04').append('\x03');
+        binary.append(bigEndian(levels + 1, 8)).append(bigEndian(0, 8)).append(bigEndian(tableOffset, 8));
+        const QByteArray xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><!-- <array> -->"
+                               + QByteArray("<array>").repeated(levels) + "<integer>1</integer>"
+                               + QByteArray("</array>").repeated(levels) + "</plist>";
+        return std::vector<QByteArray>{binary, xml};
+    };
+    // The reader takes 512 levels below the top; libplist, with no limit of its own, reads binary
+    // lists recursively and frees every tree recursively, so 200,000 levels overflow the stack.
+    struct Case
+    {
+        int levels;
+        bool reads;
+    };
+    for (const Case c : {Case{512, true}, Case{513, false}, Case{200000, false}}) {
+        for (const QByteArray &bytes : nested(c.levels)) {
+            SCOPED_TRACE(std::to_string(c.levels) + " levels, " + bytes.left(6).toStdString());
+            EXPECT_EQ(plist::parse(bytes).has_value(), c.reads);
+        }
+    }
 }
 
 TEST(PlistIO, textHoldingNulIsNotWrittenCut)

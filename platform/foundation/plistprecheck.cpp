@@ -1,9 +1,10 @@
-#include "plistbinarykeys.h"
+#include "plistprecheck.h"
 
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -42,17 +43,17 @@ public:
     {
     }
 
-    BinaryKeyCheck run()
+    Precheck run()
     {
         if (!readTrailer())
-            return BinaryKeyCheck::Usable; // libplist refuses it by itself
+            return Precheck::Usable; // libplist refuses it by itself
         for (uint64_t i = 0; i < m_objectCount; ++i) {
             const std::optional<qsizetype> offset = objectOffset(i);
             if (!offset || (m_data[*offset] & 0xF0) != kDictMarker || m_dictsSeen.contains(*offset))
                 continue;
             m_dictsSeen.insert(*offset);
-            const BinaryKeyCheck result = checkDict(*offset);
-            if (result != BinaryKeyCheck::Usable)
+            const Precheck result = checkDict(*offset);
+            if (result != Precheck::Usable)
                 return result;
         }
         return checkExpansion();
@@ -119,47 +120,47 @@ private:
         return true;
     }
 
-    BinaryKeyCheck checkDict(qsizetype offset)
+    Precheck checkDict(qsizetype offset)
     {
         const auto counted = countAt(offset);
         if (!counted)
-            return BinaryKeyCheck::Usable;
+            return Precheck::Usable;
         const auto [count, refs] = *counted;
         // Only the references that lie before the offset table can be read.
         const uint64_t readable = std::min<uint64_t>(count, uint64_t(m_table - refs) / m_refSize);
         if (!spend(readable * m_refSize))
-            return BinaryKeyCheck::Overlapping;
+            return Precheck::Overlapping;
         for (uint64_t j = 0; j < readable; ++j) {
             const uint64_t keyIndex = readUnsigned(m_data + refs + qsizetype(j) * m_refSize, m_refSize);
             const std::optional<qsizetype> keyOffset = objectOffset(keyIndex);
             if (!keyOffset)
                 continue;
-            const BinaryKeyCheck result = checkKey(*keyOffset);
-            if (result != BinaryKeyCheck::Usable)
+            const Precheck result = checkKey(*keyOffset);
+            if (result != Precheck::Usable)
                 return result;
         }
-        return BinaryKeyCheck::Usable;
+        return Precheck::Usable;
     }
 
-    BinaryKeyCheck checkKey(qsizetype offset)
+    Precheck checkKey(qsizetype offset)
     {
         if ((m_data[offset] & 0xF0) != kUtf16Marker || m_keysSeen.contains(offset))
-            return BinaryKeyCheck::Usable;
+            return Precheck::Usable;
         m_keysSeen.insert(offset);
         const auto counted = countAt(offset);
         if (!counted)
-            return BinaryKeyCheck::Usable;
+            return Precheck::Usable;
         const auto [units, text] = *counted;
         if (units > uint64_t(m_table - text) / 2)
-            return BinaryKeyCheck::Usable; // runs past the objects: libplist refuses it
+            return Precheck::Usable; // runs past the objects: libplist refuses it
         if (!spend(units * 2))
-            return BinaryKeyCheck::Overlapping;
+            return Precheck::Overlapping;
         for (uint64_t u = 0; u < units; ++u) {
             const uint8_t *unit = m_data + text + qsizetype(u) * 2;
             if (unit[0] == 0 && unit[1] == 0)
-                return BinaryKeyCheck::KeyHoldsNul;
+                return Precheck::KeyHoldsNul;
         }
-        return BinaryKeyCheck::Usable;
+        return Precheck::Usable;
     }
 
     // The references of a list, set or dictionary (a dictionary's keys, then its values); none for
@@ -187,7 +188,7 @@ private:
     // How many values libplist would build from the top object, each shared object counted once for
     // every reference to it. An honest file holds at most one value per reference, and a reference
     // takes at least a byte.
-    BinaryKeyCheck checkExpansion()
+    Precheck checkExpansion()
     {
         const uint64_t limit = 4 * uint64_t(m_size) + 4096;
         enum : uint8_t { Unseen, Open, Counted };
@@ -212,8 +213,9 @@ private:
             stack.push_back(Frame{index, std::move(*children)});
             return true;
         };
+        const auto tooDeep = [&] { return stack.size() > size_t(kMaxNesting) + 1; };
         if (!open(m_root))
-            return m_exhausted ? BinaryKeyCheck::Overlapping : BinaryKeyCheck::Usable;
+            return m_exhausted ? Precheck::Overlapping : Precheck::Usable;
         while (!stack.empty()) {
             Frame &top = stack.back();
             if (top.next == top.children.size()) {
@@ -224,7 +226,7 @@ private:
                 if (!stack.empty())
                     stack.back().total += total;
                 if (total > limit)
-                    return BinaryKeyCheck::Expanding;
+                    return Precheck::Expanding;
                 continue;
             }
             const uint64_t child = top.children[top.next++];
@@ -232,17 +234,19 @@ private:
             case Counted:
                 top.total += counts.value(child);
                 if (top.total > limit)
-                    return BinaryKeyCheck::Expanding;
+                    return Precheck::Expanding;
                 break;
             case Open:
-                return BinaryKeyCheck::Usable; // a cycle: libplist refuses it by itself
+                return Precheck::Usable; // a cycle: libplist refuses it by itself
             default:
                 // Invalidates top; the child's total is added when it is done.
                 if (!open(child))
-                    return m_exhausted ? BinaryKeyCheck::Overlapping : BinaryKeyCheck::Usable;
+                    return m_exhausted ? Precheck::Overlapping : Precheck::Usable;
+                if (tooDeep())
+                    return Precheck::TooDeep;
             }
         }
-        return BinaryKeyCheck::Usable;
+        return Precheck::Usable;
     }
 
     const uint8_t *m_data;
@@ -260,9 +264,50 @@ private:
 
 } // namespace
 
-BinaryKeyCheck checkBinaryKeys(QByteArrayView bytes)
+Precheck checkBinary(QByteArrayView bytes)
 {
     return Walker(bytes).run();
+}
+
+Precheck checkXmlNesting(QByteArrayView bytes)
+{
+    const auto skipPast = [&](qsizetype from, QByteArrayView end) {
+        const qsizetype at = bytes.indexOf(end, from);
+        return at < 0 ? bytes.size() : at + end.size();
+    };
+    const auto isContainer = [&](qsizetype name) {
+        for (QByteArrayView word : {QByteArrayView("array"), QByteArrayView("dict")}) {
+            if (bytes.sliced(name).startsWith(word)) {
+                const qsizetype after = name + word.size();
+                if (after >= bytes.size() || !std::isalnum(static_cast<unsigned char>(bytes[after])))
+                    return true;
+            }
+        }
+        return false;
+    };
+    int depth = 0;
+    qsizetype pos = 0;
+    while ((pos = bytes.indexOf('<', pos)) >= 0) {
+        const QByteArrayView rest = bytes.sliced(pos);
+        if (rest.startsWith("<!--")) {
+            pos = skipPast(pos + 4, "-->");
+        } else if (rest.startsWith("<![CDATA[")) {
+            pos = skipPast(pos + 9, "]]>");
+        } else if (rest.startsWith("</")) {
+            if (isContainer(pos + 2) && depth > 0)
+                --depth;
+            pos += 2;
+        } else {
+            const qsizetype close = bytes.indexOf('>', pos);
+            if (close < 0)
+                break;
+            const bool selfClosing = bytes[close - 1] == '/';
+            if (!selfClosing && isContainer(pos + 1) && ++depth > kMaxNesting + 1)
+                return Precheck::TooDeep;
+            pos = close + 1;
+        }
+    }
+    return Precheck::Usable;
 }
 
 } // namespace plist::detail
