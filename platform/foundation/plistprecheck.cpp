@@ -70,8 +70,7 @@ private:
         m_objectCount = readUnsigned(trailer + 8, 8);
         const uint64_t tableOffset = readUnsigned(trailer + 24, 8);
         const uint64_t tableRoom = uint64_t(m_size - kTrailerSize);
-        if (m_offsetSize == 0 || m_refSize == 0 || m_objectCount == 0 || tableOffset < uint64_t(kHeaderSize)
-            || tableOffset >= tableRoom)
+        if (m_offsetSize == 0 || m_refSize == 0 || m_objectCount == 0 || tableOffset >= tableRoom)
             return false;
         if (m_objectCount > (tableRoom - tableOffset) / m_offsetSize)
             return false;
@@ -88,7 +87,7 @@ private:
         if (index >= m_objectCount)
             return std::nullopt;
         const uint64_t offset = readUnsigned(m_data + m_table + qsizetype(index) * m_offsetSize, m_offsetSize);
-        if (offset < uint64_t(kHeaderSize) || offset >= uint64_t(m_table))
+        if (offset >= uint64_t(m_size))
             return std::nullopt;
         return qsizetype(offset);
     }
@@ -100,11 +99,11 @@ private:
         qsizetype pos = offset + 1;
         if (count != 0x0F)
             return std::make_pair(count, pos);
-        if (pos >= m_table || (m_data[pos] & 0xF0) != kIntMarker)
+        if (pos >= m_size || (m_data[pos] & 0xF0) != kIntMarker)
             return std::nullopt;
         const qsizetype width = qsizetype(1) << (m_data[pos] & 0x0F);
         ++pos;
-        if (width > m_table - pos)
+        if (width > m_size - pos)
             return std::nullopt;
         count = readUnsigned(m_data + pos, width);
         return std::make_pair(count, pos + width);
@@ -126,8 +125,7 @@ private:
         if (!counted)
             return Precheck::Usable;
         const auto [count, refs] = *counted;
-        // Only the references that lie before the offset table can be read.
-        const uint64_t readable = std::min<uint64_t>(count, uint64_t(m_table - refs) / m_refSize);
+        const uint64_t readable = std::min<uint64_t>(count, uint64_t(m_size - refs) / m_refSize);
         if (!spend(readable * m_refSize))
             return Precheck::Overlapping;
         for (uint64_t j = 0; j < readable; ++j) {
@@ -151,8 +149,8 @@ private:
         if (!counted)
             return Precheck::Usable;
         const auto [units, text] = *counted;
-        if (units > uint64_t(m_table - text) / 2)
-            return Precheck::Usable; // runs past the objects: libplist refuses it
+        if (units > uint64_t(m_size - text) / 2)
+            return Precheck::Usable; // runs past the end: libplist refuses it
         if (!spend(units * 2))
             return Precheck::Overlapping;
         for (uint64_t u = 0; u < units; ++u) {
@@ -175,7 +173,7 @@ private:
             return std::nullopt;
         const auto [count, refs] = *counted;
         const uint64_t wanted = marker == kDictMarker ? 2 * count : count;
-        if (count > uint64_t(m_table - refs) || wanted > uint64_t(m_table - refs) / m_refSize)
+        if (count > uint64_t(m_size - refs) || wanted > uint64_t(m_size - refs) / m_refSize)
             return std::nullopt;
         if (!spend(wanted * m_refSize))
             return std::nullopt;

@@ -19,7 +19,8 @@ inline constexpr int kMaxNesting = 512;
 // Walks a binary property list's object table as libplist reads it, before libplist does: the
 // library aborts the process when a dictionary key holding U+0000 is read back, and unfolds every
 // reference to a shared list or dictionary into a copy (a few hundred bytes can ask for billions
-// of values). Bounded work: every byte of an honest file is looked at about once.
+// of values). Bounded work: every byte of an honest file is looked at a few times. The walk takes
+// objects anywhere in the file, as the installed libplist does (even inside the header).
 Precheck checkBinary(QByteArrayView bytes);
 
 // The nesting of lists and dictionaries in XML text (comments and CDATA skipped): libplist frees a

@@ -168,6 +168,19 @@ TEST(PlistIO, binaryKeyHoldingNulIsRefusedInsteadOfAborting)
     trailer[15] = char(std::size(objects));
     trailer[31] = char(tableOffset);
     EXPECT_FALSE(plist::parse(wide.append(trailer)).has_value());
+
+    // A key that starts inside the header: libplist reads "l" at offset 2 as twelve UTF-16 units,
+    // the sixth of them the two zero bytes at offset 11. (Found by the plist fuzz driver.)
+    QByteArray header("bplist00");
+    header.append(kOneEntryDict).append(QByteArray(2, '\0')).append(kIntegerOne).append(QByteArray(12, 'x'));
+    const char tableAt = char(header.size());
+    header.append('\x08').append('\x02').append('\x0d'); // the dictionary, the key, the integer
+    QByteArray headerTrailer(32, '\0');
+    headerTrailer[6] = 1;
+    headerTrailer[7] = 1;
+    headerTrailer[15] = 3;
+    headerTrailer[31] = tableAt;
+    EXPECT_FALSE(plist::parse(header.append(headerTrailer)).has_value());
 }
 
 TEST(PlistIO, binaryTextWithoutNulKeysReadsWhole)
