@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all bootstrap configure build run test clean
+.PHONY: all bootstrap configure build run test fuzz-smoke clean
 
 all: build
 
@@ -23,6 +23,12 @@ run: configure
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
+
+# Each fuzz driver for a short time, in its own clang build folder (build-fuzz); not part of CI.
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 20
+fuzz-smoke: bootstrap
+	@JOBS=$(JOBS) scripts/fuzz-smoke $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD_DIR)

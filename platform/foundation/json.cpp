@@ -1,5 +1,8 @@
 #include "json.h"
 
+#include "logging.h"
+
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -8,8 +11,8 @@ namespace {
 class Parser
 {
 public:
-    Parser(const QByteArray &text, int maxDepth)
-        : m_p(text.constData()), m_end(text.constData() + text.size()), m_maxDepth(maxDepth)
+    Parser(const QByteArray &text, const json::ParseOptions &options)
+        : m_p(text.constData()), m_end(text.constData() + text.size()), m_options(options)
     {
     }
 
@@ -41,7 +44,7 @@ private:
 
     std::optional<PlistValue> value(int depth)
     {
-        if (depth > m_maxDepth || m_p >= m_end)
+        if (depth > m_options.maxDepth || m_p >= m_end || ++m_values > m_options.maxValues)
             return std::nullopt;
         switch (*m_p) {
         case '{':
@@ -259,8 +262,37 @@ private:
 
     const char *m_p;
     const char *m_end;
-    int m_maxDepth;
+    const json::ParseOptions m_options;
+    qsizetype m_values = 0;
 };
+
+// The number of values in well-formed text, counted without building any: tokens that start a
+// value, less the object keys (one per ':'). Lets a value bomb be refused before it takes memory.
+qsizetype countValues(const QByteArray &text)
+{
+    qsizetype values = 0;
+    const char *p = text.constData();
+    const char *const end = p + text.size();
+    while (p < end) {
+        const char c = *p++;
+        if (c == '"') {
+            ++values;
+            while (p < end && *p != '"')
+                p += (*p == '\\' && end - p > 1) ? 2 : 1;
+            if (p < end)
+                ++p;
+        } else if (c == ':') {
+            --values;
+        } else if (c == '{' || c == '[') {
+            ++values;
+        } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '-') {
+            ++values; // a number or a literal: one run of word characters
+            while (p < end && (std::isalnum(static_cast<unsigned char>(*p)) || *p == '.' || *p == '+' || *p == '-'))
+                ++p;
+        }
+    }
+    return values;
+}
 
 void writeString(QByteArray &out, const QString &s)
 {
@@ -383,7 +415,12 @@ std::optional<PlistValue> parse(const QByteArray &text, ParseOptions options)
     QByteArray body = text;
     if (body.startsWith("\xEF\xBB\xBF"))
         body.remove(0, 3);
-    return Parser(body, options.maxDepth).document();
+    if (countValues(body) > options.maxValues) {
+        qCWarning(lcFoundation) << "JSON refused: more than" << options.maxValues << "values";
+        return std::nullopt;
+    }
+    // The parser counts as well: the count above is exact only for well-formed text.
+    return Parser(body, options).document();
 }
 
 QByteArray serialize(const PlistValue &value, bool pretty)

@@ -11,9 +11,13 @@
 // reals ("1.0"). Object keys keep their order. null reads as a null value and is written as null.
 namespace json {
 
+// Text past either limit is refused. The values limit bounds the memory a small compressed file
+// can take (three bytes of "{}," make a value); it is hundreds of times what the largest tree
+// the application stores holds (some 4,400 values, ten levels deep).
 struct ParseOptions
 {
     int maxDepth = 512;
+    qsizetype maxValues = qsizetype(1) << 21;
 };
 
 std::optional<PlistValue> parse(const QByteArray &text, ParseOptions options = {});

@@ -2,15 +2,22 @@
 
 #include "atomicfile.h"
 #include "logging.h"
+#include "plistprecheck.h"
 
 #include <QFile>
 #include <QTimeZone>
 
 #include <plist/plist.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,7 +34,90 @@ struct PlistDeleter
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
-constexpr int kMaxDepth = 512; // deeper input is refused rather than recursed into
+constexpr int kMaxDepth = plist::detail::kMaxNesting; // deeper input is refused rather than recursed into
+
+std::optional<PlistValue> fromNode(plist_t node, int depth);
+
+std::optional<PlistValue> fromNumber(plist_t node)
+{
+    if (plist_get_node_type(node) == PLIST_REAL) {
+        double r = 0;
+        plist_get_real_val(node, &r);
+        return PlistValue(r);
+    }
+    // libplist keeps integers unsigned; the 64-bit pattern of a negative integer reads back as it.
+    uint64_t u = 0;
+    plist_get_uint_val(node, &u);
+    return PlistValue(static_cast<qint64>(u));
+}
+
+std::optional<PlistValue> fromBytes(plist_t node)
+{
+    uint64_t len = 0;
+    if (plist_get_node_type(node) == PLIST_DATA) {
+        const char *p = plist_get_data_ptr(node, &len);
+        return PlistValue(QByteArray(p ? p : "", p ? qsizetype(len) : 0));
+    }
+    // The length, not the terminator, ends the text: a U+0000 inside stays.
+    const char *p = plist_get_string_ptr(node, &len);
+    return PlistValue(QString::fromUtf8(p ? p : "", p ? qsizetype(len) : 0));
+}
+
+std::optional<PlistValue> fromDate(plist_t node)
+{
+    int32_t sec = 0, usec = 0;
+    plist_get_date_val(node, &sec, &usec);
+    return PlistValue(referenceDate().addMSecs(qint64(sec) * 1000 + usec / 1000));
+}
+
+std::optional<PlistValue> fromUid(plist_t node)
+{
+    // The XML spelling of a keyed-archive reference.
+    uint64_t u = 0;
+    plist_get_uid_val(node, &u);
+    PlistDict ref;
+    ref.insert(QStringLiteral("CF$UID"), PlistValue(static_cast<qint64>(u)));
+    return PlistValue(ref);
+}
+
+std::optional<PlistValue> fromArray(plist_t node, int depth)
+{
+    PlistArray out;
+    const uint32_t n = plist_array_get_size(node);
+    for (uint32_t i = 0; i < n; ++i) {
+        auto item = fromNode(plist_array_get_item(node, i), depth + 1);
+        if (!item)
+            return std::nullopt;
+        out.append(std::move(*item));
+    }
+    return PlistValue(out);
+}
+
+// Only for trees whose keys hold no U+0000: libplist aborts on reading such a key.
+std::optional<PlistValue> fromDict(plist_t node, int depth)
+{
+    struct IterDeleter
+    {
+        void operator()(void *it) const { free(it); }
+    };
+    plist_dict_iter raw = nullptr;
+    plist_dict_new_iter(node, &raw);
+    const std::unique_ptr<void, IterDeleter> it(raw);
+    PlistDict out;
+    for (;;) {
+        char *key = nullptr;
+        plist_t val = nullptr;
+        plist_dict_next_item(node, it.get(), &key, &val);
+        const QString k = QString::fromUtf8(key ? key : "");
+        free(key);
+        if (!val)
+            return PlistValue(out);
+        auto item = fromNode(val, depth + 1);
+        if (!item)
+            return std::nullopt;
+        out.insert(k, std::move(*item));
+    }
+}
 
 std::optional<PlistValue> fromNode(plist_t node, int depth)
 {
@@ -39,76 +129,21 @@ std::optional<PlistValue> fromNode(plist_t node, int depth)
         plist_get_bool_val(node, &b);
         return PlistValue(b != 0);
     }
-    case PLIST_UINT: {
-        // libplist keeps integers unsigned; the 64-bit pattern of a negative integer reads back as it.
-        uint64_t u = 0;
-        plist_get_uint_val(node, &u);
-        return PlistValue(static_cast<qint64>(u));
-    }
-    case PLIST_REAL: {
-        double r = 0;
-        plist_get_real_val(node, &r);
-        return PlistValue(r);
-    }
+    case PLIST_UINT:
+    case PLIST_REAL:
+        return fromNumber(node);
     case PLIST_STRING:
-    case PLIST_KEY: {
-        uint64_t len = 0;
-        const char *p = plist_get_string_ptr(node, &len);
-        return PlistValue(QString::fromUtf8(p ? p : "", p ? qsizetype(len) : 0));
-    }
-    case PLIST_DATA: {
-        uint64_t len = 0;
-        const char *p = plist_get_data_ptr(node, &len);
-        return PlistValue(QByteArray(p ? p : "", p ? qsizetype(len) : 0));
-    }
-    case PLIST_DATE: {
-        int32_t sec = 0, usec = 0;
-        plist_get_date_val(node, &sec, &usec);
-        return PlistValue(referenceDate().addMSecs(qint64(sec) * 1000 + usec / 1000));
-    }
-    case PLIST_UID: {
-        // The XML spelling of a keyed-archive reference.
-        uint64_t u = 0;
-        plist_get_uid_val(node, &u);
-        PlistDict ref;
-        ref.insert(QStringLiteral("CF$UID"), PlistValue(static_cast<qint64>(u)));
-        return PlistValue(ref);
-    }
-    case PLIST_ARRAY: {
-        PlistArray out;
-        const uint32_t n = plist_array_get_size(node);
-        for (uint32_t i = 0; i < n; ++i) {
-            auto item = fromNode(plist_array_get_item(node, i), depth + 1);
-            if (!item)
-                return std::nullopt;
-            out.append(std::move(*item));
-        }
-        return PlistValue(out);
-    }
-    case PLIST_DICT: {
-        PlistDict out;
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        for (;;) {
-            char *key = nullptr;
-            plist_t val = nullptr;
-            plist_dict_next_item(node, it, &key, &val);
-            if (!val) {
-                free(key);
-                break;
-            }
-            auto item = fromNode(val, depth + 1);
-            const QString k = QString::fromUtf8(key ? key : "");
-            free(key);
-            if (!item) {
-                free(it);
-                return std::nullopt;
-            }
-            out.insert(k, std::move(*item));
-        }
-        free(it);
-        return PlistValue(out);
-    }
+    case PLIST_KEY:
+    case PLIST_DATA:
+        return fromBytes(node);
+    case PLIST_DATE:
+        return fromDate(node);
+    case PLIST_UID:
+        return fromUid(node);
+    case PLIST_ARRAY:
+        return fromArray(node, depth);
+    case PLIST_DICT:
+        return fromDict(node, depth);
     default:
         return std::nullopt;
     }
@@ -162,6 +197,30 @@ plist_t toNode(const PlistValue &value)
     return nullptr;
 }
 
+struct FileDescriptor
+{
+    int fd;
+    ~FileDescriptor() { ::close(fd); }
+};
+
+bool holdsNul(const PlistValue &value)
+{
+    switch (value.type()) {
+    case PlistValue::Type::String:
+        return value.toString().contains(QChar(0));
+    case PlistValue::Type::Array:
+        return std::any_of(value.toArray().begin(), value.toArray().end(), holdsNul);
+    case PlistValue::Type::Dictionary:
+        for (const auto &[k, v] : value.toDict()) {
+            if (k.contains(QChar(0)) || holdsNul(v))
+                return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
 bool looksLikeXml(const QByteArray &bytes)
 {
     // libplist's XML reader answers an empty tree for non-XML text; require a plist element.
@@ -176,14 +235,30 @@ std::optional<PlistValue> parse(const QByteArray &bytes)
 {
     if (bytes.isEmpty() || bytes.size() > std::numeric_limits<uint32_t>::max())
         return std::nullopt;
-    plist_t root = nullptr;
-    if (plist_is_binary(bytes.constData(), uint32_t(bytes.size()))) {
-        plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &root);
-    } else {
-        if (!looksLikeXml(bytes))
-            return std::nullopt;
-        plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &root);
+    const bool binary = plist_is_binary(bytes.constData(), uint32_t(bytes.size()));
+    if (!binary && !looksLikeXml(bytes))
+        return std::nullopt;
+    switch (binary ? detail::checkBinary(bytes) : detail::checkXmlNesting(bytes)) {
+    case detail::Precheck::Usable:
+        break;
+    case detail::Precheck::KeyHoldsNul:
+        qCWarning(lcFoundation) << "property list refused: a dictionary key holds U+0000";
+        return std::nullopt;
+    case detail::Precheck::Overlapping:
+        qCWarning(lcFoundation) << "property list refused: its objects overlap";
+        return std::nullopt;
+    case detail::Precheck::TooDeep:
+        qCWarning(lcFoundation) << "property list refused: nested deeper than" << detail::kMaxNesting;
+        return std::nullopt;
+    case detail::Precheck::Expanding:
+        qCWarning(lcFoundation) << "property list refused: its shared references unfold into too many values";
+        return std::nullopt;
     }
+    plist_t root = nullptr;
+    if (binary)
+        plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &root);
+    else
+        plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &root);
     PlistPtr holder(root);
     if (!root)
         return std::nullopt;
@@ -192,6 +267,11 @@ std::optional<PlistValue> parse(const QByteArray &bytes)
 
 QByteArray serialize(const PlistValue &value, Format format)
 {
+    // libplist ends text at U+0000, and XML cannot hold it at all: refuse rather than write it cut.
+    if (holdsNul(value)) {
+        qCWarning(lcFoundation) << "property list not written: a key or string holds U+0000";
+        return {};
+    }
     PlistPtr root(toNode(value));
     if (!root)
         return {};
@@ -213,10 +293,41 @@ std::optional<PlistValue> readFile(const QString &path)
 {
     if (path.isEmpty())
         return std::nullopt;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // Non-blocking, so that opening a FIFO cannot wait for a writer; it is refused below.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    return parse(f.readAll());
+    const FileDescriptor closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return std::nullopt;
+    if (!S_ISREG(info.st_mode)) {
+        qCWarning(lcFoundation) << "property list refused: not a regular file:" << path;
+        return std::nullopt;
+    }
+    if (info.st_size > kMaxFileSize) {
+        qCWarning(lcFoundation) << "property list refused: larger than" << kMaxFileSize << "bytes:" << path;
+        return std::nullopt;
+    }
+    // The file may grow while it is read: never take more than the limit allows.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        if (bytes.size() + got > kMaxFileSize) {
+            qCWarning(lcFoundation) << "property list refused: larger than" << kMaxFileSize << "bytes:" << path;
+            return std::nullopt;
+        }
+        bytes.append(buffer, got);
+    }
+    return parse(bytes);
 }
 
 std::optional<PlistDict> readDictionaryFile(const QString &path)

@@ -108,6 +108,31 @@ TEST(ThemeFiles, decompressedSizeIsCapped)
     EXPECT_FALSE(NSTreeNodeUtility::readDictionaryFromFile(path));
 }
 
+TEST(ThemeFiles, valueCountIsCappedNotOnlyBytes)
+{
+    // A few kilobytes of gzip that unpack to a list of empty dictionaries one past the values cap:
+    // well under the size cap, yet each "{}" costs far more to hold than its three bytes.
+    const qsizetype cap = json::ParseOptions().maxValues;
+    const auto theme = [](qsizetype emptyDicts) {
+        QByteArray text = R"({"Version":"5.19","children":[)";
+        text.append(QByteArrayList(emptyDicts, "{}").join(','));
+        return text.append("]}");
+    };
+    // The top dictionary, its version string and its list count as three values.
+    const QByteArray bomb = crypto::gzipCompress(theme(cap - 2)).value();
+    EXPECT_LT(bomb.size(), 1 << 16);
+    const QString path = QDir::tempPath() + "/valuebomb.qorvt";
+    writeBytes(path, bomb);
+    EXPECT_FALSE(NSTreeNodeUtility::readDictionaryFromFile(path));
+
+    // Deeper than the nesting cap is refused as well.
+    const int depth = json::ParseOptions().maxDepth + 1;
+    QByteArray deep = R"({"Version":"5.19","children":)";
+    deep.append(QByteArray(depth, '[')).append(QByteArray(depth, ']')).append('}');
+    writeBytes(path, crypto::gzipCompress(deep).value());
+    EXPECT_FALSE(NSTreeNodeUtility::readDictionaryFromFile(path));
+}
+
 TEST(ThemeFiles, dataBinIsAlwaysReadAsAPropertyList)
 {
     const QString dir = QDir::tempPath() + "/tree";

@@ -46,6 +46,30 @@ TEST(Json, refusesMalformedAndTooDeepText)
     EXPECT_FALSE(json::parse(deep).has_value()); // refused, not a stack overflow
 }
 
+TEST(Json, refusesMoreValuesThanTheLimit)
+{
+    // Every element counts, empty containers and scalars alike, and so does the enclosing list.
+    struct Case
+    {
+        const char *element;
+        int elements;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"{}", 9, true}, {"{}", 10, false}, {"[]", 10, false}, {"1", 10, false}, {"[1]", 5, false}, {"[1]", 4, true},
+    };
+    json::ParseOptions options;
+    options.maxValues = 10;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.element) + " x" + std::to_string(c.elements));
+        QByteArrayList parts(c.elements, QByteArray(c.element));
+        EXPECT_EQ(json::parse("[" + parts.join(',') + "]", options).has_value(), c.reads);
+    }
+    // Values inside an object count too.
+    EXPECT_FALSE(json::parse(R"({"a":[1,2,3],"b":{"c":[4,5,6,7]}})", options).has_value());
+    EXPECT_TRUE(json::parse(R"({"a":[1,2,3],"b":{"c":[4,5,6]}})", options).has_value());
+}
+
 TEST(Json, decodesEscapesAndSurrogatePairs)
 {
     const auto v = json::parse(R"(["\u00e9\ud83c\udfb5\n\/"])");

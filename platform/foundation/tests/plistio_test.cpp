@@ -1,3 +1,4 @@
+#include "foundation/plistprecheck.h"
 #include "foundation/plistio.h"
 
 #include <QDir>
@@ -5,6 +6,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +46,37 @@ void expectSameTypes(const PlistValue &a, const PlistValue &b)
             expectSameTypes(a.toArray().at(i), b.toArray().at(i));
     }
 }
+
+// A binary property list of the given objects (object 0 the top), one-byte offsets and references.
+QByteArray binaryList(const std::vector<QByteArray> &objects)
+{
+    QByteArray out("bplist00");
+    QByteArray table;
+    for (const QByteArray &object : objects) {
+        table.append(char(out.size()));
+        out.append(object);
+    }
+    const int tableOffset = int(out.size());
+    out.append(table);
+    QByteArray trailer(32, '\0');
+    trailer[6] = 1; // offset size
+    trailer[7] = 1; // reference size
+    trailer[15] = char(objects.size());
+    trailer[31] = char(tableOffset);
+    return out.append(trailer);
+}
+
+QByteArray utf16Text(const QString &text)
+{
+    QByteArray out(1, char(0x60 | text.size()));
+    for (const QChar ch : text)
+        out.append(char(ch.unicode() >> 8)).append(char(ch.unicode() & 0xff));
+    return out;
+}
+
+const QByteArray kOneEntryDict("\xd1\x01\x02", 3); // { object 1 : object 2 }
+const QByteArray kIntegerOne("\x10\x01", 2);
+const QString kNulText = QStringLiteral("a\u0000b");
 
 } // namespace
 
@@ -101,4 +137,212 @@ TEST(PlistIO, writeFileIsReadBackAndDictionaryReaderChecksTheTop)
     ASSERT_TRUE(plist::writeFile(dir.filePath("list.plist"), PlistValue(PlistArray{PlistValue(1)})));
     EXPECT_FALSE(plist::readDictionaryFile(dir.filePath("list.plist")).has_value());
     EXPECT_FALSE(plist::readDictionaryFile(dir.filePath("missing.plist")).has_value());
+}
+
+TEST(PlistIO, binaryKeyHoldingNulIsRefusedInsteadOfAborting)
+{
+    // libplist aborts the process when it hands out such a key.
+    const QByteArray nulKey = binaryList({kOneEntryDict, utf16Text(kNulText), kIntegerOne});
+    ASSERT_EQ(nulKey.size(), 55);
+    EXPECT_FALSE(plist::parse(nulKey).has_value());
+
+    // A wider reference size, and the key shared by two dictionaries below an array.
+    QByteArray wide("bplist00");
+    const QByteArray objects[] = {
+        QByteArray("\xa2\x00\x01\x00\x02", 5),         // [ object 1, object 2 ]
+        QByteArray("\xd1\x00\x03\x00\x04", 5),         // { object 3 : object 4 }
+        QByteArray("\xd1\x00\x03\x00\x04", 5),
+        QByteArray("\x6f\x10\x10", 3) + QByteArray(30, 'z').append(QByteArray(2, '\0')), // 16 units, the last U+0000
+        kIntegerOne,
+    };
+    QByteArray table;
+    for (const QByteArray &object : objects) {
+        table.append(char(wide.size()));
+        wide.append(object);
+    }
+    const int tableOffset = int(wide.size());
+    wide.append(table);
+    QByteArray trailer(32, '\0');
+    trailer[6] = 1;
+    trailer[7] = 2;
+    trailer[15] = char(std::size(objects));
+    trailer[31] = char(tableOffset);
+    EXPECT_FALSE(plist::parse(wide.append(trailer)).has_value());
+
+    // A key that starts inside the header: libplist reads "l" at offset 2 as twelve UTF-16 units,
+    // the sixth of them the two zero bytes at offset 11. (Found by the plist fuzz driver.)
+    QByteArray header("bplist00");
+    header.append(kOneEntryDict).append(QByteArray(2, '\0')).append(kIntegerOne).append(QByteArray(12, 'x'));
+    const char tableAt = char(header.size());
+    header.append('\x08').append('\x02').append('\x0d'); // the dictionary, the key, the integer
+    QByteArray headerTrailer(32, '\0');
+    headerTrailer[6] = 1;
+    headerTrailer[7] = 1;
+    headerTrailer[15] = 3;
+    headerTrailer[31] = tableAt;
+    EXPECT_FALSE(plist::parse(header.append(headerTrailer)).has_value());
+}
+
+TEST(PlistIO, binaryTextWithoutNulKeysReadsWhole)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray key;
+        QByteArray value;
+        PlistDict expected;
+    };
+    const Case cases[] = {
+        {"utf-16 key", utf16Text(QStringLiteral("g\u00fcn")), kIntegerOne, {{QStringLiteral("g\u00fcn"), PlistValue(1)}}},
+        {"value holding U+0000", utf16Text(QStringLiteral("k")), utf16Text(QStringLiteral("x\u0000y")),
+         {{QStringLiteral("k"), PlistValue(QStringLiteral("x\u0000y"))}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto value = plist::parse(binaryList({kOneEntryDict, c.key, c.value}));
+        ASSERT_TRUE(value.has_value());
+        EXPECT_EQ(value->toDict(), c.expected);
+    }
+}
+
+TEST(PlistIO, keyCheckRefusesOverlappingObjectsButNotSharedOnes)
+{
+    // Dictionaries of 255 entries starting three bytes apart: each would be looked at whole, so
+    // the look would grow with the square of the file. No writer lays objects over each other.
+    constexpr int kDicts = 1000;
+    QByteArray bytes("bplist00");
+    QByteArray table;
+    for (int i = 0; i < kDicts; ++i) {
+        table.append(char((bytes.size() >> 8) & 0xff)).append(char(bytes.size() & 0xff));
+        bytes.append(QByteArray("\xdf\x10\xff", 3));
+    }
+    const int tableOffset = int(bytes.size());
+    bytes.append(table);
+    QByteArray trailer(32, '\0');
+    trailer[6] = 2;
+    trailer[7] = 1;
+    trailer[14] = char(kDicts >> 8);
+    trailer[15] = char(kDicts & 0xff);
+    trailer[30] = char(tableOffset >> 8);
+    trailer[31] = char(tableOffset & 0xff);
+    EXPECT_EQ(plist::detail::checkBinary(bytes.append(trailer)), plist::detail::Precheck::Overlapping);
+    EXPECT_FALSE(plist::parse(bytes).has_value());
+
+    // Many dictionaries sharing their keys, as writers store them, are an honest file.
+    PlistArray rows;
+    for (int i = 0; i < 5000; ++i)
+        rows.append(PlistValue(PlistDict{{QStringLiteral("n\u00e4me"), PlistValue(i)},
+                                         {QStringLiteral("t\u00efpe"), PlistValue(QStringLiteral("x"))}}));
+    const QByteArray honest = plist::serialize(PlistValue(rows), plist::Format::Binary);
+    EXPECT_EQ(plist::detail::checkBinary(honest), plist::detail::Precheck::Usable);
+    EXPECT_EQ(plist::parse(honest), PlistValue(rows));
+}
+
+TEST(PlistIO, sharedReferencesThatUnfoldIntoBillionsAreRefused)
+{
+    // Eight lists of fifteen references each to the next list: 195 bytes that libplist would
+    // unfold into 15^8 (some 2.5 billion) values, taking all memory.
+    std::vector<QByteArray> objects;
+    for (int level = 0; level < 8; ++level)
+        objects.push_back(QByteArray("\xaf\x10\x0f", 3).append(QByteArray(15, char(level + 1))));
+    objects.push_back(kIntegerOne);
+    const QByteArray bomb = binaryList(objects);
+    ASSERT_EQ(bomb.size(), 195);
+    EXPECT_FALSE(plist::parse(bomb).has_value());
+
+    // Two levels of the same unfold into 1 + 15 + 225 values: kept.
+    const QByteArray small = binaryList({QByteArray("\xaf\x10\x0f", 3).append(QByteArray(15, '\x01')),
+                                         QByteArray("\xaf\x10\x0f", 3).append(QByteArray(15, '\x02')), kIntegerOne});
+    const auto value = plist::parse(small);
+    ASSERT_TRUE(value.has_value());
+    ASSERT_EQ(value->toArray().size(), 15);
+    PlistArray ones;
+    for (int i = 0; i < 15; ++i)
+        ones.append(PlistValue(1));
+    EXPECT_EQ(value->toArray().at(14).toArray(), ones);
+}
+
+TEST(PlistIO, deepNestingIsRefusedWithoutRunningOutOfStack)
+{
+    const auto bigEndian = [](qint64 v, int width) {
+        QByteArray out;
+        for (int i = width - 1; i >= 0; --i)
+            out.append(char((v >> (8 * i)) & 0xff));
+        return out;
+    };
+    // Lists inside lists, the innermost holding the integer 1, in both forms.
+    const auto nested = [&](int levels) {
+        QByteArray binary("bplist00");
+        QByteArray table;
+        for (int i = 0; i < levels; ++i) {
+            table.append(bigEndian(binary.size(), 4));
+            binary.append('\xa1').append(bigEndian(i + 1, 3)); // [ the next level ]
+        }
+        table.append(bigEndian(binary.size(), 4));
+        binary.append(kIntegerOne);
+        const qint64 tableOffset = binary.size();
+        binary.append(table);
+        binary.append(QByteArray(6, '\0')).append('\x04').append('\x03');
+        binary.append(bigEndian(levels + 1, 8)).append(bigEndian(0, 8)).append(bigEndian(tableOffset, 8));
+        const QByteArray xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><!-- <array> -->"
+                               + QByteArray("<array>").repeated(levels) + "<integer>1</integer>"
+                               + QByteArray("</array>").repeated(levels) + "</plist>";
+        return std::vector<QByteArray>{binary, xml};
+    };
+    // The reader takes 512 levels below the top; libplist, with no limit of its own, reads binary
+    // lists recursively and frees every tree recursively, so 200,000 levels overflow the stack.
+    struct Case
+    {
+        int levels;
+        bool reads;
+    };
+    for (const Case c : {Case{512, true}, Case{513, false}, Case{200000, false}}) {
+        for (const QByteArray &bytes : nested(c.levels)) {
+            SCOPED_TRACE(std::to_string(c.levels) + " levels, " + bytes.left(6).toStdString());
+            EXPECT_EQ(plist::parse(bytes).has_value(), c.reads);
+        }
+    }
+}
+
+TEST(PlistIO, textHoldingNulIsNotWrittenCut)
+{
+    QTemporaryDir dir;
+    const PlistValue cases[] = {
+        PlistValue(PlistDict{{"k", PlistValue(kNulText)}}),
+        PlistValue(PlistDict{{kNulText, PlistValue(1)}}),
+        PlistValue(PlistArray{PlistValue(PlistArray{PlistValue(QString(1, QChar(0)))})}),
+    };
+    for (const PlistValue &value : cases) {
+        SCOPED_TRACE(value.debugText().toStdString());
+        for (plist::Format format : {plist::Format::Xml, plist::Format::Binary})
+            EXPECT_TRUE(plist::serialize(value, format).isEmpty());
+        const QString path = dir.filePath("nul.plist");
+        EXPECT_FALSE(plist::writeFile(path, value));
+        EXPECT_FALSE(QFile::exists(path));
+    }
+}
+
+TEST(PlistIO, readFileRefusesWhatIsNotARegularFileOfSaneSize)
+{
+    QTemporaryDir dir;
+    // A FIFO without a writer would block a plain open for ever.
+    const QString fifo = dir.filePath("fifo.plist");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(plist::readFile(fifo).has_value());
+    // A device that never ends.
+    EXPECT_FALSE(plist::readFile(QStringLiteral("/dev/zero")).has_value());
+    EXPECT_FALSE(plist::readFile(dir.path()).has_value());
+
+    // Sparse, so the oversized file costs no disk; refused before any of it is read.
+    const QString big = dir.filePath("big.plist");
+    ASSERT_TRUE(plist::writeFile(big, sample()));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(plist::kMaxFileSize + 1));
+    }
+    EXPECT_FALSE(plist::readFile(big).has_value());
+    // The same list within the limit reads.
+    ASSERT_TRUE(plist::writeFile(big, sample()));
+    EXPECT_EQ(plist::readFile(big), sample());
 }
