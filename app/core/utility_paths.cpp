@@ -80,21 +80,32 @@ void Utility::initializeFrameworkInfo()
          join(B, QStringLiteral("MAGenerativeInstrumentsUI")), join(B, QStringLiteral("MAGenerativeInstrumentsUI")),
          join(B, QStringLiteral("MAGenerativeInstrumentsUI/NotAvailable.plist")), QStringLiteral("MAGInstrumentsUI")},
     };
+    // Built afresh and swapped in whole: initialising again replaces the tables, never extends them.
+    Tables next = *m_tables;
+    next.logicProFrameworkPaths.clear();
+    next.logicProFrameworkImagesPaths.clear();
+    next.logicFrameworkAssetPlistPaths.clear();
+    next.backupResourceFolderPaths.clear();
+    next.backupImagesFolderPaths.clear();
+    next.backupAssetPlistPaths.clear();
+    next.frameworkNamePrefixes.clear();
     for (const Row &r : rows) {
-        m_logicProFrameworkPaths.append(r.framework);
-        m_logicProFrameworkImagesPaths.append(r.images);
-        m_logicFrameworkAssetPlistPaths.append(r.assetPlist);
-        m_backupResourceFolderPaths.append(r.backupFolder);
-        m_backupImagesFolderPaths.append(r.backupImages);
-        m_backupAssetPlistPaths.append(r.backupAssetPlist);
-        m_frameworkNamePrefixes.append(r.prefix);
+        next.logicProFrameworkPaths.append(r.framework);
+        next.logicProFrameworkImagesPaths.append(r.images);
+        next.logicFrameworkAssetPlistPaths.append(r.assetPlist);
+        next.backupResourceFolderPaths.append(r.backupFolder);
+        next.backupImagesFolderPaths.append(r.backupImages);
+        next.backupAssetPlistPaths.append(r.backupAssetPlist);
+        next.frameworkNamePrefixes.append(r.prefix);
     }
+    m_tables = std::make_shared<const Tables>(std::move(next));
 }
 
 void Utility::initDefaultImageNodeColors()
 {
     std::lock_guard lock(m_mutex);
     const int code = getLogicProversion();
+    std::optional<PlistDict> nodeColors;
     if (code > 16) {
         const QString path = Bundle::main().pathForResource(QStringLiteral("DefalutColorsForNode_10_7"),
                                                             QStringLiteral("plist"));
@@ -106,10 +117,10 @@ void Utility::initDefaultImageNodeColors()
         if (code > 26)
             colors.insert(QStringLiteral("AudioPlugin.InputInstButtonDimTitleColor"),
                           PlistValue(QStringLiteral("sRGBColor:{150,230,150,100}")));
-        m_defaultImageNodeColors = colors;
+        nodeColors = colors;
     } else if (code >= 10) {
         const PlistValue meter(QStringLiteral("sRGBColor:{0,0,0,35}"));
-        m_defaultImageNodeColors = PlistDict{
+        nodeColors = PlistDict{
             {QStringLiteral("AssetSets:Windows:Mixer:channel strip Components:Fader:Level Indicators - Vu meter:vu "
                             "meter background"),
              meter},
@@ -117,9 +128,10 @@ void Utility::initDefaultImageNodeColors()
                             "Meter Background"),
              meter},
         };
-    } else {
-        m_defaultImageNodeColors.reset();
     }
+    Tables next = *m_tables;
+    next.defaultImageNodeColors = std::move(nodeColors);
+    m_tables = std::make_shared<const Tables>(std::move(next));
 }
 
 QString Utility::getThemeFolderPath() const

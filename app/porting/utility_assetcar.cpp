@@ -13,8 +13,8 @@ void Utility::restoreAssetCarFile(int index)
     QString backup, live;
     {
         std::lock_guard lock(m_mutex);
-        backup = m_backupResourceFolderPaths.value(index) + QLatin1String("/Assets.car");
-        live = m_logicProFrameworkPaths.value(index) + QLatin1String("/Assets.car");
+        backup = backupResourceFolderPaths().value(index) + QLatin1String("/Assets.car");
+        live = logicProFrameworkPaths().value(index) + QLatin1String("/Assets.car");
     }
     QFile source(backup);
     if (!source.open(QIODevice::ReadOnly))

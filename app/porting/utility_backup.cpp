@@ -62,18 +62,18 @@ void Utility::CreateBackup()
     for (int i = 0; i < core::kFrameworkCount; ++i) {
         if (i == core::kPluginHelper || !isFrameworkValidForLPVersion(i, code))
             continue;
-        const QString partKey = m_frameworkNamePrefixes.value(i);
-        const QString backupFolder = m_backupResourceFolderPaths.value(i);
+        const QString partKey = frameworkNamePrefixes().value(i);
+        const QString backupFolder = backupResourceFolderPaths().value(i);
         if (!QFileInfo::exists(backupFolder)) {
-            copyMissing(m_logicProFrameworkPaths.value(i), backupFolder, partKey, m_customImagesCollection);
+            copyMissing(logicProFrameworkPaths().value(i), backupFolder, partKey, m_customImagesCollection);
             continue;
         }
-        const QString backupAssets = m_backupAssetPlistPaths.value(i);
-        const QString liveAssets = m_logicFrameworkAssetPlistPaths.value(i);
+        const QString backupAssets = backupAssetPlistPaths().value(i);
+        const QString liveAssets = logicFrameworkAssetPlistPaths().value(i);
         if (!QFileInfo::exists(backupAssets) && QFileInfo::exists(liveAssets))
             filecopy::copyNewFile(liveAssets, backupAssets);
-        const QString liveImages = m_logicProFrameworkImagesPaths.value(i);
-        const QString backupImages = m_backupImagesFolderPaths.value(i);
+        const QString liveImages = logicProFrameworkImagesPaths().value(i);
+        const QString backupImages = backupImagesFolderPaths().value(i);
         QDir().mkpath(backupImages);
         const QFileInfoList entries =
             QDir(liveImages).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -88,9 +88,9 @@ void Utility::RestoreLogicState()
         std::lock_guard lock(m_mutex);
         const int code = getLogicProversion();
         for (int i = core::kFrameworkCount - 1; i >= 0; --i) {
-            if (!isFrameworkValidForLPVersion(i, code) || !QFileInfo::exists(m_backupResourceFolderPaths.value(i)))
+            if (!isFrameworkValidForLPVersion(i, code) || !QFileInfo::exists(backupResourceFolderPaths().value(i)))
                 continue;
-            const QString live = m_logicFrameworkAssetPlistPaths.value(i);
+            const QString live = logicFrameworkAssetPlistPaths().value(i);
             if (i == core::kPluginHelper) {
                 if (QFileInfo::exists(live)) {
                     auto settings = plist::readDictionaryFile(live);
@@ -108,14 +108,14 @@ void Utility::RestoreLogicState()
                     }
                 }
             } else {
-                const QString backup = m_backupAssetPlistPaths.value(i);
+                const QString backup = backupAssetPlistPaths().value(i);
                 QFile source(backup);
                 if (QFileInfo::exists(live) && source.open(QIODevice::ReadOnly))
                     hostfiles::writeAtomically(live, source.readAll());
             }
 
-            const QString backupImages = m_backupImagesFolderPaths.value(i);
-            const QString liveImages = m_logicProFrameworkImagesPaths.value(i);
+            const QString backupImages = backupImagesFolderPaths().value(i);
+            const QString liveImages = logicProFrameworkImagesPaths().value(i);
             const QFileInfoList entries = QDir(backupImages).entryInfoList(QDir::Files | QDir::Hidden);
             for (const QFileInfo &e : entries) {
                 if (!kRestorableKinds.contains(e.suffix()))
@@ -137,7 +137,7 @@ std::optional<QString> Utility::imagePathForName(const QString &imageName, const
     const qsizetype colon = imageName.indexOf(QLatin1Char(':'));
     if (colon < 0)
         return join(folders.value(core::kMAResources), imageName);
-    const qsizetype part = m_frameworkNamePrefixes.indexOf(imageName.left(colon));
+    const qsizetype part = frameworkNamePrefixes().indexOf(imageName.left(colon));
     if (part < 0 || !isFrameworkValidForLPVersion(int(part), getLogicProversion()))
         return std::nullopt;
     return join(folders.value(part), imageName.mid(colon + 1));
@@ -146,13 +146,13 @@ std::optional<QString> Utility::imagePathForName(const QString &imageName, const
 std::optional<QString> Utility::GetBackupImagePathForName(const QString &imageName)
 {
     std::lock_guard lock(m_mutex);
-    return imagePathForName(imageName, m_backupImagesFolderPaths);
+    return imagePathForName(imageName, backupImagesFolderPaths());
 }
 
 std::optional<QString> Utility::GetResourceImagePathForName(const QString &imageName)
 {
     std::lock_guard lock(m_mutex);
-    return imagePathForName(imageName, m_logicProFrameworkImagesPaths);
+    return imagePathForName(imageName, logicProFrameworkImagesPaths());
 }
 
 std::optional<QString> Utility::GetImageResourcePath(const QString &imageName)
@@ -163,7 +163,7 @@ std::optional<QString> Utility::GetImageResourcePath(const QString &imageName)
     const QString base = images + (code < 17 ? QLatin1String("10.3") : QLatin1String("10.7"));
     const qsizetype colon = imageName.indexOf(QLatin1Char(':'));
     if (colon >= 0) {
-        if (!m_frameworkNamePrefixes.contains(imageName.left(colon)))
+        if (!frameworkNamePrefixes().contains(imageName.left(colon)))
             return std::nullopt;
         QString relative = imageName;
         relative.replace(QLatin1Char(':'), QLatin1Char('/'));
