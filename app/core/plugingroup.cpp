@@ -1,5 +1,6 @@
 #include "plugingroup.h"
 
+#include "common/hostversion.h"
 #include "vtnodedata.h"
 
 #include <QRegularExpression>
@@ -166,7 +167,7 @@ QString PluginGroup::colorButtonImageForStyle(qint64 style)
 
 QString PluginGroup::getSourceImageKey(int versionCode) const
 {
-    if (versionCode < 17)
+    if (versionCode < hostversion::k10_7_0)
         return QStringLiteral("mixer_insert_audio");
     return QLatin1String(rowForStyle(m_style).sourceImageKey);
 }

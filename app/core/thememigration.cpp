@@ -3,6 +3,7 @@
 #include "thememigration.h"
 
 #include "common/hexstring.h"
+#include "common/hostversion.h"
 #include "nstreenodeutility.h"
 #include "utility.h"
 #include "vtnodedata.h"
@@ -128,7 +129,7 @@ std::optional<QString> Walk::keySteps(const QString &N, VTNodeData &record) cons
             continue;
         }
         if (const auto it = step.renamesByHost.constFind(K); it != step.renamesByHost.cend()) {
-            K = hostCode < 27 ? it->first : it->second;
+            K = hostCode < hostversion::k10_8 ? it->first : it->second;
             continue;
         }
         if (step.cutBeforeQuestionMark && K.contains(QLatin1Char('?')))
@@ -167,7 +168,7 @@ void Walk::valueSteps(const QString &N, const QString &K, PlistValue &value, Pli
                             "sliders:sliders symbols"),
              0.76}};
         if (const auto it = alphas.constFind(K); it != alphas.cend()) {
-            if (isBundleTheme && hostCode > 16)
+            if (isBundleTheme && hostCode >= hostversion::k10_7_0)
                 value = PlistValue();
             else
                 setAlpha(value, *it);
@@ -184,9 +185,9 @@ void Walk::valueSteps(const QString &N, const QString &K, PlistValue &value, Pli
         if (K == kStripBackground)
             value = PlistValue(false);
     }
-    if (below(4.21) && hostCode >= 10 && N == kMeterBackground)
+    if (below(4.21) && hostCode >= hostversion::kOldestSupportedCode && N == kMeterBackground)
         setAlpha(value, 0.5);
-    if (below(5.02) && hostCode >= 17) {
+    if (below(5.02) && hostCode >= hostversion::k10_7_0) {
         if (N == kHeaderVolumeMeter)
             changeAlpha(value, [](double a) { return a * 0.35; });
         else if (N == kHeaderVolumeMeter + QLatin1String(" Selected"))

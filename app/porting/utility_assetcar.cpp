@@ -2,6 +2,7 @@
 #include "utility.h"
 
 #include "assetcarhelper.h"
+#include "common/hostparts.h"
 #include "coreconstants.h"
 #include "hostfiles.h"
 #include "portinglogging.h"
@@ -36,12 +37,12 @@ void Utility::UpdateAssetCar(const AssetCarColorCollection &collection)
             generative.insert(key.mid(kGenerative.size()).replace(QLatin1Char('.'), QLatin1Char('/')), it.value());
     }
     const int code = getLogicProversion();
-    if (code <= 16)
+    if (code < hostversion::k10_7_0)
         return;
     restoreAssetCarFile(core::kMAResources);
     AssetCarHelper::updateColors(logicProFrameworkPaths().value(core::kMAResources) + QLatin1String("/Assets.car"),
                                  resources);
-    if (code <= 28)
+    if (!hostparts::existsIn(core::kMAGenerativeInstrumentsUI, code))
         return;
     restoreAssetCarFile(core::kMAGenerativeInstrumentsUI);
     AssetCarHelper::updateColors(

@@ -3,6 +3,7 @@
 #include "utility.h"
 
 #include "common/exchangepaths.h"
+#include "common/hostversion.h"
 #include "coreconstants.h"
 #include "foundation/plistio.h"
 #include "hostfiles.h"
@@ -49,7 +50,7 @@ std::optional<PlistDict> Utility::GetBackupAssetDictionary()
 
 void Utility::fixColorNamedEnteriesInDict(PlistDict &dict)
 {
-    if (getLogicProversion() <= 16)
+    if (getLogicProversion() < hostversion::k10_7_0)
         return;
     struct Fixed
     {

@@ -4,6 +4,7 @@
 
 #include "colorizethemehelper.h"
 #include "common/exchangepaths.h"
+#include "common/hostversion.h"
 #include "coreconstants.h"
 #include "foundation/atomicfile.h"
 #include "foundation/bundle.h"
@@ -160,7 +161,8 @@ std::optional<QString> Utility::GetImageResourcePath(const QString &imageName)
     std::lock_guard lock(m_mutex);
     const int code = getLogicProversion();
     const QString images = Bundle::main().resourcePath() + QLatin1String("/Images/");
-    const QString base = images + (code < 17 ? QLatin1String("10.3") : QLatin1String("10.7"));
+    const QString base =
+        images + (code < hostversion::k10_7_0 ? QLatin1String("10.3") : QLatin1String("10.7"));
     const qsizetype colon = imageName.indexOf(QLatin1Char(':'));
     if (colon >= 0) {
         if (!frameworkNamePrefixes().contains(imageName.left(colon)))
@@ -169,9 +171,9 @@ std::optional<QString> Utility::GetImageResourcePath(const QString &imageName)
         relative.replace(QLatin1Char(':'), QLatin1Char('/'));
         return join(base, relative);
     }
-    if (code > 28 && QFileInfo::exists(images + QLatin1String("11.0/") + imageName))
+    if (code >= hostversion::k11_0_0 && QFileInfo::exists(images + QLatin1String("11.0/") + imageName))
         return images + QLatin1String("11.0/") + imageName;
-    if (code > 24 && QFileInfo::exists(images + QLatin1String("10.7.8/") + imageName))
+    if (code >= hostversion::k10_7_8 && QFileInfo::exists(images + QLatin1String("10.7.8/") + imageName))
         return images + QLatin1String("10.7.8/") + imageName;
     return join(base, imageName);
 }

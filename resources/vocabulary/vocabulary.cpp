@@ -1,6 +1,7 @@
 #include "vocabulary.h"
 
 #include "common/hexstring.h"
+#include "common/hostparts.h"
 #include "keypath.h"
 #include "vocabularylogging.h"
 
@@ -96,7 +97,8 @@ void Vocabulary::validate()
         pictureNames.insert(p.name);
         const QString prefix =
             p.name.contains(QLatin1Char(':')) ? p.name.section(QLatin1Char(':'), 0, 0) : QString();
-        if (!prefix.isEmpty() && (keypath::partIndex(prefix) == 0 || prefix == keypath::partKey(2)))
+        if (!prefix.isEmpty() && (keypath::partIndex(prefix) == hostparts::kMAResources ||
+                                  prefix == keypath::partKey(hostparts::kPluginHelper)))
             fail(p.origin, QStringLiteral("\"%1\" names no host framework").arg(prefix));
         const QString suffix = p.name.section(QLatin1Char('.'), -1);
         if (suffix != QLatin1String("tif") && suffix != QLatin1String("png"))
@@ -112,7 +114,7 @@ void Vocabulary::validate()
     for (const HostValue &h : m_hostValues) {
         claim(h.keyPath.path, h.origin);
         if (keypath::homeOf(h.keyPath.path) != keypath::Home::AssetList ||
-            keypath::partIndex(h.keyPath.path) == 4)
+            keypath::partIndex(h.keyPath.path) == hostparts::kMAGenerativeInstrumentsUI)
             fail(h.origin, QStringLiteral("\"%1\" is in no asset list").arg(h.keyPath.path));
     }
 
@@ -126,7 +128,8 @@ void Vocabulary::validate()
         for (const GatedKeyPath &k : leaf->keyPaths) {
             claim(k.path, origin);
             // The generative instruments keep their colours in a catalogue only.
-            if (keypath::homeOf(k.path) == keypath::Home::AssetList && keypath::partIndex(k.path) == 4)
+            if (keypath::homeOf(k.path) == keypath::Home::AssetList &&
+                keypath::partIndex(k.path) == hostparts::kMAGenerativeInstrumentsUI)
                 fail(origin, QStringLiteral("\"%1\" is in no asset list").arg(k.path));
         }
         firstPaths.insert(leaf->firstKeyPath());
