@@ -7,8 +7,8 @@
 #include "foundation/plistio.h"
 #include "foundation/standardpaths.h"
 #include "hostcatalogue.h"
-#include "hostimagewriter.h"
 #include "hostinstallerlogging.h"
+#include "imagepainter/hostimagewriter.h"
 #include "vocabulary/generatedresources.h"
 #include "vocabulary/vocabulary.h"
 

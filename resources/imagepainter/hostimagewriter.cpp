@@ -2,16 +2,18 @@
 
 #include "common/recolourmarkers.h"
 #include "foundation/atomicfile.h"
-#include "hostinstallerlogging.h"
 #include "tiffpages/tiffpages.h"
 
 #include <QBuffer>
+#include <QLoggingCategory>
 #include <cmath>
 #include <tiffio.h>
 
 namespace hostimagewriter {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcImagePainter, "tintora.imagepainter")
 
 int byte(double v)
 {
@@ -108,7 +110,7 @@ bool write(const QString &path, const generated::HostImage &image)
 {
     const std::optional<QByteArray> bytes = encode(image);
     if (!bytes) {
-        qCWarning(lcHostInstaller) << "cannot encode" << image.name;
+        qCWarning(lcImagePainter) << "cannot encode" << image.name;
         return false;
     }
     return atomicfile::write(path, *bytes);
