@@ -433,3 +433,31 @@ TEST(PluginGroup, insertButtonEntriesTakeTheSourceColour)
     g->updateImageCollectionSourceColor(*node, "sRGBColor:{0,0,0,100}");
     EXPECT_EQ(*node->imageCollection(), others);
 }
+
+TEST(VTNodeData, snapshotHoldsEveryFieldAsSet)
+{
+    const auto d = VTNodeData::create();
+    d->setName(QStringLiteral("Fader"));
+    d->setDisplayName(std::nullopt);
+    d->setImageNodeType(QStringLiteral("gradient"));
+    d->setIsHidden(true);
+    d->setContainer(false);
+    d->setColorNameRef(PlistValue("sRGBColor:{1,2,3,100}"));
+    d->setKeyPathValue(QStringLiteral("MAMixer.Colors.Strip"));
+    d->setKeyPathValue(QStringLiteral("Colors.Strip"));
+
+    const VTNodeData::Record r = d->snapshot();
+    EXPECT_EQ(r.name, QStringLiteral("Fader"));
+    EXPECT_FALSE(r.displayName.has_value());
+    EXPECT_EQ(r.imageNodeType, QStringLiteral("gradient"));
+    EXPECT_TRUE(r.isHidden);
+    EXPECT_FALSE(r.container);
+    EXPECT_TRUE(r.expandable); // a new record's default
+    EXPECT_TRUE(r.isVisible);
+    EXPECT_EQ(r.colorNameRef, PlistValue("sRGBColor:{1,2,3,100}"));
+    EXPECT_EQ(r.keyPaths, (QStringList{"MAMixer.Colors.Strip", "Colors.Strip"}));
+
+    // Later writes leave a taken snapshot as it was.
+    d->setName(QStringLiteral("Knob"));
+    EXPECT_EQ(r.name, QStringLiteral("Fader"));
+}
