@@ -252,7 +252,8 @@ bool VTNodeData::isEqualToVTNodeData(const VTNodeData &other) const
         return true;
     const Record mine = snapshot();
     const Record theirs = other.snapshot();
-    return bothPresentAndEqual(mine.name, theirs.name) && bothPresentAndEqual(mine.displayName, theirs.displayName) &&
+    return bothPresentAndEqual(mine.name, theirs.name) &&
+           bothPresentAndEqual(mine.displayName, theirs.displayName) &&
            bothPresentAndEqual(mine.imageNodeType, theirs.imageNodeType);
 }
 
