@@ -130,7 +130,7 @@ void Utility::RestoreLogicState()
             }
         }
     }
-    ColorizeThemeHelper::UpdateTrackGridPreferences(std::nullopt, nullptr, QString(), nullptr, nullptr, nullptr);
+    ColorizeThemeHelper::UpdateTrackGridPreferences({});
 }
 
 std::optional<QString> Utility::imagePathForName(const QString &imageName, const QStringList &folders)
