@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <array>
+#include <string_view>
 
 // The host version code: a small integer per host release that every deliverable branches on.
 namespace hostversion {
@@ -22,6 +23,25 @@ inline constexpr std::array<Entry, 24> kVersionCodes{{
 }};
 
 constexpr int kOldestSupportedCode = 10;
+
+// The code of a release in the table above; a version the table lacks does not compile.
+consteval int code(std::string_view version)
+{
+    for (const Entry &e : kVersionCodes) {
+        if (std::string_view(e.version) == version)
+            return e.code;
+    }
+    throw "version missing from kVersionCodes";
+}
+
+// The releases the deliverables branch on, by name rather than by number.
+inline constexpr int k10_7_0 = code("10.7.0");
+inline constexpr int k10_7_8 = code("10.7.8");
+inline constexpr int k10_8 = code("10.8");
+inline constexpr int k11_0_0 = code("11.0.0");
+inline constexpr int k11_1_0 = code("11.1.0");
+inline constexpr int k12_0_0 = code("12.0.0");
+inline constexpr int k12_0_1 = code("12.0.1");
 inline constexpr char kHostBundleIdentifier[] = "com.apple.logic10";
 
 // 0 for an empty text or anything older than 10.5.0.

@@ -2,6 +2,7 @@
 
 #include "color.h"
 #include "hexstring.h"
+#include "hostparts.h"
 #include "numbers.h"
 
 #include <cmath>
@@ -11,14 +12,15 @@ namespace {
 enum class Start { None, Top, AssetSets };
 
 const QString kAssetSets = QStringLiteral("AssetSets");
-const QString kAudioPlugin = QStringLiteral("AudioPlugin");
+const QString kAudioPlugin = QLatin1String(hostparts::part(hostparts::kPluginHelper).keyPrefix);
 
 Start startOf(const QString &keyPath, const QStringList &components, const keypath::Rules &rules)
 {
     const qsizetype part = rules.partKeys.indexOf(components.first());
     if (part < 0)
         return Start::AssetSets;
-    if (components.first() == kAudioPlugin && rules.versionCode <= 9 && keyPath != kAudioPlugin) {
+    if (components.first() == kAudioPlugin && rules.versionCode < hostversion::kOldestSupportedCode &&
+        keyPath != kAudioPlugin) {
         // Hosts the version table does not know had only the track-colour and shared-control keys.
         const QString &last = components.last();
         const bool known = last.startsWith(QLatin1String("UseTrackColor")) ||

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/hostparts.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -7,9 +9,13 @@
 
 namespace core {
 
-// The five places of the host's resources, by index.
-enum FrameworkIndex { kMAResources = 0, kMAGUI = 1, kPluginHelper = 2, kMAMixer = 3, kMAGenerativeInstrumentsUI = 4 };
-constexpr int kFrameworkCount = 5;
+// The host's resource places, by index, as the common table numbers them.
+using hostparts::kMAGenerativeInstrumentsUI;
+using hostparts::kMAGUI;
+using hostparts::kMAMixer;
+using hostparts::kMAResources;
+using hostparts::kPluginHelper;
+inline constexpr int kFrameworkCount = hostparts::kCount;
 
 // The kinds of the host's colour strings, by their prefixes.
 inline constexpr std::array<const char *, 10> kColorStringKinds{

@@ -1,4 +1,5 @@
 // Theme trees: a theme file's values over the default tree, the dictionary form and look-ups.
+#include "common/hostversion.h"
 #include "foundation/bundle.h"
 #include "nstreenodeutility.h"
 #include "thememodellogging.h"
@@ -95,7 +96,8 @@ NSTreeNode::Ptr unflattenNode(const PlistDict &dict, int versionCode)
     if (first) {
         for (const DisplayNameRow &row : kHostDisplayNames) {
             if (*first == QLatin1String(row.keyPath))
-                record->setDisplayName(QLatin1String(versionCode < 17 ? row.gradientName : row.flatName));
+                record->setDisplayName(
+                    QLatin1String(versionCode < hostversion::k10_7_0 ? row.gradientName : row.flatName));
         }
     }
     return node;

@@ -3,14 +3,13 @@
 #include "nstreenodeutility.h"
 
 #include "colorizethemehelper.h"
+#include "common/hostparts.h"
 #include "utility.h"
 #include "vtnodedata.h"
 
 #include <QFileInfo>
 
 namespace {
-
-constexpr int kVersionGenerativeInstruments = 29;
 
 bool exists(const std::optional<QString> &path)
 {
@@ -27,7 +26,8 @@ bool NSTreeNodeUtility::showNode(const VTNodeData &node)
         if (keyPath.startsWith(QLatin1String("Asset_Car.")))
             return true;
         if (keyPath.startsWith(QLatin1String("Asset_Car_GI.")))
-            return u.getLogicProversion() >= kVersionGenerativeInstruments || u.objectAtKeyPath(keyPath, backup);
+            return hostparts::existsIn(hostparts::kMAGenerativeInstrumentsUI, u.getLogicProversion()) ||
+                   u.objectAtKeyPath(keyPath, backup);
         return u.objectAtKeyPath(keyPath, backup).has_value();
     };
     const QStringList keyPaths = node.keyPaths().value_or(QStringList());

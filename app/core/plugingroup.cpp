@@ -1,5 +1,6 @@
 #include "plugingroup.h"
 
+#include "common/hostversion.h"
 #include "vtnodedata.h"
 
 #include <QRegularExpression>
@@ -73,36 +74,28 @@ std::shared_ptr<PluginGroup> fromDictionary(const PlistDict &dict, bool archive)
     qint64 style = 0;
     if (archive ? styleValue.isInteger() : (styleValue.isNumber() || styleValue.isBool()))
         style = styleValue.toInteger();
-    QString colors[7];
-    for (int i = 0; i < 7; ++i)
-        colors[i] = textOrEmpty(dict.value(QLatin1String(kColorKeys[i])));
+    const auto color = [&](int i) { return textOrEmpty(dict.value(QLatin1String(kColorKeys[i]))); };
+    const PluginGroup::Colors colors{color(0), color(1), color(2), color(3), color(4), color(5), color(6)};
     const PlistValue &id = dict.value(QStringLiteral("id"));
     return PluginGroup::initWithId(id.isString() ? PluginGroup::uuidFromText(id.toString()) : std::nullopt,
-                                   textOrEmpty(dict.value(QStringLiteral("name"))), colors[0], colors[1],
-                                   colors[2], colors[3], colors[4], colors[5], colors[6], style,
+                                   textOrEmpty(dict.value(QStringLiteral("name"))), colors, style,
                                    idSet(dict.value(QStringLiteral("pluginIDs"))));
 }
 
 } // namespace
 
-PluginGroup::PluginGroup(std::optional<QUuid> groupId, const QString &name, const QString &onColor,
-                         const QString &offColor, const QString &onTextColor, const QString &offTextColor,
-                         const QString &dimTextColor, const QString &onIconColor, const QString &offIconColor,
-                         qint64 style, const QSet<QString> &pluginIDs)
-    : m_groupId(groupId), m_name(name), m_onColor(onColor), m_offColor(offColor), m_onTextColor(onTextColor),
-      m_offTextColor(offTextColor), m_dimTextColor(dimTextColor), m_onIconColor(onIconColor),
-      m_offIconColor(offIconColor), m_pluginIDs(pluginIDs), m_style(style)
+PluginGroup::PluginGroup(std::optional<QUuid> groupId, const QString &name, const Colors &colors, qint64 style,
+                         const QSet<QString> &pluginIDs)
+    : m_groupId(groupId), m_name(name), m_onColor(colors.onColor), m_offColor(colors.offColor),
+      m_onTextColor(colors.onTextColor), m_offTextColor(colors.offTextColor), m_dimTextColor(colors.dimTextColor),
+      m_onIconColor(colors.onIconColor), m_offIconColor(colors.offIconColor), m_pluginIDs(pluginIDs), m_style(style)
 {}
 
 std::shared_ptr<PluginGroup> PluginGroup::initWithId(std::optional<QUuid> groupId, const QString &name,
-                                                     const QString &onColor, const QString &offColor,
-                                                     const QString &onTextColor, const QString &offTextColor,
-                                                     const QString &dimTextColor, const QString &onIconColor,
-                                                     const QString &offIconColor, qint64 style,
+                                                     const Colors &colors, qint64 style,
                                                      const QSet<QString> &pluginIDs)
 {
-    return std::make_shared<PluginGroup>(groupId, name, onColor, offColor, onTextColor, offTextColor,
-                                         dimTextColor, onIconColor, offIconColor, style, pluginIDs);
+    return std::make_shared<PluginGroup>(groupId, name, colors, style, pluginIDs);
 }
 
 QString PluginGroup::uuidText(const QUuid &id)
@@ -166,7 +159,7 @@ QString PluginGroup::colorButtonImageForStyle(qint64 style)
 
 QString PluginGroup::getSourceImageKey(int versionCode) const
 {
-    if (versionCode < 17)
+    if (versionCode < hostversion::k10_7_0)
         return QStringLiteral("mixer_insert_audio");
     return QLatin1String(rowForStyle(m_style).sourceImageKey);
 }

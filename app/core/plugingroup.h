@@ -16,16 +16,23 @@ class VTNodeData;
 class PluginGroup final
 {
 public:
-    PluginGroup(std::optional<QUuid> groupId, const QString &name, const QString &onColor,
-                const QString &offColor, const QString &onTextColor, const QString &offTextColor,
-                const QString &dimTextColor, const QString &onIconColor, const QString &offIconColor,
-                qint64 style, const QSet<QString> &pluginIDs);
+    // The group's seven colour strings, by name: seven adjacent texts are too easy to misplace.
+    struct Colors
+    {
+        QString onColor;
+        QString offColor;
+        QString onTextColor;
+        QString offTextColor;
+        QString dimTextColor;
+        QString onIconColor;
+        QString offIconColor;
+    };
+
+    PluginGroup(std::optional<QUuid> groupId, const QString &name, const Colors &colors, qint64 style,
+                const QSet<QString> &pluginIDs);
 
     static std::shared_ptr<PluginGroup> initWithId(std::optional<QUuid> groupId, const QString &name,
-                                                   const QString &onColor, const QString &offColor,
-                                                   const QString &onTextColor, const QString &offTextColor,
-                                                   const QString &dimTextColor, const QString &onIconColor,
-                                                   const QString &offIconColor, qint64 style,
+                                                   const Colors &colors, qint64 style,
                                                    const QSet<QString> &pluginIDs);
 
     const std::optional<QUuid> &groupId() const { return m_groupId; }

@@ -3,6 +3,7 @@
 #include "thememigration.h"
 
 #include "common/hexstring.h"
+#include "common/hostversion.h"
 #include "nstreenodeutility.h"
 #include "utility.h"
 #include "vtnodedata.h"
@@ -150,7 +151,7 @@ std::optional<QString> Walk::keySteps(const QString &leafKey, VTNodeData &record
             continue;
         }
         if (const auto it = step.renamesByHost.constFind(key); it != step.renamesByHost.cend()) {
-            key = hostCode < 27 ? it->first : it->second;
+            key = hostCode < hostversion::k10_8 ? it->first : it->second;
             continue;
         }
         if (step.cutBeforeQuestionMark && key.contains(QLatin1Char('?')))
@@ -198,7 +199,7 @@ void Walk::blueButtonAndSliderAlpha(LeafValues &leaf) const
     const auto it = alphas.constFind(leaf.lookupKey);
     if (it == alphas.cend())
         return;
-    if (isBundleTheme && hostCode > 16)
+    if (isBundleTheme && hostCode >= hostversion::k10_7_0)
         leaf.value = PlistValue();
     else
         setAlpha(leaf.value, *it);
@@ -225,9 +226,9 @@ void Walk::stripBackgroundsFromTheBackup(LeafValues &leaf) const
 
 void Walk::meterAlpha(LeafValues &leaf) const
 {
-    if (below(4.21) && hostCode >= 10 && leaf.leafKey == kMeterBackground)
+    if (below(4.21) && hostCode >= hostversion::kOldestSupportedCode && leaf.leafKey == kMeterBackground)
         setAlpha(leaf.value, 0.5);
-    if (below(5.02) && hostCode >= 17) {
+    if (below(5.02) && hostCode >= hostversion::k10_7_0) {
         if (leaf.leafKey == kHeaderVolumeMeter)
             changeAlpha(leaf.value, [](double alpha) { return alpha * 0.35; });
         else if (leaf.leafKey == kHeaderVolumeMeter + QLatin1String(" Selected"))

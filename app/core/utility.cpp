@@ -19,14 +19,7 @@ void Utility::resetForTesting()
     m_logicProBundleIdentifier.clear();
     m_logicProversion = 0;
     m_hostSettled = false;
-    m_logicProFrameworkPaths.clear();
-    m_logicProFrameworkImagesPaths.clear();
-    m_logicFrameworkAssetPlistPaths.clear();
-    m_backupResourceFolderPaths.clear();
-    m_backupImagesFolderPaths.clear();
-    m_backupAssetPlistPaths.clear();
-    m_frameworkNamePrefixes.clear();
-    m_defaultImageNodeColors.reset();
+    m_tables = std::make_shared<const Tables>();
     m_customImagesCollection = core::customImageNames();
 }
 
@@ -43,6 +36,12 @@ bool Utility::initialize()
     // host the tables describe; a changed host takes effect after a restart.
     m_hostSettled = true;
     return true;
+}
+
+std::shared_ptr<const Utility::Tables> Utility::tables() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_tables;
 }
 
 QString Utility::logicProApplicationPath() const

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -54,14 +55,30 @@ public:
     std::optional<QString> getMixerHelperDylibPath();
     QString getPreferencePath() const;
 
-    const QStringList &logicProFrameworkPaths() const { return m_logicProFrameworkPaths; }
-    const QStringList &logicProFrameworkImagesPaths() const { return m_logicProFrameworkImagesPaths; }
-    const QStringList &logicFrameworkAssetPlistPaths() const { return m_logicFrameworkAssetPlistPaths; }
-    const QStringList &backupResourceFolderPaths() const { return m_backupResourceFolderPaths; }
-    const QStringList &backupImagesFolderPaths() const { return m_backupImagesFolderPaths; }
-    const QStringList &backupAssetPlistPaths() const { return m_backupAssetPlistPaths; }
-    const QStringList &frameworkNamePrefixes() const { return m_frameworkNamePrefixes; }
-    const std::optional<PlistDict> &defaultImageNodeColors() const { return m_defaultImageNodeColors; }
+    // The path tables (one entry per host resource place, by index) and the node colours. They are
+    // built whole and replaced whole, so a snapshot never changes under its reader; the getters
+    // below return copies taken from one snapshot each.
+    struct Tables
+    {
+        QStringList logicProFrameworkPaths;
+        QStringList logicProFrameworkImagesPaths;
+        QStringList logicFrameworkAssetPlistPaths;
+        QStringList backupResourceFolderPaths;
+        QStringList backupImagesFolderPaths;
+        QStringList backupAssetPlistPaths;
+        QStringList frameworkNamePrefixes;
+        std::optional<PlistDict> defaultImageNodeColors;
+    };
+    std::shared_ptr<const Tables> tables() const;
+
+    QStringList logicProFrameworkPaths() const { return tables()->logicProFrameworkPaths; }
+    QStringList logicProFrameworkImagesPaths() const { return tables()->logicProFrameworkImagesPaths; }
+    QStringList logicFrameworkAssetPlistPaths() const { return tables()->logicFrameworkAssetPlistPaths; }
+    QStringList backupResourceFolderPaths() const { return tables()->backupResourceFolderPaths; }
+    QStringList backupImagesFolderPaths() const { return tables()->backupImagesFolderPaths; }
+    QStringList backupAssetPlistPaths() const { return tables()->backupAssetPlistPaths; }
+    QStringList frameworkNamePrefixes() const { return tables()->frameworkNamePrefixes; }
+    std::optional<PlistDict> defaultImageNodeColors() const { return tables()->defaultImageNodeColors; }
     const QStringList &customImagesCollection() const { return m_customImagesCollection; }
 
     // ---- the host's combined asset dictionary ----
@@ -116,13 +133,6 @@ private:
     int m_logicProversion = 0;
     bool m_hostSettled = false; // set once start-up recorded the host
 
-    QStringList m_logicProFrameworkPaths;
-    QStringList m_logicProFrameworkImagesPaths;
-    QStringList m_logicFrameworkAssetPlistPaths;
-    QStringList m_backupResourceFolderPaths;
-    QStringList m_backupImagesFolderPaths;
-    QStringList m_backupAssetPlistPaths;
-    QStringList m_frameworkNamePrefixes;
-    std::optional<PlistDict> m_defaultImageNodeColors;
+    std::shared_ptr<const Tables> m_tables;
     QStringList m_customImagesCollection;
 };

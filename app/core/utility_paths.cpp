@@ -2,6 +2,7 @@
 // colours of theme nodes.
 #include "utility.h"
 
+#include "common/hostparts.h"
 #include "coreconstants.h"
 #include "corelogging.h"
 #include "foundation/bundle.h"
@@ -12,9 +13,15 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <array>
+
 namespace {
 
-QString join(const QString &a, const QString &b) { return a + QLatin1Char('/') + b; }
+QString join(const QString &folder, const QString &name) { return folder + QLatin1Char('/') + name; }
+
+// The folder of each place inside a host release's backup, by place index.
+constexpr std::array<const char *, hostparts::kCount> kBackupFolders{
+    "Resources", "MAGUIResources", "PluginHelper", "MAMixerResources", "MAGenerativeInstrumentsUI"};
 
 QString supportFolder() { return standardpaths::applicationSupport(); }
 
@@ -27,92 +34,79 @@ QString frameworkResources(const QString &host, const char *framework)
 
 bool Utility::isFrameworkValidForLPVersion(int index, int versionCode)
 {
-    switch (index) {
-    case core::kMAResources:
-    case core::kMAGUI:
-    case core::kPluginHelper:
-        return true;
-    case core::kMAMixer:
-        return versionCode > 16;
-    case core::kMAGenerativeInstrumentsUI:
-        return versionCode > 28;
-    default:
-        return false;
-    }
+    return hostparts::existsIn(index, versionCode);
 }
 
 void Utility::initializeFrameworkInfo()
 {
     std::lock_guard lock(m_mutex);
-    const QString H = m_logicProApplicationPath;
-    const QString AS = supportFolder();
-    const QString B = join(AS, QStringLiteral("Tintora/Qorv/") + m_logicProVersionStr);
-    const QString P = Bundle::main().resourcePath();
+    const QString host = m_logicProApplicationPath;
+    const QString support = supportFolder();
+    const QString backupRoot = join(support, QStringLiteral("Tintora/Qorv/") + m_logicProVersionStr);
+    const QString bundleResources = Bundle::main().resourcePath();
     const int code = getLogicProversion();
-    if (!QFileInfo::exists(B))
-        (void)folders::makePath(B); // logged there; the backup reports it again
+    if (!QFileInfo::exists(backupRoot))
+        (void)folders::makePath(backupRoot); // logged there; the backup reports it again
+    const QString helper = getPluginHelperPath();
 
-    const QString resources = frameworkResources(H, "MAResources");
-    const QString gui = frameworkResources(H, "MAGUI");
-    const QString mixer = frameworkResources(H, "MAMixer");
-    const QString generative = frameworkResources(H, "MAGenerativeInstrumentsUI");
-    const QString K = getPluginHelperPath();
-    const bool mixerInBase = code < 25;
-
-    struct Row
-    {
-        QString framework, images, assetPlist, backupFolder, backupImages, backupAssetPlist, prefix;
-    };
-    const Row rows[core::kFrameworkCount] = {
-        {resources, resources, join(resources, QStringLiteral("MAResourcesMapping.plist")), join(B, QStringLiteral("Resources")),
-         join(B, QStringLiteral("Resources")), join(B, QStringLiteral("Resources/MAResourcesMapping.plist")), QStringLiteral("")},
-        {gui, join(gui, QStringLiteral("Base.lproj")), join(gui, QStringLiteral("MAGUIAssetMapping.plist")),
-         join(B, QStringLiteral("MAGUIResources")), join(B, QStringLiteral("MAGUIResources/Base.lproj")),
-         join(B, QStringLiteral("MAGUIResources/MAGUIAssetMapping.plist")), QStringLiteral("MAGUI")},
-        {join(K, QStringLiteral("Contents/Resources")), join(K, QStringLiteral("Contents/Resources")),
-         join(AS, QStringLiteral("Tintora/PluginHelper.plist")), join(P, QStringLiteral("PluginHelper")),
-         join(P, QStringLiteral("PluginHelper")), join(P, QStringLiteral("PluginHelper/PluginHelper.plist")),
-         QStringLiteral("AudioPlugin")},
-        {mixer, mixerInBase ? join(mixer, QStringLiteral("Base.lproj")) : mixer,
-         join(mixer, QStringLiteral("MAMixerAssetMapping.plist")), join(B, QStringLiteral("MAMixerResources")),
-         mixerInBase ? join(B, QStringLiteral("MAMixerResources/Base.lproj")) : join(B, QStringLiteral("MAMixerResources")),
-         join(B, QStringLiteral("MAMixerResources/MAMixerAssetMapping.plist")), QStringLiteral("MAMixer")},
-        {generative, generative, join(generative, QStringLiteral("NotAvailable.plist")),
-         join(B, QStringLiteral("MAGenerativeInstrumentsUI")), join(B, QStringLiteral("MAGenerativeInstrumentsUI")),
-         join(B, QStringLiteral("MAGenerativeInstrumentsUI/NotAvailable.plist")), QStringLiteral("MAGInstrumentsUI")},
-    };
-    for (const Row &r : rows) {
-        m_logicProFrameworkPaths.append(r.framework);
-        m_logicProFrameworkImagesPaths.append(r.images);
-        m_logicFrameworkAssetPlistPaths.append(r.assetPlist);
-        m_backupResourceFolderPaths.append(r.backupFolder);
-        m_backupImagesFolderPaths.append(r.backupImages);
-        m_backupAssetPlistPaths.append(r.backupAssetPlist);
-        m_frameworkNamePrefixes.append(r.prefix);
+    // Built afresh and swapped in whole: initialising again replaces the tables, never extends them.
+    Tables next = *m_tables;
+    next.logicProFrameworkPaths.clear();
+    next.logicProFrameworkImagesPaths.clear();
+    next.logicFrameworkAssetPlistPaths.clear();
+    next.backupResourceFolderPaths.clear();
+    next.backupImagesFolderPaths.clear();
+    next.backupAssetPlistPaths.clear();
+    next.frameworkNamePrefixes.clear();
+    for (const hostparts::Part &part : hostparts::kParts) {
+        const QString assetList = QLatin1String(part.assetList);
+        const QString backupFolder = part.index == hostparts::kPluginHelper
+                                         ? join(bundleResources, QLatin1String(kBackupFolders[part.index]))
+                                         : join(backupRoot, QLatin1String(kBackupFolders[part.index]));
+        const QString imagesSuffix =
+            hostparts::imagesInBase(part.index, code) ? QStringLiteral("/Base.lproj") : QString();
+        if (part.index == hostparts::kPluginHelper) {
+            // The helper's resources lie in the helper bundle; its settings in the support folder.
+            const QString resources = join(helper, QStringLiteral("Contents/Resources"));
+            next.logicProFrameworkPaths.append(resources);
+            next.logicProFrameworkImagesPaths.append(resources);
+            next.logicFrameworkAssetPlistPaths.append(join(support, QStringLiteral("Tintora/") + assetList));
+        } else {
+            const QString resources = frameworkResources(host, part.name);
+            next.logicProFrameworkPaths.append(resources);
+            next.logicProFrameworkImagesPaths.append(resources + imagesSuffix);
+            next.logicFrameworkAssetPlistPaths.append(join(resources, assetList));
+        }
+        next.backupResourceFolderPaths.append(backupFolder);
+        next.backupImagesFolderPaths.append(backupFolder + imagesSuffix);
+        next.backupAssetPlistPaths.append(join(backupFolder, assetList));
+        next.frameworkNamePrefixes.append(QLatin1String(part.keyPrefix));
     }
+    m_tables = std::make_shared<const Tables>(std::move(next));
 }
 
 void Utility::initDefaultImageNodeColors()
 {
     std::lock_guard lock(m_mutex);
     const int code = getLogicProversion();
-    if (code > 16) {
+    std::optional<PlistDict> nodeColors;
+    if (code >= hostversion::k10_7_0) {
         const QString path = Bundle::main().pathForResource(QStringLiteral("DefalutColorsForNode_10_7"),
                                                             QStringLiteral("plist"));
         PlistDict colors;
         if (auto read = plist::readDictionaryFile(path)) {
             colors = *read;
             // The forced entry belongs to the shipped table: without the table there are no defaults.
-            if (code > 26)
+            if (code >= hostversion::k10_8)
                 colors.insert(QStringLiteral("AudioPlugin.InputInstButtonDimTitleColor"),
                               PlistValue(QStringLiteral("sRGBColor:{150,230,150,100}")));
         } else {
             qCWarning(lcCore) << "no default node colours resource";
         }
-        m_defaultImageNodeColors = colors;
-    } else if (code >= 10) {
+        nodeColors = colors;
+    } else if (code >= hostversion::kOldestSupportedCode) {
         const PlistValue meter(QStringLiteral("sRGBColor:{0,0,0,35}"));
-        m_defaultImageNodeColors = PlistDict{
+        nodeColors = PlistDict{
             {QStringLiteral("AssetSets:Windows:Mixer:channel strip Components:Fader:Level Indicators - Vu meter:vu "
                             "meter background"),
              meter},
@@ -120,9 +114,10 @@ void Utility::initDefaultImageNodeColors()
                             "Meter Background"),
              meter},
         };
-    } else {
-        m_defaultImageNodeColors.reset();
     }
+    Tables next = *m_tables;
+    next.defaultImageNodeColors = std::move(nodeColors);
+    m_tables = std::make_shared<const Tables>(std::move(next));
 }
 
 QString Utility::getThemeFolderPath() const
@@ -149,9 +144,9 @@ QString Utility::getPluginHelperPath()
 {
     std::lock_guard lock(m_mutex);
     const int code = getLogicProversion();
-    if (code <= 30)
+    if (code < hostversion::k11_1_0)
         return join(m_logicProApplicationPath, QStringLiteral("Contents/PlugIns/TintoraHelper.bundle"));
-    if (code <= 32)
+    if (code < hostversion::k12_0_1)
         return join(m_logicProApplicationPath,
                     QStringLiteral("Contents/PlugIns/MIDI Device Plug-ins/TintoraHelper.bundle"));
     const QString folder = join(supportFolder(), QStringLiteral("Tintora/Helper/V1"));
@@ -163,7 +158,7 @@ std::optional<QString> Utility::getMixerHelperDylibPath()
 {
     const QString folder = join(supportFolder(), QStringLiteral("Tintora/Helper"));
     (void)folders::makePath(folder); // logged there; writers below report it
-    if (getLogicProversion() > 32)
+    if (getLogicProversion() >= hostversion::k12_0_1)
         return join(folder, QStringLiteral("libbrevamod.so"));
     return std::nullopt;
 }

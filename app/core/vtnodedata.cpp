@@ -66,183 +66,174 @@ std::shared_ptr<VTNodeData> VTNodeData::create()
     d->setName(QStringLiteral("Untitled"));
     d->setDisplayName(d->name());
     d->setImageNodeType(QString(QLatin1String("")));
-    d->m_expandable = true;
-    d->m_container = true;
-    d->m_isVisible = true;
+    d->m_record.expandable = true;
+    d->m_record.container = true;
+    d->m_record.isVisible = true;
     return d;
 }
 
 std::optional<QString> VTNodeData::name() const
 {
-    return locked(m_mutex, m_name);
+    return locked(m_mutex, m_record.name);
 }
 void VTNodeData::setName(const std::optional<QString> &v)
 {
-    lockedSet(m_mutex, m_name, v);
+    lockedSet(m_mutex, m_record.name, v);
 }
 std::optional<QString> VTNodeData::displayName() const
 {
-    return locked(m_mutex, m_displayName);
+    return locked(m_mutex, m_record.displayName);
 }
 void VTNodeData::setDisplayName(const std::optional<QString> &v)
 {
-    lockedSet(m_mutex, m_displayName, v);
+    lockedSet(m_mutex, m_record.displayName, v);
 }
 std::optional<QString> VTNodeData::imageNodeType() const
 {
-    return locked(m_mutex, m_imageNodeType);
+    return locked(m_mutex, m_record.imageNodeType);
 }
 void VTNodeData::setImageNodeType(const std::optional<QString> &v)
 {
-    lockedSet(m_mutex, m_imageNodeType, v);
+    lockedSet(m_mutex, m_record.imageNodeType, v);
 }
 QImage VTNodeData::image() const
 {
-    return locked(m_mutex, m_image);
+    return locked(m_mutex, m_record.image);
 }
 void VTNodeData::setImage(const QImage &v)
 {
-    lockedSet(m_mutex, m_image, v);
+    lockedSet(m_mutex, m_record.image, v);
 }
 
 bool VTNodeData::isExpandable() const
 {
-    return locked(m_mutex, m_expandable);
+    return locked(m_mutex, m_record.expandable);
 }
 void VTNodeData::setExpandable(bool v)
 {
-    lockedSet(m_mutex, m_expandable, v);
+    lockedSet(m_mutex, m_record.expandable, v);
 }
 bool VTNodeData::isContainer() const
 {
-    return locked(m_mutex, m_container);
+    return locked(m_mutex, m_record.container);
 }
 void VTNodeData::setContainer(bool v)
 {
-    lockedSet(m_mutex, m_container, v);
+    lockedSet(m_mutex, m_record.container, v);
 }
 bool VTNodeData::isVisible() const
 {
-    return locked(m_mutex, m_isVisible);
+    return locked(m_mutex, m_record.isVisible);
 }
 void VTNodeData::setIsVisible(bool v)
 {
-    lockedSet(m_mutex, m_isVisible, v);
+    lockedSet(m_mutex, m_record.isVisible, v);
 }
 bool VTNodeData::isHidden() const
 {
-    return locked(m_mutex, m_isHidden);
+    return locked(m_mutex, m_record.isHidden);
 }
 void VTNodeData::setIsHidden(bool v)
 {
-    lockedSet(m_mutex, m_isHidden, v);
+    lockedSet(m_mutex, m_record.isHidden, v);
 }
 bool VTNodeData::isImageNodeContainPlistPath() const
 {
-    return locked(m_mutex, m_isImageNodeContainPlistPath);
+    return locked(m_mutex, m_record.isImageNodeContainPlistPath);
 }
 void VTNodeData::setIsImageNodeContainPlistPath(bool v)
 {
-    lockedSet(m_mutex, m_isImageNodeContainPlistPath, v);
+    lockedSet(m_mutex, m_record.isImageNodeContainPlistPath, v);
 }
 
 PlistValue VTNodeData::colorNameRef() const
 {
-    return locked(m_mutex, m_colorNameRef);
+    return locked(m_mutex, m_record.colorNameRef);
 }
 void VTNodeData::setColorNameRef(const PlistValue &v)
 {
-    lockedSet(m_mutex, m_colorNameRef, v);
+    lockedSet(m_mutex, m_record.colorNameRef, v);
 }
 std::optional<PlistDict> VTNodeData::imageCollection() const
 {
-    return locked(m_mutex, m_imageCollection);
+    return locked(m_mutex, m_record.imageCollection);
 }
 void VTNodeData::setImageCollection(const std::optional<PlistDict> &v)
 {
-    lockedSet(m_mutex, m_imageCollection, v);
+    lockedSet(m_mutex, m_record.imageCollection, v);
 }
 std::optional<QStringList> VTNodeData::keyPaths() const
 {
-    return locked(m_mutex, m_keyPaths);
+    return locked(m_mutex, m_record.keyPaths);
 }
 void VTNodeData::setKeyPaths(const std::optional<QStringList> &v)
 {
-    lockedSet(m_mutex, m_keyPaths, v);
+    lockedSet(m_mutex, m_record.keyPaths, v);
 }
 std::optional<PlistDict> VTNodeData::trackGridSettings() const
 {
-    return locked(m_mutex, m_trackGridSettings);
+    return locked(m_mutex, m_record.trackGridSettings);
 }
 void VTNodeData::setTrackGridSettings(const std::optional<PlistDict> &v)
 {
-    lockedSet(m_mutex, m_trackGridSettings, v);
+    lockedSet(m_mutex, m_record.trackGridSettings, v);
 }
 PlistValue VTNodeData::backupColorNameRef() const
 {
-    return locked(m_mutex, m_backupColorNameRef);
+    return locked(m_mutex, m_record.backupColorNameRef);
 }
 void VTNodeData::setBackupColorNameRef(const PlistValue &v)
 {
-    lockedSet(m_mutex, m_backupColorNameRef, v);
+    lockedSet(m_mutex, m_record.backupColorNameRef, v);
 }
 std::optional<PluginGroupList> VTNodeData::pluginGroups() const
 {
-    return locked(m_mutex, m_pluginGroups);
+    return locked(m_mutex, m_record.pluginGroups);
 }
 void VTNodeData::setPluginGroups(const std::optional<PluginGroupList> &v)
 {
-    lockedSet(m_mutex, m_pluginGroups, v);
+    lockedSet(m_mutex, m_record.pluginGroups, v);
 }
 
 void VTNodeData::setKeyPathValue(const QString &keyPath)
 {
     std::lock_guard lock(m_mutex);
-    if (m_keyPaths)
-        m_keyPaths->append(keyPath);
+    if (m_record.keyPaths)
+        m_record.keyPaths->append(keyPath);
     else
-        m_keyPaths = QStringList{keyPath};
+        m_record.keyPaths = QStringList{keyPath};
 }
 
 std::optional<QString> VTNodeData::firstKeyPath() const
 {
     std::lock_guard lock(m_mutex);
-    if (!m_keyPaths || m_keyPaths->isEmpty())
+    if (!m_record.keyPaths || m_record.keyPaths->isEmpty())
         return std::nullopt;
-    return m_keyPaths->first();
+    return m_record.keyPaths->first();
 }
 
 bool VTNodeData::IsNodeVisible() const
 {
     std::lock_guard lock(m_mutex);
-    return m_isVisible && !m_isHidden;
+    return m_record.isVisible && !m_record.isHidden;
 }
 
 bool VTNodeData::isImageNode() const
 {
     std::lock_guard lock(m_mutex);
-    return m_imageCollection && !m_imageCollection->isEmpty();
+    return m_record.imageCollection && !m_record.imageCollection->isEmpty();
+}
+
+VTNodeData::Record VTNodeData::snapshot() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_record;
 }
 
 std::shared_ptr<VTNodeData> VTNodeData::copy() const
 {
-    auto c = create();
-    std::lock_guard lock(m_mutex);
-    c->m_name = m_name;
-    c->m_displayName = m_displayName;
-    c->m_imageNodeType = m_imageNodeType;
-    c->m_keyPaths = m_keyPaths;
-    c->m_image = m_image;
-    c->m_colorNameRef = m_colorNameRef;
-    c->m_imageCollection = m_imageCollection;
-    c->m_container = m_container;
-    c->m_expandable = m_expandable;
-    c->m_isVisible = m_isVisible;
-    c->m_isHidden = m_isHidden;
-    c->m_isImageNodeContainPlistPath = m_isImageNodeContainPlistPath;
-    c->m_trackGridSettings = m_trackGridSettings;
-    c->m_backupColorNameRef = m_backupColorNameRef;
-    c->m_pluginGroups = m_pluginGroups; // the list is new, its groups are shared
+    auto c = plain();
+    c->m_record = snapshot(); // the plug-in group list is new, its groups are shared
     return c;
 }
 
@@ -259,14 +250,17 @@ bool VTNodeData::isEqualToVTNodeData(const VTNodeData &other) const
 {
     if (&other == this)
         return true;
-    return bothPresentAndEqual(name(), other.name()) &&
-           bothPresentAndEqual(displayName(), other.displayName()) &&
-           bothPresentAndEqual(imageNodeType(), other.imageNodeType());
+    const Record mine = snapshot();
+    const Record theirs = other.snapshot();
+    return bothPresentAndEqual(mine.name, theirs.name) &&
+           bothPresentAndEqual(mine.displayName, theirs.displayName) &&
+           bothPresentAndEqual(mine.imageNodeType, theirs.imageNodeType);
 }
 
 size_t VTNodeData::hash() const
 {
-    return hashOf(name()) ^ hashOf(displayName());
+    const Record r = snapshot();
+    return hashOf(r.name) ^ hashOf(r.displayName);
 }
 
 VTNodeData::ComparisonResult VTNodeData::compare(const VTNodeData *other) const
@@ -279,48 +273,49 @@ VTNodeData::ComparisonResult VTNodeData::compare(const VTNodeData *other) const
 
 QString VTNodeData::description() const
 {
+    const Record r = snapshot();
     return QStringLiteral("<VTNodeData: 0x%1> - '%2' expandable: %3, container: %4")
         .arg(quintptr(this), 0, 16)
-        .arg(name().value_or(QStringLiteral("(null)")))
-        .arg(isExpandable() ? 1 : 0)
-        .arg(isContainer() ? 1 : 0);
+        .arg(r.name.value_or(QStringLiteral("(null)")))
+        .arg(r.expandable ? 1 : 0)
+        .arg(r.container ? 1 : 0);
 }
 
 PlistDict VTNodeData::encodeWithCoder() const
 {
-    std::lock_guard lock(m_mutex);
+    const Record r = snapshot();
     PlistDict a;
     // Absent objects have no entry: a property list has no null, and a missing key decodes as none.
-    if (m_name)
-        a.insert(QStringLiteral("name"), PlistValue(*m_name));
-    if (m_displayName)
-        a.insert(QStringLiteral("displayName"), PlistValue(*m_displayName));
-    if (m_imageNodeType)
-        a.insert(QStringLiteral("imageNodeType"), PlistValue(*m_imageNodeType));
-    if (m_keyPaths) {
+    if (r.name)
+        a.insert(QStringLiteral("name"), PlistValue(*r.name));
+    if (r.displayName)
+        a.insert(QStringLiteral("displayName"), PlistValue(*r.displayName));
+    if (r.imageNodeType)
+        a.insert(QStringLiteral("imageNodeType"), PlistValue(*r.imageNodeType));
+    if (r.keyPaths) {
         PlistArray list;
-        for (const QString &k : *m_keyPaths)
+        for (const QString &k : *r.keyPaths)
             list.append(PlistValue(k));
         a.insert(QStringLiteral("keyPaths"), PlistValue(list));
     }
-    if (!m_image.isNull())
-        a.insert(QStringLiteral("image"), PlistValue(pngBytes(m_image)));
-    if (!m_colorNameRef.isNull())
-        a.insert(QStringLiteral("colorNameRef"), m_colorNameRef);
-    if (m_imageCollection)
-        a.insert(QStringLiteral("imageCollection"), PlistValue(*m_imageCollection));
-    a.insert(QStringLiteral("container"), PlistValue(m_container));
-    a.insert(QStringLiteral("expandable"), PlistValue(m_expandable));
-    a.insert(QStringLiteral("isHidden"), PlistValue(m_isHidden));
-    if (m_isImageNodeContainPlistPath)
+    if (!r.image.isNull())
+        a.insert(QStringLiteral("image"), PlistValue(pngBytes(r.image)));
+    if (!r.colorNameRef.isNull())
+        a.insert(QStringLiteral("colorNameRef"), r.colorNameRef);
+    if (r.imageCollection)
+        a.insert(QStringLiteral("imageCollection"), PlistValue(*r.imageCollection));
+    a.insert(QStringLiteral("container"), PlistValue(r.container));
+    a.insert(QStringLiteral("expandable"), PlistValue(r.expandable));
+    a.insert(QStringLiteral("isHidden"), PlistValue(r.isHidden));
+    if (r.isImageNodeContainPlistPath)
         a.insert(QStringLiteral("isImageNodeContainPlistPath"), PlistValue(true));
-    if (m_trackGridSettings)
-        a.insert(QStringLiteral("trackGridSettings"), PlistValue(*m_trackGridSettings));
-    if (!m_backupColorNameRef.isNull())
-        a.insert(QStringLiteral("backupColorNameRef"), m_backupColorNameRef);
-    if (m_pluginGroups) {
+    if (r.trackGridSettings)
+        a.insert(QStringLiteral("trackGridSettings"), PlistValue(*r.trackGridSettings));
+    if (!r.backupColorNameRef.isNull())
+        a.insert(QStringLiteral("backupColorNameRef"), r.backupColorNameRef);
+    if (r.pluginGroups) {
         PlistArray groups;
-        for (const auto &g : *m_pluginGroups) {
+        for (const auto &g : *r.pluginGroups) {
             if (g)
                 groups.append(PlistValue(g->encodeWithCoder()));
         }
@@ -332,36 +327,36 @@ PlistDict VTNodeData::encodeWithCoder() const
 std::shared_ptr<VTNodeData> VTNodeData::initWithCoder(const PlistDict &a)
 {
     auto d = plain();
-    d->m_name = textIn(a, "name");
-    d->m_displayName = textIn(a, "displayName");
-    d->m_imageNodeType = textIn(a, "imageNodeType");
+    d->m_record.name = textIn(a, "name");
+    d->m_record.displayName = textIn(a, "displayName");
+    d->m_record.imageNodeType = textIn(a, "imageNodeType");
     if (a.value(QStringLiteral("keyPaths")).isArray()) {
         QStringList paths;
         for (const PlistValue &v : a.value(QStringLiteral("keyPaths")).toArray()) {
             if (v.isString())
                 paths.append(v.toString());
         }
-        d->m_keyPaths = paths;
+        d->m_record.keyPaths = paths;
     }
     if (a.value(QStringLiteral("image")).isData())
-        d->m_image = QImage::fromData(a.value(QStringLiteral("image")).toData());
-    d->m_colorNameRef = a.value(QStringLiteral("colorNameRef"));
+        d->m_record.image = QImage::fromData(a.value(QStringLiteral("image")).toData());
+    d->m_record.colorNameRef = a.value(QStringLiteral("colorNameRef"));
     if (a.value(QStringLiteral("imageCollection")).isDict())
-        d->m_imageCollection = a.value(QStringLiteral("imageCollection")).toDict();
-    d->m_container = flagIn(a, "container");
-    d->m_expandable = flagIn(a, "expandable");
-    d->m_isHidden = flagIn(a, "isHidden");
-    d->m_isImageNodeContainPlistPath = flagIn(a, "isImageNodeContainPlistPath");
+        d->m_record.imageCollection = a.value(QStringLiteral("imageCollection")).toDict();
+    d->m_record.container = flagIn(a, "container");
+    d->m_record.expandable = flagIn(a, "expandable");
+    d->m_record.isHidden = flagIn(a, "isHidden");
+    d->m_record.isImageNodeContainPlistPath = flagIn(a, "isImageNodeContainPlistPath");
     if (a.value(QStringLiteral("trackGridSettings")).isDict())
-        d->m_trackGridSettings = a.value(QStringLiteral("trackGridSettings")).toDict();
-    d->m_backupColorNameRef = a.value(QStringLiteral("backupColorNameRef"));
+        d->m_record.trackGridSettings = a.value(QStringLiteral("trackGridSettings")).toDict();
+    d->m_record.backupColorNameRef = a.value(QStringLiteral("backupColorNameRef"));
     if (a.value(QStringLiteral("pluginGroups")).isArray()) {
         PluginGroupList groups;
         for (const PlistValue &g : a.value(QStringLiteral("pluginGroups")).toArray()) {
             if (g.isDict())
                 groups.push_back(PluginGroup::initWithCoder(g.toDict()));
         }
-        d->m_pluginGroups = groups;
+        d->m_record.pluginGroups = groups;
     }
     return d;
 }

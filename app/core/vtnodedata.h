@@ -13,9 +13,9 @@
 class QMimeData;
 
 // One node of a theme tree: a group of the editor's outline, a colour written to host key paths,
-// an image whose colours are replaced, the track grid settings or the plug-in groups. Every
-// accessor reads or writes its field indivisibly, so records may be read from several threads;
-// nothing coordinates several fields.
+// an image whose colours are replaced, the track grid settings or the plug-in groups. One lock
+// guards the whole record: every accessor reads or writes its field indivisibly, and readers of
+// several fields take one snapshot of the record.
 class VTNodeData final
 {
 public:
@@ -104,6 +104,29 @@ public:
     void writeToPasteboard() const;
     static std::shared_ptr<VTNodeData> readFromPasteboard();
 
+    // Every field of the record as one value.
+    struct Record
+    {
+        std::optional<QString> name;
+        std::optional<QString> displayName;
+        std::optional<QString> imageNodeType;
+        QImage image;
+        bool expandable = false;
+        bool container = false;
+        bool isVisible = false;
+        bool isHidden = false;
+        bool isImageNodeContainPlistPath = false;
+        PlistValue colorNameRef;
+        std::optional<PlistDict> imageCollection;
+        std::optional<QStringList> keyPaths;
+        std::optional<PlistDict> trackGridSettings;
+        PlistValue backupColorNameRef;
+        std::optional<PluginGroupList> pluginGroups;
+    };
+    // A copy of the whole record taken under its one lock: its fields agree with each other, which
+    // separate getter calls cannot promise while another thread writes.
+    Record snapshot() const;
+
     static const QString kPlainTextType;
     static const QString kURLType;
 
@@ -114,20 +137,6 @@ private:
     explicit VTNodeData(Plain); // every field none or false
     static std::shared_ptr<VTNodeData> plain();
 
-    mutable std::mutex m_mutex;
-    std::optional<QString> m_name;
-    std::optional<QString> m_displayName;
-    std::optional<QString> m_imageNodeType;
-    QImage m_image;
-    bool m_expandable = false;
-    bool m_container = false;
-    bool m_isVisible = false;
-    bool m_isHidden = false;
-    bool m_isImageNodeContainPlistPath = false;
-    PlistValue m_colorNameRef;
-    std::optional<PlistDict> m_imageCollection;
-    std::optional<QStringList> m_keyPaths;
-    std::optional<PlistDict> m_trackGridSettings;
-    PlistValue m_backupColorNameRef;
-    std::optional<PluginGroupList> m_pluginGroups;
+    mutable std::mutex m_mutex; // guards the whole record
+    Record m_record;
 };

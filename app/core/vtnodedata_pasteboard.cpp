@@ -124,18 +124,18 @@ std::shared_ptr<VTNodeData> VTNodeData::initWithPasteboardPropertyList(const Pli
             n = url.path();
         if (n.isEmpty())
             n = QStringLiteral("Untitled");
-        d->m_name = n;
+        d->m_record.name = n;
         const QString local = url.isLocalFile() ? url.toLocalFile() : QString();
         const bool folder = !local.isEmpty() && QFileInfo(local).isDir();
-        d->m_container = folder;
-        d->m_expandable = folder;
-        d->m_image = iconForFile(local);
+        d->m_record.container = folder;
+        d->m_record.expandable = folder;
+        d->m_record.image = iconForFile(local);
         return d;
     }
     if (type == kPlainTextType) {
         auto d = plain();
         if (propertyList.isString())
-            d->m_name = propertyList.toString();
+            d->m_record.name = propertyList.toString();
         return d;
     }
     return nullptr;

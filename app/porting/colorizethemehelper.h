@@ -122,9 +122,17 @@ public:
     // Writes the track background and grid settings into the host's preference file. With no
     // settings, the user's saved "trackGridSettings" go back in (the restore). With a collection
     // (the apply), the arrange workspace colours go into it and into the bundle's settings.
-    static void UpdateTrackGridPreferences(std::optional<PlistDict> settings, AssetCarColorCollection *collection,
-                                           const QString &contentBarBGColor, PlistDict *dictionary,
-                                           const PlistDict *backupDict, NSTreeNode *rootTreeNode);
+    // What the apply hands over, by name; the restore leaves every field empty.
+    struct TrackGridUpdate
+    {
+        std::optional<PlistDict> settings;
+        AssetCarColorCollection *collection = nullptr;
+        QString contentBarBGColor;
+        PlistDict *dictionary = nullptr;
+        const PlistDict *backupDict = nullptr;
+        NSTreeNode *rootTreeNode = nullptr;
+    };
+    static void UpdateTrackGridPreferences(const TrackGridUpdate &update);
 
 private:
     ColorizeThemeHelper(); // init: loads the tables

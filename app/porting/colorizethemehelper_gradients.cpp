@@ -2,6 +2,7 @@
 // gradient taken from the theme's gradient nodes.
 #include "colorizethemehelper.h"
 
+#include "foundation/dispatch.h"
 #include "hostfiles.h"
 #include "imagefile.h"
 #include "mynsbitmapimagerep.h"
@@ -19,8 +20,6 @@
 
 #include <array>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 
 namespace {
 
@@ -95,29 +94,21 @@ void drawGradient(QImage &image, const QStringList &parts, const GradientColors 
 void ColorizeThemeHelper::updateGradientImages(const VTNodeList &nodes, const std::optional<PlistDict> &collection,
                                                const NSTreeNode *rootTreeNode, const PlistDict &backupDictionary) const
 {
-    std::mutex mutex;
-    std::condition_variable done;
-    qsizetype pending = m_gradientImageCollection.size();
-    QThreadPool *pool = QThreadPool::globalInstance();
+    dispatch::Group group;
     for (const auto &[imageName, value] : m_gradientImageCollection) {
         const QString name = imageName;
-        pool->start([&, name] {
+        group.async([&, name] {
             Utility &u = Utility::sharedInstance();
             const std::optional<QString> live = u.GetResourceImagePathForName(name);
             const std::optional<QString> backup = u.GetBackupImagePathForName(name);
             if (live && backup)
                 updateGradientImage(name, nodes, collection, *live, *backup, rootTreeNode, backupDictionary);
-            std::lock_guard lock(mutex);
-            if (--pending == 0)
-                done.notify_all();
         });
     }
     // A caller on a pool thread gives its slot back while it waits, so the tasks can run.
+    QThreadPool *pool = QThreadPool::globalInstance();
     pool->releaseThread();
-    {
-        std::unique_lock lock(mutex);
-        done.wait(lock, [&] { return pending == 0; });
-    }
+    group.wait();
     pool->reserveThread();
 }
 

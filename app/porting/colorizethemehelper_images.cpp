@@ -2,6 +2,7 @@
 // template images handed to the editor's renderer, and the half-copy of stereo images.
 #include "colorizethemehelper.h"
 
+#include "common/hostversion.h"
 #include "editorbridge.h"
 #include "foundation/bundle.h"
 #include "foundation/plistio.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr int kVersion10_7 = 17;
 
 std::mutex g_sharedMutex;
 std::unique_ptr<ColorizeThemeHelper> g_shared;
@@ -98,7 +98,7 @@ void ColorizeThemeHelper::resetSharedInstanceForTesting()
 
 ColorizeThemeHelper::ColorizeThemeHelper()
 {
-    const bool newer = Utility::sharedInstance().getLogicProversion() >= kVersion10_7;
+    const bool newer = Utility::sharedInstance().getLogicProversion() >= hostversion::k10_7_0;
     m_referenceImageCollection = loadDictionary(QStringLiteral("ReferenceImageCollection"));
     m_gradientImageCollection =
         loadDictionary(newer ? QStringLiteral("gradientImageCollection10_7") : QStringLiteral("gradientImageCollection"));

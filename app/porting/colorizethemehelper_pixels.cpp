@@ -4,6 +4,7 @@
 #include "common/recolourmarkers.h"
 
 #include "common/hexstring.h"
+#include "common/hostversion.h"
 #include "hsv.h"
 #include "imagefile.h"
 #include "mynsbitmapimagerep.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr int kVersion10_7 = 17;
 
 // A colour's components as the pixel tests see them: times 255, truncated, low 8 bits.
 uint32_t byteOf(double component)
@@ -336,7 +336,7 @@ std::optional<QString> ColorizeThemeHelper::sourceColorString(const VTNodeData &
     const std::optional<PlistDict> collection = node.imageCollection();
     if (!collection)
         return std::nullopt;
-    if (Utility::sharedInstance().getLogicProversion() >= kVersion10_7) {
+    if (Utility::sharedInstance().getLogicProversion() >= hostversion::k10_7_0) {
         const QString prefix = QStringLiteral("LOGIC10_7:");
         if (refImageName && collection->contains(prefix + *refImageName))
             return collection->value(prefix + *refImageName).toString();

@@ -36,11 +36,14 @@ void setOrRemove(PlistDict &dict, const QString &key, const PlistValue &value)
 
 } // namespace
 
-void ColorizeThemeHelper::UpdateTrackGridPreferences(std::optional<PlistDict> settings,
-                                                     AssetCarColorCollection *collection,
-                                                     const QString &contentBarBGColor, PlistDict *dictionary,
-                                                     const PlistDict *backupDict, NSTreeNode *rootTreeNode)
+void ColorizeThemeHelper::UpdateTrackGridPreferences(const TrackGridUpdate &update)
 {
+    std::optional<PlistDict> settings = update.settings;
+    AssetCarColorCollection *const collection = update.collection;
+    const QString &contentBarBGColor = update.contentBarBGColor;
+    PlistDict *const dictionary = update.dictionary;
+    const PlistDict *const backupDict = update.backupDict;
+    NSTreeNode *const rootTreeNode = update.rootTreeNode;
     const QString file = hostPreferencesFile();
     // Without the host's file there is nothing to change in it; the colours still go in below.
     std::optional<PlistDict> host = plist::readDictionaryFile(file);

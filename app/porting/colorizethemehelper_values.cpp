@@ -2,6 +2,7 @@
 #include "colorizethemehelper.h"
 
 #include "common/hexstring.h"
+#include "common/hostparts.h"
 #include "coreconstants.h"
 #include "common/keypath.h"
 #include "nstreenodeutility.h"
@@ -70,8 +71,8 @@ void ColorizeThemeHelper::SetValueForKeyPath(const QString &keyPath, PlistValue 
     const int part = u.logicProFrameworkType(keyPath);
     const PlistValue existing = u.objectAtKeyPath(keyPath, backupDict).value_or(PlistValue());
 
-    // MAGUI keys only exist below code 17, MAMixer keys from 17 on.
-    if ((code >= 17 && part == core::kMAGUI) || (code < 17 && part == core::kMAMixer))
+    // MAGUI keys only exist in hosts without the mixer framework, MAMixer keys in hosts with it.
+    if (hostparts::existsIn(core::kMAMixer, code) ? part == core::kMAGUI : part == core::kMAMixer)
         return;
     if (!forceUpdate && existing.isString() && !u.isValidColorString(existing, dictionary))
         return;

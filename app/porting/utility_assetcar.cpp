@@ -2,6 +2,7 @@
 #include "utility.h"
 
 #include "assetcarhelper.h"
+#include "common/hostparts.h"
 #include "coreconstants.h"
 #include "hostfiles.h"
 #include "portinglogging.h"
@@ -13,8 +14,8 @@ void Utility::restoreAssetCarFile(int index)
     QString backup, live;
     {
         std::lock_guard lock(m_mutex);
-        backup = m_backupResourceFolderPaths.value(index) + QLatin1String("/Assets.car");
-        live = m_logicProFrameworkPaths.value(index) + QLatin1String("/Assets.car");
+        backup = backupResourceFolderPaths().value(index) + QLatin1String("/Assets.car");
+        live = logicProFrameworkPaths().value(index) + QLatin1String("/Assets.car");
     }
     // A catalogue that is not whole never goes over the live one: the host keeps what it has.
     if (!hostfiles::putBack(backup, live))
@@ -34,12 +35,12 @@ void Utility::UpdateAssetCar(const AssetCarColorCollection &collection)
             generative.insert(key.mid(kGenerative.size()).replace(QLatin1Char('.'), QLatin1Char('/')), it.value());
     }
     const int code = getLogicProversion();
-    if (code <= 16)
+    if (code < hostversion::k10_7_0)
         return;
     restoreAssetCarFile(core::kMAResources);
     AssetCarHelper::updateColors(logicProFrameworkPaths().value(core::kMAResources) + QLatin1String("/Assets.car"),
                                  resources);
-    if (code <= 28)
+    if (!hostparts::existsIn(core::kMAGenerativeInstrumentsUI, code))
         return;
     restoreAssetCarFile(core::kMAGenerativeInstrumentsUI);
     AssetCarHelper::updateColors(

@@ -3,6 +3,7 @@
 #include "utility.h"
 
 #include "common/exchangepaths.h"
+#include "common/hostversion.h"
 #include "coreconstants.h"
 #include "foundation/plistio.h"
 #include "hostfiles.h"
@@ -28,9 +29,9 @@ std::optional<PlistDict> Utility::readAssetDictionary(const QStringList &files)
     for (int i = 1; i < core::kFrameworkCount; ++i) {
         if (!isFrameworkValidForLPVersion(i, code))
             continue;
-        const QString file = i == core::kPluginHelper ? m_backupAssetPlistPaths.value(i) : files.value(i);
+        const QString file = i == core::kPluginHelper ? backupAssetPlistPaths().value(i) : files.value(i);
         if (auto part = plist::readDictionaryFile(file))
-            root->insert(m_frameworkNamePrefixes.value(i), PlistValue(*part));
+            root->insert(frameworkNamePrefixes().value(i), PlistValue(*part));
     }
     fixColorNamedEnteriesInDict(*root);
     return root;
@@ -39,18 +40,18 @@ std::optional<PlistDict> Utility::readAssetDictionary(const QStringList &files)
 std::optional<PlistDict> Utility::GetAssetDictionary()
 {
     std::lock_guard lock(m_mutex);
-    return readAssetDictionary(m_logicFrameworkAssetPlistPaths);
+    return readAssetDictionary(logicFrameworkAssetPlistPaths());
 }
 
 std::optional<PlistDict> Utility::GetBackupAssetDictionary()
 {
     std::lock_guard lock(m_mutex);
-    return readAssetDictionary(m_backupAssetPlistPaths);
+    return readAssetDictionary(backupAssetPlistPaths());
 }
 
 void Utility::fixColorNamedEnteriesInDict(PlistDict &dict)
 {
-    if (getLogicProversion() <= 16)
+    if (getLogicProversion() < hostversion::k10_7_0)
         return;
     struct Fixed
     {
@@ -58,7 +59,7 @@ void Utility::fixColorNamedEnteriesInDict(PlistDict &dict)
         const char *value;
     };
     static const Fixed fixedValues[] = {{"Colors.GlobalTracks.Inspector_BG", "sRGBColor:{97,97,97,100}"}};
-    const keypath::Rules rules{m_frameworkNamePrefixes, getLogicProversion()};
+    const keypath::Rules rules{frameworkNamePrefixes(), getLogicProversion()};
     for (const Fixed &f : fixedValues) {
         const QStringList parts = QString::fromLatin1(f.keyPath).split(QLatin1Char('.'));
         if (parts.size() < 2)
@@ -83,7 +84,7 @@ std::optional<PlistValue> Utility::objectAtKeyPath(const QString &keyPath, const
     int code = 0;
     {
         std::lock_guard lock(m_mutex);
-        partKeys = m_frameworkNamePrefixes;
+        partKeys = frameworkNamePrefixes();
         code = getLogicProversion();
     }
     const PlistValue *found = keypath::find(keyPath, dict, {partKeys, code});
@@ -97,15 +98,15 @@ std::optional<PlistValue> Utility::objectAtKeyPath(const QString &keyPath, const
 int Utility::logicProFrameworkType(const QString &keyPath) const
 {
     std::lock_guard lock(m_mutex);
-    return keypath::frameworkType(keyPath, m_frameworkNamePrefixes);
+    return keypath::frameworkType(keyPath, frameworkNamePrefixes());
 }
 
 std::optional<QString> Utility::defaultColorForNode(const QString &nodeName) const
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_defaultImageNodeColors)
+    const std::shared_ptr<const Tables> snapshot = tables();
+    if (!snapshot->defaultImageNodeColors)
         return std::nullopt;
-    const PlistValue &v = m_defaultImageNodeColors->value(nodeName);
+    const PlistValue &v = snapshot->defaultImageNodeColors->value(nodeName);
     if (!v.isString())
         return std::nullopt;
     return v.toString();
@@ -117,16 +118,16 @@ bool Utility::UpdateAssetDictionary(const PlistDict &dict)
     std::lock_guard lock(m_mutex);
     bool ok = true;
     for (const auto &[key, value] : dict) {
-        const qsizetype index = m_frameworkNamePrefixes.indexOf(key);
+        const qsizetype index = frameworkNamePrefixes().indexOf(key);
         QString file;
         PlistDict content;
         if (index < 0) {
             if (key != kAssetSets)
                 continue; // the root file keeps "AssetSets" only
-            file = m_logicFrameworkAssetPlistPaths.value(core::kMAResources);
+            file = logicFrameworkAssetPlistPaths().value(core::kMAResources);
             content.insert(kAssetSets, value);
         } else {
-            file = m_logicFrameworkAssetPlistPaths.value(index);
+            file = logicFrameworkAssetPlistPaths().value(index);
             content = value.toDict();
             if (index == core::kPluginHelper) {
                 // The bundle's settings remember every host version they were written for.

@@ -4,6 +4,7 @@
 
 #include "colorizethemehelper.h"
 #include "common/exchangepaths.h"
+#include "common/hostversion.h"
 #include "coreconstants.h"
 #include "foundation/atomicfile.h"
 #include "foundation/bundle.h"
@@ -151,10 +152,10 @@ void Utility::removeInterruptedWrites()
         // The bundle's part lives among the application's own files, which are never swept.
         if (i == core::kPluginHelper || !isFrameworkValidForLPVersion(i, code))
             continue;
-        const QStringList folders{m_logicProFrameworkPaths.value(i), m_logicProFrameworkImagesPaths.value(i),
-                                  QFileInfo(m_logicFrameworkAssetPlistPaths.value(i)).absolutePath(),
-                                  QFileInfo(m_backupResourceFolderPaths.value(i)).absolutePath(),
-                                  m_backupResourceFolderPaths.value(i), m_backupImagesFolderPaths.value(i)};
+        const QStringList folders{logicProFrameworkPaths().value(i), logicProFrameworkImagesPaths().value(i),
+                                  QFileInfo(logicFrameworkAssetPlistPaths().value(i)).absolutePath(),
+                                  QFileInfo(backupResourceFolderPaths().value(i)).absolutePath(),
+                                  backupResourceFolderPaths().value(i), backupImagesFolderPaths().value(i)};
         for (const QString &folder : folders) {
             if (!folder.isEmpty() && folder != QLatin1String("."))
                 removeLeftovers(folder);
@@ -171,20 +172,20 @@ bool Utility::CreateBackup()
     for (int i = 0; i < core::kFrameworkCount; ++i) {
         if (i == core::kPluginHelper || !isFrameworkValidForLPVersion(i, code))
             continue;
-        const QString partKey = m_frameworkNamePrefixes.value(i);
-        const QString backupFolder = m_backupResourceFolderPaths.value(i);
+        const QString partKey = frameworkNamePrefixes().value(i);
+        const QString backupFolder = backupResourceFolderPaths().value(i);
         if (!QFileInfo::exists(backupFolder)) {
-            ok = copyWholeFramework(m_logicProFrameworkPaths.value(i), backupFolder, partKey,
+            ok = copyWholeFramework(logicProFrameworkPaths().value(i), backupFolder, partKey,
                                     m_customImagesCollection) &&
                  ok;
             continue;
         }
-        const QString backupAssets = m_backupAssetPlistPaths.value(i);
-        const QString liveAssets = m_logicFrameworkAssetPlistPaths.value(i);
+        const QString backupAssets = backupAssetPlistPaths().value(i);
+        const QString liveAssets = logicFrameworkAssetPlistPaths().value(i);
         if (QFileInfo::exists(liveAssets))
             ok = copyMissing(liveAssets, backupAssets, partKey, m_customImagesCollection) && ok;
-        const QString liveImages = m_logicProFrameworkImagesPaths.value(i);
-        const QString backupImages = m_backupImagesFolderPaths.value(i);
+        const QString liveImages = logicProFrameworkImagesPaths().value(i);
+        const QString backupImages = backupImagesFolderPaths().value(i);
         if (!folders::makePath(backupImages)) {
             ok = false;
             continue;
@@ -207,9 +208,9 @@ bool Utility::RestoreLogicState()
         std::lock_guard lock(m_mutex);
         const int code = getLogicProversion();
         for (int i = core::kFrameworkCount - 1; i >= 0; --i) {
-            if (!isFrameworkValidForLPVersion(i, code) || !QFileInfo::exists(m_backupResourceFolderPaths.value(i)))
+            if (!isFrameworkValidForLPVersion(i, code) || !QFileInfo::exists(backupResourceFolderPaths().value(i)))
                 continue;
-            const QString live = m_logicFrameworkAssetPlistPaths.value(i);
+            const QString live = logicFrameworkAssetPlistPaths().value(i);
             if (i == core::kPluginHelper) {
                 if (QFileInfo::exists(live)) {
                     auto settings = plist::readDictionaryFile(live);
@@ -230,11 +231,11 @@ bool Utility::RestoreLogicState()
                     }
                 }
             } else if (QFileInfo::exists(live)) {
-                ok = hostfiles::putBack(m_backupAssetPlistPaths.value(i), live) && ok;
+                ok = hostfiles::putBack(backupAssetPlistPaths().value(i), live) && ok;
             }
 
-            const QString backupImages = m_backupImagesFolderPaths.value(i);
-            const QString liveImages = m_logicProFrameworkImagesPaths.value(i);
+            const QString backupImages = backupImagesFolderPaths().value(i);
+            const QString liveImages = logicProFrameworkImagesPaths().value(i);
             const QFileInfoList entries = QDir(backupImages).entryInfoList(QDir::Files | QDir::Hidden);
             for (const QFileInfo &e : entries) {
                 if (!kRestorableKinds.contains(e.suffix()) || atomicfile::isTemporaryName(e.fileName()))
@@ -254,7 +255,7 @@ std::optional<QString> Utility::imagePathForName(const QString &imageName, const
     const qsizetype colon = imageName.indexOf(QLatin1Char(':'));
     if (colon < 0)
         return join(folders.value(core::kMAResources), imageName);
-    const qsizetype part = m_frameworkNamePrefixes.indexOf(imageName.left(colon));
+    const qsizetype part = frameworkNamePrefixes().indexOf(imageName.left(colon));
     if (part < 0 || !isFrameworkValidForLPVersion(int(part), getLogicProversion()))
         return std::nullopt;
     return join(folders.value(part), imageName.mid(colon + 1));
@@ -263,13 +264,13 @@ std::optional<QString> Utility::imagePathForName(const QString &imageName, const
 std::optional<QString> Utility::GetBackupImagePathForName(const QString &imageName)
 {
     std::lock_guard lock(m_mutex);
-    return imagePathForName(imageName, m_backupImagesFolderPaths);
+    return imagePathForName(imageName, backupImagesFolderPaths());
 }
 
 std::optional<QString> Utility::GetResourceImagePathForName(const QString &imageName)
 {
     std::lock_guard lock(m_mutex);
-    return imagePathForName(imageName, m_logicProFrameworkImagesPaths);
+    return imagePathForName(imageName, logicProFrameworkImagesPaths());
 }
 
 std::optional<QString> Utility::GetImageResourcePath(const QString &imageName)
@@ -277,18 +278,19 @@ std::optional<QString> Utility::GetImageResourcePath(const QString &imageName)
     std::lock_guard lock(m_mutex);
     const int code = getLogicProversion();
     const QString images = Bundle::main().resourcePath() + QLatin1String("/Images/");
-    const QString base = images + (code < 17 ? QLatin1String("10.3") : QLatin1String("10.7"));
+    const QString base =
+        images + (code < hostversion::k10_7_0 ? QLatin1String("10.3") : QLatin1String("10.7"));
     const qsizetype colon = imageName.indexOf(QLatin1Char(':'));
     if (colon >= 0) {
-        if (!m_frameworkNamePrefixes.contains(imageName.left(colon)))
+        if (!frameworkNamePrefixes().contains(imageName.left(colon)))
             return std::nullopt;
         QString relative = imageName;
         relative.replace(QLatin1Char(':'), QLatin1Char('/'));
         return join(base, relative);
     }
-    if (code > 28 && QFileInfo::exists(images + QLatin1String("11.0/") + imageName))
+    if (code >= hostversion::k11_0_0 && QFileInfo::exists(images + QLatin1String("11.0/") + imageName))
         return images + QLatin1String("11.0/") + imageName;
-    if (code > 24 && QFileInfo::exists(images + QLatin1String("10.7.8/") + imageName))
+    if (code >= hostversion::k10_7_8 && QFileInfo::exists(images + QLatin1String("10.7.8/") + imageName))
         return images + QLatin1String("10.7.8/") + imageName;
     return join(base, imageName);
 }

@@ -58,7 +58,7 @@ bool Utility::isValidColorString(const PlistValue &value, const PlistDict &dict,
         const QString prefix = text.left(colon);
         const qsizetype part = [&] {
             std::lock_guard lock(m_mutex);
-            return m_frameworkNamePrefixes.indexOf(prefix);
+            return frameworkNamePrefixes().indexOf(prefix);
         }();
         if (part < 0 || !isFrameworkValidForLPVersion(int(part), getLogicProversion()))
             return false;

@@ -7,7 +7,9 @@
 
 #include <QLocale>
 #include <cstdio>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace hk {
@@ -75,6 +77,105 @@ QString cFormat(const Conversion &conv, const rt::Value &v, bool localized)
     }
 }
 
+using Argument = std::function<rt::Value(int position)>;
+
+// One conversion as written: its "n$" position (0: the next argument) and its fields.
+struct Specification
+{
+    int position = 0;
+    Conversion conv;
+};
+
+// The digits at i as a number (0 for none); i moves past them.
+int readDigits(const QString &format, qsizetype &i)
+{
+    const qsizetype start = i;
+    while (i < format.size() && format.at(i).isDigit())
+        ++i;
+    return format.mid(start, i - start).toInt();
+}
+
+// Reads what follows a "%", from i up to the conversion character, where i stops. A "*" width or
+// precision takes the next argument, in the order written. None when the format ends first.
+std::optional<Specification> readSpecification(const QString &format, qsizetype &i, const Argument &argument)
+{
+    Specification spec;
+    qsizetype j = i;
+    const int number = readDigits(format, j);
+    if (j > i && j < format.size() && format.at(j) == u'$') {
+        spec.position = number;
+        i = j + 1;
+    }
+    Conversion &conv = spec.conv;
+    while (i < format.size() && QStringLiteral("-+ #0'").contains(format.at(i))) {
+        if (format.at(i) != u'\'')
+            conv.flags += format.at(i);
+        ++i;
+    }
+    if (i < format.size() && format.at(i) == u'*') {
+        conv.width = int(argument(0).toInteger());
+        ++i;
+    } else {
+        const qsizetype start = i;
+        const int width = readDigits(format, i);
+        if (i > start)
+            conv.width = width;
+    }
+    if (i < format.size() && format.at(i) == u'.') {
+        ++i;
+        if (i < format.size() && format.at(i) == u'*') {
+            conv.precision = int(argument(0).toInteger());
+            ++i;
+        } else {
+            conv.precision = readDigits(format, i);
+        }
+    }
+    while (i < format.size() && QStringLiteral("hlqLzjt").contains(format.at(i)))
+        ++i;
+    if (i >= format.size())
+        return std::nullopt;
+    conv.conversion = format.at(i);
+    return spec;
+}
+
+QString render(const Specification &spec, const Argument &argument, bool localized)
+{
+    const Conversion &conv = spec.conv;
+    switch (char(conv.conversion.toLatin1())) {
+    case '@':
+    case 's':
+    case 'S': {
+        const rt::Value v = argument(spec.position);
+        QString text = v.isNil()                           ? QStringLiteral("(null)")
+                       : v.kind() == rt::ValueKind::Object ? describe(v.toObject())
+                                                           : QString::fromStdString(v.description());
+        if (conv.precision >= 0)
+            text = text.left(conv.precision);
+        return pad(text, conv);
+    }
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X':
+    case 'c':
+    case 'C':
+    case 'p':
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A':
+        return cFormat(conv, argument(spec.position), localized);
+    default: // an unknown conversion is copied as it stands
+        return QString(u'%') + conv.conversion;
+    }
+}
+
 std::mutex g_sinkMutex;
 std::function<void(const QString &)> g_logSink;
 
@@ -93,7 +194,7 @@ QString formatString(const QString &format, rt::Args args, bool localized)
 {
     QString out;
     size_t next = 0;
-    auto argument = [&](int position) -> rt::Value {
+    const Argument argument = [&](int position) -> rt::Value {
         const size_t index = position > 0 ? size_t(position - 1) : next++;
         if (index >= args.size())
             rt::raise(rt::InvalidArgumentException, "format has more conversions than arguments");
@@ -111,88 +212,10 @@ QString formatString(const QString &format, rt::Args args, bool localized)
             out += u'%';
             continue;
         }
-        // An "n$" position?
-        int position = 0;
-        qsizetype j = i;
-        while (j < format.size() && format.at(j).isDigit())
-            ++j;
-        if (j > i && j < format.size() && format.at(j) == u'$') {
-            position = format.mid(i, j - i).toInt();
-            i = j + 1;
-        }
-        Conversion conv;
-        while (i < format.size() && QStringLiteral("-+ #0'").contains(format.at(i))) {
-            if (format.at(i) != u'\'')
-                conv.flags += format.at(i);
-            ++i;
-        }
-        if (i < format.size() && format.at(i) == u'*') {
-            conv.width = int(argument(0).toInteger());
-            ++i;
-        } else {
-            qsizetype k = i;
-            while (k < format.size() && format.at(k).isDigit())
-                ++k;
-            if (k > i)
-                conv.width = format.mid(i, k - i).toInt();
-            i = k;
-        }
-        if (i < format.size() && format.at(i) == u'.') {
-            ++i;
-            if (i < format.size() && format.at(i) == u'*') {
-                conv.precision = int(argument(0).toInteger());
-                ++i;
-            } else {
-                qsizetype k = i;
-                while (k < format.size() && format.at(k).isDigit())
-                    ++k;
-                conv.precision = format.mid(i, k - i).toInt();
-                i = k;
-            }
-        }
-        while (i < format.size() && QStringLiteral("hlqLzjt").contains(format.at(i)))
-            ++i;
-        if (i >= format.size())
-            break;
-        conv.conversion = format.at(i);
-        const char c = char(conv.conversion.toLatin1());
-        switch (c) {
-        case '@':
-        case 's':
-        case 'S': {
-            const rt::Value v = argument(position);
-            QString text = v.isNil()                           ? QStringLiteral("(null)")
-                           : v.kind() == rt::ValueKind::Object ? describe(v.toObject())
-                                                               : QString::fromStdString(v.description());
-            if (conv.precision >= 0)
-                text = text.left(conv.precision);
-            out += pad(text, conv);
-            break;
-        }
-        case 'd':
-        case 'i':
-        case 'u':
-        case 'o':
-        case 'x':
-        case 'X':
-        case 'c':
-        case 'C':
-        case 'p':
-        case 'f':
-        case 'F':
-        case 'e':
-        case 'E':
-        case 'g':
-        case 'G':
-        case 'a':
-        case 'A':
-            out += cFormat(conv, argument(position), localized);
-            break;
-        default: // an unknown conversion is copied as it stands
-            out += u'%';
-            out += conv.conversion;
-            break;
-        }
+        const std::optional<Specification> spec = readSpecification(format, i, argument);
+        if (!spec)
+            break; // the format ends inside a conversion
+        out += render(*spec, argument, localized);
     }
     return out;
 }

@@ -1,7 +1,7 @@
 #include "tiffcodec.h"
 
 #include "hostkitlogging.h"
-#include "tiffmemory/tiffmemory.h"
+#include "tiffpages/tiffpages.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -13,182 +13,115 @@ namespace hk {
 
 namespace {
 
-
-bool writePage(TIFF *tif, const ImageFrame &frame)
+// Rows go out packed, red, green, blue (alpha) in that order, whatever the memory layout.
+tiffpages::SourcePage sourcePage(const ImageFrame &frame)
 {
     const PixelLayout &l = frame.pixels->layout();
     const int bytesPerSample = l.bitsPerSample / 8;
-    const bool floating = l.format & BitmapFormatFloatingPointSamples;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(l.width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(l.height));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(l.samplesPerPixel));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(l.bitsPerSample));
-    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, uint16_t(floating ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT));
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP,
-                 uint32_t(std::max(1, 65536 / std::max(1, l.width * l.samplesPerPixel * bytesPerSample))));
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(frame.dpiX));
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(frame.dpiY));
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    if (l.hasAlpha) {
-        const uint16_t extra =
-            (l.format & BitmapFormatAlphaNonpremultiplied) ? EXTRASAMPLE_UNASSALPHA : EXTRASAMPLE_ASSOCALPHA;
-        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(1), &extra);
-    }
-    const QByteArray icc =
-        (l.calibrated ? calibratedColorSpace() : QColorSpace(QColorSpace::SRgb)).iccProfile();
-    if (!icc.isEmpty())
-        TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
+    tiffpages::PageInfo info;
+    info.width = uint32_t(l.width);
+    info.height = uint32_t(l.height);
+    info.samplesPerPixel = uint16_t(l.samplesPerPixel);
+    info.bitsPerSample = uint16_t(l.bitsPerSample);
+    info.sampleFormat =
+        (l.format & BitmapFormatFloatingPointSamples) ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT;
+    info.sampleFormatStated = true;
+    info.extraSample =
+        (l.format & BitmapFormatAlphaNonpremultiplied) ? EXTRASAMPLE_UNASSALPHA : EXTRASAMPLE_ASSOCALPHA;
+    info.compression = COMPRESSION_LZW;
+    info.rowsPerStrip =
+        uint32_t(std::max(1, 65536 / std::max(1, l.width * l.samplesPerPixel * bytesPerSample)));
+    info.resolutionUnit = RESUNIT_INCH;
+    info.xResolution = float(frame.dpiX);
+    info.yResolution = float(frame.dpiY);
+    info.iccProfile = (l.calibrated ? calibratedColorSpace() : QColorSpace(QColorSpace::SRgb)).iccProfile();
 
-    // Rows go out packed, red, green, blue (alpha) in that order, whatever the memory layout.
     const int pixelBytes = l.bitsPerPixel / 8;
-    const int alphaFirst = l.hasAlpha && (l.format & BitmapFormatAlphaFirst);
-    std::vector<unsigned char> row(size_t(l.width) * l.samplesPerPixel * bytesPerSample);
-    for (int y = 0; y < l.height; ++y) {
-        const unsigned char *src = frame.pixels->data() + qsizetype(y) * l.bytesPerRow;
-        for (int x = 0; x < l.width; ++x) {
-            const unsigned char *p = src + qsizetype(x) * pixelBytes;
-            unsigned char *out = row.data() + size_t(x) * l.samplesPerPixel * bytesPerSample;
-            for (int s = 0; s < l.samplesPerPixel; ++s) {
-                const int from = alphaFirst ? (s == 3 ? 0 : s + 1) : s;
-                std::memcpy(out + s * bytesPerSample, p + from * bytesPerSample, size_t(bytesPerSample));
-            }
-        }
-        if (TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) < 0)
-            return false;
-    }
-    return TIFFWriteDirectory(tif) != 0;
+    const bool alphaFirst = l.hasAlpha && (l.format & BitmapFormatAlphaFirst);
+    std::shared_ptr<PixelBuffer> pixels = frame.pixels;
+    auto row =
+        std::make_shared<std::vector<unsigned char>>(size_t(l.width) * l.samplesPerPixel * bytesPerSample);
+    return {info, [=](uint32_t y) -> const unsigned char * {
+                const unsigned char *src = pixels->data() + qsizetype(y) * l.bytesPerRow;
+                for (int x = 0; x < l.width; ++x) {
+                    const unsigned char *p = src + qsizetype(x) * pixelBytes;
+                    unsigned char *out = row->data() + size_t(x) * l.samplesPerPixel * bytesPerSample;
+                    for (int s = 0; s < l.samplesPerPixel; ++s) {
+                        const int from = alphaFirst ? (s == 3 ? 0 : s + 1) : s;
+                        std::memcpy(out + s * bytesPerSample, p + from * bytesPerSample,
+                                    size_t(bytesPerSample));
+                    }
+                }
+                return row->data();
+            }};
 }
 
-std::shared_ptr<PixelBuffer> readDirectPage(TIFF *tif, int width, int height, uint16_t spp, uint16_t bps,
-                                            uint16_t format, bool premultiplied, bool calibrated)
+// The pixel layout a page is read into: as stored, or the converted 8-bit RGBA.
+PixelLayout layoutFor(const tiffpages::PageInfo &page, bool calibrated)
 {
     PixelLayout l;
-    l.width = width;
-    l.height = height;
-    l.samplesPerPixel = spp;
-    l.hasAlpha = spp == 4;
-    l.bitsPerSample = bps;
-    l.format = (format == SAMPLEFORMAT_IEEEFP ? unsigned(BitmapFormatFloatingPointSamples) : 0u) |
+    l.width = int(page.width);
+    l.height = int(page.height);
+    l.calibrated = calibrated;
+    if (page.converted)
+        return l;
+    const bool premultiplied = !(page.extraSampleStated && page.extraSample == EXTRASAMPLE_UNASSALPHA);
+    l.samplesPerPixel = page.samplesPerPixel;
+    l.hasAlpha = page.samplesPerPixel == 4;
+    l.bitsPerSample = page.bitsPerSample;
+    l.format = (page.sampleFormat == SAMPLEFORMAT_IEEEFP ? unsigned(BitmapFormatFloatingPointSamples) : 0u) |
                (l.hasAlpha && !premultiplied ? unsigned(BitmapFormatAlphaNonpremultiplied) : 0u);
-    l.calibrated = calibrated;
-    auto pixels = PixelBuffer::create(l);
-    if (!pixels || TIFFScanlineSize(tif) > pixels->layout().bytesPerRow)
-        return nullptr;
-    for (int y = 0; y < height; ++y)
-        if (TIFFReadScanline(tif, pixels->data() + qsizetype(y) * pixels->layout().bytesPerRow, uint32_t(y),
-                             0) < 0)
-            return nullptr;
-    return pixels;
+    return l;
 }
 
-std::shared_ptr<PixelBuffer> readConvertedPage(TIFF *tif, int width, int height, bool calibrated)
+double dotsPerInch(float resolution, uint16_t unit)
 {
-    PixelLayout l;
-    l.width = width;
-    l.height = height;
-    l.calibrated = calibrated;
-    auto pixels = PixelBuffer::create(l);
-    if (!pixels)
-        return nullptr;
-    std::vector<uint32_t> raster(size_t(width) * size_t(height));
-    if (!TIFFReadRGBAImageOriented(tif, uint32_t(width), uint32_t(height), raster.data(), ORIENTATION_TOPLEFT,
-                                   0))
-        return nullptr;
-    for (int y = 0; y < height; ++y) {
-        unsigned char *out = pixels->data() + qsizetype(y) * pixels->layout().bytesPerRow;
-        for (int x = 0; x < width; ++x) {
-            const uint32_t v = raster[size_t(y) * width + x];
-            out[4 * x] = uint8_t(TIFFGetR(v));
-            out[4 * x + 1] = uint8_t(TIFFGetG(v));
-            out[4 * x + 2] = uint8_t(TIFFGetB(v));
-            out[4 * x + 3] = uint8_t(TIFFGetA(v));
-        }
-    }
-    return pixels;
+    const double dpi = unit == RESUNIT_CENTIMETER ? resolution * 2.54f : resolution;
+    return dpi > 0 ? dpi : 72;
 }
 
 } // namespace
 
-bool isTiff(const QByteArray &bytes) { return tiffmemory::isTiff(bytes); }
+bool isTiff(const QByteArray &bytes)
+{
+    return tiffpages::isTiff(bytes);
+}
 
 QByteArray encodeTiff(const std::vector<ImageFrame> &frames)
 {
-    if (frames.empty())
-        return {};
-    tiffmemory::Buffer file;
-    TIFF *tif = tiffmemory::open(file, "w");
-    if (!tif)
-        return {};
-    bool ok = true;
-    for (const ImageFrame &f : frames)
-        ok = ok && f.pixels && writePage(tif, f);
-    TIFFClose(tif);
-    if (!ok) {
-        qCWarning(lcHostKit) << "cannot encode an image of" << frames.size() << "pages as TIFF";
+    std::vector<tiffpages::SourcePage> pages;
+    for (const ImageFrame &f : frames) {
+        if (!f.pixels) {
+            pages.clear();
+            break;
+        }
+        pages.push_back(sourcePage(f));
+    }
+    const std::optional<QByteArray> bytes = pages.empty() ? std::nullopt : tiffpages::encode(pages);
+    if (!bytes) {
+        if (!frames.empty())
+            qCWarning(lcHostKit) << "cannot encode an image of" << frames.size() << "pages as TIFF";
         return {};
     }
-    return file.bytes;
+    return *bytes;
 }
 
 std::optional<std::vector<ImageFrame>> decodeTiff(const QByteArray &bytes)
 {
-    if (!isTiff(bytes))
-        return std::nullopt;
-    tiffmemory::Buffer file{bytes, 0};
-    TIFF *tif = tiffmemory::open(file, "r");
-    if (!tif)
-        return std::nullopt;
+    tiffpages::Limits limits;
+    limits.maxSide = 32768;
+    limits.wideSamples = true;
     std::vector<ImageFrame> frames;
-    bool ok = true;
-    do {
-        uint32_t w = 0, h = 0;
-        uint16_t spp = 0, bps = 0, photometric = 0, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
-        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
-        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-        TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
-        TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
-        TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-        TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
-        TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
-        uint16_t extraCount = 0;
-        uint16_t *extra = nullptr;
-        TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
-        const bool premultiplied = !(extraCount > 0 && extra && extra[0] == EXTRASAMPLE_UNASSALPHA);
-        uint32_t iccSize = 0;
-        void *icc = nullptr;
-        bool calibrated = false;
-        if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc && iccSize > 0)
-            calibrated = QColorSpace::fromIccProfile(QByteArray(static_cast<const char *>(icc),
-                                                                int(iccSize))) == calibratedColorSpace();
-        float dpiX = 72, dpiY = 72;
-        uint16_t unit = RESUNIT_INCH;
-        TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
-        if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &dpiX) && unit == RESUNIT_CENTIMETER)
-            dpiX *= 2.54f;
-        if (TIFFGetField(tif, TIFFTAG_YRESOLUTION, &dpiY) && unit == RESUNIT_CENTIMETER)
-            dpiY *= 2.54f;
-        if (w == 0 || h == 0 || w > 32768 || h > 32768) {
-            ok = false;
-            break;
-        }
-        const bool direct = photometric == PHOTOMETRIC_RGB && planar == PLANARCONFIG_CONTIG &&
-                            (spp == 3 || spp == 4) &&
-                            ((format == SAMPLEFORMAT_UINT && (bps == 8 || bps == 16)) ||
-                             (format == SAMPLEFORMAT_IEEEFP && bps == 32 && spp == 4));
-        std::shared_ptr<PixelBuffer> pixels =
-            direct ? readDirectPage(tif, int(w), int(h), spp, bps, format, premultiplied, calibrated)
-                   : readConvertedPage(tif, int(w), int(h), calibrated);
-        if (!pixels) {
-            ok = false;
-            break;
-        }
-        frames.push_back({pixels, dpiX > 0 ? dpiX : 72, dpiY > 0 ? dpiY : 72});
-    } while (TIFFReadDirectory(tif));
-    TIFFClose(tif);
+    const bool ok = tiffpages::decode(bytes, limits, [&](const tiffpages::PageInfo &page) {
+        const bool calibrated = !page.iccProfile.isEmpty() &&
+                                QColorSpace::fromIccProfile(page.iccProfile) == calibratedColorSpace();
+        std::shared_ptr<PixelBuffer> pixels = PixelBuffer::create(layoutFor(page, calibrated));
+        if (!pixels)
+            return std::optional<tiffpages::RowTarget>();
+        frames.push_back({pixels, dotsPerInch(page.xResolution, page.resolutionUnit),
+                          dotsPerInch(page.yResolution, page.resolutionUnit)});
+        return std::optional<tiffpages::RowTarget>({pixels->data(), pixels->layout().bytesPerRow});
+    });
     if (!ok || frames.empty())
         return std::nullopt;
     return frames;

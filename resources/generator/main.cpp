@@ -3,7 +3,7 @@
 // nothing, when the vocabulary has errors.
 // tintora-resgen --bundle-images <folder>: paints the helper bundle's own images into that folder.
 #include "foundation/plistio.h"
-#include "hostimagewriter.h"
+#include "imagepainter/hostimagewriter.h"
 #include "vocabulary/generatedresources.h"
 #include "vocabulary/vocabulary.h"
 

@@ -2,6 +2,7 @@
 
 #include "common/bundleimagenames.h"
 #include "common/hexstring.h"
+#include "common/hostparts.h"
 #include "keypath.h"
 
 #include <QHash>
@@ -76,12 +77,12 @@ void place(HostAssetLists &lists, const QString &path, const PlistValue &value)
 {
     const int part = keypath::partIndex(path);
     QStringList parts = keypath::components(path);
-    if (part == 0) {
+    if (part == hostparts::kMAResources) {
         parts.prepend(QStringLiteral("AssetSets"));
         keypath::insert(lists.resources, parts, value);
-    } else if (part == 1) {
+    } else if (part == hostparts::kMAGUI) {
         keypath::insert(lists.gui, parts.mid(1), value);
-    } else if (part == 3) {
+    } else if (part == hostparts::kMAMixer) {
         keypath::insert(lists.mixer, parts.mid(1), value);
     }
 }
@@ -133,7 +134,7 @@ HostAssetLists hostAssetLists(const Vocabulary &v, int code)
         if (admitted(h.keyPath, code))
             place(lists, h.keyPath.path, h.value);
     }
-    if (code <= 16)
+    if (!hostparts::existsIn(hostparts::kMAMixer, code))
         lists.mixer = PlistDict();
     return lists;
 }
@@ -207,7 +208,7 @@ std::vector<HostImage> hostImages(const Vocabulary &v, int code)
         const int side = image.fileName.contains(QLatin1String("@2x")) ? 32 : 16;
         image.size = p.size.isEmpty() ? QSize(side, side) : p.size;
 
-        const QStringList strings = p.colors + sourceColorStrings(v, p.name, code >= 17);
+        const QStringList strings = p.colors + sourceColorStrings(v, p.name, code >= hostversion::k10_7_0);
         QSet<QString> seen;
         for (const QString &s : strings) {
             if (seen.contains(s))

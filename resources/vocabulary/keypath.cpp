@@ -1,11 +1,10 @@
+#include "common/hostparts.h"
 #include "keypath.h"
 
 namespace keypath {
 
 namespace {
 
-const QString kParts[] = {QString(), QStringLiteral("MAGUI"), QStringLiteral("AudioPlugin"),
-                          QStringLiteral("MAMixer"), QStringLiteral("MAGInstrumentsUI")};
 
 QString firstComponent(const QString &path)
 {
@@ -18,16 +17,18 @@ QString firstComponent(const QString &path)
 int partIndex(const QString &path)
 {
     const QString first = firstComponent(path);
-    for (int i = 1; i < 5; ++i) {
-        if (first == kParts[i])
-            return i;
+    for (const hostparts::Part &part : hostparts::kParts) {
+        if (part.index != hostparts::kMAResources && first == QLatin1String(part.keyPrefix))
+            return part.index;
     }
-    return 0;
+    return hostparts::kMAResources;
 }
 
 QString partKey(int index)
 {
-    return index >= 0 && index < 5 ? kParts[index] : QString();
+    if (!hostparts::isValidIndex(index))
+        return QString();
+    return QString::fromLatin1(hostparts::kParts[index].keyPrefix);
 }
 
 Home homeOf(const QString &path)
@@ -41,9 +42,9 @@ Home homeOf(const QString &path)
     if (path == QLatin1String(kTrackGridsKeyPath) || path == QLatin1String(kPluginGroupsKeyPath))
         return Home::Sentinel;
     const int part = partIndex(path);
-    if (part == 2)
+    if (part == hostparts::kPluginHelper)
         return Home::PluginHelper;
-    if (part != 0)
+    if (part != hostparts::kMAResources)
         return Home::AssetList;
     // A root path walks "AssetSets" from its first component; names with no dot (the image
     // nodes' "AssetSets:Windows:..." identities) are no entry of it.
@@ -54,15 +55,11 @@ VersionGate placeGate(const QString &path)
 {
     switch (homeOf(path)) {
     case Home::Catalogue:
-        return {17, INT_MAX};
+        return {hostversion::k10_7_0, INT_MAX};
     case Home::GenerativeCatalogue:
-        return {29, INT_MAX};
+        return {hostparts::part(hostparts::kMAGenerativeInstrumentsUI).firstCode, INT_MAX};
     case Home::AssetList:
-        if (partIndex(path) == 3)
-            return {17, INT_MAX};
-        if (partIndex(path) == 4)
-            return {29, INT_MAX};
-        return {};
+        return {hostparts::kParts[partIndex(path)].firstCode, INT_MAX};
     default:
         return {};
     }

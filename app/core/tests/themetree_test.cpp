@@ -200,8 +200,7 @@ TEST(ThemeTree, flattenWritesTheLongOrTheShortForm)
     grid.insert("trackGridSettings", PlistValue(PlistDict{{"TracksBackgroundMode", PlistValue(1)}}));
     PlistDict groups = leaf("Asset Sets:PluginGroups", {}, "Groups");
     groups.insert("pluginGroups", PlistValue(PlistArray{
-                                      PlistValue(PluginGroup::initWithId(QUuid::createUuid(), "G", "", "", "",
-                                                                         "", "", "", "", 1, {"0x1:0x2:0x3"})
+                                      PlistValue(PluginGroup::initWithId(QUuid::createUuid(), "G", {}, 1, {"0x1:0x2:0x3"})
                                                      ->toPlistDictionary())}));
     PlistDict image = leaf("Colors.Image", PlistValue(srgb(5, 5, 5, 100)), "Image");
     image.insert("imageCollection", PlistValue(PlistDict{{"a.tif", PlistValue(srgb(1, 1, 1, 100))}}));

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <sys/stat.h>
 
 namespace {
@@ -147,6 +150,62 @@ TEST(PathTables, separateBackupsPerHostRelease)
     const QString b = startWithHost("12.0.1").backupResourceFolderPaths()[0];
     EXPECT_NE(a, b);
     EXPECT_TRUE(b.contains("/Tintora/Qorv/12.0.1/"));
+}
+
+namespace {
+
+// Every path table, each as one readable line, to compare whole states.
+std::vector<std::string> pathTables(const Utility &u)
+{
+    std::vector<std::string> lines;
+    for (const QStringList &table :
+         {u.logicProFrameworkPaths(), u.logicProFrameworkImagesPaths(), u.logicFrameworkAssetPlistPaths(),
+          u.backupResourceFolderPaths(), u.backupImagesFolderPaths(), u.backupAssetPlistPaths(),
+          u.frameworkNamePrefixes()})
+        lines.push_back(QString::number(table.size()).append(": ").append(table.join(" | ")).toStdString());
+    return lines;
+}
+
+} // namespace
+
+TEST(PathTables, sameAsOnce_whenInitialisedTwice)
+{
+    Utility &u = startWithHost("11.0.0");
+    const std::vector<std::string> once = pathTables(u);
+    const std::optional<PlistDict> colours = u.defaultImageNodeColors();
+    ASSERT_EQ(u.frameworkNamePrefixes().size(), 5);
+
+    u.initializeFrameworkInfo();
+    u.initDefaultImageNodeColors();
+    EXPECT_EQ(pathTables(u), once);
+    EXPECT_EQ(u.defaultImageNodeColors(), colours);
+}
+
+TEST(PathTables, readerSeesWholeTables_whileAnotherThreadReinitialises)
+{
+    Utility &u = startWithHost("10.7.8");
+    const std::vector<std::string> expected = pathTables(u);
+    const QStringList paths = u.logicProFrameworkPaths();
+    const QStringList prefixes = u.frameworkNamePrefixes();
+    std::atomic<bool> done = false;
+    std::atomic<int> torn = 0;
+    std::thread reader([&] {
+        while (!done) {
+            const std::shared_ptr<const Utility::Tables> snapshot = u.tables();
+            if (snapshot->frameworkNamePrefixes.size() != 5 || snapshot->backupAssetPlistPaths.size() != 5)
+                ++torn;
+            if (u.logicProFrameworkPaths() != paths || u.frameworkNamePrefixes() != prefixes)
+                ++torn;
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        u.initializeFrameworkInfo();
+        u.initDefaultImageNodeColors();
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(pathTables(u), expected);
 }
 
 TEST(DefaultNodeColours, byVersionCode)

@@ -111,7 +111,7 @@ TEST(VTNodeData, copyIsDetachedButSharesPluginGroups)
     r->setImageCollection(PlistDict{{"img.tif", PlistValue("sRGBColor:{0,0,0,100}")}});
     r->setTrackGridSettings(PlistDict{{"TracksGridAutomatic", PlistValue(true)}});
     r->setBackupColorNameRef(PlistValue("sRGBColor:{9,9,9,100}"));
-    auto group = PluginGroup::initWithId(QUuid::createUuid(), "G", "", "", "", "", "", "", "", 2, {});
+    auto group = PluginGroup::initWithId(QUuid::createUuid(), "G", {}, 2, {});
     r->setPluginGroups(PluginGroupList{group});
     r->setImage(redSquare());
 
@@ -150,8 +150,9 @@ TEST(VTNodeData, archiveRoundTripLeavesTheRecordInvisible)
     r->setIsHidden(true);
     r->setImage(redSquare());
     r->setTrackGridSettings(PlistDict{{"TracksBackgroundMode", PlistValue(1)}});
-    r->setPluginGroups(PluginGroupList{PluginGroup::initWithId(QUuid::createUuid(), "G", "a", "b", "c", "d",
-                                                               "e", "f", "g", 3, {"0x1:0x2:0x3"})});
+    r->setPluginGroups(PluginGroupList{PluginGroup::initWithId(QUuid::createUuid(), "G",
+                                                               {"a", "b", "c", "d", "e", "f", "g"}, 3,
+                                                               {"0x1:0x2:0x3"})});
 
     const PlistDict archive = r->encodeWithCoder();
     EXPECT_FALSE(archive.contains("isImageNodeContainPlistPath")); // false is not written
@@ -351,7 +352,7 @@ TEST(PluginGroup, styleTableAndItsDefaults)
         {-1, "icon_dot", "Dot", "MAMixer:mixer_insert_audio_custom", "Plugin_dot"},
     };
     for (const Case &c : cases) {
-        const auto g = PluginGroup::initWithId(std::nullopt, "", "", "", "", "", "", "", "", c.style, {});
+        const auto g = PluginGroup::initWithId(std::nullopt, "", {}, c.style, {});
         EXPECT_EQ(PluginGroup::iconNameForStyle(c.style), c.icon) << c.style;
         EXPECT_EQ(PluginGroup::nameOfStyle(c.style), c.label) << c.style;
         EXPECT_EQ(PluginGroup::colorButtonImageForStyle(c.style), c.button) << c.style;
@@ -365,8 +366,15 @@ TEST(PluginGroup, dictionaryRoundTripKeepsEveryField)
 {
     const QUuid id = QUuid::createUuid();
     const auto g =
-        PluginGroup::initWithId(id, "Reverbs", "sRGBColor:{1,1,1,100}", "sRGBColor:{2,2,2,100}", "c3", "",
-                                "c5", "c6", "c7", 6, {"0x61756678:0x72766232:0x6170706C", "0x1:0x2:0x3"});
+        PluginGroup::initWithId(id, "Reverbs",
+                                {.onColor = "sRGBColor:{1,1,1,100}",
+                                 .offColor = "sRGBColor:{2,2,2,100}",
+                                 .onTextColor = "c3",
+                                 .offTextColor = "",
+                                 .dimTextColor = "c5",
+                                 .onIconColor = "c6",
+                                 .offIconColor = "c7"},
+                                6, {"0x61756678:0x72766232:0x6170706C", "0x1:0x2:0x3"});
     const PlistDict d = g->toPlistDictionary();
     EXPECT_EQ(d.size(), 11);
     EXPECT_EQ(d.value("id"), PlistValue(id.toString(QUuid::WithoutBraces).toUpper()));
@@ -416,7 +424,7 @@ TEST(PluginGroup, readingTakesOnlyWellTypedValues)
 
 TEST(PluginGroup, insertButtonEntriesTakeTheSourceColour)
 {
-    const auto g = PluginGroup::initWithId(std::nullopt, "", "", "", "", "", "", "", "", 2, {});
+    const auto g = PluginGroup::initWithId(std::nullopt, "", {}, 2, {});
     const auto node = VTNodeData::create();
     node->setImageCollection(
         PlistDict{{"MAMixer:mixer_insert_audio_dot.tif", PlistValue("sRGBColor:{1,1,1,100}")},
@@ -432,4 +440,32 @@ TEST(PluginGroup, insertButtonEntriesTakeTheSourceColour)
     node->setImageCollection(others);
     g->updateImageCollectionSourceColor(*node, "sRGBColor:{0,0,0,100}");
     EXPECT_EQ(*node->imageCollection(), others);
+}
+
+TEST(VTNodeData, snapshotHoldsEveryFieldAsSet)
+{
+    const auto d = VTNodeData::create();
+    d->setName(QStringLiteral("Fader"));
+    d->setDisplayName(std::nullopt);
+    d->setImageNodeType(QStringLiteral("gradient"));
+    d->setIsHidden(true);
+    d->setContainer(false);
+    d->setColorNameRef(PlistValue("sRGBColor:{1,2,3,100}"));
+    d->setKeyPathValue(QStringLiteral("MAMixer.Colors.Strip"));
+    d->setKeyPathValue(QStringLiteral("Colors.Strip"));
+
+    const VTNodeData::Record r = d->snapshot();
+    EXPECT_EQ(r.name, QStringLiteral("Fader"));
+    EXPECT_FALSE(r.displayName.has_value());
+    EXPECT_EQ(r.imageNodeType, QStringLiteral("gradient"));
+    EXPECT_TRUE(r.isHidden);
+    EXPECT_FALSE(r.container);
+    EXPECT_TRUE(r.expandable); // a new record's default
+    EXPECT_TRUE(r.isVisible);
+    EXPECT_EQ(r.colorNameRef, PlistValue("sRGBColor:{1,2,3,100}"));
+    EXPECT_EQ(r.keyPaths, (QStringList{"MAMixer.Colors.Strip", "Colors.Strip"}));
+
+    // Later writes leave a taken snapshot as it was.
+    d->setName(QStringLiteral("Knob"));
+    EXPECT_EQ(r.name, QStringLiteral("Fader"));
 }

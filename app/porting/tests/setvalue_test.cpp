@@ -149,7 +149,11 @@ TEST(TrackGridPreferences, anApplyWritesWorkspaceColoursAndTheBrightModeForADark
     const PlistDict settings{{"TracksBackgroundMode", PlistValue(0)},
                              {"TracksGridAutomatic", PlistValue(false)},
                              {"arrangeWorkspaceDarkColor", PlistValue("sRGBColor:{20,20,20,100}")}};
-    ColorizeThemeHelper::UpdateTrackGridPreferences(settings, &collection, "sRGBColor:{10,20,30,100}", &d, &d, nullptr);
+    ColorizeThemeHelper::UpdateTrackGridPreferences({.settings = settings,
+                                                     .collection = &collection,
+                                                     .contentBarBGColor = "sRGBColor:{10,20,30,100}",
+                                                     .dictionary = &d,
+                                                     .backupDict = &d});
 
     EXPECT_EQ(collection.value("Asset_Car.Colors/ArrangeWorkspaceColor"), Color::srgb(10 / 255.0, 20 / 255.0, 30 / 255.0, 1));
     EXPECT_EQ(collection.value("Asset_Car.Colors/ArrangeWorkspaceBrightColor"), Color::srgb(20 / 255.0, 20 / 255.0, 20 / 255.0, 1));
@@ -166,8 +170,11 @@ TEST(TrackGridPreferences, withoutHostPreferencesTheColoursStillGoIn)
     startWithHost("12.0.1");
     AssetCarColorCollection collection;
     PlistDict d;
-    ColorizeThemeHelper::UpdateTrackGridPreferences(PlistDict{{"TracksBackgroundMode", PlistValue(1)}}, &collection,
-                                                    "sRGBColor:{10,20,30,100}", &d, &d, nullptr);
+    ColorizeThemeHelper::UpdateTrackGridPreferences({.settings = PlistDict{{"TracksBackgroundMode", PlistValue(1)}},
+                                                     .collection = &collection,
+                                                     .contentBarBGColor = "sRGBColor:{10,20,30,100}",
+                                                     .dictionary = &d,
+                                                     .backupDict = &d});
     EXPECT_EQ(collection.value("Asset_Car.Colors/ArrangeWorkspaceBrightColor"),
               Color::srgb(178 / 255.0, 178 / 255.0, 178 / 255.0, 1));
     EXPECT_FALSE(QFileInfo::exists(standardpaths::preferencesFile("com.apple.logic10")));

@@ -1,12 +1,13 @@
 #include "hostinstaller.h"
 
+#include "common/hostparts.h"
 #include "common/hostversion.h"
 #include "common/versioncompare.h"
 #include "foundation/filecopy.h"
 #include "foundation/plistio.h"
 #include "foundation/standardpaths.h"
 #include "hostcatalogue.h"
-#include "hostimagewriter.h"
+#include "imagepainter/hostimagewriter.h"
 #include "vocabulary/generatedresources.h"
 #include "vocabulary/vocabulary.h"
 
@@ -34,18 +35,21 @@ QString resourcesOf(const QString &app, const char *framework)
                      .arg(QLatin1String(framework));
 }
 
-QString imagesFolder(const QString &app, int part, int code)
+QString resourcesOf(const QString &app, hostparts::Index part)
 {
-    switch (part) {
-    case 1:
-        return resourcesOf(app, "MAGUI") + QStringLiteral("/Base.lproj");
-    case 3:
-        return resourcesOf(app, "MAMixer") + (code < 25 ? QStringLiteral("/Base.lproj") : QString());
-    case 4:
-        return resourcesOf(app, "MAGenerativeInstrumentsUI");
-    default:
-        return resourcesOf(app, "MAResources");
-    }
+    return resourcesOf(app, hostparts::part(part).name);
+}
+
+QString imagesFolder(const QString &app, hostparts::Index part, int code)
+{
+    const QString resources = resourcesOf(app, part);
+    return hostparts::imagesInBase(part, code) ? resources + QStringLiteral("/Base.lproj") : resources;
+}
+
+// The host's asset list of a place, in its framework.
+QString assetListOf(const QString &app, hostparts::Index part)
+{
+    return resourcesOf(app, part) + QLatin1Char('/') + QLatin1String(hostparts::part(part).assetList);
 }
 
 bool isStandIn(const QString &app)
@@ -150,16 +154,15 @@ std::optional<QString> writeProgram(const QString &contents)
 bool writeFrameworks(const QString &app, const QString &shortVersion, int code)
 {
     bool ok = QDir().mkpath(app + QStringLiteral("/Contents/PlugIns/MIDI Device Plug-ins"));
-    for (int part : {0, 1, 3, 4}) {
-        if ((part == 3 && code <= 16) || (part == 4 && code <= 28))
-            continue;
-        ok = ok && QDir().mkpath(imagesFolder(app, part, code));
+    for (const hostparts::Part &part : hostparts::kParts) {
+        if (hostparts::isHostFramework(part.index) && hostparts::existsIn(part.index, code))
+            ok = ok && QDir().mkpath(imagesFolder(app, part.index, code));
     }
-    for (const char *framework : {"MAResources", "MAGUI", "MAMixer", "MAGenerativeInstrumentsUI"}) {
-        const QString resources = resourcesOf(app, framework);
-        if (!ok || !QFileInfo(resources).isDir())
+    for (const hostparts::Part &part : hostparts::kParts) {
+        const QString resources = resourcesOf(app, part.index);
+        if (!ok || !hostparts::isHostFramework(part.index) || !QFileInfo(resources).isDir())
             continue;
-        const QString name = QLatin1String(framework);
+        const QString name = QLatin1String(part.name);
         ok = plist::writeFile(resources + QStringLiteral("/Info.plist"),
                               PlistValue(PlistDict{{QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.apple.") + name},
                                                    {QStringLiteral("CFBundleName"), name},
@@ -172,27 +175,24 @@ bool writeFrameworks(const QString &app, const QString &shortVersion, int code)
 bool writeAssets(const Vocabulary &v, const QString &app, int code)
 {
     const generated::HostAssetLists lists = generated::hostAssetLists(v, code);
-    bool ok = plist::writeFile(resourcesOf(app, "MAResources") + QStringLiteral("/MAResourcesMapping.plist"),
-                               PlistValue(lists.resources));
-    ok = ok && plist::writeFile(resourcesOf(app, "MAGUI") + QStringLiteral("/MAGUIAssetMapping.plist"),
-                                PlistValue(lists.gui));
-    if (code > 16) {
-        ok =
-            ok && plist::writeFile(resourcesOf(app, "MAMixer") + QStringLiteral("/MAMixerAssetMapping.plist"),
-                                   PlistValue(lists.mixer));
-        ok = ok && hostcatalogue::write(resourcesOf(app, "MAResources") + QStringLiteral("/Assets.car"),
+    bool ok = plist::writeFile(assetListOf(app, hostparts::kMAResources), PlistValue(lists.resources));
+    ok = ok && plist::writeFile(assetListOf(app, hostparts::kMAGUI), PlistValue(lists.gui));
+    if (hostparts::existsIn(hostparts::kMAMixer, code)) {
+        ok = ok && plist::writeFile(assetListOf(app, hostparts::kMAMixer), PlistValue(lists.mixer));
+        ok = ok && hostcatalogue::write(resourcesOf(app, hostparts::kMAResources) +
+                                            QStringLiteral("/Assets.car"),
                                         generated::catalogueColors(v, code, generated::Catalogue::Resources));
     }
-    if (code > 28) {
+    if (hostparts::existsIn(hostparts::kMAGenerativeInstrumentsUI, code)) {
         ok = ok && hostcatalogue::write(
-                       resourcesOf(app, "MAGenerativeInstrumentsUI") + QStringLiteral("/Assets.car"),
+                       resourcesOf(app, hostparts::kMAGenerativeInstrumentsUI) + QStringLiteral("/Assets.car"),
                        generated::catalogueColors(v, code, generated::Catalogue::GenerativeInstruments));
     }
     for (const generated::HostImage &image : generated::hostImages(v, code)) {
         if (!ok)
             break;
-        ok = hostimagewriter::write(imagesFolder(app, image.part, code) + QLatin1Char('/') + image.fileName,
-                                    image);
+        const QString folder = imagesFolder(app, hostparts::Index(image.part), code);
+        ok = hostimagewriter::write(folder + QLatin1Char('/') + image.fileName, image);
     }
     return ok;
 }

@@ -25,7 +25,7 @@ using namespace standin;
 namespace {
 
 // Hosts up to 12.0.0 load the in-host bundle as one of their own plug-ins.
-constexpr int kNewestPlugInHostCode = 32;
+constexpr int kNewestPlugInHostCode = hostversion::k12_0_0;
 constexpr char kDocumentDidOpen[] = "CLgDocumentControllerNotification_documentDidOpen";
 
 Obj defaultCenter()

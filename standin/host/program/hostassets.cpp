@@ -5,6 +5,7 @@
 
 #include "hostmethods.h"
 
+#include "common/hostparts.h"
 #include "foundation/plistio.h"
 #include "hostkit/colors.h"
 
@@ -13,9 +14,17 @@
 
 namespace {
 
-QString resources(const QString &app, const char *framework)
+// A place's asset list in the host's framework.
+QString assetList(const QString &app, hostparts::Index index)
 {
-    return app + QStringLiteral("/Contents/Frameworks/%1.framework/Versions/A/Resources/").arg(QLatin1String(framework));
+    const hostparts::Part &part = hostparts::part(index);
+    return app + QStringLiteral("/Contents/Frameworks/%1.framework/Versions/A/Resources/%2")
+                     .arg(QLatin1String(part.name), QLatin1String(part.assetList));
+}
+
+bool isPrefix(const QString &component, hostparts::Index index)
+{
+    return component == QLatin1String(hostparts::part(index).keyPrefix);
 }
 
 PlistDict readList(const QString &path)
@@ -53,11 +62,11 @@ std::optional<Color> parseHostColor(const QString &text)
 HostAssets HostAssets::read(const QString &app)
 {
     HostAssets a;
-    a.m_root = readList(resources(app, "MAResources") + QStringLiteral("MAResourcesMapping.plist"))
+    a.m_root = readList(assetList(app, hostparts::kMAResources))
                    .value(QStringLiteral("AssetSets"))
                    .toDict();
-    a.m_gui = readList(resources(app, "MAGUI") + QStringLiteral("MAGUIAssetMapping.plist"));
-    a.m_mixer = readList(resources(app, "MAMixer") + QStringLiteral("MAMixerAssetMapping.plist"));
+    a.m_gui = readList(assetList(app, hostparts::kMAGUI));
+    a.m_mixer = readList(assetList(app, hostparts::kMAMixer));
     return a;
 }
 
@@ -65,10 +74,10 @@ const PlistValue &HostAssets::value(const QString &keyPath) const
 {
     QStringList parts = keyPath.split(QLatin1Char('.'));
     const PlistDict *list = &m_root;
-    if (parts.size() > 1 && parts.first() == QLatin1String("MAGUI")) {
+    if (parts.size() > 1 && isPrefix(parts.first(), hostparts::kMAGUI)) {
         list = &m_gui;
         parts.removeFirst();
-    } else if (parts.size() > 1 && parts.first() == QLatin1String("MAMixer")) {
+    } else if (parts.size() > 1 && isPrefix(parts.first(), hostparts::kMAMixer)) {
         list = &m_mixer;
         parts.removeFirst();
     }

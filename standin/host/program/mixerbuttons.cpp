@@ -5,6 +5,7 @@
 
 #include "mixerclasses.h"
 
+#include "common/hostparts.h"
 #include "hostkit/coregraphics.h"
 
 #include <QImage>
@@ -32,14 +33,15 @@ struct PlugInData
 const Slot<ButtonData> g_button("MAButtonNode", "_button");
 const Slot<PlugInData> g_plugIn("MAPlugInDescription", "_plugIn");
 
-// The button's set in the host's lists: MAGUI's up to version code 16, MAMixer's after.
+// The button's set in the host's lists: MAGUI's in hosts without the mixer framework, MAMixer's after.
 QString setKeyPath(rt::Id button, const char *field)
 {
     QString path = hk::qstr(g_button(button).assetSetPath);
     if (path.isEmpty())
         return {};
     return QStringLiteral("%1.AssetSets.%2.%3")
-        .arg(QLatin1String(hostVersionCode() <= 16 ? "MAGUI" : "MAMixer"), path, QLatin1String(field));
+        .arg(QLatin1String(hostparts::part(hostparts::mixerSetsPart(hostVersionCode())).keyPrefix), path,
+             QLatin1String(field));
 }
 
 Obj assetObject(const QString &keyPath)
@@ -94,9 +96,11 @@ rt::Value buttonImageForState(rt::Id self, rt::Sel, std::int64_t)
         return {};
     const Obj host = rt::send<Obj>(rt::lookUpClass("NSBundle"), "mainBundle"_sel);
     const QString frameworks = hk::qstr(rt::send<Obj>(host, "bundlePath"_sel)) + QStringLiteral("/Contents/Frameworks/");
-    for (const char *framework : {"MAResources", "MAMixer", "MAGUI"}) {
-        const Obj bundle = rt::send<Obj>(rt::lookUpClass("NSBundle"), "bundleWithPath:"_sel,
-                                         hk::str(frameworks + QLatin1String(framework) + QLatin1String(".framework")).get());
+    for (const hostparts::Index part : {hostparts::kMAResources, hostparts::kMAMixer, hostparts::kMAGUI}) {
+        const QString framework =
+            frameworks + QLatin1String(hostparts::part(part).name) + QLatin1String(".framework");
+        const Obj bundle =
+            rt::send<Obj>(rt::lookUpClass("NSBundle"), "bundleWithPath:"_sel, hk::str(framework).get());
         if (const Obj image = rt::send<Obj>(bundle, "imageForResource:"_sel, hk::str(name).get()))
             return image;
     }

@@ -5,6 +5,7 @@
 
 #include "mixerclasses.h"
 
+#include "common/hostparts.h"
 #include "hostkit/coregraphics.h"
 #include "hostkit/drawing.h"
 
@@ -144,7 +145,7 @@ void nodeDrawRect(rt::Id, rt::Sel, rt::Rect, rt::Id) {}
 
 // MAStripNode
 
-const char *stripList() { return g_versionCode <= 16 ? "MAGUI" : "MAMixer"; }
+const char *stripList() { return hostparts::part(hostparts::mixerSetsPart(g_versionCode)).keyPrefix; }
 Obj stripBackgroundColor(rt::Id, rt::Sel) { return mixerAssetColor(QStringLiteral("%1.Colors.ChannelStrip_BG").arg(QLatin1String(stripList()))); }
 Obj stripHighlightedBackgroundColor(rt::Id, rt::Sel)
 {

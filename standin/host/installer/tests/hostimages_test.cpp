@@ -1,7 +1,7 @@
 #include "common/hexstring.h"
 #include "common/hostversion.h"
 #include "foundation/standardpaths.h"
-#include "hostimagewriter.h"
+#include "imagepainter/hostimagewriter.h"
 #include "hostinstaller.h"
 #include "vocabulary/generatedresources.h"
 

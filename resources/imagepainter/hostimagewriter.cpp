@@ -1,14 +1,11 @@
 #include "hostimagewriter.h"
 
 #include "common/recolourmarkers.h"
-
 #include "foundation/atomicfile.h"
-#include "hostinstallerlogging.h"
+#include "tiffpages/tiffpages.h"
 
 #include <QBuffer>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include <QLoggingCategory>
 #include <cmath>
 #include <tiffio.h>
 
@@ -16,57 +13,42 @@ namespace hostimagewriter {
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcImagePainter, "tintora.imagepainter")
+
 int byte(double v)
 {
     return int(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
 }
 
-bool writeTiffPage(TIFF *tiff, const QImage &image, int dpi)
+tiffpages::SourcePage tiffPage(const QImage &image, int dpi)
 {
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-    const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(rgba.width()));
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(rgba.height()));
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(4));
-    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, uint16_t(1), extra);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
-    TIFFSetField(tiff, TIFFTAG_ORIENTATION, uint16_t(ORIENTATION_TOPLEFT));
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(rgba.height()));
-    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_INCH));
-    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, float(dpi));
-    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, float(dpi));
-    for (int y = 0; y < rgba.height(); ++y) {
-        if (TIFFWriteScanline(tiff, const_cast<uchar *>(rgba.constScanLine(y)), uint32_t(y), 0) < 0)
-            return false;
-    }
-    return TIFFWriteDirectory(tiff) != 0;
+    tiffpages::PageInfo info;
+    info.width = uint32_t(rgba.width());
+    info.height = uint32_t(rgba.height());
+    info.samplesPerPixel = 4;
+    info.bitsPerSample = 8;
+    info.extraSample = EXTRASAMPLE_UNASSALPHA;
+    info.compression = COMPRESSION_NONE;
+    info.rowsPerStrip = uint32_t(rgba.height());
+    info.resolutionUnit = RESUNIT_INCH;
+    info.xResolution = float(dpi);
+    info.yResolution = float(dpi);
+    return {info, [rgba](uint32_t y) {
+                return rgba.constScanLine(int(y));
+            }};
 }
 
 std::optional<QByteArray> encodeTiff(const generated::HostImage &image)
 {
-    // libtiff writes to a file; encode in a private folder, so the host only ever sees whole files.
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return std::nullopt;
-    const QString path = dir.filePath(QStringLiteral("image.tif"));
-    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    if (!tiff)
-        return std::nullopt;
-    bool ok = true;
-    for (int page = 0; page < image.pages && ok; ++page) {
+    std::vector<tiffpages::SourcePage> pages;
+    for (int page = 0; page < image.pages; ++page) {
         const int scale = page + 1;
-        for (int layer = 0; layer < image.layers && ok; ++layer)
-            ok = writeTiffPage(tiff, paint(image.colors, image.size * scale, image.markers, layer, image.layers),
-                               72 * scale);
+        for (int layer = 0; layer < image.layers; ++layer)
+            pages.push_back(tiffPage(
+                paint(image.colors, image.size * scale, image.markers, layer, image.layers), 72 * scale));
     }
-    TIFFClose(tiff);
-    QFile file(path);
-    if (!ok || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+    return tiffpages::encode(pages);
 }
 
 } // namespace
@@ -128,7 +110,7 @@ bool write(const QString &path, const generated::HostImage &image)
 {
     const std::optional<QByteArray> bytes = encode(image);
     if (!bytes) {
-        qCWarning(lcHostInstaller) << "cannot encode" << image.name;
+        qCWarning(lcImagePainter) << "cannot encode" << image.name;
         return false;
     }
     return atomicfile::write(path, *bytes);
