@@ -244,7 +244,7 @@ bool Utility::RestoreLogicState()
             }
         }
     }
-    ColorizeThemeHelper::UpdateTrackGridPreferences(std::nullopt, nullptr, QString(), nullptr, nullptr, nullptr);
+    ColorizeThemeHelper::UpdateTrackGridPreferences({});
     if (!ok)
         qCWarning(lcPorting) << "the host was not restored completely";
     return ok;
