@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "foundation/memoryreuse.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -21,6 +23,7 @@ struct PortingBenchmarkHooks
 
 inline int runPortingBenchmarks(int argc, char **argv, QTemporaryDir &root, const PortingBenchmarkHooks &hooks = {})
 {
+    foundation::retainFreedMemory(); // as the application does
     setenv("HOME", QFile::encodeName(root.path()).constData(), 1);
     setenv("XDG_DATA_HOME", QFile::encodeName(root.path() + "/data").constData(), 1);
     setenv("XDG_CONFIG_HOME", QFile::encodeName(root.path() + "/config").constData(), 1);

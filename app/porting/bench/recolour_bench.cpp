@@ -214,7 +214,6 @@ int main(int argc, char **argv)
 {
     QTemporaryDir root;
     g_root = &root;
-    imagefile::retainFreedMemory(); // as the application does
     RatioReporter reporter;
     const auto prepare = [] {
         for (const int scale : kScales)
