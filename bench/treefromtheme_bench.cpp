@@ -5,6 +5,7 @@
 // has it, else a synthetic tree of a few hundred leaves. Arg 0: binary property list, 1: XML.
 #include "crypto/crypto.h"
 #include "foundation/json.h"
+#include "foundation/memoryreuse.h"
 #include "foundation/plistio.h"
 #include "nstreenodeutility.h"
 
@@ -140,6 +141,7 @@ BENCHMARK(BM_ParseFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
+    foundation::retainFreedMemory(); // as the application does
     // Never the real home: the theme utility fills a theme folder on first use.
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tintora-bench-XXXXXX"));
     const QByteArray base = QFile::encodeName(root.path());

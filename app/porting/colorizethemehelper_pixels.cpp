@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -231,101 +232,292 @@ struct PassInput
     bool markers;
 };
 
-void pixelPass(MyNSBitmapImageRep &bitmap, const PassInput &in, std::optional<Color> &previous)
+// One pixel's straight colour, its HSV worked out on first use.
+struct PixelColor
+{
+    uint8_t r = 0, g = 0, b = 0, a = 0;
+    std::optional<Hsv> hsvCache;
+
+    const Hsv &hsv()
+    {
+        if (!hsvCache) {
+            hsvCache.emplace();
+            RGBtoHSV(float(r), float(g), float(b), &hsvCache->h, &hsvCache->s, &hsvCache->v);
+        }
+        return *hsvCache;
+    }
+    uint32_t packedRgb() const { return uint32_t(r) << 16 | uint32_t(g) << 8 | b; }
+};
+
+// What a pass needs of its colours, worked out once: source colours as packed RGB where a pixel
+// can equal them exactly, their alpha table entries, and the HSV of the border, off-source and
+// rectangle colours.
+struct PassTables
+{
+    std::vector<std::optional<uint32_t>> exactSource; // none: no pixel equals that source
+    std::vector<std::optional<float>> sourceAlpha;
+    std::optional<Hsv> borderHsv;
+    Hsv offSourceHsv;
+    Color offSource;
+    std::vector<Hsv> rectHsv;
+    std::vector<uint32_t> mixMarkers; // packed RGB
+};
+
+// A component a pixel byte equals exactly (component * 255 == byte), if any.
+std::optional<uint32_t> exactByte(double component)
+{
+    const double scaled = component * 255.0;
+    if (!(scaled >= 0.0 && scaled <= 255.0) || scaled != std::floor(scaled))
+        return std::nullopt;
+    return uint32_t(scaled);
+}
+
+PassTables buildPassTables(const PassInput &in)
+{
+    const ColorLists &lists = in.lists;
+    PassTables t;
+    for (const Color &s : lists.sources) {
+        const auto r = exactByte(s.r), g = exactByte(s.g), b = exactByte(s.b);
+        t.exactSource.push_back(r && g && b ? std::optional<uint32_t>(*r << 16 | *g << 8 | *b) : std::nullopt);
+        t.sourceAlpha.push_back(lists.alphaFor(s));
+    }
+    if (in.border)
+        t.borderHsv = hsvOfColor(*in.border);
+    t.offSource = lists.offSource.value_or(Color::calibrated(0, 0, 0, 0));
+    t.offSourceHsv = hsvOfColor(t.offSource);
+    for (const RectToSourceColorData &r : in.rects)
+        t.rectHsv.push_back(r.sourceColor() ? hsvOfColor(*r.sourceColor()) : Hsv{});
+    for (const MarkerMix &m : kMixMarkers)
+        t.mixMarkers.push_back(uint32_t(m.r) << 16 | uint32_t(m.g) << 8 | m.b);
+    return t;
+}
+
+struct RectOutcome
+{
+    bool claimed = false;
+    std::optional<Color> result;
+};
+
+// The rectangles holding (x, y) that have a replacement colour claim the pixel; the first that
+// matches it recolours it.
+RectOutcome rectStage(const PassInput &in, const PassTables &t, int x, int y, PixelColor &px)
+{
+    const Parameters &p = in.params;
+    RectOutcome out;
+    for (size_t i = 0; i < in.rects.size() && !out.result; ++i) {
+        const RectToSourceColorData &rec = in.rects[i];
+        const QRectF &r = rec.mRect();
+        if (!(x >= r.x() && y >= r.y() && x < r.x() + r.width() && y < r.y() + r.height()))
+            continue;
+        if (!rec.suggestedColor())
+            continue;
+        if (rec.sourceColor() && hueMatches(t.rectHsv[i], px.hsv(), p.hueMargin, p.brightnessMargin)) {
+            out.result = ColorizeThemeHelper::GetNewBlendColor(*rec.sourceColor(), *rec.suggestedColor(), px.r, px.g,
+                                                               px.b, px.a, p.maxBrightnessMargin, p.maxHueMargin,
+                                                               in.lists.alphaFor(*rec.sourceColor()), false);
+        } else if (in.border) {
+            if (hueMatches(*t.borderHsv, px.hsv(), p.hueMargin, p.brightnessMargin))
+                out.result = ColorizeThemeHelper::GetNewBlendColor(*in.border, *rec.suggestedColor(), px.r, px.g,
+                                                                   px.b, px.a, p.maxBrightnessMargin, p.maxHueMargin,
+                                                                   std::nullopt, true);
+        } else if (p.createOnStateBorder) {
+            if (hueMatches(t.offSourceHsv, px.hsv(), p.hueMargin, p.brightnessMargin))
+                out.result = ColorizeThemeHelper::GetNewBlendColor(t.offSource, *rec.suggestedColor(), px.r, px.g,
+                                                                   px.b, px.a, p.maxBrightnessMargin, p.maxHueMargin,
+                                                                   std::nullopt, false);
+        }
+        out.claimed = true;
+    }
+    return out;
+}
+
+// The source colours in order, the first that matches wins; the markers are tried once, after the
+// first source that does not match exactly.
+std::optional<Color> sourceStage(const PassInput &in, const PassTables &t, PixelColor &px,
+                                 std::optional<Color> &previous)
 {
     const ColorLists &lists = in.lists;
     const Parameters &p = in.params;
-    const uchar *pixels = bitmap.bitmapData();
-    const int format = bitmap.bitmapFormat();
-    const qsizetype bytesPerRow = bitmap.bytesPerRow();
-    const int bitsPerPixel = bitmap.bitsPerPixel();
-    const bool hasAlpha = bitmap.hasAlpha();
-    const std::optional<Hsv> borderHsv = in.border ? std::optional<Hsv>(hsvOfColor(*in.border)) : std::nullopt;
-    const Hsv offSourceHsv = hsvOfColor(lists.offSource.value_or(Color::calibrated(0, 0, 0, 0)));
-    const Color offSource = lists.offSource.value_or(Color::calibrated(0, 0, 0, 0));
-    std::vector<Hsv> rectHsv;
-    for (const RectToSourceColorData &r : in.rects)
-        rectHsv.push_back(r.sourceColor() ? hsvOfColor(*r.sourceColor()) : Hsv{});
-    const bool rectStage = in.withParameters && !in.rects.empty();
-    const float width = float(bitmap.width()), height = float(bitmap.height());
-
-    for (int y = 0; float(y) < height; ++y) {
-        for (int x = 0; float(x) < width; ++x) {
-            uint8_t px[4];
-            ColorizeThemeHelper::colorAtX(x, y, px, pixels, format, bytesPerRow, bitsPerPixel, hasAlpha);
-            const uint8_t R = px[0], G = px[1], B = px[2], A = px[3];
-            if (A == 0)
-                continue;
-            std::optional<Hsv> pixelHsv; // worked out on first use
-            const auto hsv = [&]() -> const Hsv & {
-                if (!pixelHsv) {
-                    pixelHsv.emplace();
-                    RGBtoHSV(float(R), float(G), float(B), &pixelHsv->h, &pixelHsv->s, &pixelHsv->v);
-                }
-                return *pixelHsv;
-            };
-            std::optional<Color> result;
-            bool claimed = false;
-
-            if (rectStage) {
-                for (size_t i = 0; i < in.rects.size() && !result; ++i) {
-                    const RectToSourceColorData &rec = in.rects[i];
-                    const QRectF &r = rec.mRect();
-                    if (!(x >= r.x() && y >= r.y() && x < r.x() + r.width() && y < r.y() + r.height()))
-                        continue;
-                    if (!rec.suggestedColor())
-                        continue;
-                    if (rec.sourceColor() && hueMatches(rectHsv[i], hsv(), p.hueMargin, p.brightnessMargin)) {
-                        result = ColorizeThemeHelper::GetNewBlendColor(
-                            *rec.sourceColor(), *rec.suggestedColor(), R, G, B, A, p.maxBrightnessMargin,
-                            p.maxHueMargin, lists.alphaFor(*rec.sourceColor()), false);
-                    } else if (in.border) {
-                        if (hueMatches(*borderHsv, hsv(), p.hueMargin, p.brightnessMargin))
-                            result = ColorizeThemeHelper::GetNewBlendColor(*in.border, *rec.suggestedColor(), R, G, B,
-                                                                           A, p.maxBrightnessMargin, p.maxHueMargin,
-                                                                           std::nullopt, true);
-                    } else if (p.createOnStateBorder) {
-                        if (hueMatches(offSourceHsv, hsv(), p.hueMargin, p.brightnessMargin))
-                            result = ColorizeThemeHelper::GetNewBlendColor(offSource, *rec.suggestedColor(), R, G, B,
-                                                                           A, p.maxBrightnessMargin, p.maxHueMargin,
-                                                                           std::nullopt, false);
-                    }
-                    claimed = true;
-                }
-                if (claimed && !result)
-                    continue;
-            }
-
-            if (!result && !lists.sources.empty()) {
-                bool markersTried = false;
-                for (size_t j = 0; j < lists.sources.size() && !result; ++j) {
-                    const Color &s = lists.sources[j];
-                    const Color &t = lists.targets[j];
-                    if (in.withParameters) {
-                        if (hueMatches(lists.sourceHsv[j], hsv(), p.hueMargin, p.brightnessMargin))
-                            result = ColorizeThemeHelper::GetNewBlendColor(s, t, R, G, B, A, p.maxBrightnessMargin,
-                                                                           p.maxHueMargin, lists.alphaFor(s), false);
-                        continue;
-                    }
-                    if (s.r * 255.0 == double(R) && s.g * 255.0 == double(G) && s.b * 255.0 == double(B)) {
-                        const std::optional<float> f = lists.alphaFor(s);
-                        const double alpha =
-                            f ? double(float(t.a) - float(*f - float(A / 255.0))) : A / 255.0 * t.a;
-                        result = ColorizeThemeHelper::pixelColorWithRed(t.r, t.g, t.b, alpha);
-                        if (in.markers && !(lists.symbolSource && s == *lists.symbolSource))
-                            previous = result;
-                        continue;
-                    }
-                    if (in.markers && !markersTried) {
-                        markersTried = true;
-                        result = markerColor(lists, R, G, B, A, previous);
-                    }
-                }
-            }
-            if (result)
-                bitmap.setColor(*result, x, y);
+    std::optional<Color> result;
+    bool markersTried = false;
+    for (size_t j = 0; j < lists.sources.size() && !result; ++j) {
+        const Color &s = lists.sources[j];
+        const Color &target = lists.targets[j];
+        if (in.withParameters) {
+            if (hueMatches(lists.sourceHsv[j], px.hsv(), p.hueMargin, p.brightnessMargin))
+                result = ColorizeThemeHelper::GetNewBlendColor(s, target, px.r, px.g, px.b, px.a,
+                                                               p.maxBrightnessMargin, p.maxHueMargin,
+                                                               t.sourceAlpha[j], false);
+            continue;
+        }
+        if (t.exactSource[j] == px.packedRgb()) {
+            const std::optional<float> &f = t.sourceAlpha[j];
+            const double alpha = f ? double(float(target.a) - float(*f - float(px.a / 255.0))) : px.a / 255.0 * target.a;
+            result = ColorizeThemeHelper::pixelColorWithRed(target.r, target.g, target.b, alpha);
+            if (in.markers && !(lists.symbolSource && s == *lists.symbolSource))
+                previous = result;
+            continue;
+        }
+        if (in.markers && !markersTried) {
+            markersTried = true;
+            result = markerColor(lists, px.r, px.g, px.b, px.a, previous);
         }
     }
+    return result;
+}
+
+// How the pixels of one stored value are recoloured outside the rectangles. Worked out once per
+// distinct value in a pass: the result depends on nothing else, except for the mix markers, which
+// blend with the colour that came before.
+struct Decision
+{
+    enum class Kind : uint8_t { Keep, Write, ReadsPrevious };
+    Kind kind = Kind::Keep;
+    bool setsPrevious = false;
+    uchar bytes[4] = {};
+    PixelColor pixel;
+    Color previous; // when setsPrevious
+};
+
+class DecisionCache
+{
+public:
+    // The index of the decision for key, or -1 with the slot to fill.
+    int32_t find(uint32_t key, size_t &slot) const
+    {
+        for (slot = hash(key);; slot = (slot + 1) & m_mask) {
+            if (m_index[slot] < 0 || m_keys[slot] == key)
+                return m_index[slot];
+        }
+    }
+    int32_t add(uint32_t key, size_t slot, Decision &&decision)
+    {
+        const auto index = int32_t(m_decisions.size());
+        m_decisions.push_back(std::move(decision));
+        m_keys[slot] = key;
+        m_index[slot] = index;
+        if (m_decisions.size() * 2 > m_keys.size())
+            grow();
+        return index;
+    }
+    Decision &operator[](int32_t index) { return m_decisions[size_t(index)]; }
+
+private:
+    size_t hash(uint32_t key) const { return size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 32) & m_mask; }
+    void grow()
+    {
+        const std::vector<uint32_t> keys = std::move(m_keys);
+        const std::vector<int32_t> index = std::move(m_index);
+        m_keys.assign(keys.size() * 2, 0);
+        m_index.assign(keys.size() * 2, -1);
+        m_mask = m_keys.size() - 1;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (index[i] < 0)
+                continue;
+            size_t slot;
+            find(keys[i], slot);
+            m_keys[slot] = keys[i];
+            m_index[slot] = index[i];
+        }
+    }
+
+    std::vector<uint32_t> m_keys = std::vector<uint32_t>(256, 0);
+    std::vector<int32_t> m_index = std::vector<int32_t>(256, -1);
+    size_t m_mask = 255;
+    std::vector<Decision> m_decisions;
+};
+
+Decision decide(MyNSBitmapImageRep &bitmap, const PassInput &in, const PassTables &t, const uchar *stored)
+{
+    Decision d;
+    uint8_t px[4];
+    ColorizeThemeHelper::colorAtX(0, 0, px, stored, bitmap.bitmapFormat(), 0, bitmap.bitsPerPixel(),
+                                  bitmap.hasAlpha());
+    d.pixel.r = px[0], d.pixel.g = px[1], d.pixel.b = px[2], d.pixel.a = px[3];
+    if (d.pixel.a == 0 || in.lists.sources.empty())
+        return d;
+    if (in.markers && !in.withParameters && in.lists.symbol &&
+        std::find(t.mixMarkers.begin(), t.mixMarkers.end(), d.pixel.packedRgb()) != t.mixMarkers.end()) {
+        d.kind = Decision::Kind::ReadsPrevious;
+        return d;
+    }
+    // Nothing read the colour before, so a value left here was set by this pixel.
+    std::optional<Color> previous;
+    const std::optional<Color> result = sourceStage(in, t, d.pixel, previous);
+    if (result) {
+        d.kind = Decision::Kind::Write;
+        bitmap.pixelBytes(*result, d.bytes);
+    }
+    if (previous) {
+        d.setsPrevious = true;
+        d.previous = *previous;
+    }
+    return d;
+}
+
+// One pass over the pixels, N bytes each: each distinct stored value is decided once, and runs of
+// one value reuse the last decision.
+template <size_t N>
+void pixelPassOf(MyNSBitmapImageRep &bitmap, const PassInput &in, std::optional<Color> &previous)
+{
+    const PassTables tables = buildPassTables(in);
+    const bool rectStageOn = in.withParameters && !in.rects.empty();
+    const int width = bitmap.width(), height = bitmap.height();
+    const qsizetype bytesPerRow = bitmap.bytesPerRow();
+    uchar *pixels = bitmap.mutableBitmapData(); // taken once: no detach check per pixel
+    DecisionCache cache;
+    int32_t last = -1;
+    uint32_t lastKey = 0;
+
+    for (int y = 0; y < height; ++y) {
+        uchar *row = pixels + y * bytesPerRow;
+        for (int x = 0; x < width; ++x) {
+            uchar *stored = row + size_t(x) * N;
+            uint32_t key = 0;
+            std::memcpy(&key, stored, N);
+            if (last < 0 || key != lastKey) {
+                size_t slot;
+                last = cache.find(key, slot);
+                if (last < 0)
+                    last = cache.add(key, slot, decide(bitmap, in, tables, stored));
+                lastKey = key;
+            }
+            Decision &d = cache[last];
+            if (d.pixel.a == 0)
+                continue;
+            if (rectStageOn) {
+                const RectOutcome rect = rectStage(in, tables, x, y, d.pixel);
+                if (rect.result) {
+                    bitmap.pixelBytes(*rect.result, stored);
+                    continue;
+                }
+                if (rect.claimed)
+                    continue;
+            }
+            switch (d.kind) {
+            case Decision::Kind::Keep:
+                break;
+            case Decision::Kind::Write:
+                std::memcpy(stored, d.bytes, N);
+                break;
+            case Decision::Kind::ReadsPrevious:
+                if (const std::optional<Color> result = sourceStage(in, tables, d.pixel, previous))
+                    bitmap.pixelBytes(*result, stored);
+                continue;
+            }
+            if (d.setsPrevious)
+                previous = d.previous;
+        }
+    }
+}
+
+void pixelPass(MyNSBitmapImageRep &bitmap, const PassInput &in, std::optional<Color> &previous)
+{
+    // The decoded layouts hold 4 bytes a pixel, or 3 without alpha.
+    if (bitmap.bitsPerPixel() == 32)
+        pixelPassOf<4>(bitmap, in, previous);
+    else
+        pixelPassOf<3>(bitmap, in, previous);
 }
 
 } // namespace
@@ -445,7 +637,7 @@ std::optional<QByteArray> ColorizeThemeHelper::applyTransformation(
                           : std::nullopt;
     std::optional<Color> previous;
     for (imagefile::Frame &frame : file->frames) {
-        MyNSBitmapImageRep bitmap(frame.image);
+        MyNSBitmapImageRep bitmap(std::move(frame.image)); // replaced below: no copy needed
         const Parameters params = readParameters(newBlendImageDict);
         const std::vector<RectToSourceColorData> rects =
             newBlendImageDict

@@ -3,6 +3,8 @@
 #include "portinglogging.h"
 #include "tiffpages/tiffpages.h"
 
+#include "foundation/memoryreuse.h"
+
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
@@ -11,9 +13,6 @@
 #include <cstring>
 #include <mutex>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <tiffio.h>
 
 namespace imagefile {
@@ -150,11 +149,7 @@ std::optional<QByteArray> encode(const File &file)
 
 void retainFreedMemory()
 {
-#ifdef __GLIBC__
-    // Set explicitly, these also stop the library's own threshold adjustment.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-#endif
+    foundation::retainFreedMemory();
 }
 
 Properties propertiesFor(const QImage &image, const Properties &model)

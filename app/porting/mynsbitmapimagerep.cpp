@@ -15,8 +15,8 @@ uchar toByte(double v)
 
 } // namespace
 
-MyNSBitmapImageRep::MyNSBitmapImageRep(const QImage &decoded)
-    : m_image(decoded)
+MyNSBitmapImageRep::MyNSBitmapImageRep(QImage decoded)
+    : m_image(std::move(decoded))
 {
     // The one place where a decoded layout becomes the reader's format flags.
     switch (m_image.format()) {
@@ -51,21 +51,30 @@ void MyNSBitmapImageRep::setColor(const Color &color, int x, int y)
 {
     if (x < 0 || y < 0 || x >= m_image.width() || y >= m_image.height())
         return;
-    if (!m_transformReady) {
-        const QColorSpace space = m_image.colorSpace();
-        if (space.isValid() && space != QColorSpace(QColorSpace::SRgb))
-            m_fromSRGB = QColorSpace(QColorSpace::SRgb).transformationToColorSpace(space);
-        m_transformReady = true;
-    }
-    uchar *p = m_image.scanLine(y) + qsizetype(x) * (m_image.depth() / 8);
+    pixelBytes(color, m_image.scanLine(y) + qsizetype(x) * (m_image.depth() / 8));
+}
+
+void MyNSBitmapImageRep::pixelBytes(const Color &color, uchar *out)
+{
+    prepareTransform();
     const int size = m_image.hasAlphaChannel() ? 4 : 3;
     if (m_lastColor && *m_lastColor == color) {
-        std::memcpy(p, m_lastBytes, size_t(size));
+        std::memcpy(out, m_lastBytes, size_t(size));
         return;
     }
-    store(color, p);
-    std::memcpy(m_lastBytes, p, size_t(size));
+    store(color, out);
+    std::memcpy(m_lastBytes, out, size_t(size));
     m_lastColor = color;
+}
+
+void MyNSBitmapImageRep::prepareTransform()
+{
+    if (m_transformReady)
+        return;
+    const QColorSpace space = m_image.colorSpace();
+    if (space.isValid() && space != QColorSpace(QColorSpace::SRgb))
+        m_fromSRGB = QColorSpace(QColorSpace::SRgb).transformationToColorSpace(space);
+    m_transformReady = true;
 }
 
 void MyNSBitmapImageRep::store(const Color &color, uchar *p)

@@ -18,7 +18,8 @@ public:
     enum FormatFlag { AlphaFirst = 1, AlphaNonpremultiplied = 2 };
 
     // Takes one of the decoded layouts of imagefile (anything else is converted to straight RGBA).
-    explicit MyNSBitmapImageRep(const QImage &decoded);
+    // An image handed over by move is written in place; a shared one is copied first.
+    explicit MyNSBitmapImageRep(QImage decoded);
 
     QString colorSpaceName();
 
@@ -32,11 +33,17 @@ public:
 
     // Stores a colour at (x, y), top-left origin. Components are limited to 0..1.
     void setColor(const Color &color, int x, int y);
+    // The bytes setColor stores for a colour, written to out (3 bytes, or 4 with alpha).
+    void pixelBytes(const Color &color, uchar *out);
+    // The pixels for writing in place, rows bytesPerRow() apart. Taken once per pass: every
+    // non-const access to the image checks whether it must detach.
+    uchar *mutableBitmapData() { return m_image.bits(); }
     const QImage &image() const { return m_image; }
     QImage &mutableImage() { return m_image; }
 
 private:
     void store(const Color &color, uchar *p);
+    void prepareTransform();
 
     QImage m_image;
     int m_bitmapFormat = 0;

@@ -46,8 +46,11 @@ R send(Id receiver, Sel selector, A &&...args)
 {
     if (!receiver)
         return detail::convertResult<R>(Value());
-    const std::array<Value, sizeof...(A)> argv{Value(std::forward<A>(args))...};
+    // The cache is read before the arguments are written: a load issued just after a store to an
+    // address with the same offset within a page waits for it, so the other order made the send's
+    // time depend on where the stack and the cache happened to lie.
     Imp imp = detail::findImp(receiver->isa(), selector);
+    const std::array<Value, sizeof...(A)> argv{Value(std::forward<A>(args))...};
     return detail::convertResult<R>(imp(receiver, selector, Args(argv)));
 }
 
@@ -72,8 +75,8 @@ R sendSuper(Class *definingClass, Id self, Sel selector, A &&...args)
     Class *super = definingClass ? definingClass->superclass() : nullptr;
     if (!super)
         return detail::convertResult<R>(Value());
+    Imp imp = detail::findImp(super, selector); // before the arguments, as in send
     const std::array<Value, sizeof...(A)> argv{Value(std::forward<A>(args))...};
-    Imp imp = detail::findImp(super, selector);
     return detail::convertResult<R>(imp(self, selector, Args(argv)));
 }
 

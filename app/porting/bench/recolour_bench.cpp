@@ -1,5 +1,7 @@
 // Recolouring every image node's image of a full stand-in host, against decoding and re-encoding
-// the same images unchanged (the floor). Arg = worker threads.
+// the same images unchanged (the floor). Args: scale (1: the stand-in's images; 4: four times their
+// width and height, as real hosts' images are larger), worker threads. Prints the ratio at each
+// scale and thread count, and the speed-up over one thread.
 #include "benchmain.h"
 #include "colorizethemehelper.h"
 #include "hostinstaller.h"
@@ -17,8 +19,10 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -43,7 +47,7 @@ void collect(const NSTreeNode *node, std::map<QString, VTNodeList> &images)
         collect(child.get(), images);
 }
 
-const std::vector<Work> &work()
+const std::vector<Work> &standInWork()
 {
     static const std::vector<Work> w = [] {
         const auto host = hostinstaller::install("12.0.1", g_root->path() + "/Applications");
@@ -67,10 +71,37 @@ const std::vector<Work> &work()
     return w;
 }
 
-template <typename F>
-void runAll(int threads, F &&each)
+// The same images with every frame enlarged by pixel repetition, so their colours stay exact.
+std::vector<Work> enlarged(int scale)
 {
-    const auto &items = work();
+    std::vector<Work> list;
+    for (const Work &item : standInWork()) {
+        std::optional<imagefile::File> file = imagefile::decode(item.bytes);
+        if (!file)
+            continue;
+        for (imagefile::Frame &frame : file->frames)
+            frame.image = frame.image.scaled(frame.image.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        if (const std::optional<QByteArray> bytes = imagefile::encode(*file))
+            list.push_back({item.name, *bytes, item.nodes});
+    }
+    return list;
+}
+
+const std::vector<Work> &work(int scale)
+{
+    if (scale == 1)
+        return standInWork();
+    static std::map<int, std::vector<Work>> byScale;
+    auto it = byScale.find(scale);
+    if (it == byScale.end())
+        it = byScale.emplace(scale, enlarged(scale)).first;
+    return it->second;
+}
+
+template <typename F>
+void runAll(int scale, int threads, F &&each)
+{
+    const auto &items = work(scale);
     if (threads == 1) {
         for (const Work &item : items)
             each(item);
@@ -89,30 +120,93 @@ void runAll(int threads, F &&each)
     pool.waitForDone();
 }
 
+constexpr int kScales[] = {1, 4};
+constexpr int kThreads[] = {1, 2, 4, 8};
+
+void scalesAndThreads(benchmark::internal::Benchmark *b)
+{
+    for (const int scale : kScales)
+        for (const int threads : kThreads)
+            b->Args({scale, threads});
+}
+
+void countPixels(benchmark::State &state)
+{
+    const auto &items = work(int(state.range(0)));
+    double pixels = 0;
+    for (const Work &item : items) {
+        if (const std::optional<imagefile::File> file = imagefile::decode(item.bytes))
+            for (const imagefile::Frame &frame : file->frames)
+                pixels += double(frame.image.width()) * frame.image.height();
+    }
+    state.counters["images"] = double(items.size());
+    state.counters["ns_per_pixel"] =
+        benchmark::Counter(pixels * double(state.iterations()) * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_RecolourEveryImage(benchmark::State &state)
 {
     const auto &helper = ColorizeThemeHelper::sharedInstance();
     for (auto _ : state) {
-        runAll(int(state.range(0)), [&](const Work &w) {
+        runAll(int(state.range(0)), int(state.range(1)), [&](const Work &w) {
             benchmark::DoNotOptimize(helper.applyTransformation(w.bytes, w.nodes, std::nullopt, w.name, false,
                                                                 std::nullopt, std::nullopt, nullptr, {}));
         });
     }
-    state.counters["images"] = double(work().size());
+    countPixels(state);
 }
-BENCHMARK(BM_RecolourEveryImage)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecolourEveryImage)->Apply(scalesAndThreads)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_DecodeEncodeUnchanged(benchmark::State &state)
 {
     for (auto _ : state) {
-        runAll(int(state.range(0)), [](const Work &w) {
+        runAll(int(state.range(0)), int(state.range(1)), [](const Work &w) {
             auto file = imagefile::decode(w.bytes);
             benchmark::DoNotOptimize(imagefile::encode(*file));
         });
     }
-    state.counters["images"] = double(work().size());
+    countPixels(state);
 }
-BENCHMARK(BM_DecodeEncodeUnchanged)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeEncodeUnchanged)->Apply(scalesAndThreads)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+class RatioReporter final : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs)
+            m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // With --benchmark_repetitions the medians are compared.
+    void printRatios() const
+    {
+        for (const int scale : kScales) {
+            for (const int threads : kThreads) {
+                const double recolour = time("BM_RecolourEveryImage", scale, threads);
+                const double floor = time("BM_DecodeEncodeUnchanged", scale, threads);
+                const double single = time("BM_RecolourEveryImage", scale, 1);
+                if (recolour > 0 && floor > 0 && single > 0)
+                    std::printf("scale %d, %d threads: recolour / decode+encode %.2fx (target: within 1.5x), "
+                                "speed-up over one thread %.2fx\n",
+                                scale, threads, recolour / floor, single / recolour);
+            }
+        }
+    }
+
+private:
+    double time(const char *name, int scale, int threads) const
+    {
+        const std::string base = std::string(name) + "/" + std::to_string(scale) + "/" + std::to_string(threads) +
+                                 "/real_time";
+        for (const std::string &key : {base + "_median", base})
+            if (auto it = m_times.find(key); it != m_times.end())
+                return it->second;
+        return 0;
+    }
+    std::map<std::string, double> m_times;
+};
 
 } // namespace
 
@@ -120,6 +214,10 @@ int main(int argc, char **argv)
 {
     QTemporaryDir root;
     g_root = &root;
-    imagefile::retainFreedMemory(); // as the application does
-    return runPortingBenchmarks(argc, argv, root);
+    RatioReporter reporter;
+    const auto prepare = [] {
+        for (const int scale : kScales)
+            work(scale);
+    };
+    return runPortingBenchmarks(argc, argv, root, {prepare, &reporter, [&] { reporter.printRatios(); }});
 }

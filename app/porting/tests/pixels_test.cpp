@@ -178,6 +178,54 @@ TEST(ApplyTransformation, markersAreTriedOncePerPixel)
     }
 }
 
+TEST(ApplyTransformation, mixMarkerBlendsWithTheColourBeforeIt)
+{
+    // One row: a shade that becomes the previous colour, a mix marker, a source pixel (whose target
+    // becomes the previous colour), the same mix marker again. Each mix takes the colour before it
+    // and the symbol colour by 0.4.
+    const VTNodeList nodes{
+        node(kImage, QStringLiteral("sRGBColor:{1,1,1,100}"), QStringLiteral("sRGBColor:{200,100,50,100}"),
+             QStringLiteral("on")),
+        node(kImage, QStringLiteral("sRGBColor:{2,2,2,100}"), QStringLiteral("sRGBColor:{0,0,255,100}"),
+             QStringLiteral("symbol")),
+        node(kImage, QStringLiteral("sRGBColor:{10,20,30,100}"), QStringLiteral("sRGBColor:{40,80,120,100}")),
+    };
+    QImage image = filled({4, 1}, QColor(100, 50, 0));
+    image.setPixelColor(1, 0, QColor(51, 0, 51));
+    image.setPixelColor(2, 0, QColor(10, 20, 30));
+    image.setPixelColor(3, 0, QColor(51, 0, 51));
+    const QImage out = recolour(image, nodes, std::nullopt, true);
+    EXPECT_EQ(pixel(out, 0, 0), stored(100 / 255.0, 50 / 255.0, 25 / 255.0));
+    EXPECT_EQ(pixel(out, 1, 0), stored(60 / 255.0, 30 / 255.0, 117 / 255.0));
+    EXPECT_EQ(pixel(out, 2, 0), stored(40 / 255.0, 80 / 255.0, 120 / 255.0));
+    EXPECT_EQ(pixel(out, 3, 0), stored(24 / 255.0, 48 / 255.0, 174 / 255.0));
+}
+
+TEST(ApplyTransformation, onlyTheSourceColourChangesAmongManyColours)
+{
+    // 1,024 distinct colours, one of them the source, in both pixel sizes.
+    for (const QImage::Format format : {QImage::Format_RGBA8888, QImage::Format_RGB888}) {
+        SCOPED_TRACE(format);
+        QImage image(64, 16, format);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixelColor(x, y, QColor(x * 4, y * 16, 7));
+        const QImage out = recolour(image,
+                                    {node(kImage, QStringLiteral("sRGBColor:{40,48,7,100}"),
+                                          QStringLiteral("sRGBColor:{0,0,0,100}"))},
+                                    std::nullopt);
+        int wrong = 0;
+        for (int y = 0; y < out.height(); ++y) {
+            for (int x = 0; x < out.width(); ++x) {
+                const QColor expected = x == 10 && y == 3 ? QColor(0, 0, 0) : QColor(x * 4, y * 16, 7);
+                wrong += pixel(out, x, y) != expected;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(pixel(out, 10, 3), QColor(0, 0, 0));
+    }
+}
+
 TEST(ApplyTransformation, rectangleClaimsItsPixels)
 {
     // Inside the rectangle, a pixel of the node's source colour that matches neither the

@@ -183,7 +183,10 @@ QJsonObject HostApplication::renderWindow(const QJsonObject &request)
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (image.isNull() || !image.save(&buffer, "PNG"))
+    // Tests compare pixels, not bytes: the fastest zlib level that still compresses. Qt takes a
+    // PNG quality q as level (100 - q) * 9 / 91, so 85 is level 1.
+    constexpr int kFastestCompressingQuality = 85;
+    if (image.isNull() || !image.save(&buffer, "PNG", kFastestCompressingQuality))
         return errorReply(QStringLiteral("window \"%1\" could not be drawn").arg(name));
     return okReply({{QStringLiteral("png"), QString::fromLatin1(png.toBase64())},
                     {QStringLiteral("width"), image.width()},

@@ -3,6 +3,8 @@
 
 #include "hostapplication.h"
 
+#include "foundation/memoryreuse.h"
+
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
@@ -35,6 +37,7 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    foundation::retainFreedMemory(); // before any thread, as the application does
     bool show = false;
     std::vector<char *> args;
     for (int i = 0; i < argc; ++i) {

@@ -5,6 +5,7 @@
 #include "arrangewindow.h"
 #include "hostapplication.h"
 
+#include "foundation/memoryreuse.h"
 #include "foundation/standardpaths.h"
 #include "hostinstaller.h"
 #include "hostkit/hostservices.h"
@@ -86,6 +87,7 @@ void isolate(const QString &root)
 
 int main(int argc, char **argv)
 {
+    foundation::retainFreedMemory(); // as the stand-in host and the application do
     QTemporaryDir root;
     if (!root.isValid())
         return 1;
