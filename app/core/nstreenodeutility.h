@@ -55,6 +55,8 @@ public:
 
     // A node's value as a colour: colour strings directly, "AssetRef:" references through the
     // asset dictionary and the tree. Reference loops give none.
+    // A chain of more references than this is treated like a loop; it also bounds the recursion.
+    static constexpr int kMaxReferenceChain = 256;
     static std::optional<Color> colorForKey(const PlistValue &key, const PlistDict &backupDict,
                                             const NSTreeNode *rootTreeNode, bool useSRGBColorSpace);
     static std::optional<Color> colorForKey(const PlistValue &key, const NSTreeNode *rootTreeNode);

@@ -25,9 +25,11 @@ void writeDictionary(const QString &path, const std::vector<std::pair<QString, h
 
 } // namespace
 
-void writeSelectedTheme(const QString &name)
+void writeSelectedTheme(const QString &name) { writeSelectedThemeValue(hk::str(name)); }
+
+void writeSelectedThemeValue(const hk::Obj &value)
 {
-    writeDictionary(exchange::applicationPreferencesFile(), {{QStringLiteral("kLastSelectedTheme"), hk::str(name)}});
+    writeDictionary(exchange::applicationPreferencesFile(), {{QStringLiteral("kLastSelectedTheme"), value}});
 }
 
 void writePluginHelper(const std::vector<std::pair<QString, hk::Obj>> &entries)
