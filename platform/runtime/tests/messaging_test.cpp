@@ -83,7 +83,7 @@ const Chain &chain()
 
 TEST(RuntimeMessaging, sendToNil_answersZeroOfEveryKindAndRunsNothing)
 {
-    const Chain &c = chain();
+    chain(); // the classes exist; nil answers without looking at them
     g_trace.clear();
     EXPECT_EQ(send<std::int64_t>(nullptr, "add:to:"_sel, 1, 2), 0);
     EXPECT_EQ(send<double>(nullptr, "alpha"_sel), 0.0);
