@@ -7,6 +7,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 # The order of the whole-binary runs; empty takes one from the clock (printed, to replay).
 SEED ?=
+# Test binaries left out of the whole-binary runs, e.g. SHUFFLE_SKIP="bundle_test;loader_test".
+SHUFFLE_SKIP ?=
 
 .PHONY: all bootstrap configure build run test test-sanitize clean
 
@@ -27,7 +29,7 @@ run: build
 # Every test case in its own process, then every test binary once whole and shuffled.
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
-	@cmake -DBUILD_DIR=$(BUILD_DIR) -DSEED=$(SEED) -P scripts/run-shuffled.cmake
+	@cmake -DBUILD_DIR=$(BUILD_DIR) -DSEED=$(SEED) "-DSKIP=$(SHUFFLE_SKIP)" -P scripts/run-shuffled.cmake
 
 # The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer in its own folder.
 # A sanitizer report fails the test that caused it.

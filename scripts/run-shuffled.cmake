@@ -2,10 +2,11 @@
 # gives its tests. ctest runs each case in its own process, which hides cases that depend on what an
 # earlier case in the same process left behind; this run catches them.
 #
-#   cmake -DBUILD_DIR=build [-DSEED=<n>] [-DEXTRA_ENV=VAR=value;...] -P scripts/run-shuffled.cmake
+#   cmake -DBUILD_DIR=build [-DSEED=<n>] [-DEXTRA_ENV=VAR=value;...] [-DSKIP=name;...] -P scripts/run-shuffled.cmake
 #
 # SEED defaults to one taken from the clock (printed, so a failing order can be replayed). EXTRA_ENV
-# is added to every binary's environment. Prints a closing line; fails when any binary fails.
+# is added to every binary's environment. SKIP names binaries not run (each is reported, and the
+# closing line counts them). Prints a closing line; fails when any binary that ran fails.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT BUILD_DIR)
@@ -65,9 +66,15 @@ endforeach()
 list(LENGTH binaries binary_count)
 message(STATUS "run-shuffled: ${binary_count} test binaries, seed ${SEED}")
 set(failed)
+set(skipped)
 foreach(binary IN LISTS binaries)
     string(MAKE_C_IDENTIFIER "${binary}" key)
     get_filename_component(name "${binary}" NAME)
+    if(name IN_LIST SKIP)
+        message(STATUS "run-shuffled: SKIPPED ${name}")
+        list(APPEND skipped "${name}")
+        continue()
+    endif()
     execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env_${key}} ${EXTRA_ENV}
                             "${binary}" --gtest_shuffle --gtest_random_seed=${SEED} --gtest_brief=1
                     WORKING_DIRECTORY "${dir_${key}}"
@@ -90,4 +97,7 @@ if(failed_count GREATER 0)
     message(FATAL_ERROR "run-shuffled: ${failed_count} of ${binary_count} test binaries failed run whole "
                         "and shuffled (seed ${SEED}): ${failed_names}")
 endif()
-message(STATUS "run-shuffled: all ${binary_count} test binaries passed run whole and shuffled (seed ${SEED})")
+list(LENGTH skipped skipped_count)
+math(EXPR ran_count "${binary_count} - ${skipped_count}")
+message(STATUS "run-shuffled: all ${ran_count} test binaries run passed whole and shuffled (seed ${SEED}), "
+               "${skipped_count} skipped")
