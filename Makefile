@@ -1,9 +1,16 @@
 # The two entry points: `make run` and `make test`. Each installs what is missing, configures and builds.
 BUILD_DIR ?= build
+SANITIZE_DIR ?= build-sanitize
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Extra CMake settings, e.g. CMAKE_ARGS=-DTINTORA_WERROR=ON as CI does.
+CMAKE_ARGS ?=
+# The order of the whole-binary runs; empty takes one from the clock (printed, to replay).
+SEED ?=
+# Test binaries left out of the whole-binary runs, e.g. SHUFFLE_SKIP="bundle_test;loader_test".
+SHUFFLE_SKIP ?=
 
-.PHONY: all bootstrap configure build run test fuzz-smoke clean
+.PHONY: all bootstrap configure build run test test-sanitize fuzz-smoke clean
 
 all: build
 
@@ -11,7 +18,7 @@ bootstrap:
 	@scripts/bootstrap
 
 configure: bootstrap
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
 
 build: configure
 	@cmake --build $(BUILD_DIR) --parallel $(JOBS)
@@ -21,8 +28,17 @@ run: configure
 	@cmake --build $(BUILD_DIR) --parallel $(JOBS) --target runnable
 	@scripts/run-tintora $(BUILD_DIR)
 
+# Every test case in its own process, then every test binary once whole and shuffled.
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
+	@cmake -DBUILD_DIR=$(BUILD_DIR) -DSEED=$(SEED) "-DSKIP=$(SHUFFLE_SKIP)" -P scripts/run-shuffled.cmake
+
+# The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer in its own folder.
+# A sanitizer report fails the test that caused it.
+test-sanitize: bootstrap
+	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTINTORA_SANITIZE=ON $(CMAKE_ARGS)
+	@cmake --build $(SANITIZE_DIR) --parallel $(JOBS)
+	@cd $(SANITIZE_DIR) && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure --parallel $(JOBS)
 
 # Each fuzz driver for a short time, in its own clang build folder (build-fuzz); not part of CI.
 FUZZ_BUILD_DIR ?= build-fuzz
@@ -31,4 +47,4 @@ fuzz-smoke: bootstrap
 	@JOBS=$(JOBS) scripts/fuzz-smoke $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

@@ -1,6 +1,10 @@
 // Shared main of every test executable: each process gets its own HOME and XDG folders in a
 // temporary folder, so no test reads or writes the real home, and a recording modal responder.
+// Before every test case the folders are emptied, the environment is put back as main set it, the
+// modal responder forgets its answers and the registered resets run, so a case sees the same
+// start whether it runs alone, first, or after any other case of the binary.
 #include "modalresponder.h"
+#include "testisolation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -9,6 +13,94 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace testsupport {
+
+namespace {
+
+std::mutex g_resetsMutex;
+
+std::vector<std::function<void()>> &resets()
+{
+    static std::vector<std::function<void()>> list;
+    return list;
+}
+
+} // namespace
+
+int addTestReset(std::function<void()> reset)
+{
+    std::lock_guard lock(g_resetsMutex);
+    resets().push_back(std::move(reset));
+    return int(resets().size());
+}
+
+} // namespace testsupport
+
+namespace {
+
+std::map<std::string, std::string> environmentNow()
+{
+    std::map<std::string, std::string> vars;
+    for (char **entry = environ; *entry; ++entry) {
+        const std::string text(*entry);
+        const size_t equals = text.find('=');
+        if (equals != std::string::npos)
+            vars.emplace(text.substr(0, equals), text.substr(equals + 1));
+    }
+    return vars;
+}
+
+class Isolation final : public testing::EmptyTestEventListener
+{
+public:
+    // folders: below root, emptied in order and made again.
+    Isolation(QString root, QStringList folders)
+        : m_root(std::move(root)), m_folders(std::move(folders)), m_environment(environmentNow())
+    {}
+
+    void OnTestStart(const testing::TestInfo &) override
+    {
+        restoreEnvironment();
+        for (const QString &folder : m_folders)
+            QDir(m_root + QLatin1Char('/') + folder).removeRecursively();
+        for (const QString &folder : m_folders)
+            QDir().mkpath(m_root + QLatin1Char('/') + folder);
+        QFile::setPermissions(m_root + QStringLiteral("/runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        testsupport::ModalResponder::current().reset();
+        std::vector<std::function<void()>> list;
+        {
+            std::lock_guard lock(testsupport::g_resetsMutex);
+            list = testsupport::resets();
+        }
+        for (const auto &reset : list)
+            reset();
+    }
+
+private:
+    void restoreEnvironment() const
+    {
+        for (const auto &[name, value] : environmentNow()) {
+            if (!m_environment.count(name))
+                unsetenv(name.c_str());
+        }
+        for (const auto &[name, value] : m_environment)
+            setenv(name.c_str(), value.c_str(), 1);
+    }
+
+    const QString m_root;
+    const QStringList m_folders;
+    const std::map<std::string, std::string> m_environment;
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -42,5 +134,9 @@ int main(int argc, char **argv)
     testsupport::ModalResponder::install(&responder);
 
     testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new Isolation(
+        root.path(),
+        {QStringLiteral("home"), QStringLiteral("runtime"), QStringLiteral("Applications"), QStringLiteral("tmp"),
+         QStringLiteral("home/.local/share"), QStringLiteral("home/.config"), QStringLiteral("home/.cache")}));
     return RUN_ALL_TESTS();
 }

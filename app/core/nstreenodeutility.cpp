@@ -11,7 +11,9 @@ NSTreeNodeUtility &NSTreeNodeUtility::sharedInstance()
     return instance;
 }
 
-NSTreeNodeUtility::NSTreeNodeUtility()
+NSTreeNodeUtility::NSTreeNodeUtility() = default;
+
+void NSTreeNodeUtility::loadFromHost()
 {
     Utility &u = Utility::sharedInstance();
     std::optional<PlistDict> backup = u.GetBackupAssetDictionary();
@@ -19,7 +21,7 @@ NSTreeNodeUtility::NSTreeNodeUtility()
         backup = u.GetAssetDictionary();
     if (!backup)
         qCInfo(lcThemeModel) << "no host asset dictionary: themes load without host default colours";
-    m_dictFromBackup = backup.value_or(PlistDict());
+    setDictFromBackup(backup.value_or(PlistDict()));
     CopyDefaulThemes();
 }
 

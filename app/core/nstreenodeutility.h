@@ -16,7 +16,14 @@ class VTNodeData;
 class NSTreeNodeUtility final
 {
 public:
+    // The application's instance. Creating it does nothing else: start-up calls loadFromHost once
+    // the host is recorded. Tests may make instances of their own.
     static NSTreeNodeUtility &sharedInstance();
+    NSTreeNodeUtility();
+
+    // Reads the host's asset dictionary (the backup copies, else the live files) as the default
+    // colours, then fills the user's theme folder with the built-in themes.
+    void loadFromHost();
 
     // The host's combined asset dictionary before any theme was applied; the default colours.
     PlistDict dictFromBackup() const;
@@ -58,6 +65,8 @@ public:
 
     // A node's value as a colour: colour strings directly, "AssetRef:" references through the
     // asset dictionary and the tree. Reference loops give none.
+    // A chain of more references than this is treated like a loop; it also bounds the recursion.
+    static constexpr int kMaxReferenceChain = 256;
     static std::optional<Color> colorForKey(const PlistValue &key, const PlistDict &backupDict,
                                             const NSTreeNode *rootTreeNode, bool useSRGBColorSpace);
     static std::optional<Color> colorForKey(const PlistValue &key, const NSTreeNode *rootTreeNode);
@@ -97,7 +106,6 @@ public:
     static std::optional<double> versionNumber(const PlistValue &version);
 
 private:
-    NSTreeNodeUtility();
     NSTreeNodeUtility(const NSTreeNodeUtility &) = delete;
     NSTreeNodeUtility &operator=(const NSTreeNodeUtility &) = delete;
 

@@ -13,8 +13,7 @@ const QString kAssetRef = QStringLiteral("AssetRef:");
 const QString kAssetRefColors = QStringLiteral("AssetRef:Colors.");
 const QString kDimTitleRef = QStringLiteral("AssetRef:Colors.Mixer.ChannelStrip_Insert_Audio_Title_Dim");
 
-// A chain of references longer than this is treated like a loop; it also bounds the recursion.
-constexpr int kMaxReferenceChain = 256;
+constexpr int kMaxReferenceChain = NSTreeNodeUtility::kMaxReferenceChain;
 
 bool isColorString(const QString &text)
 {

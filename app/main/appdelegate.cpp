@@ -1,6 +1,7 @@
 #include "appdelegate.h"
 
 #include "foundation/userdefaults.h"
+#include "nstreenodeutility.h"
 #include "utility.h"
 
 #include <QLabel>
@@ -22,6 +23,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     defaults.registerDefaults({{QStringLiteral("kLastSelectedTheme"), PlistValue("Default")},
                                {QStringLiteral("kLastSelectedThemeType"), PlistValue("Theme")},
                                {QStringLiteral("kTypeOfSearch"), PlistValue(0)}});
+
+    // The theme model's default colours and the built-in themes, once the host is recorded.
+    NSTreeNodeUtility::sharedInstance().loadFromHost();
 
     // Until the editor window exists, a small window shows the host in use.
     m_window = std::make_unique<QWidget>();

@@ -20,12 +20,15 @@
 #include <QRegularExpression>
 
 #include <mutex>
+#include <vector>
 
 namespace {
 
 
 std::mutex g_sharedMutex;
 std::unique_ptr<ColorizeThemeHelper> g_shared;
+// Instances replaced by resetSharedInstanceForTesting stay alive: a caller may still hold one.
+std::vector<std::unique_ptr<ColorizeThemeHelper>> g_retired;
 
 std::optional<QByteArray> readFile(const QString &path)
 {
@@ -93,7 +96,8 @@ ColorizeThemeHelper &ColorizeThemeHelper::sharedInstance()
 void ColorizeThemeHelper::resetSharedInstanceForTesting()
 {
     std::lock_guard lock(g_sharedMutex);
-    g_shared.reset();
+    if (g_shared)
+        g_retired.push_back(std::move(g_shared));
 }
 
 ColorizeThemeHelper::ColorizeThemeHelper()

@@ -107,21 +107,50 @@ const std::array<const char *, 10> &ThemeUtility::opacityKeys()
     return keys;
 }
 
+namespace {
+std::atomic<bool> g_reloadOnNextUse{false};
+}
+
 ThemeUtility &ThemeUtility::shared()
 {
     // Never destroyed: replacing methods may still ask during the host's exit.
     static ThemeUtility *store = new ThemeUtility;
+    if (g_reloadOnNextUse.exchange(false))
+        store->load();
     return *store;
 }
 
-ThemeUtility::ThemeUtility()
+void ThemeUtility::reloadOnNextUseForTesting()
 {
+    g_reloadOnNextUse = true;
+}
+
+void ThemeUtility::load()
+{
+    m_colorCollection.clear();
+    m_useImagesToDraw = false;
+    m_useTrackColorAsStripBackground = false;
+    m_useCalibratedColor = false;
+    m_useTrackColorAsArrangeStripBackground = false;
     for (const char *key : opacityKeys())
         m_opacities[QLatin1String(key)] = 100;
+    m_emptySlotCornerRadius = 4;
+    m_sharedPanner = 0;
+    m_sharedFader = 0;
+    m_pluginGroupsMap = {};
+    {
+        const std::lock_guard lock(m_imageCacheMutex);
+        m_imageCache.clear();
+    }
     if (QFileInfo::exists(exchange::pluginHelperFile())) {
         if (const hk::Obj settings = getColorCollection())
             read(settings);
     }
+}
+
+ThemeUtility::ThemeUtility()
+{
+    load();
     m_observer = rt::createInstance(observerClass());
     const hk::Obj center = rt::send<hk::Obj>(rt::lookUpClass("NSNotificationCenter"), "defaultCenter"_sel);
     rt::send(center, "addObserver:selector:name:object:"_sel, m_observer, "windowDidUpdate:"_sel,

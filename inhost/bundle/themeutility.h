@@ -17,6 +17,9 @@ class ThemeUtility final
 public:
     // The process's one store, created on first use.
     static ThemeUtility &shared();
+    // Tests only: the next shared() reads the settings file again, as a new host run would. The
+    // store itself stays, so references callers hold remain valid.
+    static void reloadOnNextUseForTesting();
 
     // nil when the theme has no value for the key: the caller keeps the host's own colour.
     hk::Obj colorForKey(const QString &key) const;
@@ -58,6 +61,8 @@ public:
 private:
     friend class DrawingModeGuard;
     ThemeUtility();
+    // The defaults, then the settings file's values.
+    void load();
     void read(rt::Id settings);
     static bool sharedBit(unsigned bits, int trackType);
 

@@ -8,6 +8,10 @@
 
 #include <dlfcn.h>
 
+#include <map>
+#include <memory>
+#include <mutex>
+
 Bundle::Bundle(QString path) : m_path(std::move(path))
 {
     if (auto info = plist::readDictionaryFile(contentsPath() + QLatin1String("/Info.plist")))
@@ -26,19 +30,29 @@ std::optional<Bundle> Bundle::fromPath(const QString &path)
 
 const Bundle &Bundle::main()
 {
-    static const Bundle bundle = [] {
-        const QString overridden = qEnvironmentVariable("TINTORA_BUNDLE_DIR");
-        if (!overridden.isEmpty())
-            return Bundle(QDir::cleanPath(QFileInfo(overridden).absoluteFilePath()));
-        const QFileInfo exe(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
-        QDir dir = exe.absoluteDir();
-        // <bundle>/Contents/MacOS/<exe>
-        if (dir.dirName() == QLatin1String("MacOS") && dir.cdUp() && dir.dirName() == QLatin1String("Contents") &&
-            dir.cdUp())
-            return Bundle(dir.absolutePath());
-        return Bundle(exe.absolutePath());
-    }();
-    return bundle;
+    // Found once per location: $TINTORA_BUNDLE_DIR as it is now (tests point it at bundles of
+    // their own), else the process's own folder. Entries are never dropped, so a reference a
+    // caller holds stays valid.
+    static std::mutex mutex;
+    static std::map<QString, std::unique_ptr<const Bundle>> bundles;
+    const QString overridden = qEnvironmentVariable("TINTORA_BUNDLE_DIR");
+    const std::lock_guard lock(mutex);
+    std::unique_ptr<const Bundle> &bundle = bundles[overridden];
+    if (bundle)
+        return *bundle;
+    if (!overridden.isEmpty()) {
+        bundle.reset(new Bundle(QDir::cleanPath(QFileInfo(overridden).absoluteFilePath())));
+        return *bundle;
+    }
+    const QFileInfo exe(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
+    QDir dir = exe.absoluteDir();
+    // <bundle>/Contents/MacOS/<exe>
+    if (dir.dirName() == QLatin1String("MacOS") && dir.cdUp() && dir.dirName() == QLatin1String("Contents") &&
+        dir.cdUp())
+        bundle.reset(new Bundle(dir.absolutePath()));
+    else
+        bundle.reset(new Bundle(exe.absolutePath()));
+    return *bundle;
 }
 
 QString Bundle::contentsPath() const { return m_path + QLatin1String("/Contents"); }

@@ -112,7 +112,8 @@ TEST(BuiltInThemes, firstUseTakesThePreviousFolderThenTheMissingBuiltIns)
     writeText(support + "/ThemesV2/B.qorvt", "user's B");
     writeText(support + "/ThemesV2/Folder/E.qorvt", "in a subfolder");
 
-    NSTreeNodeUtility::sharedInstance(); // the first use fills the folder
+    NSTreeNodeUtility utility;
+    utility.loadFromHost(); // start-up's load fills the folder
     const QString themes = Utility::sharedInstance().getThemeFolderPath();
     EXPECT_EQ(relativeFiles(themes),
               (QStringList{"A.qorvt", "B.qorvt", "C.qorvt", "CustomThemeBackup/B.qorvt", "Extra/D.QORVT"}));
@@ -125,7 +126,7 @@ TEST(BuiltInThemes, firstUseTakesThePreviousFolderThenTheMissingBuiltIns)
     writeText(themes + "/C.qorvt", "edited C");
     QFile::remove(themes + "/Extra/D.QORVT");
     writeText(support + "/ThemesV2/F.qorvt", "later previous theme");
-    NSTreeNodeUtility::sharedInstance().CopyDefaulThemes();
+    utility.CopyDefaulThemes();
     EXPECT_EQ(readText(themes + "/C.qorvt"), "edited C");
     EXPECT_EQ(readText(themes + "/Extra/D.QORVT"), "built-in D");
     EXPECT_FALSE(QFileInfo::exists(themes + "/F.qorvt"))
@@ -139,6 +140,6 @@ TEST(BuiltInThemes, previousFolderIsIgnoredOnceTheFolderHoldsAnything)
     const QString support = standardpaths::applicationSupport() + "/Tintora";
     writeText(support + "/ThemesV3_0/unrelated.txt", "x");
     writeText(support + "/ThemesV2/B.qorvt", "user's B");
-    NSTreeNodeUtility::sharedInstance();
+    NSTreeNodeUtility().loadFromHost();
     EXPECT_EQ(relativeFiles(support + "/ThemesV3_0"), (QStringList{"A.qorvt", "unrelated.txt"}));
 }

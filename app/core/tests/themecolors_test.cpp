@@ -96,8 +96,11 @@ TEST(ColorForKey, referenceLoopsEndWithoutAColour)
 
 TEST(ColorForKey, longChainsEndWithoutExhaustingTheStack)
 {
+    // Resolution recurses once per reference: a chain one past the cap ends with no colour instead
+    // of going deeper.
     useScratchBundle();
-    for (const int length : {10, 100000}) {
+    constexpr int kCap = NSTreeNodeUtility::kMaxReferenceChain;
+    for (const int length : {10, kCap, kCap + 1}) {
         std::vector<PlistDict> leaves;
         for (int i = 0; i < length; ++i) {
             const QString next =
@@ -107,7 +110,7 @@ TEST(ColorForKey, longChainsEndWithoutExhaustingTheStack)
         const NSTreeNode::Ptr tree = NSTreeNodeUtility::unflattenTree(group("root", leaves));
         const auto c =
             NSTreeNodeUtility::colorForKey(PlistValue("AssetRef:Colors.C0"), PlistDict(), tree.get(), true);
-        EXPECT_EQ(c.has_value(), length == 10) << length;
+        EXPECT_EQ(c.has_value(), length <= kCap) << length;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDirIterator>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <sys/resource.h>
@@ -97,13 +98,42 @@ TEST(ThemeFiles, readerAcceptsGzipJsonAndTheEncipheredFormOnly)
 
 TEST(ThemeFiles, decompressedSizeIsCapped)
 {
-    // Far more than any theme: refused although it is a well-formed gzip JSON dictionary.
-    const qint64 size = NSTreeNodeUtility::kMaxThemeSize + 16;
-    QByteArray text = "{\"a\":\"";
-    text.append(QByteArray(size, 'x'));
-    text.append("\"}");
+    // One byte more than the cap: refused although it is a well-formed gzip JSON dictionary, which
+    // the same dictionary of a small size shows. The text is compressed as it is made, so the test
+    // never holds it whole.
     const QString path = QDir::tempPath() + "/bomb.qorvt";
-    writeBytes(path, crypto::gzipCompress(text).value());
+    const auto writeStringTheme = [&](qint64 totalSize) {
+        const QByteArray head = "{\"a\":\"";
+        const QByteArray tail = "\"}";
+        z_stream zs{};
+        ASSERT_EQ(deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        QByteArray out;
+        QByteArray chunk(64 * 1024, 'x');
+        const auto feed = [&](const QByteArray &in, int flush) {
+            zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+            zs.avail_in = uInt(in.size());
+            char buffer[16 * 1024];
+            do {
+                zs.next_out = reinterpret_cast<Bytef *>(buffer);
+                zs.avail_out = sizeof buffer;
+                deflate(&zs, flush);
+                out.append(buffer, qsizetype(sizeof buffer - zs.avail_out));
+            } while (zs.avail_out == 0);
+        };
+        feed(head, Z_NO_FLUSH);
+        for (qint64 left = totalSize - head.size() - tail.size(); left > 0; left -= chunk.size()) {
+            if (left < chunk.size())
+                chunk.truncate(qsizetype(left));
+            feed(chunk, Z_NO_FLUSH);
+        }
+        feed(tail, Z_FINISH);
+        deflateEnd(&zs);
+        writeBytes(path, out);
+    };
+
+    writeStringTheme(64);
+    ASSERT_TRUE(NSTreeNodeUtility::readDictionaryFromFile(path));
+    writeStringTheme(NSTreeNodeUtility::kMaxThemeSize + 1);
     EXPECT_LT(QFileInfo(path).size(), 1 << 20);
     EXPECT_FALSE(NSTreeNodeUtility::readDictionaryFromFile(path));
 }

@@ -183,19 +183,26 @@ TEST(ThemeFuzz, randomStructuresLoadOrGiveNone)
     NSTreeNodeUtility &u = NSTreeNodeUtility::sharedInstance();
     Fuzzer fuzz(20240531);
     const QString path = QDir::tempPath() + "/random.qorvt";
-    for (int i = 0; i < 300; ++i) {
+    int trees = 0;
+    const int files = 300;
+    for (int i = 0; i < files; ++i) {
         PlistDict theme = fuzz.node(0);
         theme.insert("Version",
                      fuzz.below(3)
                          ? PlistValue(QStringLiteral("%1.%2").arg(fuzz.below(6)).arg(fuzz.below(20)))
                          : fuzz.value(3));
         writeTheme(path, theme);
-        u.treeFromTheme(path);
+        trees += bool(u.treeFromTheme(path));
         PlistDict collection;
         NSTreeNodeUtility::GetCollectionOfColorAndKeyPath(collection, theme, nullptr);
         NSTreeNodeUtility::unflattenTree(theme);
     }
-    SUCCEED();
+    // The structures reach both outcomes, so both paths were exercised.
+    EXPECT_GT(trees, 0);
+    EXPECT_LT(trees, files);
+    // Nothing the random files did stays behind: a sound theme still loads with its own value.
+    writeTheme(path, themeDict({{kKeys[0], PlistValue(srgb(1, 2, 3, 100))}}, PlistValue("5.19")));
+    EXPECT_EQ(valueAt(u.treeFromTheme(path), kKeys[0]), PlistValue(srgb(1, 2, 3, 100)));
 }
 
 TEST(ThemeFuzz, hugeListsAndDeepNesting)
@@ -204,13 +211,17 @@ TEST(ThemeFuzz, hugeListsAndDeepNesting)
     NSTreeNodeUtility &u = NSTreeNodeUtility::sharedInstance();
     const QString path = QDir::tempPath() + "/big.qorvt";
 
+    // Lists far longer than any real theme's (a few hundred nodes, tens of plug-in groups), small
+    // enough to stay cheap under the sanitizers.
+    constexpr int kNodes = 5000;
+    constexpr int kGroups = 1000;
     PlistArray many;
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < kNodes; ++i)
         many.append(PlistValue(
             PlistDict{{"keyPaths", PlistValue(strings({QStringLiteral("Colors.K%1").arg(i)}))},
                       {"colorNameRef", PlistValue(QStringLiteral("AssetRef:Colors.K%1").arg(i + 1))}}));
     PlistArray paths;
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < kNodes; ++i)
         paths.append(PlistValue(QString::fromUtf8(kKeys[i % std::size(kKeys)])));
     many.append(PlistValue(
         PlistDict{{"keyPaths", PlistValue(paths)}, {"colorNameRef", PlistValue(srgb(1, 2, 3, 100))}}));
@@ -218,7 +229,7 @@ TEST(ThemeFuzz, hugeListsAndDeepNesting)
     PlistArray ids;
     for (int i = 0; i < 50; ++i)
         ids.append(PlistValue(QStringLiteral("0x%1:0x2:0x3").arg(i)));
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < kGroups; ++i)
         groups.append(
             PlistValue(PlistDict{{"name", PlistValue(QString::number(i))}, {"pluginIDs", PlistValue(ids)}}));
     many.append(PlistValue(PlistDict{{"keyPaths", PlistValue(strings({"Asset Sets:PluginGroups"}))},

@@ -126,8 +126,9 @@ TEST(PathTables, bundleAndLoaderInstallPlacesByVersionCode)
         EXPECT_EQ(u.getPluginHelperPath(), expected);
         const auto loader = u.getMixerHelperDylibPath();
         EXPECT_EQ(loader.has_value(), c.loader);
-        if (loader)
+        if (loader) {
             EXPECT_EQ(*loader, AS() + "/Tintora/Helper/libbrevamod.so");
+        }
         EXPECT_TRUE(QFileInfo(AS() + "/Tintora/Helper").isDir());
     }
     EXPECT_TRUE(QFileInfo(AS() + "/Tintora/Helper/V1").isDir());

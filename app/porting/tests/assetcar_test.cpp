@@ -84,8 +84,14 @@ TEST(AssetCar, rewritesNamedColourRenditionsOnly)
 
     EXPECT_EQ(after[0], original[0]);
     EXPECT_EQ(components(after[1]), (std::vector<double>{1, 0, 0, 0.5}));
-    const Color p3 = Color::srgb(1, 0, 0, 1).toDisplayP3();
-    EXPECT_EQ(components(after[2]), (std::vector<double>{p3.r, p3.g, p3.b, 1}));
+    // sRGB red in Display P3, through the published sRGB-to-Display-P3 matrix (both D65) and the
+    // sRGB transfer curve that Display P3 shares: (0.9175, 0.2003, 0.1386).
+    const std::vector<double> wide = components(after[2]);
+    ASSERT_EQ(wide.size(), 4u);
+    EXPECT_NEAR(wide[0], 0.9175, 5e-4);
+    EXPECT_NEAR(wide[1], 0.2003, 5e-4);
+    EXPECT_NEAR(wide[2], 0.1386, 5e-4);
+    EXPECT_EQ(wide[3], 1);
 
     // Grey renditions become four-component renditions built from the template, each with its own
     // name and colour, keeping the template's size fields and its extension length.

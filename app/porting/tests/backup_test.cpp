@@ -179,9 +179,10 @@ TEST(Restore, bundleSettingsForgetThisHostAndGoWithTheLast)
         writePlist(exchange::pluginHelperFile(), settings);
         EXPECT_TRUE(u.RestoreLogicState());
         EXPECT_EQ(QFileInfo::exists(exchange::pluginHelperFile()), c.kept);
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(readPlist(exchange::pluginHelperFile()).value("supportedVersions"),
                       PlistValue(PlistArray{PlistValue("10.8.1")}));
+        }
     }
 }
 

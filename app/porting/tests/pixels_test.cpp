@@ -137,16 +137,23 @@ TEST(ApplyTransformation, exactReplacementAndBrightnessMargin)
     EXPECT_EQ(pixel(out, 1, 0), QColor(12, 34, 57));
     EXPECT_EQ(pixel(out, 2, 0).alpha(), 0);
 
-    // "CompareBrightnessMargin" 10 is stored as 25.
-    QImage grey = filled({3, 1}, QColor(0, 100, 0));
-    grey.setPixelColor(1, 0, QColor(0, 125, 0));
-    grey.setPixelColor(2, 0, QColor(0, 126, 0));
+    // "CompareBrightnessMargin" 10 is stored as 25. The blend keeps the pixel's offset from the
+    // source's value: source (0, 100, 0) is h 1/3, s 1, v 100; target (200, 40, 40) is h 0, s 0.8,
+    // v 200. A pixel of the source colour (dv 0) takes the target; (0, 120, 0) and (0, 125, 0), 20
+    // and 25 brighter, become v 220 and 225 with the target's hue and saturation.
+    QImage grey = filled({4, 1}, QColor(0, 100, 0));
+    grey.setPixelColor(1, 0, QColor(0, 120, 0));
+    grey.setPixelColor(2, 0, QColor(0, 125, 0));
+    grey.setPixelColor(3, 0, QColor(0, 126, 0));
     const PlistDict params{{"CompareBrightnessMargin", PlistValue(10)}};
-    const QImage blended =
-        recolour(grey, {node(kImage, QStringLiteral("sRGBColor:{0,100,0,100}"), target)}, params);
-    EXPECT_NE(pixel(blended, 0, 0), QColor(0, 100, 0));
-    EXPECT_NE(pixel(blended, 1, 0), QColor(0, 125, 0));
-    EXPECT_EQ(pixel(blended, 2, 0), QColor(0, 126, 0));
+    const QImage blended = recolour(grey,
+                                    {node(kImage, QStringLiteral("sRGBColor:{0,100,0,100}"),
+                                          QStringLiteral("sRGBColor:{200,40,40,100}"))},
+                                    params);
+    EXPECT_EQ(pixel(blended, 0, 0), stored(200 / 255.0, 40 / 255.0, 40 / 255.0));
+    EXPECT_EQ(pixel(blended, 1, 0), stored(220 / 255.0, 44 / 255.0, 44 / 255.0));
+    EXPECT_EQ(pixel(blended, 2, 0), stored(225 / 255.0, 45 / 255.0, 45 / 255.0));
+    EXPECT_EQ(pixel(blended, 3, 0), QColor(0, 126, 0)); // 26 apart: no match
 }
 
 TEST(ApplyTransformation, markersAreTriedOncePerPixel)

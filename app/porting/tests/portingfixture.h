@@ -3,9 +3,22 @@
 #include "foundation/plistio.h"
 #include "foundation/standardpaths.h"
 #include "testsupport/hostfixture.h"
+#include "colorizethemehelper.h"
+#include "colorlistutility.h"
+#include "nstreenodeutility.h"
+#include "testsupport/testisolation.h"
 #include "utility.h"
 
 #include <QDir>
+
+// Every case starts as a new process would: no host recorded, recolouring tables loaded again
+// when first asked for, no theme colours counted and no host default colours.
+inline const int kModelReset = testsupport::addTestReset([] {
+    Utility::sharedInstance().resetForTesting();
+    ColorizeThemeHelper::resetSharedInstanceForTesting();
+    ColorListUtility::sharedInstance().deleteColorListForTheme();
+    NSTreeNodeUtility::sharedInstance().setDictFromBackup(PlistDict());
+});
 
 // The host bundle at `path` recorded and set up as start-up does (recorded even when unsupported).
 inline Utility &recordHost(const QString &path)

@@ -2,6 +2,8 @@
 
 #include "common/exchangepaths.h"
 #include "runtime/runtime.h"
+#include "testsupport/testisolation.h"
+#include "themeutility.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +14,9 @@ namespace bundletest {
 using rt::operator""_sel;
 
 namespace {
+
+// A case is a new host run: the colour store reads the settings file again when next asked.
+const int kNewHostRun = testsupport::addTestReset([] { ThemeUtility::reloadOnNextUseForTesting(); });
 
 void writeDictionary(const QString &path, const std::vector<std::pair<QString, hk::Obj>> &entries)
 {
@@ -25,9 +30,11 @@ void writeDictionary(const QString &path, const std::vector<std::pair<QString, h
 
 } // namespace
 
-void writeSelectedTheme(const QString &name)
+void writeSelectedTheme(const QString &name) { writeSelectedThemeValue(hk::str(name)); }
+
+void writeSelectedThemeValue(const hk::Obj &value)
 {
-    writeDictionary(exchange::applicationPreferencesFile(), {{QStringLiteral("kLastSelectedTheme"), hk::str(name)}});
+    writeDictionary(exchange::applicationPreferencesFile(), {{QStringLiteral("kLastSelectedTheme"), value}});
 }
 
 void writePluginHelper(const std::vector<std::pair<QString, hk::Obj>> &entries)

@@ -106,6 +106,9 @@ struct GateCase
     bool custom;
 };
 
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const GateCase &c, std::ostream *os) { *os << c.name; }
+
 class GateTest : public EntryTest, public ::testing::WithParamInterface<GateCase>
 {};
 
@@ -135,10 +138,19 @@ INSTANTIATE_TEST_SUITE_P(Gate, GateTest,
                                            GateCase{"Named", true, "Midnight", true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(EntryTest, NoThemeNameInPreferencesIsDefault)
+TEST_F(EntryTest, EmptyThemeNameInPreferencesIsACustomTheme)
 {
+    // Only the exact text "Default" (or no text at all) selects the host's own colours; an empty
+    // string is a name like any other.
     writeSelectedTheme(QString());
-    EXPECT_TRUE(bundle::useCustomTheme()); // an empty string is a name
+    EXPECT_TRUE(bundle::useCustomTheme());
+}
+
+TEST_F(EntryTest, ThemeNameThatIsNoTextIsDefault)
+{
+    writeSelectedThemeValue(hk::number(3));
+    EXPECT_FALSE(bundle::useCustomTheme());
+    EXPECT_EQ(hk::qstr(rt::send<hk::Obj>(make("LoaderClass"), "getSelectedThemeName"_sel)), QStringLiteral("Default"));
 }
 
 struct OrderCase
@@ -148,6 +160,9 @@ struct OrderCase
     bool images;
     QStringList expected;
 };
+
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const OrderCase &c, std::ostream *os) { *os << c.name; }
 
 class OrderTest : public EntryTest, public ::testing::WithParamInterface<OrderCase>
 {};

@@ -44,6 +44,9 @@ struct LimitCase
     double expected;
 };
 
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const LimitCase &c, std::ostream *os) { *os << c.name; }
+
 class GridLimitTest : public ::testing::TestWithParam<LimitCase>
 {};
 

@@ -24,6 +24,9 @@ struct ParseCase
     std::optional<Color> expected;
 };
 
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const ParseCase &c, std::ostream *os) { *os << c.name; }
+
 class ParseTest : public ::testing::TestWithParam<ParseCase>
 {};
 

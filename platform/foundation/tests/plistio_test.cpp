@@ -120,12 +120,13 @@ TEST(PlistIO, refusesWhatIsNotAPropertyList)
     }
 }
 
-TEST(PlistIO, truncatedBinaryNeverCrashes)
+TEST(PlistIO, truncatedBinaryIsRefused)
 {
+    // A binary property list ends in its trailer, so no cut-off copy can be taken for a value.
     const QByteArray bytes = plist::serialize(sample(), plist::Format::Binary);
-    for (qsizetype n = 0; n < bytes.size(); n += 3)
-        plist::parse(bytes.left(n)); // any answer but a crash
-    SUCCEED();
+    for (qsizetype n = 0; n < bytes.size(); ++n)
+        EXPECT_FALSE(plist::parse(bytes.left(n)).has_value()) << "first " << n << " of " << bytes.size() << " bytes";
+    EXPECT_EQ(plist::parse(bytes), sample());
 }
 
 TEST(PlistIO, writeFileIsReadBackAndDictionaryReaderChecksTheTop)

@@ -29,6 +29,13 @@ struct Hierarchy
     Class *other = ClassBuilder("HOther", rootClass()).registerClass();
 };
 
+// A name registers once per process and no test changes these classes: one hierarchy for all.
+const Hierarchy &hierarchy()
+{
+    static const Hierarchy h;
+    return h;
+}
+
 } // namespace
 
 TEST(RuntimeClasses, lookUpClass_answersRegisteredClassesAndNullForAbsentOnes)
@@ -105,7 +112,7 @@ TEST(RuntimeClasses, defineClass_registersFromTablesWithSuperclassByName)
 
 TEST(RuntimeClasses, isKindOfClass_followsSuperclassChainsForInstancesAndClassObjects)
 {
-    Hierarchy h;
+    const Hierarchy &h = hierarchy();
     Ref<Object> leaf = createInstance(h.leaf);
     Ref<Object> view = createInstance(h.view);
     const struct
@@ -133,7 +140,7 @@ TEST(RuntimeClasses, isKindOfClass_followsSuperclassChainsForInstancesAndClassOb
 
 TEST(RuntimeClasses, classNamesAndChains_answerForInstancesClassesAndNil)
 {
-    Hierarchy h;
+    const Hierarchy &h = hierarchy();
     Ref<Object> leaf = createInstance(h.leaf);
     EXPECT_EQ(className(leaf), "HLeaf");
     EXPECT_EQ(className(h.leaf), "HLeaf"); // a class object's class is its metaclass, named alike
@@ -158,7 +165,7 @@ TEST(RuntimeClasses, classNamesAndChains_answerForInstancesClassesAndNil)
 
 TEST(RuntimeClasses, respondsToSelector_coversOwnInheritedClassAndAbsentMethods)
 {
-    Hierarchy h;
+    const Hierarchy &h = hierarchy();
     Ref<Object> leaf = createInstance(h.leaf);
     Ref<Object> other = createInstance(h.other);
     const struct
@@ -191,7 +198,7 @@ TEST(RuntimeClasses, respondsToSelector_coversOwnInheritedClassAndAbsentMethods)
 
 TEST(RuntimeClasses, objectHeader_firstWordIsTheClass)
 {
-    Hierarchy h;
+    const Hierarchy &h = hierarchy();
     for (Class *cls : {h.view, h.leaf, rootClass()}) {
         Ref<Object> object = createInstance(cls);
         Class *word = nullptr;

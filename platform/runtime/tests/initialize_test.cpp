@@ -16,28 +16,43 @@ namespace {
 
 std::vector<std::string> g_sent;
 
+// A class's name without the "#n" that makes each test's classes new ones.
+std::string plainName(Class *k)
+{
+    const std::string name(k->name());
+    return name.substr(0, name.find('#'));
+}
+
 void baseInitialize(Class *self, Sel)
 {
-    g_sent.push_back(std::string(self->name()) + " by IBase");
+    g_sent.push_back(plainName(self) + " by IBase");
 }
 void ownInitialize(Class *self, Sel)
 {
-    g_sent.push_back(std::string(self->name()) + " by ISelf");
+    g_sent.push_back(plainName(self) + " by ISelf");
 }
 std::int64_t ping(Class *, Sel)
 {
     return 7;
 }
 
+// +initialize is sent once per class for the life of the process, so each test registers classes
+// of its own, told apart by a "#n" suffix.
 struct Classes
 {
-    Class *base = ClassBuilder("IBase", rootClass())
+    static std::string suffix()
+    {
+        static std::atomic<int> made{0};
+        return "#" + std::to_string(++made);
+    }
+    const std::string tag = suffix();
+    Class *base = ClassBuilder("IBase" + tag, rootClass())
                       .classMethod(def<&baseInitialize>("initialize"))
                       .classMethod(def<&ping>("ping"))
                       .registerClass();
-    Class *inherits = ClassBuilder("IInherits", base).registerClass();
-    Class *grand = ClassBuilder("IGrand", inherits).registerClass();
-    Class *self = ClassBuilder("ISelf", base).classMethod(def<&ownInitialize>("initialize")).registerClass();
+    Class *inherits = ClassBuilder("IInherits" + tag, base).registerClass();
+    Class *grand = ClassBuilder("IGrand" + tag, inherits).registerClass();
+    Class *self = ClassBuilder("ISelf" + tag, base).classMethod(def<&ownInitialize>("initialize")).registerClass();
 };
 
 using Sent = std::vector<std::string>;
@@ -79,7 +94,7 @@ TEST(RuntimeInitialize, notSentByLookupsOrRegistration)
 {
     Classes c;
     g_sent.clear();
-    EXPECT_NE(lookUpClass("IGrand"), nullptr);
+    EXPECT_EQ(lookUpClass("IGrand" + c.tag), c.grand);
     EXPECT_NE(c.grand->classMethod("ping"_sel), nullptr);
     EXPECT_TRUE(respondsToSelector(c.grand, "ping"_sel)); // asked of the class object, not sent to it
     EXPECT_TRUE(c.grand->metaclass()->instancesRespondToSelector("ping"_sel));

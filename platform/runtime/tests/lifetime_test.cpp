@@ -2,6 +2,7 @@
 // associated objects, weak references and once tokens.
 
 #include "runtime/runtime.h"
+#include "testsupport/testisolation.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,11 @@ namespace {
 
 std::vector<std::string> g_trace;
 std::atomic<int> g_deallocs{0};
+// Every test counts its own deallocations.
+const int kResetCounts = testsupport::addTestReset([] {
+    g_trace.clear();
+    g_deallocs = 0;
+});
 
 Class *cls(const char *name)
 {

@@ -71,11 +71,19 @@ struct Chain
     Class *bare = ClassBuilder("Bare", mid).registerClass(); // inherits everything
 };
 
+// Classes stay registered for the life of the process and a name registers once, so every test
+// shares one chain; none of them changes it.
+const Chain &chain()
+{
+    static const Chain c;
+    return c;
+}
+
 } // namespace
 
 TEST(RuntimeMessaging, sendToNil_answersZeroOfEveryKindAndRunsNothing)
 {
-    Chain c;
+    chain(); // the classes exist; nil answers without looking at them
     g_trace.clear();
     EXPECT_EQ(send<std::int64_t>(nullptr, "add:to:"_sel, 1, 2), 0);
     EXPECT_EQ(send<double>(nullptr, "alpha"_sel), 0.0);
@@ -90,7 +98,7 @@ TEST(RuntimeMessaging, sendToNil_answersZeroOfEveryKindAndRunsNothing)
 
 TEST(RuntimeMessaging, inheritedLookupAndSuperSends_runEachLevelOnceInOrder)
 {
-    Chain c;
+    const Chain &c = chain();
     const struct
     {
         Class *cls;
@@ -113,7 +121,7 @@ TEST(RuntimeMessaging, inheritedLookupAndSuperSends_runEachLevelOnceInOrder)
 
 TEST(RuntimeMessaging, classMethods_runThroughTheMetaclassWithTheSubclassAsReceiver)
 {
-    Chain c;
+    const Chain &c = chain();
     g_trace.clear();
     Ref<Object> fromBare = send<Ref<Object>>(c.bare, "make"_sel);
     EXPECT_EQ(g_madeBy, "Bare");
@@ -135,7 +143,7 @@ TEST(RuntimeMessaging, classMethods_runThroughTheMetaclassWithTheSubclassAsRecei
 
 TEST(RuntimeMessaging, typedArguments_convertLikeACallAndRefuseWrongKindsOrCounts)
 {
-    Chain c;
+    const Chain &c = chain();
     Ref<Object> object = createInstance(c.base);
     EXPECT_EQ(send<Rect>(object, "frameScaledBy:"_sel, 2), (Rect{{1, 2}, {6, 8}})); // integer read as real
     EXPECT_EQ(send<std::int64_t>(object, "add:to:"_sel, 40, true), 41);
@@ -166,7 +174,7 @@ TEST(RuntimeMessaging, typedArguments_convertLikeACallAndRefuseWrongKindsOrCount
 
 TEST(RuntimeMessaging, unrecognizedSelector_raisesForInstancesAndClassesAndCanBeCaught)
 {
-    Chain c;
+    const Chain &c = chain();
     Ref<Object> object = createInstance(c.leaf);
     for (int round = 0; round < 2; ++round) { // the second time the miss comes from the cache
         try {

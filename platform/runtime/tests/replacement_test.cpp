@@ -43,10 +43,17 @@ void customDraw(Id self, Sel, Rect dirty)
     send(self, "customDrawRect:"_sel, dirty);
 }
 
+// Each test's hierarchy is new: a name registers once per process and the tests change methods.
+std::string nextSuffix()
+{
+    static int made = 0;
+    return "#" + std::to_string(++made);
+}
+
 struct Views
 {
     // suffix keeps the names of several hierarchies in one process apart.
-    explicit Views(const std::string &suffix = "")
+    explicit Views(const std::string &suffix = nextSuffix())
         : view(ClassBuilder("HostView" + suffix, rootClass())
                    .method(def<&viewDraw>("drawRect:"))
                    .method(def<&customDraw>("customDrawRect:"))
@@ -153,6 +160,7 @@ TEST(RuntimeReplacement, classMethods_areReplacedThroughTheMetaclass)
     Class *sibling = ClassBuilder("HostSiblingColor", color).registerClass();
     for (Class *k : {color, sub, sibling})
         EXPECT_EQ(send<std::int64_t>(k, "colorNamed:"_sel, 5), 5);
+    clearSwapLog();
 
     swizzle(sub->metaclass(), "colorNamed:"_sel, "customColorNamed:"_sel); // inherited there
     EXPECT_EQ(send<std::int64_t>(sub, "colorNamed:"_sel, 5), 1005);
@@ -254,7 +262,7 @@ TEST(RuntimeReplacement, setImplementation_throughTheOwnMethodList)
     EXPECT_EQ(draw(v.own), Trace{"own"});
     g_allowDrawing = true;
     EXPECT_EQ(draw(v.below), (Trace{"guard", "view"}));
-    EXPECT_EQ(swapLogDescriptions().back(), "set -[HostView drawRect:]");
+    EXPECT_EQ(swapLogDescriptions().back(), "set -[" + std::string(v.view->name()) + " drawRect:]");
 }
 
 TEST(RuntimeReplacement, copyMethodList_holdsOwnMethodsOnly)

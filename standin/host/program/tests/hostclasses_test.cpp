@@ -41,6 +41,10 @@ struct InProcessHost
         app = std::make_unique<HostApplication>(options);
         EXPECT_TRUE(app->launch());
     }
+    // What the launch queued on the main queue runs while this host lives, not in a later case.
+    ~InProcessHost() { hk::testing::drainMainQueue(); }
+    InProcessHost(const InProcessHost &) = delete;
+    InProcessHost &operator=(const InProcessHost &) = delete;
     Obj arrangeView() const
     {
         const Obj content = rt::send<Obj>(app->window(QStringLiteral("arrange")), "contentView"_sel);
