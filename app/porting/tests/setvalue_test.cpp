@@ -69,8 +69,9 @@ TEST(SetValueForKeyPath, writesInTheHostsKindOfValue)
                                ? std::optional<PlistValue>(*keypath::find(QLatin1String(c.keyPath), d, {u.frameworkNamePrefixes(), 28}))
                                : u.objectAtKeyPath(QLatin1String(c.keyPath), d);
         EXPECT_EQ(after, c.expected ? c.expected : before);
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(after->type(), c.expected->type());
+        }
     }
 }
 

@@ -210,8 +210,9 @@ TEST(TiffPages, limitsPagesSidesAndPixels)
         ASSERT_TRUE(bytes);
         const std::optional<Decoded> d = decodeAll(*bytes, c.limits);
         EXPECT_EQ(d.has_value(), c.decodes);
-        if (d)
+        if (d) {
             EXPECT_EQ(d->pages.size(), size_t(c.pages));
+        }
     }
 
     PageInfo wide = tiny;
