@@ -20,25 +20,22 @@ namespace hk {
 
 namespace accessors_detail {
 
-template<class M>
-struct MemberOf;
+template<class M> struct MemberOf;
 
-template<class D, class T>
-struct MemberOf<T D::*>
+template<class D, class T> struct MemberOf<T D::*>
 {
     using Type = T;
 };
 
-template<class T>
-struct IsWeak : std::false_type
-{};
-template<class T>
-struct IsWeak<rt::Weak<T>> : std::true_type
-{};
+template<class T> struct IsWeak : std::false_type
+{
+};
+template<class T> struct IsWeak<rt::Weak<T>> : std::true_type
+{
+};
 
 // The type a member travels as through a message send.
-template<class T>
-auto outType()
+template<class T> auto outType()
 {
     if constexpr (std::is_same_v<T, bool>)
         return bool();
@@ -53,14 +50,11 @@ auto outType()
     else
         return T();
 }
-template<class T>
-using Out = decltype(outType<T>());
+template<class T> using Out = decltype(outType<T>());
 // A weak member is set from an id, like an object member.
-template<class T>
-using In = std::conditional_t<IsWeak<T>::value, rt::Id, Out<T>>;
+template<class T> using In = std::conditional_t<IsWeak<T>::value, rt::Id, Out<T>>;
 
-template<auto &State, auto Member>
-struct Accessor
+template<auto &State, auto Member> struct Accessor
 {
     using T = typename MemberOf<decltype(Member)>::Type;
 
@@ -99,20 +93,17 @@ struct Accessor
 
 } // namespace accessors_detail
 
-template<auto &State, auto Member>
-rt::MethodDefinition getter(std::string_view selector)
+template<auto &State, auto Member> rt::MethodDefinition getter(std::string_view selector)
 {
     return rt::def<&accessors_detail::Accessor<State, Member>::get>(selector);
 }
 
-template<auto &State, auto Member>
-rt::MethodDefinition setter(std::string_view selector)
+template<auto &State, auto Member> rt::MethodDefinition setter(std::string_view selector)
 {
     return rt::def<&accessors_detail::Accessor<State, Member>::set>(selector);
 }
 
-template<auto &State, auto Member>
-rt::MethodDefinition copySetter(std::string_view selector)
+template<auto &State, auto Member> rt::MethodDefinition copySetter(std::string_view selector)
 {
     return rt::def<&accessors_detail::Accessor<State, Member>::copy>(selector);
 }

@@ -5,9 +5,8 @@
 #include "fixtures.h"
 #include "hostkit/accessors.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 using namespace rt;
 using namespace hktest;
@@ -123,12 +122,10 @@ TEST(Accessors, typeEncodingsMatchHandWrittenMethods_whenMadeFromMembers)
         const char *selector;
         const char *types;
     } cases[] = {
-        {"level", "d@:"},       {"setLevel:", "v@:d"},  {"count", "q@:"},
-        {"setCount:", "v@:q"},  {"isOn", "B@:"},        {"setOn:", "v@:B"},
-        {"colour", "@@:"},      {"setColour:", "v@:@"}, {"setLabel:", "v@:@"},
-        {"frame", "{Rect}@:"},  {"setFrame:", "v@:{Rect}"}, {"origin", "{Point}@:"},
-        {"action", ":@:"},      {"setAction:", "v@::"}, {"owner", "?@:"},
-        {"setOwner:", "v@:@"},
+        {"level", "d@:"},      {"setLevel:", "v@:d"},  {"count", "q@:"},           {"setCount:", "v@:q"},
+        {"isOn", "B@:"},       {"setOn:", "v@:B"},     {"colour", "@@:"},          {"setColour:", "v@:@"},
+        {"setLabel:", "v@:@"}, {"frame", "{Rect}@:"},  {"setFrame:", "v@:{Rect}"}, {"origin", "{Point}@:"},
+        {"action", ":@:"},     {"setAction:", "v@::"}, {"owner", "?@:"},           {"setOwner:", "v@:@"},
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.selector);
@@ -201,7 +198,8 @@ TEST(Accessors, raiseInvalidArgument_whenReceiverLacksTheState)
 {
     probeClass();
     // The same methods on a class without the state, as a method sent to the wrong class would be.
-    static Class *stranger = ClassBuilder("AccessorStranger", cls("NSObject")).methods(probeMethods()).registerClass();
+    static Class *stranger =
+        ClassBuilder("AccessorStranger", cls("NSObject")).methods(probeMethods()).registerClass();
     ASSERT_NE(stranger, nullptr);
     const Obj object = make("AccessorStranger");
     const struct
@@ -209,10 +207,22 @@ TEST(Accessors, raiseInvalidArgument_whenReceiverLacksTheState)
         const char *what;
         std::function<void()> send;
     } cases[] = {
-        {"number getter", [&] { send<double>(object, "level"_sel); }},
-        {"bool setter", [&] { send(object, "setOn:"_sel, true); }},
-        {"object setter", [&] { send(object, "setColour:"_sel, object); }},
-        {"geometry getter", [&] { send<Rect>(object, "frame"_sel); }},
+        {"number getter",
+         [&] {
+             send<double>(object, "level"_sel);
+         }},
+        {"bool setter",
+         [&] {
+             send(object, "setOn:"_sel, true);
+         }},
+        {"object setter",
+         [&] {
+             send(object, "setColour:"_sel, object);
+         }},
+        {"geometry getter",
+         [&] {
+             send<Rect>(object, "frame"_sel);
+         }},
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.what);
