@@ -3,6 +3,7 @@
 // which for the alert's own buttons closes the alert with that button's answer (1000, 1001, ...);
 // a button given another target (a help button) runs that action and leaves the alert open.
 
+#include "accessors.h"
 #include "hostkitlogging.h"
 #include "hostservices.h"
 #include "viewdata.h"
@@ -61,10 +62,6 @@ std::int64_t style(rt::Id self, rt::Sel)
 {
     return data(self).style;
 }
-void setStyle(rt::Id self, rt::Sel, std::int64_t s)
-{
-    data(self).style = s;
-}
 rt::Id messageText(rt::Id self, rt::Sel)
 {
     return data(self).messageText;
@@ -93,22 +90,6 @@ Obj addButton(rt::Id self, rt::Sel, rt::Id title)
 Obj buttons(rt::Id self, rt::Sel)
 {
     return array(data(self).buttons);
-}
-bool showsSuppression(rt::Id self, rt::Sel)
-{
-    return data(self).showsSuppression;
-}
-void setShowsSuppression(rt::Id self, rt::Sel, bool s)
-{
-    data(self).showsSuppression = s;
-}
-bool showsHelp(rt::Id self, rt::Sel)
-{
-    return data(self).showsHelp;
-}
-void setShowsHelp(rt::Id self, rt::Sel, bool s)
-{
-    data(self).showsHelp = s;
 }
 rt::Id suppressionButton(rt::Id self, rt::Sel)
 {
@@ -211,14 +192,16 @@ std::int64_t runModal(rt::Id self, rt::Sel)
 }
 
 HK_METHODS(kMethods, rt::def<&init>("init"), rt::def<&style>("alertStyle"),
-           rt::def<&setStyle>("setAlertStyle:"), rt::def<&messageText>("messageText"),
+           setter<g_alert, &AlertData::style>("setAlertStyle:"), rt::def<&messageText>("messageText"),
            rt::def<&setMessageText>("setMessageText:"), rt::def<&informativeText>("informativeText"),
            rt::def<&setInformativeText>("setInformativeText:"), rt::def<&addButton>("addButtonWithTitle:"),
-           rt::def<&buttons>("buttons"), rt::def<&showsSuppression>("showsSuppressionButton"),
-           rt::def<&setShowsSuppression>("setShowsSuppressionButton:"), rt::def<&showsHelp>("showsHelp"),
-           rt::def<&setShowsHelp>("setShowsHelp:"), rt::def<&suppressionButton>("suppressionButton"),
-           rt::def<&window>("window"), rt::def<&buttonPressed>("buttonPressed:"),
-           rt::def<&runModal>("runModal"))
+           rt::def<&buttons>("buttons"),
+           getter<g_alert, &AlertData::showsSuppression>("showsSuppressionButton"),
+           setter<g_alert, &AlertData::showsSuppression>("setShowsSuppressionButton:"),
+           getter<g_alert, &AlertData::showsHelp>("showsHelp"),
+           setter<g_alert, &AlertData::showsHelp>("setShowsHelp:"),
+           rt::def<&suppressionButton>("suppressionButton"), rt::def<&window>("window"),
+           rt::def<&buttonPressed>("buttonPressed:"), rt::def<&runModal>("runModal"))
 
 } // namespace
 
