@@ -58,21 +58,9 @@ rt::Id init(rt::Id self, rt::Sel)
     data(self).informativeText = str(QString());
     return self;
 }
-std::int64_t style(rt::Id self, rt::Sel)
-{
-    return data(self).style;
-}
-rt::Id messageText(rt::Id self, rt::Sel)
-{
-    return data(self).messageText;
-}
 void setMessageText(rt::Id self, rt::Sel, rt::Id t)
 {
     data(self).messageText = t ? rt::send<Obj>(t, "copy"_sel) : str(QString());
-}
-rt::Id informativeText(rt::Id self, rt::Sel)
-{
-    return data(self).informativeText;
 }
 void setInformativeText(rt::Id self, rt::Sel, rt::Id t)
 {
@@ -191,9 +179,11 @@ std::int64_t runModal(rt::Id self, rt::Sel)
     return d.response;
 }
 
-HK_METHODS(kMethods, rt::def<&init>("init"), rt::def<&style>("alertStyle"),
-           setter<g_alert, &AlertData::style>("setAlertStyle:"), rt::def<&messageText>("messageText"),
-           rt::def<&setMessageText>("setMessageText:"), rt::def<&informativeText>("informativeText"),
+HK_METHODS(kMethods, rt::def<&init>("init"), getter<g_alert, &AlertData::style>("alertStyle"),
+           setter<g_alert, &AlertData::style>("setAlertStyle:"),
+           getter<g_alert, &AlertData::messageText>("messageText"),
+           rt::def<&setMessageText>("setMessageText:"),
+           getter<g_alert, &AlertData::informativeText>("informativeText"),
            rt::def<&setInformativeText>("setInformativeText:"), rt::def<&addButton>("addButtonWithTitle:"),
            rt::def<&buttons>("buttons"),
            getter<g_alert, &AlertData::showsSuppression>("showsSuppressionButton"),

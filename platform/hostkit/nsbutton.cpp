@@ -54,10 +54,6 @@ rt::Id cellInit(rt::Id self, rt::Sel)
     cell(self).alignment = 2;
     return self;
 }
-rt::Id title(rt::Id self, rt::Sel)
-{
-    return cell(self).title;
-}
 void setTitle(rt::Id self, rt::Sel, rt::Id t)
 {
     cell(self).title = t ? rt::send<Obj>(t, "copy"_sel) : str(QString());
@@ -184,7 +180,7 @@ Obj checkboxWithTitle(rt::Class *cls, rt::Sel, rt::Id title, rt::Id target, rt::
     return buttonWith(cls, qstr(title), target, action, 3);
 }
 
-HK_METHODS(kCellMethods, rt::def<&cellInit>("init"), rt::def<&title>("title"),
+HK_METHODS(kCellMethods, rt::def<&cellInit>("init"), getter<cell, &CellData::title>("title"),
            rt::def<&setTitle>("setTitle:"), rt::def<&attributedTitle>("attributedTitle"),
            rt::def<&setAttributedTitle>("setAttributedTitle:"),
            getter<cell, &CellData::alternateImage>("alternateImage"),
