@@ -3,6 +3,7 @@
 // "AXTitle", "AXRole", ...). Positions are screen coordinates of the one virtual screen, origin at
 // the bottom left, the same as window frames.
 
+#include "accessors.h"
 #include "names.h"
 #include "viewdata.h"
 
@@ -81,48 +82,12 @@ Obj attributeNames(rt::Id, rt::Sel)
 }
 
 // Setters and stored values shared by views and elements.
-void setRole(rt::Id self, rt::Sel, rt::Id v)
-{
-    axOf(self).role = rt::send<Obj>(v, "copy"_sel);
-}
-rt::Id label(rt::Id self, rt::Sel)
-{
-    return axOf(self).label;
-}
-void setLabel(rt::Id self, rt::Sel, rt::Id v)
-{
-    axOf(self).label = rt::send<Obj>(v, "copy"_sel);
-}
-rt::Id title(rt::Id self, rt::Sel)
-{
-    return axOf(self).title;
-}
-void setTitle(rt::Id self, rt::Sel, rt::Id v)
-{
-    axOf(self).title = rt::send<Obj>(v, "copy"_sel);
-}
-rt::Id value(rt::Id self, rt::Sel)
-{
-    return axOf(self).value;
-}
-void setValue(rt::Id self, rt::Sel, rt::Id v)
-{
-    axOf(self).value = Obj(v);
-}
 void setChildren(rt::Id self, rt::Sel, rt::Id list)
 {
     if (list)
         axOf(self).children = items(list);
     else
         axOf(self).children.reset();
-}
-bool isSelected(rt::Id self, rt::Sel)
-{
-    return axOf(self).selected;
-}
-void setSelected(rt::Id self, rt::Sel, bool s)
-{
-    axOf(self).selected = s;
 }
 
 // NSView
@@ -225,14 +190,6 @@ rt::Value elementChildren(rt::Id self, rt::Sel)
     const auto &c = g_element(self).a.children;
     return c ? rt::Value(array(*c)) : rt::Value();
 }
-rt::Value elementParent(rt::Id self, rt::Sel)
-{
-    return rt::Value(g_element(self).parent.lock());
-}
-void setElementParent(rt::Id self, rt::Sel, rt::Id p)
-{
-    g_element(self).parent = p;
-}
 NSRect elementFrame(rt::Id self, rt::Sel)
 {
     const ElementData &d = g_element(self);
@@ -259,12 +216,16 @@ void setElementFrameInParent(rt::Id self, rt::Sel, NSRect f)
 
 HK_METHODS(kCommon, rt::def<&attributeValue>("accessibilityAttributeValue:"),
            rt::def<&attributeNames>("accessibilityAttributeNames"))
-HK_METHODS(kStored, rt::def<&setRole>("setAccessibilityRole:"), rt::def<&label>("accessibilityLabel"),
-           rt::def<&setLabel>("setAccessibilityLabel:"), rt::def<&title>("accessibilityTitle"),
-           rt::def<&setTitle>("setAccessibilityTitle:"), rt::def<&value>("accessibilityValue"),
-           rt::def<&setValue>("setAccessibilityValue:"), rt::def<&setChildren>("setAccessibilityChildren:"),
-           rt::def<&isSelected>("isAccessibilitySelected"),
-           rt::def<&setSelected>("setAccessibilitySelected:"))
+HK_METHODS(kStored, copySetter<axOf, &AccessibilityData::role>("setAccessibilityRole:"),
+           getter<axOf, &AccessibilityData::label>("accessibilityLabel"),
+           copySetter<axOf, &AccessibilityData::label>("setAccessibilityLabel:"),
+           getter<axOf, &AccessibilityData::title>("accessibilityTitle"),
+           copySetter<axOf, &AccessibilityData::title>("setAccessibilityTitle:"),
+           getter<axOf, &AccessibilityData::value>("accessibilityValue"),
+           setter<axOf, &AccessibilityData::value>("setAccessibilityValue:"),
+           rt::def<&setChildren>("setAccessibilityChildren:"),
+           getter<axOf, &AccessibilityData::selected>("isAccessibilitySelected"),
+           setter<axOf, &AccessibilityData::selected>("setAccessibilitySelected:"))
 HK_METHODS(kView, rt::def<&viewRole>("accessibilityRole"), rt::def<&viewChildren>("accessibilityChildren"),
            rt::def<&viewParent>("accessibilityParent"), rt::def<&viewFrame>("accessibilityFrame"))
 HK_METHODS(kButton, rt::def<&buttonRole>("accessibilityRole"), rt::def<&buttonTitle>("accessibilityTitle"))
@@ -276,8 +237,9 @@ HK_METHODS(kWindow, rt::def<&windowRole>("accessibilityRole"),
            rt::def<&windowChildren>("accessibilityChildren"), rt::def<&windowFrameM>("accessibilityFrame"),
            rt::def<&windowTitle>("accessibilityTitle"))
 HK_METHODS(kElement, rt::def<&elementRole>("accessibilityRole"),
-           rt::def<&elementChildren>("accessibilityChildren"), rt::def<&elementParent>("accessibilityParent"),
-           rt::def<&setElementParent>("setAccessibilityParent:"),
+           rt::def<&elementChildren>("accessibilityChildren"),
+           getter<g_element, &ElementData::parent>("accessibilityParent"),
+           setter<g_element, &ElementData::parent>("setAccessibilityParent:"),
            rt::def<&elementFrame>("accessibilityFrame"), rt::def<&setElementFrame>("setAccessibilityFrame:"),
            rt::def<&elementFrameInParent>("accessibilityFrameInParentSpace"),
            rt::def<&setElementFrameInParent>("setAccessibilityFrameInParentSpace:"))

@@ -2,6 +2,7 @@
 // scaled by its gravity), background, border, corner radius and masking; named sublayers are
 // found by their name. renderInContext: draws a layer tree with the drawing layer.
 
+#include "accessors.h"
 #include "imagedata.h"
 #include "names.h"
 #include "viewdata.h"
@@ -58,38 +59,6 @@ rt::Id init(rt::Id self, rt::Sel)
     return self;
 }
 
-rt::Id name(rt::Id self, rt::Sel)
-{
-    return data(self).name;
-}
-void setName(rt::Id self, rt::Sel, rt::Id n)
-{
-    data(self).name = rt::send<Obj>(n, "copy"_sel);
-}
-NSRect bounds(rt::Id self, rt::Sel)
-{
-    return data(self).bounds;
-}
-void setBounds(rt::Id self, rt::Sel, NSRect r)
-{
-    data(self).bounds = r;
-}
-NSPoint position(rt::Id self, rt::Sel)
-{
-    return data(self).position;
-}
-void setPosition(rt::Id self, rt::Sel, NSPoint p)
-{
-    data(self).position = p;
-}
-NSPoint anchorPoint(rt::Id self, rt::Sel)
-{
-    return data(self).anchorPoint;
-}
-void setAnchorPoint(rt::Id self, rt::Sel, NSPoint p)
-{
-    data(self).anchorPoint = p;
-}
 NSRect frame(rt::Id self, rt::Sel)
 {
     return frameOf(data(self));
@@ -100,101 +69,13 @@ void setFrame(rt::Id self, rt::Sel, NSRect r)
     d.bounds.size = r.size;
     d.position = {r.origin.x + d.anchorPoint.x * r.size.width, r.origin.y + d.anchorPoint.y * r.size.height};
 }
-rt::Id contents(rt::Id self, rt::Sel)
-{
-    return data(self).contents;
-}
-void setContents(rt::Id self, rt::Sel, rt::Id c)
-{
-    data(self).contents = Obj(c);
-}
-rt::Id gravity(rt::Id self, rt::Sel)
-{
-    return data(self).contentsGravity;
-}
-void setGravity(rt::Id self, rt::Sel, rt::Id g)
-{
-    data(self).contentsGravity = Obj(g);
-}
-bool masksToBounds(rt::Id self, rt::Sel)
-{
-    return data(self).masksToBounds;
-}
-void setMasksToBounds(rt::Id self, rt::Sel, bool m)
-{
-    data(self).masksToBounds = m;
-}
-rt::Id backgroundColor(rt::Id self, rt::Sel)
-{
-    return data(self).backgroundColor;
-}
-void setBackgroundColor(rt::Id self, rt::Sel, rt::Id c)
-{
-    data(self).backgroundColor = Obj(c);
-}
-double contentsScale(rt::Id self, rt::Sel)
-{
-    return data(self).contentsScale;
-}
 void setContentsScale(rt::Id self, rt::Sel, double s)
 {
     data(self).contentsScale = s > 0 ? s : 1;
 }
-double cornerRadius(rt::Id self, rt::Sel)
-{
-    return data(self).cornerRadius;
-}
-void setCornerRadius(rt::Id self, rt::Sel, double r)
-{
-    data(self).cornerRadius = r;
-}
-double borderWidth(rt::Id self, rt::Sel)
-{
-    return data(self).borderWidth;
-}
-void setBorderWidth(rt::Id self, rt::Sel, double w)
-{
-    data(self).borderWidth = w;
-}
-rt::Id borderColor(rt::Id self, rt::Sel)
-{
-    return data(self).borderColor;
-}
-void setBorderColor(rt::Id self, rt::Sel, rt::Id c)
-{
-    data(self).borderColor = Obj(c);
-}
-double opacity(rt::Id self, rt::Sel)
-{
-    return data(self).opacity;
-}
-void setOpacity(rt::Id self, rt::Sel, double o)
-{
-    data(self).opacity = o;
-}
-bool isHidden(rt::Id self, rt::Sel)
-{
-    return data(self).hidden;
-}
-void setHidden(rt::Id self, rt::Sel, bool h)
-{
-    data(self).hidden = h;
-}
 rt::Value sublayers(rt::Id self, rt::Sel)
 {
     return data(self).sublayers.empty() ? rt::Value() : rt::Value(array(data(self).sublayers));
-}
-rt::Value superlayer(rt::Id self, rt::Sel)
-{
-    return rt::Value(data(self).superlayer.lock());
-}
-rt::Value delegate(rt::Id self, rt::Sel)
-{
-    return rt::Value(data(self).delegate.lock());
-}
-void setDelegate(rt::Id self, rt::Sel, rt::Id d)
-{
-    data(self).delegate = d;
 }
 
 void removeFromSuperlayer(rt::Id self, rt::Sel)
@@ -227,35 +108,41 @@ void setNeedsDisplay(rt::Id self, rt::Sel)
 {
     data(self).needsDisplay = true;
 }
-bool needsDisplay(rt::Id self, rt::Sel)
-{
-    return data(self).needsDisplay;
-}
 void renderInContext(rt::Id self, rt::Sel, rt::Id cg)
 {
     renderLayerContent(self, cg, false);
 }
 
-HK_METHODS(kMethods, rt::def<&init>("init"), rt::def<&name>("name"), rt::def<&setName>("setName:"),
-           rt::def<&bounds>("bounds"), rt::def<&setBounds>("setBounds:"), rt::def<&position>("position"),
-           rt::def<&setPosition>("setPosition:"), rt::def<&anchorPoint>("anchorPoint"),
-           rt::def<&setAnchorPoint>("setAnchorPoint:"), rt::def<&frame>("frame"),
-           rt::def<&setFrame>("setFrame:"), rt::def<&contents>("contents"),
-           rt::def<&setContents>("setContents:"), rt::def<&gravity>("contentsGravity"),
-           rt::def<&setGravity>("setContentsGravity:"), rt::def<&masksToBounds>("masksToBounds"),
-           rt::def<&setMasksToBounds>("setMasksToBounds:"), rt::def<&backgroundColor>("backgroundColor"),
-           rt::def<&setBackgroundColor>("setBackgroundColor:"), rt::def<&contentsScale>("contentsScale"),
-           rt::def<&setContentsScale>("setContentsScale:"), rt::def<&cornerRadius>("cornerRadius"),
-           rt::def<&setCornerRadius>("setCornerRadius:"), rt::def<&borderWidth>("borderWidth"),
-           rt::def<&setBorderWidth>("setBorderWidth:"), rt::def<&borderColor>("borderColor"),
-           rt::def<&setBorderColor>("setBorderColor:"), rt::def<&opacity>("opacity"),
-           rt::def<&setOpacity>("setOpacity:"), rt::def<&isHidden>("isHidden"),
-           rt::def<&setHidden>("setHidden:"), rt::def<&sublayers>("sublayers"),
-           rt::def<&superlayer>("superlayer"), rt::def<&delegate>("delegate"),
-           rt::def<&setDelegate>("setDelegate:"), rt::def<&removeFromSuperlayer>("removeFromSuperlayer"),
-           rt::def<&addSublayer>("addSublayer:"), rt::def<&insertSublayer>("insertSublayer:atIndex:"),
-           rt::def<&setNeedsDisplay>("setNeedsDisplay"), rt::def<&needsDisplay>("needsDisplay"),
-           rt::def<&renderInContext>("renderInContext:"))
+HK_METHODS(
+    kMethods, rt::def<&init>("init"), getter<g_layer, &LayerData::name>("name"),
+    copySetter<g_layer, &LayerData::name>("setName:"), getter<g_layer, &LayerData::bounds>("bounds"),
+    setter<g_layer, &LayerData::bounds>("setBounds:"), getter<g_layer, &LayerData::position>("position"),
+    setter<g_layer, &LayerData::position>("setPosition:"),
+    getter<g_layer, &LayerData::anchorPoint>("anchorPoint"),
+    setter<g_layer, &LayerData::anchorPoint>("setAnchorPoint:"), rt::def<&frame>("frame"),
+    rt::def<&setFrame>("setFrame:"), getter<g_layer, &LayerData::contents>("contents"),
+    setter<g_layer, &LayerData::contents>("setContents:"),
+    getter<g_layer, &LayerData::contentsGravity>("contentsGravity"),
+    setter<g_layer, &LayerData::contentsGravity>("setContentsGravity:"),
+    getter<g_layer, &LayerData::masksToBounds>("masksToBounds"),
+    setter<g_layer, &LayerData::masksToBounds>("setMasksToBounds:"),
+    getter<g_layer, &LayerData::backgroundColor>("backgroundColor"),
+    setter<g_layer, &LayerData::backgroundColor>("setBackgroundColor:"),
+    getter<g_layer, &LayerData::contentsScale>("contentsScale"),
+    rt::def<&setContentsScale>("setContentsScale:"),
+    getter<g_layer, &LayerData::cornerRadius>("cornerRadius"),
+    setter<g_layer, &LayerData::cornerRadius>("setCornerRadius:"),
+    getter<g_layer, &LayerData::borderWidth>("borderWidth"),
+    setter<g_layer, &LayerData::borderWidth>("setBorderWidth:"),
+    getter<g_layer, &LayerData::borderColor>("borderColor"),
+    setter<g_layer, &LayerData::borderColor>("setBorderColor:"),
+    getter<g_layer, &LayerData::opacity>("opacity"), setter<g_layer, &LayerData::opacity>("setOpacity:"),
+    getter<g_layer, &LayerData::hidden>("isHidden"), setter<g_layer, &LayerData::hidden>("setHidden:"),
+    rt::def<&sublayers>("sublayers"), getter<g_layer, &LayerData::superlayer>("superlayer"),
+    getter<g_layer, &LayerData::delegate>("delegate"), setter<g_layer, &LayerData::delegate>("setDelegate:"),
+    rt::def<&removeFromSuperlayer>("removeFromSuperlayer"), rt::def<&addSublayer>("addSublayer:"),
+    rt::def<&insertSublayer>("insertSublayer:atIndex:"), rt::def<&setNeedsDisplay>("setNeedsDisplay"),
+    getter<g_layer, &LayerData::needsDisplay>("needsDisplay"), rt::def<&renderInContext>("renderInContext:"))
 HK_METHODS(kClassMethods, rt::def<&layerC>("layer"))
 
 QPainterPath roundedBounds(const LayerData &d)

@@ -3,6 +3,7 @@
 // which for the alert's own buttons closes the alert with that button's answer (1000, 1001, ...);
 // a button given another target (a help button) runs that action and leaves the alert open.
 
+#include "accessors.h"
 #include "hostkitlogging.h"
 #include "hostservices.h"
 #include "viewdata.h"
@@ -57,25 +58,9 @@ rt::Id init(rt::Id self, rt::Sel)
     data(self).informativeText = str(QString());
     return self;
 }
-std::int64_t style(rt::Id self, rt::Sel)
-{
-    return data(self).style;
-}
-void setStyle(rt::Id self, rt::Sel, std::int64_t s)
-{
-    data(self).style = s;
-}
-rt::Id messageText(rt::Id self, rt::Sel)
-{
-    return data(self).messageText;
-}
 void setMessageText(rt::Id self, rt::Sel, rt::Id t)
 {
     data(self).messageText = t ? rt::send<Obj>(t, "copy"_sel) : str(QString());
-}
-rt::Id informativeText(rt::Id self, rt::Sel)
-{
-    return data(self).informativeText;
 }
 void setInformativeText(rt::Id self, rt::Sel, rt::Id t)
 {
@@ -93,22 +78,6 @@ Obj addButton(rt::Id self, rt::Sel, rt::Id title)
 Obj buttons(rt::Id self, rt::Sel)
 {
     return array(data(self).buttons);
-}
-bool showsSuppression(rt::Id self, rt::Sel)
-{
-    return data(self).showsSuppression;
-}
-void setShowsSuppression(rt::Id self, rt::Sel, bool s)
-{
-    data(self).showsSuppression = s;
-}
-bool showsHelp(rt::Id self, rt::Sel)
-{
-    return data(self).showsHelp;
-}
-void setShowsHelp(rt::Id self, rt::Sel, bool s)
-{
-    data(self).showsHelp = s;
 }
 rt::Id suppressionButton(rt::Id self, rt::Sel)
 {
@@ -210,15 +179,19 @@ std::int64_t runModal(rt::Id self, rt::Sel)
     return d.response;
 }
 
-HK_METHODS(kMethods, rt::def<&init>("init"), rt::def<&style>("alertStyle"),
-           rt::def<&setStyle>("setAlertStyle:"), rt::def<&messageText>("messageText"),
-           rt::def<&setMessageText>("setMessageText:"), rt::def<&informativeText>("informativeText"),
+HK_METHODS(kMethods, rt::def<&init>("init"), getter<g_alert, &AlertData::style>("alertStyle"),
+           setter<g_alert, &AlertData::style>("setAlertStyle:"),
+           getter<g_alert, &AlertData::messageText>("messageText"),
+           rt::def<&setMessageText>("setMessageText:"),
+           getter<g_alert, &AlertData::informativeText>("informativeText"),
            rt::def<&setInformativeText>("setInformativeText:"), rt::def<&addButton>("addButtonWithTitle:"),
-           rt::def<&buttons>("buttons"), rt::def<&showsSuppression>("showsSuppressionButton"),
-           rt::def<&setShowsSuppression>("setShowsSuppressionButton:"), rt::def<&showsHelp>("showsHelp"),
-           rt::def<&setShowsHelp>("setShowsHelp:"), rt::def<&suppressionButton>("suppressionButton"),
-           rt::def<&window>("window"), rt::def<&buttonPressed>("buttonPressed:"),
-           rt::def<&runModal>("runModal"))
+           rt::def<&buttons>("buttons"),
+           getter<g_alert, &AlertData::showsSuppression>("showsSuppressionButton"),
+           setter<g_alert, &AlertData::showsSuppression>("setShowsSuppressionButton:"),
+           getter<g_alert, &AlertData::showsHelp>("showsHelp"),
+           setter<g_alert, &AlertData::showsHelp>("setShowsHelp:"),
+           rt::def<&suppressionButton>("suppressionButton"), rt::def<&window>("window"),
+           rt::def<&buttonPressed>("buttonPressed:"), rt::def<&runModal>("runModal"))
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // NSBezierPath: a path in user space with its own line width and winding rule, drawn with the
 // current graphics context.
 
+#include "accessors.h"
 #include "contextdata.h"
 #include "drawing.h"
 
@@ -125,18 +126,6 @@ double lineWidth(rt::Id self, rt::Sel)
 {
     return widthOf(data(self));
 }
-void setLineWidth(rt::Id self, rt::Sel, double w)
-{
-    data(self).lineWidth = w;
-}
-std::int64_t windingRule(rt::Id self, rt::Sel)
-{
-    return data(self).windingRule;
-}
-void setWindingRule(rt::Id self, rt::Sel, std::int64_t r)
-{
-    data(self).windingRule = r;
-}
 void stroke(rt::Id self, rt::Sel)
 {
     drawWith(data(self), false, true);
@@ -215,10 +204,11 @@ HK_METHODS(kMethods, rt::def<&moveTo>("moveToPoint:"), rt::def<&lineTo>("lineToP
            rt::def<&appendRect>("appendBezierPathWithRect:"),
            rt::def<&appendOval>("appendBezierPathWithOvalInRect:"),
            rt::def<&appendArc>("appendBezierPathWithArcWithCenter:radius:startAngle:endAngle:clockwise:"),
-           rt::def<&lineWidth>("lineWidth"), rt::def<&setLineWidth>("setLineWidth:"),
-           rt::def<&windingRule>("windingRule"), rt::def<&setWindingRule>("setWindingRule:"),
-           rt::def<&stroke>("stroke"), rt::def<&fill>("fill"), rt::def<&addClip>("addClip"),
-           rt::def<&bounds>("bounds"), rt::def<&isEmpty>("isEmpty"), rt::def<&elementCount>("elementCount"),
+           rt::def<&lineWidth>("lineWidth"), setter<g_bezier, &BezierData::lineWidth>("setLineWidth:"),
+           getter<g_bezier, &BezierData::windingRule>("windingRule"),
+           setter<g_bezier, &BezierData::windingRule>("setWindingRule:"), rt::def<&stroke>("stroke"),
+           rt::def<&fill>("fill"), rt::def<&addClip>("addClip"), rt::def<&bounds>("bounds"),
+           rt::def<&isEmpty>("isEmpty"), rt::def<&elementCount>("elementCount"),
            rt::def<&containsPoint>("containsPoint:"), rt::def<&copyWithZone>("copyWithZone:"))
 HK_METHODS(kClassMethods, rt::def<&bezierPath>("bezierPath"), rt::def<&withRect>("bezierPathWithRect:"),
            rt::def<&withOval>("bezierPathWithOvalInRect:"),

@@ -1,6 +1,7 @@
 // NSBox: a custom box (type 4) fills itself with its fill colour inside its border; other boxes
 // draw a border line and their title. The box keeps a content view filling its inside.
 
+#include "accessors.h"
 #include "drawing.h"
 #include "names.h"
 #include "viewdata.h"
@@ -40,74 +41,10 @@ rt::Id initWithFrame(rt::Id self, rt::Sel, NSRect frame)
     rt::send(self, "setContentView:"_sel, content.get());
     return self;
 }
-std::int64_t boxType(rt::Id self, rt::Sel)
-{
-    return data(self).boxType;
-}
-void setBoxType(rt::Id self, rt::Sel, std::int64_t t)
-{
-    data(self).boxType = t;
-}
-rt::Id fillColor(rt::Id self, rt::Sel)
-{
-    return data(self).fillColor;
-}
 void setFillColor(rt::Id self, rt::Sel, rt::Id c)
 {
     data(self).fillColor = Obj(c);
     rt::send(self, "setNeedsDisplay:"_sel, true);
-}
-rt::Id borderColor(rt::Id self, rt::Sel)
-{
-    return data(self).borderColor;
-}
-void setBorderColor(rt::Id self, rt::Sel, rt::Id c)
-{
-    data(self).borderColor = Obj(c);
-}
-double borderWidth(rt::Id self, rt::Sel)
-{
-    return data(self).borderWidth;
-}
-void setBorderWidth(rt::Id self, rt::Sel, double w)
-{
-    data(self).borderWidth = w;
-}
-double cornerRadius(rt::Id self, rt::Sel)
-{
-    return data(self).cornerRadius;
-}
-void setCornerRadius(rt::Id self, rt::Sel, double r)
-{
-    data(self).cornerRadius = r;
-}
-rt::Id title(rt::Id self, rt::Sel)
-{
-    return data(self).title;
-}
-void setTitle(rt::Id self, rt::Sel, rt::Id t)
-{
-    data(self).title = rt::send<Obj>(t, "copy"_sel);
-}
-std::int64_t titlePosition(rt::Id self, rt::Sel)
-{
-    return data(self).titlePosition;
-}
-void setTitlePosition(rt::Id self, rt::Sel, std::int64_t p)
-{
-    data(self).titlePosition = p;
-}
-bool isTransparent(rt::Id self, rt::Sel)
-{
-    return data(self).transparent;
-}
-void setTransparent(rt::Id self, rt::Sel, bool t)
-{
-    data(self).transparent = t;
-}
-rt::Id contentView(rt::Id self, rt::Sel)
-{
-    return data(self).contentView;
 }
 void setContentView(rt::Id self, rt::Sel, rt::Id v)
 {
@@ -143,16 +80,21 @@ void drawRect(rt::Id self, rt::Sel, NSRect)
     NSFrameRect(b);
 }
 
-HK_METHODS(kMethods, rt::def<&initWithFrame>("initWithFrame:"), rt::def<&boxType>("boxType"),
-           rt::def<&setBoxType>("setBoxType:"), rt::def<&fillColor>("fillColor"),
-           rt::def<&setFillColor>("setFillColor:"), rt::def<&borderColor>("borderColor"),
-           rt::def<&setBorderColor>("setBorderColor:"), rt::def<&borderWidth>("borderWidth"),
-           rt::def<&setBorderWidth>("setBorderWidth:"), rt::def<&cornerRadius>("cornerRadius"),
-           rt::def<&setCornerRadius>("setCornerRadius:"), rt::def<&title>("title"),
-           rt::def<&setTitle>("setTitle:"), rt::def<&titlePosition>("titlePosition"),
-           rt::def<&setTitlePosition>("setTitlePosition:"), rt::def<&isTransparent>("isTransparent"),
-           rt::def<&setTransparent>("setTransparent:"), rt::def<&contentView>("contentView"),
-           rt::def<&setContentView>("setContentView:"), rt::def<&drawRect>("drawRect:"))
+HK_METHODS(kMethods, rt::def<&initWithFrame>("initWithFrame:"), getter<g_box, &BoxData::boxType>("boxType"),
+           setter<g_box, &BoxData::boxType>("setBoxType:"), getter<g_box, &BoxData::fillColor>("fillColor"),
+           rt::def<&setFillColor>("setFillColor:"), getter<g_box, &BoxData::borderColor>("borderColor"),
+           setter<g_box, &BoxData::borderColor>("setBorderColor:"),
+           getter<g_box, &BoxData::borderWidth>("borderWidth"),
+           setter<g_box, &BoxData::borderWidth>("setBorderWidth:"),
+           getter<g_box, &BoxData::cornerRadius>("cornerRadius"),
+           setter<g_box, &BoxData::cornerRadius>("setCornerRadius:"), getter<g_box, &BoxData::title>("title"),
+           copySetter<g_box, &BoxData::title>("setTitle:"),
+           getter<g_box, &BoxData::titlePosition>("titlePosition"),
+           setter<g_box, &BoxData::titlePosition>("setTitlePosition:"),
+           getter<g_box, &BoxData::transparent>("isTransparent"),
+           setter<g_box, &BoxData::transparent>("setTransparent:"),
+           getter<g_box, &BoxData::contentView>("contentView"), rt::def<&setContentView>("setContentView:"),
+           rt::def<&drawRect>("drawRect:"))
 
 } // namespace
 

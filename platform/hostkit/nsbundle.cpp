@@ -3,6 +3,7 @@
 // Application-style bundles keep everything under Contents/; frameworks keep their resources and
 // Info.plist in Versions/A/Resources.
 
+#include "accessors.h"
 #include "foundation/bundle.h"
 #include "foundation/plistio.h"
 #include "hostkitlogging.h"
@@ -256,10 +257,6 @@ bool loadAndReturnError(rt::Id self, rt::Sel, ObjectOut *out)
     return false;
 }
 
-bool isLoaded(rt::Id self, rt::Sel)
-{
-    return g_bundle(self).loaded;
-}
 
 rt::Class *principalClass(rt::Id self, rt::Sel)
 {
@@ -282,8 +279,9 @@ HK_METHODS(kMethods, rt::def<&bundlePathM>("bundlePath"), rt::def<&resourcePath>
            rt::def<&objectForInfoKey>("objectForInfoDictionaryKey:"),
            rt::def<&pathForResource>("pathForResource:ofType:"),
            rt::def<&urlForResource>("URLForResource:withExtension:"), rt::def<&load>("load"),
-           rt::def<&loadAndReturnError>("loadAndReturnError:"), rt::def<&isLoaded>("isLoaded"),
-           rt::def<&principalClass>("principalClass"), rt::def<&description>("description"))
+           rt::def<&loadAndReturnError>("loadAndReturnError:"),
+           getter<g_bundle, &BundleData::loaded>("isLoaded"), rt::def<&principalClass>("principalClass"),
+           rt::def<&description>("description"))
 HK_METHODS(kClassMethods, rt::def<&mainBundle>("mainBundle"), rt::def<&bundleWithPath>("bundleWithPath:"),
            rt::def<&bundleWithURL>("bundleWithURL:"), rt::def<&bundleWithIdentifier>("bundleWithIdentifier:"))
 

@@ -2,6 +2,7 @@
 // alternate images, titles, the cell's background colour, and clicks that toggle the state and
 // send the action (a button whose target is not its alert keeps the alert open, for instance).
 
+#include "accessors.h"
 #include "controldata.h"
 #include "drawing.h"
 #include "names.h"
@@ -53,10 +54,6 @@ rt::Id cellInit(rt::Id self, rt::Sel)
     cell(self).alignment = 2;
     return self;
 }
-rt::Id title(rt::Id self, rt::Sel)
-{
-    return cell(self).title;
-}
 void setTitle(rt::Id self, rt::Sel, rt::Id t)
 {
     cell(self).title = t ? rt::send<Obj>(t, "copy"_sel) : str(QString());
@@ -78,38 +75,6 @@ void setAttributedTitle(rt::Id self, rt::Sel, rt::Id t)
 {
     cell(self).attributedTitle = rt::send<Obj>(t, "copy"_sel);
     cell(self).title = t ? rt::send<Obj>(t, "string"_sel) : str(QString());
-}
-rt::Id alternateImage(rt::Id self, rt::Sel)
-{
-    return cell(self).alternateImage;
-}
-void setAlternateImage(rt::Id self, rt::Sel, rt::Id i)
-{
-    cell(self).alternateImage = Obj(i);
-}
-std::int64_t showsStateBy(rt::Id self, rt::Sel)
-{
-    return cell(self).showsStateBy;
-}
-void setShowsStateBy(rt::Id self, rt::Sel, std::int64_t m)
-{
-    cell(self).showsStateBy = m;
-}
-std::int64_t highlightsBy(rt::Id self, rt::Sel)
-{
-    return cell(self).highlightsBy;
-}
-void setHighlightsBy(rt::Id self, rt::Sel, std::int64_t m)
-{
-    cell(self).highlightsBy = m;
-}
-rt::Id backgroundColor(rt::Id self, rt::Sel)
-{
-    return cell(self).backgroundColor;
-}
-void setBackgroundColor(rt::Id self, rt::Sel, rt::Id c)
-{
-    cell(self).backgroundColor = Obj(c);
 }
 void setButtonType(rt::Id self, rt::Sel, std::int64_t type)
 {
@@ -215,14 +180,18 @@ Obj checkboxWithTitle(rt::Class *cls, rt::Sel, rt::Id title, rt::Id target, rt::
     return buttonWith(cls, qstr(title), target, action, 3);
 }
 
-HK_METHODS(kCellMethods, rt::def<&cellInit>("init"), rt::def<&title>("title"),
+HK_METHODS(kCellMethods, rt::def<&cellInit>("init"), getter<cell, &CellData::title>("title"),
            rt::def<&setTitle>("setTitle:"), rt::def<&attributedTitle>("attributedTitle"),
-           rt::def<&setAttributedTitle>("setAttributedTitle:"), rt::def<&alternateImage>("alternateImage"),
-           rt::def<&setAlternateImage>("setAlternateImage:"), rt::def<&showsStateBy>("showsStateBy"),
-           rt::def<&setShowsStateBy>("setShowsStateBy:"), rt::def<&highlightsBy>("highlightsBy"),
-           rt::def<&setHighlightsBy>("setHighlightsBy:"), rt::def<&backgroundColor>("backgroundColor"),
-           rt::def<&setBackgroundColor>("setBackgroundColor:"), rt::def<&setButtonType>("setButtonType:"),
-           rt::def<&cellDrawWithFrame>("drawWithFrame:inView:"),
+           rt::def<&setAttributedTitle>("setAttributedTitle:"),
+           getter<cell, &CellData::alternateImage>("alternateImage"),
+           setter<cell, &CellData::alternateImage>("setAlternateImage:"),
+           getter<cell, &CellData::showsStateBy>("showsStateBy"),
+           setter<cell, &CellData::showsStateBy>("setShowsStateBy:"),
+           getter<cell, &CellData::highlightsBy>("highlightsBy"),
+           setter<cell, &CellData::highlightsBy>("setHighlightsBy:"),
+           getter<cell, &CellData::backgroundColor>("backgroundColor"),
+           setter<cell, &CellData::backgroundColor>("setBackgroundColor:"),
+           rt::def<&setButtonType>("setButtonType:"), rt::def<&cellDrawWithFrame>("drawWithFrame:inView:"),
            rt::def<&cellDrawInterior>("drawInteriorWithFrame:inView:"),
            rt::def<&cellStringValue>("stringValue"))
 

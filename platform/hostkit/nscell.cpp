@@ -2,6 +2,7 @@
 // font, alignment, target and action there, so replacing a cell method changes every control
 // using that cell class.
 
+#include "accessors.h"
 #include "controldata.h"
 #include "drawing.h"
 #include "names.h"
@@ -41,18 +42,10 @@ rt::Id initImageCell(rt::Id self, rt::Sel, rt::Id image)
     cell(self).image = Obj(image);
     return self;
 }
-std::int64_t state(rt::Id self, rt::Sel)
-{
-    return cell(self).state;
-}
 void setState(rt::Id self, rt::Sel, std::int64_t s)
 {
     cell(self).state = s;
     redisplayControl(self);
-}
-rt::Id objectValue(rt::Id self, rt::Sel)
-{
-    return cell(self).objectValue;
 }
 void setObjectValue(rt::Id self, rt::Sel, rt::Id v)
 {
@@ -103,10 +96,6 @@ double doubleValue(rt::Id self, rt::Sel)
 {
     return rt::send<double>(stringValue(self, {}), "doubleValue"_sel);
 }
-rt::Id image(rt::Id self, rt::Sel)
-{
-    return cell(self).image;
-}
 void setImage(rt::Id self, rt::Sel, rt::Id i)
 {
     cell(self).image = Obj(i);
@@ -116,90 +105,10 @@ rt::Id font(rt::Id self, rt::Sel)
 {
     return cellFont(self);
 }
-void setFont(rt::Id self, rt::Sel, rt::Id f)
-{
-    cell(self).font = Obj(f);
-}
-std::int64_t alignment(rt::Id self, rt::Sel)
-{
-    return cell(self).alignment;
-}
-void setAlignment(rt::Id self, rt::Sel, std::int64_t a)
-{
-    cell(self).alignment = a;
-}
-bool isEnabled(rt::Id self, rt::Sel)
-{
-    return cell(self).enabled;
-}
-void setEnabled(rt::Id self, rt::Sel, bool e)
-{
-    cell(self).enabled = e;
-}
-bool isHighlighted(rt::Id self, rt::Sel)
-{
-    return cell(self).highlighted;
-}
-void setHighlighted(rt::Id self, rt::Sel, bool h)
-{
-    cell(self).highlighted = h;
-}
-bool isBordered(rt::Id self, rt::Sel)
-{
-    return cell(self).bordered;
-}
 void setBordered(rt::Id self, rt::Sel, bool b)
 {
     cell(self).bordered = b;
     redisplayControl(self);
-}
-bool isEditable(rt::Id self, rt::Sel)
-{
-    return cell(self).editable;
-}
-void setEditable(rt::Id self, rt::Sel, bool e)
-{
-    cell(self).editable = e;
-}
-rt::Value controlView(rt::Id self, rt::Sel)
-{
-    return rt::Value(cell(self).controlView.lock());
-}
-void setControlView(rt::Id self, rt::Sel, rt::Id v)
-{
-    cell(self).controlView = v;
-}
-rt::Id representedObject(rt::Id self, rt::Sel)
-{
-    return cell(self).representedObject;
-}
-void setRepresentedObject(rt::Id self, rt::Sel, rt::Id o)
-{
-    cell(self).representedObject = Obj(o);
-}
-std::int64_t tag(rt::Id self, rt::Sel)
-{
-    return cell(self).tag;
-}
-void setTag(rt::Id self, rt::Sel, std::int64_t t)
-{
-    cell(self).tag = t;
-}
-rt::Sel action(rt::Id self, rt::Sel)
-{
-    return cell(self).action;
-}
-void setAction(rt::Id self, rt::Sel, rt::Sel a)
-{
-    cell(self).action = a;
-}
-rt::Value target(rt::Id self, rt::Sel)
-{
-    return rt::Value(cell(self).target.lock());
-}
-void setTarget(rt::Id self, rt::Sel, rt::Id t)
-{
-    cell(self).target = t;
 }
 void drawWithFrame(rt::Id self, rt::Sel, NSRect frame, rt::Id view)
 {
@@ -273,24 +182,29 @@ void controlDrawRect(rt::Id self, rt::Sel, NSRect)
 }
 
 HK_METHODS(kCellMethods, rt::def<&cellInit>("init"), rt::def<&initTextCell>("initTextCell:"),
-           rt::def<&initImageCell>("initImageCell:"), rt::def<&state>("state"),
-           rt::def<&setState>("setState:"), rt::def<&objectValue>("objectValue"),
+           rt::def<&initImageCell>("initImageCell:"), getter<g_cell, &CellData::state>("state"),
+           rt::def<&setState>("setState:"), getter<g_cell, &CellData::objectValue>("objectValue"),
            rt::def<&setObjectValue>("setObjectValue:"), rt::def<&stringValue>("stringValue"),
            rt::def<&setStringValue>("setStringValue:"),
            rt::def<&attributedStringValue>("attributedStringValue"),
            rt::def<&setAttributedStringValue>("setAttributedStringValue:"), rt::def<&intValue>("intValue"),
            rt::def<&integerValue>("integerValue"), rt::def<&doubleValue>("doubleValue"),
-           rt::def<&image>("image"), rt::def<&setImage>("setImage:"), rt::def<&font>("font"),
-           rt::def<&setFont>("setFont:"), rt::def<&alignment>("alignment"),
-           rt::def<&setAlignment>("setAlignment:"), rt::def<&isEnabled>("isEnabled"),
-           rt::def<&setEnabled>("setEnabled:"), rt::def<&isHighlighted>("isHighlighted"),
-           rt::def<&setHighlighted>("setHighlighted:"), rt::def<&isBordered>("isBordered"),
-           rt::def<&setBordered>("setBordered:"), rt::def<&isEditable>("isEditable"),
-           rt::def<&setEditable>("setEditable:"), rt::def<&controlView>("controlView"),
-           rt::def<&setControlView>("setControlView:"), rt::def<&representedObject>("representedObject"),
-           rt::def<&setRepresentedObject>("setRepresentedObject:"), rt::def<&tag>("tag"),
-           rt::def<&setTag>("setTag:"), rt::def<&action>("action"), rt::def<&setAction>("setAction:"),
-           rt::def<&target>("target"), rt::def<&setTarget>("setTarget:"),
+           getter<g_cell, &CellData::image>("image"), rt::def<&setImage>("setImage:"), rt::def<&font>("font"),
+           setter<g_cell, &CellData::font>("setFont:"), getter<g_cell, &CellData::alignment>("alignment"),
+           setter<g_cell, &CellData::alignment>("setAlignment:"),
+           getter<g_cell, &CellData::enabled>("isEnabled"), setter<g_cell, &CellData::enabled>("setEnabled:"),
+           getter<g_cell, &CellData::highlighted>("isHighlighted"),
+           setter<g_cell, &CellData::highlighted>("setHighlighted:"),
+           getter<g_cell, &CellData::bordered>("isBordered"), rt::def<&setBordered>("setBordered:"),
+           getter<g_cell, &CellData::editable>("isEditable"),
+           setter<g_cell, &CellData::editable>("setEditable:"),
+           getter<g_cell, &CellData::controlView>("controlView"),
+           setter<g_cell, &CellData::controlView>("setControlView:"),
+           getter<g_cell, &CellData::representedObject>("representedObject"),
+           setter<g_cell, &CellData::representedObject>("setRepresentedObject:"),
+           getter<g_cell, &CellData::tag>("tag"), setter<g_cell, &CellData::tag>("setTag:"),
+           getter<g_cell, &CellData::action>("action"), setter<g_cell, &CellData::action>("setAction:"),
+           getter<g_cell, &CellData::target>("target"), setter<g_cell, &CellData::target>("setTarget:"),
            rt::def<&drawWithFrame>("drawWithFrame:inView:"),
            rt::def<&drawInterior>("drawInteriorWithFrame:inView:"), rt::def<&copyWithZone>("copyWithZone:"))
 

@@ -1,5 +1,6 @@
 // NSFileManager, NSURL and NSError: what in-host code needs of files, addresses and failures.
 
+#include "accessors.h"
 #include "foundation/standardpaths.h"
 #include "functions.h"
 #include "internal.h"
@@ -74,10 +75,6 @@ Obj absoluteString(rt::Id self, rt::Sel)
 {
     return str(g_url(self).text);
 }
-bool isFileUrl(rt::Id self, rt::Sel)
-{
-    return g_url(self).file;
-}
 bool urlEqual(rt::Id self, rt::Sel, rt::Id other)
 {
     const UrlData *o = g_url.find(other);
@@ -97,18 +94,6 @@ Obj errorWith(rt::Class *, rt::Sel, rt::Id domain, std::int64_t code, rt::Id use
     Obj e = rt::createInstance(g_errorClass);
     g_error(e) = {Obj(domain), code, Obj(userInfo)};
     return e;
-}
-rt::Id errorDomain(rt::Id self, rt::Sel)
-{
-    return g_error(self).domain;
-}
-std::int64_t errorCode(rt::Id self, rt::Sel)
-{
-    return g_error(self).code;
-}
-rt::Id errorUserInfo(rt::Id self, rt::Sel)
-{
-    return g_error(self).userInfo;
 }
 Obj localizedDescription(rt::Id self, rt::Sel)
 {
@@ -177,14 +162,14 @@ rt::Value contentsOfDirectory(rt::Id, rt::Sel, rt::Id path, ObjectOut *error)
 }
 
 HK_METHODS(kUrlMethods, rt::def<&urlPath>("path"), rt::def<&absoluteString>("absoluteString"),
-           rt::def<&absoluteString>("description"), rt::def<&isFileUrl>("isFileURL"),
+           rt::def<&absoluteString>("description"), getter<g_url, &UrlData::file>("isFileURL"),
            rt::def<&urlEqual>("isEqual:"), rt::def<&urlHash>("hash"), rt::def<&copyWithZone>("copyWithZone:"))
 HK_METHODS(kUrlClassMethods, rt::def<&fileUrl>("fileURLWithPath:"),
            rt::def<&fileUrlDirectory>("fileURLWithPath:isDirectory:"),
            rt::def<&urlWithString>("URLWithString:"))
-HK_METHODS(kErrorMethods, rt::def<&errorDomain>("domain"), rt::def<&errorCode>("code"),
-           rt::def<&errorUserInfo>("userInfo"), rt::def<&localizedDescription>("localizedDescription"),
-           rt::def<&errorDescription>("description"))
+HK_METHODS(kErrorMethods, getter<g_error, &ErrorData::domain>("domain"),
+           getter<g_error, &ErrorData::code>("code"), getter<g_error, &ErrorData::userInfo>("userInfo"),
+           rt::def<&localizedDescription>("localizedDescription"), rt::def<&errorDescription>("description"))
 HK_METHODS(kErrorClassMethods, rt::def<&errorWith>("errorWithDomain:code:userInfo:"))
 HK_METHODS(kManagerMethods, rt::def<&fileExists>("fileExistsAtPath:"),
            rt::def<&fileExistsDirectory>("fileExistsAtPath:isDirectory:"),

@@ -1,6 +1,7 @@
 // NSFont and NSParagraphStyle. Every font is drawn in DejaVu Sans (bold where asked): the one
 // font the host process carries, so text looks the same on every machine.
 
+#include "accessors.h"
 #include "textdata.h"
 
 #include <QFontDatabase>
@@ -62,10 +63,6 @@ double labelFontSize(rt::Class *, rt::Sel)
 const FontData &font(rt::Id self)
 {
     return g_font(self);
-}
-double pointSize(rt::Id self, rt::Sel)
-{
-    return font(self).pointSize;
 }
 Obj fontName(rt::Id self, rt::Sel)
 {
@@ -172,7 +169,7 @@ std::int64_t styleHash(rt::Id self, rt::Sel)
     return g_alignment(self);
 }
 
-HK_METHODS(kFontMethods, rt::def<&pointSize>("pointSize"), rt::def<&fontName>("fontName"),
+HK_METHODS(kFontMethods, getter<g_font, &FontData::pointSize>("pointSize"), rt::def<&fontName>("fontName"),
            rt::def<&familyName>("familyName"), rt::def<&ascender>("ascender"),
            rt::def<&descender>("descender"), rt::def<&leading>("leading"), rt::def<&capHeight>("capHeight"),
            rt::def<&xHeight>("xHeight"), rt::def<&boundingRectForFont>("boundingRectForFont"),

@@ -2,6 +2,7 @@
 // user space is flipped), the per-thread stack that +saveGraphicsState / +restoreGraphicsState
 // keep, and the fill functions that draw with it.
 
+#include "accessors.h"
 #include "colordata.h"
 #include "contextdata.h"
 #include "drawing.h"
@@ -83,17 +84,9 @@ bool currentDrawingToScreen(rt::Class *, rt::Sel)
     return true;
 }
 
-rt::Id cgContext(rt::Id self, rt::Sel)
-{
-    return g_gc(self).cg;
-}
 void *graphicsPort(rt::Id self, rt::Sel)
 {
     return g_gc(self).cg.get();
-}
-bool isFlipped(rt::Id self, rt::Sel)
-{
-    return g_gc(self).flipped;
 }
 void save(rt::Id self, rt::Sel)
 {
@@ -103,32 +96,16 @@ void restore(rt::Id self, rt::Sel)
 {
     CGContextRestoreGState(g_gc(self).cg);
 }
-bool shouldAntialias(rt::Id self, rt::Sel)
-{
-    return g_gc(self).antialias;
-}
 void setShouldAntialias(rt::Id self, rt::Sel, bool on)
 {
     g_gc(self).antialias = on;
     CGContextSetShouldAntialias(g_gc(self).cg, on);
-}
-std::int64_t imageInterpolation(rt::Id self, rt::Sel)
-{
-    return g_gc(self).interpolation;
 }
 void setImageInterpolation(rt::Id self, rt::Sel, std::int64_t v)
 {
     g_gc(self).interpolation = v;
     // The platform's NSImageInterpolation numbers: 0 default, 1 none, 2 low, 3 high, 4 medium.
     CGContextSetInterpolationQuality(g_gc(self).cg, CGInterpolationQuality(v));
-}
-std::int64_t compositingOperation(rt::Id self, rt::Sel)
-{
-    return g_gc(self).compositing;
-}
-void setCompositingOperation(rt::Id self, rt::Sel, std::int64_t op)
-{
-    g_gc(self).compositing = op;
 }
 void flushGraphics(rt::Id, rt::Sel)
 {} // drawing reaches the pixels at once
@@ -137,14 +114,15 @@ bool isDrawingToScreen(rt::Id, rt::Sel)
     return true;
 }
 
-HK_METHODS(kMethods, rt::def<&cgContext>("CGContext"), rt::def<&graphicsPort>("graphicsPort"),
-           rt::def<&isFlipped>("isFlipped"), rt::def<&save>("saveGraphicsState"),
-           rt::def<&restore>("restoreGraphicsState"), rt::def<&shouldAntialias>("shouldAntialias"),
+HK_METHODS(kMethods, getter<g_gc, &GraphicsContextData::cg>("CGContext"),
+           rt::def<&graphicsPort>("graphicsPort"), getter<g_gc, &GraphicsContextData::flipped>("isFlipped"),
+           rt::def<&save>("saveGraphicsState"), rt::def<&restore>("restoreGraphicsState"),
+           getter<g_gc, &GraphicsContextData::antialias>("shouldAntialias"),
            rt::def<&setShouldAntialias>("setShouldAntialias:"),
-           rt::def<&imageInterpolation>("imageInterpolation"),
+           getter<g_gc, &GraphicsContextData::interpolation>("imageInterpolation"),
            rt::def<&setImageInterpolation>("setImageInterpolation:"),
-           rt::def<&compositingOperation>("compositingOperation"),
-           rt::def<&setCompositingOperation>("setCompositingOperation:"),
+           getter<g_gc, &GraphicsContextData::compositing>("compositingOperation"),
+           setter<g_gc, &GraphicsContextData::compositing>("setCompositingOperation:"),
            rt::def<&flushGraphics>("flushGraphics"), rt::def<&isDrawingToScreen>("isDrawingToScreen"))
 HK_METHODS(kClassMethods, rt::def<&currentContext>("currentContext"),
            rt::def<&setCurrentContext>("setCurrentContext:"), rt::def<&classSave>("saveGraphicsState"),

@@ -3,6 +3,7 @@
 // so observers receive the very object that was posted. Observers added with a selector are held
 // weakly, so a freed observer is never called.
 
+#include "accessors.h"
 #include "foundation/notificationcenter.h"
 #include "hostkitlogging.h"
 #include "hostservices.h"
@@ -170,18 +171,6 @@ Obj notificationWith(rt::Class *, rt::Sel, rt::Id name, rt::Id object, rt::Id us
 {
     return makeNotification(name, object, userInfo);
 }
-rt::Id noteName(rt::Id self, rt::Sel)
-{
-    return g_note(self).name;
-}
-rt::Id noteObject(rt::Id self, rt::Sel)
-{
-    return g_note(self).object;
-}
-rt::Id noteUserInfo(rt::Id self, rt::Sel)
-{
-    return g_note(self).userInfo;
-}
 
 Obj opMainQueue(rt::Class *, rt::Sel)
 {
@@ -207,8 +196,9 @@ HK_METHODS(kCenterMethods, rt::def<&addObserver>("addObserver:selector:name:obje
            rt::def<&postNameObjectInfo>("postNotificationName:object:userInfo:"),
            rt::def<&postNameObject>("postNotificationName:object:"))
 HK_METHODS(kCenterClassMethods, rt::def<&defaultCenter>("defaultCenter"))
-HK_METHODS(kNoteMethods, rt::def<&noteName>("name"), rt::def<&noteObject>("object"),
-           rt::def<&noteUserInfo>("userInfo"))
+HK_METHODS(kNoteMethods, getter<g_note, &NotificationData::name>("name"),
+           getter<g_note, &NotificationData::object>("object"),
+           getter<g_note, &NotificationData::userInfo>("userInfo"))
 HK_METHODS(kNoteClassMethods, rt::def<&notificationWith>("notificationWithName:object:userInfo:"))
 HK_METHODS(kQueueMethods, rt::def<&addOperationWithBlock>("addOperationWithBlock:"))
 HK_METHODS(kQueueClassMethods, rt::def<&opMainQueue>("mainQueue"))

@@ -1,6 +1,7 @@
 // NSOutlineView: a table whose rows are the visible items of a tree the data source describes,
 // children shown below expanded items, indented in the outline column.
 
+#include "accessors.h"
 #include "tabledata.h"
 
 namespace hk {
@@ -61,14 +62,6 @@ std::int64_t numberOfRows(rt::Id self, rt::Sel)
 {
     return std::int64_t(data(self).rows.size());
 }
-rt::Value outlineColumn(rt::Id self, rt::Sel)
-{
-    return rt::Value(data(self).outlineColumn.lock());
-}
-void setOutlineColumn(rt::Id self, rt::Sel, rt::Id c)
-{
-    data(self).outlineColumn = c;
-}
 rt::Value itemAtRow(rt::Id self, rt::Sel, std::int64_t row)
 {
     const auto &rows = data(self).rows;
@@ -127,11 +120,12 @@ void drawRect(rt::Id self, rt::Sel, NSRect dirty)
 }
 
 HK_METHODS(kMethods, rt::def<&reloadData>("reloadData"), rt::def<&numberOfRows>("numberOfRows"),
-           rt::def<&outlineColumn>("outlineTableColumn"),
-           rt::def<&setOutlineColumn>("setOutlineTableColumn:"), rt::def<&itemAtRow>("itemAtRow:"),
-           rt::def<&rowForItem>("rowForItem:"), rt::def<&levelForItem>("levelForItem:"),
-           rt::def<&expandItem>("expandItem:"), rt::def<&collapseItem>("collapseItem:"),
-           rt::def<&isItemExpanded>("isItemExpanded:"), rt::def<&drawRect>("drawRect:"))
+           getter<g_outline, &OutlineData::outlineColumn>("outlineTableColumn"),
+           setter<g_outline, &OutlineData::outlineColumn>("setOutlineTableColumn:"),
+           rt::def<&itemAtRow>("itemAtRow:"), rt::def<&rowForItem>("rowForItem:"),
+           rt::def<&levelForItem>("levelForItem:"), rt::def<&expandItem>("expandItem:"),
+           rt::def<&collapseItem>("collapseItem:"), rt::def<&isItemExpanded>("isItemExpanded:"),
+           rt::def<&drawRect>("drawRect:"))
 
 } // namespace
 

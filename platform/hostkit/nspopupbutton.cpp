@@ -1,6 +1,7 @@
 // NSPopUpButton with its cell, NSMenu and NSMenuItem: a button showing its selected item's title
 // (its attributed title when it has one) and an arrow in the content tint colour.
 
+#include "accessors.h"
 #include "controldata.h"
 #include "drawing.h"
 #include "names.h"
@@ -56,75 +57,15 @@ rt::Id itemInitWith(rt::Id self, rt::Sel, rt::Id title, rt::Sel action, rt::Id)
     g_item(self).action = action;
     return self;
 }
-rt::Id itemTitle(rt::Id self, rt::Sel)
-{
-    return g_item(self).title;
-}
 void setItemTitle(rt::Id self, rt::Sel, rt::Id t)
 {
     g_item(self).title = t ? rt::send<Obj>(t, "copy"_sel) : str(QString());
-}
-rt::Id itemAttributedTitle(rt::Id self, rt::Sel)
-{
-    return g_item(self).attributedTitle;
 }
 void setItemAttributedTitle(rt::Id self, rt::Sel, rt::Id t)
 {
     g_item(self).attributedTitle = rt::send<Obj>(t, "copy"_sel);
     if (t)
         g_item(self).title = rt::send<Obj>(t, "string"_sel);
-}
-rt::Sel itemAction(rt::Id self, rt::Sel)
-{
-    return g_item(self).action;
-}
-void setItemAction(rt::Id self, rt::Sel, rt::Sel a)
-{
-    g_item(self).action = a;
-}
-rt::Value itemTarget(rt::Id self, rt::Sel)
-{
-    return rt::Value(g_item(self).target.lock());
-}
-void setItemTarget(rt::Id self, rt::Sel, rt::Id t)
-{
-    g_item(self).target = t;
-}
-rt::Id itemRepresented(rt::Id self, rt::Sel)
-{
-    return g_item(self).representedObject;
-}
-void setItemRepresented(rt::Id self, rt::Sel, rt::Id o)
-{
-    g_item(self).representedObject = Obj(o);
-}
-std::int64_t itemTag(rt::Id self, rt::Sel)
-{
-    return g_item(self).tag;
-}
-void setItemTag(rt::Id self, rt::Sel, std::int64_t t)
-{
-    g_item(self).tag = t;
-}
-std::int64_t itemState(rt::Id self, rt::Sel)
-{
-    return g_item(self).state;
-}
-void setItemState(rt::Id self, rt::Sel, std::int64_t s)
-{
-    g_item(self).state = s;
-}
-rt::Id itemImage(rt::Id self, rt::Sel)
-{
-    return g_item(self).image;
-}
-void setItemImage(rt::Id self, rt::Sel, rt::Id i)
-{
-    g_item(self).image = Obj(i);
-}
-rt::Value itemMenu(rt::Id self, rt::Sel)
-{
-    return rt::Value(g_item(self).menu.lock());
 }
 
 // NSMenu
@@ -172,10 +113,6 @@ rt::Id cellInit(rt::Id self, rt::Sel)
     g_popCell(self).menu =
         rt::send<Obj>(rt::send<Obj>(g_menuClass, "alloc"_sel), "initWithTitle:"_sel, str(QString()).get());
     return self;
-}
-rt::Id cellMenu(rt::Id self, rt::Sel)
-{
-    return g_popCell(self).menu;
 }
 void setCellMenu(rt::Id self, rt::Sel, rt::Id m)
 {
@@ -307,20 +244,24 @@ rt::Value titleOfSelected(rt::Id self, rt::Sel)
 }
 
 HK_METHODS(kItemMethods, rt::def<&itemInit>("init"),
-           rt::def<&itemInitWith>("initWithTitle:action:keyEquivalent:"), rt::def<&itemTitle>("title"),
-           rt::def<&setItemTitle>("setTitle:"), rt::def<&itemAttributedTitle>("attributedTitle"),
-           rt::def<&setItemAttributedTitle>("setAttributedTitle:"), rt::def<&itemAction>("action"),
-           rt::def<&setItemAction>("setAction:"), rt::def<&itemTarget>("target"),
-           rt::def<&setItemTarget>("setTarget:"), rt::def<&itemRepresented>("representedObject"),
-           rt::def<&setItemRepresented>("setRepresentedObject:"), rt::def<&itemTag>("tag"),
-           rt::def<&setItemTag>("setTag:"), rt::def<&itemState>("state"), rt::def<&setItemState>("setState:"),
-           rt::def<&itemImage>("image"), rt::def<&setItemImage>("setImage:"), rt::def<&itemMenu>("menu"))
+           rt::def<&itemInitWith>("initWithTitle:action:keyEquivalent:"),
+           getter<g_item, &ItemData::title>("title"), rt::def<&setItemTitle>("setTitle:"),
+           getter<g_item, &ItemData::attributedTitle>("attributedTitle"),
+           rt::def<&setItemAttributedTitle>("setAttributedTitle:"),
+           getter<g_item, &ItemData::action>("action"), setter<g_item, &ItemData::action>("setAction:"),
+           getter<g_item, &ItemData::target>("target"), setter<g_item, &ItemData::target>("setTarget:"),
+           getter<g_item, &ItemData::representedObject>("representedObject"),
+           setter<g_item, &ItemData::representedObject>("setRepresentedObject:"),
+           getter<g_item, &ItemData::tag>("tag"), setter<g_item, &ItemData::tag>("setTag:"),
+           getter<g_item, &ItemData::state>("state"), setter<g_item, &ItemData::state>("setState:"),
+           getter<g_item, &ItemData::image>("image"), setter<g_item, &ItemData::image>("setImage:"),
+           getter<g_item, &ItemData::menu>("menu"))
 HK_METHODS(kMenuMethods, rt::def<&menuInitWithTitle>("initWithTitle:"), rt::def<&itemArray>("itemArray"),
            rt::def<&numberOfItems>("numberOfItems"), rt::def<&itemAtIndex>("itemAtIndex:"),
            rt::def<&addItem>("addItem:"),
            rt::def<&addItemWithTitle>("addItemWithTitle:action:keyEquivalent:"),
            rt::def<&removeAllItems>("removeAllItems"))
-HK_METHODS(kCellMethods, rt::def<&cellInit>("init"), rt::def<&cellMenu>("menu"),
+HK_METHODS(kCellMethods, rt::def<&cellInit>("init"), getter<g_popCell, &PopUpCellData::menu>("menu"),
            rt::def<&setCellMenu>("setMenu:"), rt::def<&selectedItem>("selectedItem"),
            rt::def<&cellDrawInterior>("drawInteriorWithFrame:inView:"))
 HK_METHODS(kPopMethods, rt::def<&initPullsDown>("initWithFrame:pullsDown:"), rt::def<&menu>("menu"),

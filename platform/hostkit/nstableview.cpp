@@ -2,6 +2,7 @@
 // background colour, and grid lines in the grid colour as the grid style mask asks (1 vertical,
 // 2 horizontal).
 
+#include "accessors.h"
 #include "drawing.h"
 #include "tabledata.h"
 
@@ -39,41 +40,9 @@ rt::Id columnInitWithIdentifier(rt::Id self, rt::Sel, rt::Id identifier)
     g_column(self).identifier = rt::send<Obj>(identifier, "copy"_sel);
     return self;
 }
-rt::Id columnIdentifier(rt::Id self, rt::Sel)
-{
-    return g_column(self).identifier;
-}
-void setColumnIdentifier(rt::Id self, rt::Sel, rt::Id i)
-{
-    g_column(self).identifier = rt::send<Obj>(i, "copy"_sel);
-}
-rt::Id dataCell(rt::Id self, rt::Sel)
-{
-    return g_column(self).dataCell;
-}
-void setDataCell(rt::Id self, rt::Sel, rt::Id c)
-{
-    g_column(self).dataCell = Obj(c);
-}
-rt::Id columnTitle(rt::Id self, rt::Sel)
-{
-    return g_column(self).title;
-}
-void setColumnTitle(rt::Id self, rt::Sel, rt::Id t)
-{
-    g_column(self).title = rt::send<Obj>(t, "copy"_sel);
-}
-double width(rt::Id self, rt::Sel)
-{
-    return g_column(self).width;
-}
 void setWidth(rt::Id self, rt::Sel, double w)
 {
     g_column(self).width = std::max(0.0, w);
-}
-rt::Value columnTable(rt::Id self, rt::Sel)
-{
-    return rt::Value(g_column(self).tableView.lock());
 }
 
 Obj tableColumns(rt::Id self, rt::Sel)
@@ -99,60 +68,20 @@ rt::Value columnWithIdentifier(rt::Id self, rt::Sel, rt::Id identifier)
             return rt::Value(c);
     return {};
 }
-rt::Value dataSource(rt::Id self, rt::Sel)
-{
-    return rt::Value(data(self).dataSource.lock());
-}
-void setDataSource(rt::Id self, rt::Sel, rt::Id d)
-{
-    data(self).dataSource = d;
-}
-rt::Value delegate(rt::Id self, rt::Sel)
-{
-    return rt::Value(data(self).delegate.lock());
-}
-void setDelegate(rt::Id self, rt::Sel, rt::Id d)
-{
-    data(self).delegate = d;
-}
-rt::Id gridColor(rt::Id self, rt::Sel)
-{
-    return data(self).gridColor;
-}
 void setGridColor(rt::Id self, rt::Sel, rt::Id c)
 {
     data(self).gridColor = Obj(c);
     rt::send(self, "setNeedsDisplay:"_sel, true);
-}
-rt::Id backgroundColor(rt::Id self, rt::Sel)
-{
-    return data(self).backgroundColor;
 }
 void setBackgroundColor(rt::Id self, rt::Sel, rt::Id c)
 {
     data(self).backgroundColor = Obj(c);
     rt::send(self, "setNeedsDisplay:"_sel, true);
 }
-std::int64_t gridStyleMask(rt::Id self, rt::Sel)
-{
-    return data(self).gridStyleMask;
-}
 void setGridStyleMask(rt::Id self, rt::Sel, std::int64_t m)
 {
     data(self).gridStyleMask = m;
     rt::send(self, "setNeedsDisplay:"_sel, true);
-}
-rt::Id autosaveName(rt::Id self, rt::Sel)
-{
-    return data(self).autosaveName;
-}
-void setAutosaveName(rt::Id self, rt::Sel, rt::Id n)
-{
-    data(self).autosaveName = rt::send<Obj>(n, "copy"_sel);
-}
-double rowHeight(rt::Id self, rt::Sel)
-{
-    return data(self).rowHeight;
 }
 void setRowHeight(rt::Id self, rt::Sel, double h)
 {
@@ -199,22 +128,32 @@ void drawRect(rt::Id self, rt::Sel, NSRect dirty)
 
 HK_METHODS(kColumnMethods, rt::def<&columnInit>("init"),
            rt::def<&columnInitWithIdentifier>("initWithIdentifier:"),
-           rt::def<&columnIdentifier>("identifier"), rt::def<&setColumnIdentifier>("setIdentifier:"),
-           rt::def<&dataCell>("dataCell"), rt::def<&setDataCell>("setDataCell:"),
-           rt::def<&columnTitle>("title"), rt::def<&setColumnTitle>("setTitle:"), rt::def<&width>("width"),
-           rt::def<&setWidth>("setWidth:"), rt::def<&columnTable>("tableView"))
+           getter<g_column, &ColumnData::identifier>("identifier"),
+           copySetter<g_column, &ColumnData::identifier>("setIdentifier:"),
+           getter<g_column, &ColumnData::dataCell>("dataCell"),
+           setter<g_column, &ColumnData::dataCell>("setDataCell:"),
+           getter<g_column, &ColumnData::title>("title"),
+           copySetter<g_column, &ColumnData::title>("setTitle:"),
+           getter<g_column, &ColumnData::width>("width"), rt::def<&setWidth>("setWidth:"),
+           getter<g_column, &ColumnData::tableView>("tableView"))
 HK_METHODS(kTableMethods, rt::def<&tableColumns>("tableColumns"), rt::def<&addTableColumn>("addTableColumn:"),
            rt::def<&removeTableColumn>("removeTableColumn:"),
-           rt::def<&columnWithIdentifier>("tableColumnWithIdentifier:"), rt::def<&dataSource>("dataSource"),
-           rt::def<&setDataSource>("setDataSource:"), rt::def<&delegate>("delegate"),
-           rt::def<&setDelegate>("setDelegate:"), rt::def<&gridColor>("gridColor"),
-           rt::def<&setGridColor>("setGridColor:"), rt::def<&backgroundColor>("backgroundColor"),
-           rt::def<&setBackgroundColor>("setBackgroundColor:"), rt::def<&gridStyleMask>("gridStyleMask"),
-           rt::def<&setGridStyleMask>("setGridStyleMask:"), rt::def<&autosaveName>("autosaveName"),
-           rt::def<&setAutosaveName>("setAutosaveName:"), rt::def<&rowHeight>("rowHeight"),
-           rt::def<&setRowHeight>("setRowHeight:"), rt::def<&yes>("isFlipped"),
-           rt::def<&reloadData>("reloadData"), rt::def<&numberOfRows>("numberOfRows"),
-           rt::def<&rectOfRow>("rectOfRow:"), rt::def<&drawRect>("drawRect:"))
+           rt::def<&columnWithIdentifier>("tableColumnWithIdentifier:"),
+           getter<g_table, &TableData::dataSource>("dataSource"),
+           setter<g_table, &TableData::dataSource>("setDataSource:"),
+           getter<g_table, &TableData::delegate>("delegate"),
+           setter<g_table, &TableData::delegate>("setDelegate:"),
+           getter<g_table, &TableData::gridColor>("gridColor"), rt::def<&setGridColor>("setGridColor:"),
+           getter<g_table, &TableData::backgroundColor>("backgroundColor"),
+           rt::def<&setBackgroundColor>("setBackgroundColor:"),
+           getter<g_table, &TableData::gridStyleMask>("gridStyleMask"),
+           rt::def<&setGridStyleMask>("setGridStyleMask:"),
+           getter<g_table, &TableData::autosaveName>("autosaveName"),
+           copySetter<g_table, &TableData::autosaveName>("setAutosaveName:"),
+           getter<g_table, &TableData::rowHeight>("rowHeight"), rt::def<&setRowHeight>("setRowHeight:"),
+           rt::def<&yes>("isFlipped"), rt::def<&reloadData>("reloadData"),
+           rt::def<&numberOfRows>("numberOfRows"), rt::def<&rectOfRow>("rectOfRow:"),
+           rt::def<&drawRect>("drawRect:"))
 
 } // namespace
 

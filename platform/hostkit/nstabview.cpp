@@ -1,6 +1,7 @@
 // NSTabView and NSTabViewItem: the selected item's view fills the tab view below a strip of tab
 // labels (or all of it for a tabless tab view, type 6).
 
+#include "accessors.h"
 #include "drawing.h"
 #include "names.h"
 #include "viewdata.h"
@@ -66,31 +67,11 @@ rt::Id itemInitWithIdentifier(rt::Id self, rt::Sel, rt::Id identifier)
     g_item(self).label = str(QString());
     return self;
 }
-rt::Id itemIdentifier(rt::Id self, rt::Sel)
-{
-    return g_item(self).identifier;
-}
-rt::Id itemLabel(rt::Id self, rt::Sel)
-{
-    return g_item(self).label;
-}
-void setItemLabel(rt::Id self, rt::Sel, rt::Id l)
-{
-    g_item(self).label = rt::send<Obj>(l, "copy"_sel);
-}
-rt::Id itemView(rt::Id self, rt::Sel)
-{
-    return g_item(self).view;
-}
 void setItemView(rt::Id self, rt::Sel, rt::Id v)
 {
     g_item(self).view = Obj(v);
     if (Obj tabs = g_item(self).tabView.lock())
         showSelected(tabs);
-}
-rt::Value itemTabView(rt::Id self, rt::Sel)
-{
-    return rt::Value(g_item(self).tabView.lock());
 }
 
 Obj tabViewItems(rt::Id self, rt::Sel)
@@ -155,10 +136,6 @@ rt::Value selectedItem(rt::Id self, rt::Sel)
     return s >= 0 && size_t(s) < data(self).items.size() ? rt::Value(data(self).items[size_t(s)])
                                                          : rt::Value();
 }
-std::int64_t tabViewType(rt::Id self, rt::Sel)
-{
-    return data(self).type;
-}
 void setTabViewType(rt::Id self, rt::Sel, std::int64_t t)
 {
     data(self).type = t;
@@ -186,14 +163,15 @@ void drawRect(rt::Id self, rt::Sel, NSRect)
 }
 
 HK_METHODS(kItemMethods, rt::def<&itemInitWithIdentifier>("initWithIdentifier:"),
-           rt::def<&itemIdentifier>("identifier"), rt::def<&itemLabel>("label"),
-           rt::def<&setItemLabel>("setLabel:"), rt::def<&itemView>("view"), rt::def<&setItemView>("setView:"),
-           rt::def<&itemTabView>("tabView"))
+           getter<g_item, &TabItemData::identifier>("identifier"),
+           getter<g_item, &TabItemData::label>("label"), copySetter<g_item, &TabItemData::label>("setLabel:"),
+           getter<g_item, &TabItemData::view>("view"), rt::def<&setItemView>("setView:"),
+           getter<g_item, &TabItemData::tabView>("tabView"))
 HK_METHODS(kMethods, rt::def<&tabViewItems>("tabViewItems"), rt::def<&numberOfItems>("numberOfTabViewItems"),
            rt::def<&addItem>("addTabViewItem:"), rt::def<&insertItem>("insertTabViewItem:atIndex:"),
            rt::def<&removeItem>("removeTabViewItem:"), rt::def<&selectAtIndex>("selectTabViewItemAtIndex:"),
            rt::def<&selectItem>("selectTabViewItem:"), rt::def<&selectedItem>("selectedTabViewItem"),
-           rt::def<&tabViewType>("tabViewType"), rt::def<&setTabViewType>("setTabViewType:"),
+           getter<g_tabs, &TabViewData::type>("tabViewType"), rt::def<&setTabViewType>("setTabViewType:"),
            rt::def<&contentRect>("contentRect"), rt::def<&drawRect>("drawRect:"))
 
 } // namespace

@@ -1,5 +1,6 @@
 // NSTextField and NSTextFieldCell: text in a colour and font, with or without a background.
 
+#include "accessors.h"
 #include "controldata.h"
 #include "drawing.h"
 
@@ -28,31 +29,11 @@ rt::Id cellInit(rt::Id self, rt::Sel)
     cell(self).editable = true;
     return self;
 }
-rt::Id textColor(rt::Id self, rt::Sel)
-{
-    return cell(self).textColor;
-}
 void setTextColor(rt::Id self, rt::Sel, rt::Id c)
 {
     cell(self).textColor = Obj(c);
     if (Obj v = cell(self).controlView.lock())
         rt::send(v, "setNeedsDisplay:"_sel, true);
-}
-rt::Id backgroundColor(rt::Id self, rt::Sel)
-{
-    return cell(self).backgroundColor;
-}
-void setBackgroundColor(rt::Id self, rt::Sel, rt::Id c)
-{
-    cell(self).backgroundColor = Obj(c);
-}
-bool drawsBackground(rt::Id self, rt::Sel)
-{
-    return cell(self).drawsBackground;
-}
-void setDrawsBackground(rt::Id self, rt::Sel, bool d)
-{
-    cell(self).drawsBackground = d;
 }
 void cellDrawWithFrame(rt::Id self, rt::Sel, NSRect frame, rt::Id view)
 {
@@ -93,10 +74,12 @@ Obj labelWithString(rt::Class *cls, rt::Sel, rt::Id text)
     return f;
 }
 
-HK_METHODS(kCellMethods, rt::def<&cellInit>("init"), rt::def<&textColor>("textColor"),
-           rt::def<&setTextColor>("setTextColor:"), rt::def<&backgroundColor>("backgroundColor"),
-           rt::def<&setBackgroundColor>("setBackgroundColor:"), rt::def<&drawsBackground>("drawsBackground"),
-           rt::def<&setDrawsBackground>("setDrawsBackground:"),
+HK_METHODS(kCellMethods, rt::def<&cellInit>("init"), getter<cell, &CellData::textColor>("textColor"),
+           rt::def<&setTextColor>("setTextColor:"),
+           getter<cell, &CellData::backgroundColor>("backgroundColor"),
+           setter<cell, &CellData::backgroundColor>("setBackgroundColor:"),
+           getter<cell, &CellData::drawsBackground>("drawsBackground"),
+           setter<cell, &CellData::drawsBackground>("setDrawsBackground:"),
            rt::def<&cellDrawWithFrame>("drawWithFrame:inView:"),
            rt::def<&cellDrawInterior>("drawInteriorWithFrame:inView:"))
 HK_METHODS(kFieldMethods, rt::MethodDefinition{"textColor", &forwardGetter, "@@:"},

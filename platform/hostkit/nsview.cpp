@@ -2,6 +2,7 @@
 // flipped coordinates, conversion between views), the responder chain, layers, and display:
 // needsDisplay marks, immediate display into the window, and rendering into bitmaps.
 
+#include "accessors.h"
 #include "names.h"
 #include "viewdata.h"
 
@@ -62,10 +63,6 @@ void syncLayer(rt::Id self)
     }
 }
 
-NSRect frame(rt::Id self, rt::Sel)
-{
-    return data(self).frame;
-}
 void setFrame(rt::Id self, rt::Sel, NSRect f)
 {
     ViewData &d = data(self);
@@ -93,10 +90,6 @@ void setFrameSize(rt::Id self, rt::Sel, NSSize s)
 {
     rt::send(self, "setFrame:"_sel, NSRect{data(self).frame.origin, s});
 }
-NSRect bounds(rt::Id self, rt::Sel)
-{
-    return data(self).bounds;
-}
 void setBounds(rt::Id self, rt::Sel, NSRect b)
 {
     data(self).bounds = b;
@@ -112,17 +105,9 @@ void setBoundsSize(rt::Id self, rt::Sel, NSSize s)
     setBounds(self, {}, NSRect{data(self).bounds.origin, s});
 }
 
-rt::Value superview(rt::Id self, rt::Sel)
-{
-    return rt::Value(data(self).superview.lock());
-}
 Obj subviews(rt::Id self, rt::Sel)
 {
     return array(data(self).subviews);
-}
-rt::Value window(rt::Id self, rt::Sel)
-{
-    return rt::Value(data(self).window.lock());
 }
 
 void removeFromSuperview(rt::Id self, rt::Sel)
@@ -190,10 +175,6 @@ void oneArgument(rt::Id, rt::Sel, rt::Id)
 void drawRect(rt::Id, rt::Sel, NSRect)
 {}
 
-bool isHidden(rt::Id self, rt::Sel)
-{
-    return data(self).hidden;
-}
 void setHidden(rt::Id self, rt::Sel, bool h)
 {
     if (data(self).hidden == h)
@@ -208,30 +189,6 @@ bool hiddenOrAncestor(rt::Id self, rt::Sel)
         if (rt::send<bool>(v, "isHidden"_sel))
             return true;
     return false;
-}
-rt::Id identifier(rt::Id self, rt::Sel)
-{
-    return data(self).identifier;
-}
-void setIdentifier(rt::Id self, rt::Sel, rt::Id i)
-{
-    data(self).identifier = rt::send<Obj>(i, "copy"_sel);
-}
-std::int64_t tag(rt::Id self, rt::Sel)
-{
-    return data(self).tag;
-}
-void setTag(rt::Id self, rt::Sel, std::int64_t t)
-{
-    data(self).tag = t;
-}
-bool postsFrameChanged(rt::Id self, rt::Sel)
-{
-    return data(self).postsFrameChanged;
-}
-void setPostsFrameChanged(rt::Id self, rt::Sel, bool p)
-{
-    data(self).postsFrameChanged = p;
 }
 
 // The responder after a view: its view controller, else its superview, unless one was set.
@@ -261,10 +218,6 @@ void setLayer(rt::Id self, rt::Sel, rt::Id layer)
         rt::send(layer, "setDelegate:"_sel, self);
         syncLayer(self);
     }
-}
-bool wantsLayer(rt::Id self, rt::Sel)
-{
-    return data(self).wantsLayer;
 }
 Obj makeBackingLayer(rt::Id, rt::Sel)
 {
@@ -314,10 +267,6 @@ NSRect visibleRect(rt::Id self, rt::Sel)
 }
 
 // Display
-bool needsDisplay(rt::Id self, rt::Sel)
-{
-    return data(self).needsDisplay;
-}
 void setNeedsDisplayInRect(rt::Id self, rt::Sel, NSRect r)
 {
     ViewData &d = data(self);
@@ -435,32 +384,38 @@ HK_METHODS(kResponderMethods, rt::def<&nextResponder>("nextResponder"),
            rt::def<&setNextResponder>("setNextResponder:"), rt::def<&no>("acceptsFirstResponder"),
            rt::def<&yes>("becomeFirstResponder"), rt::def<&yes>("resignFirstResponder"))
 
-HK_METHODS(
-    kViewMethods, rt::def<&init>("init"), rt::def<&initWithFrame>("initWithFrame:"), rt::def<&frame>("frame"),
-    rt::def<&setFrame>("setFrame:"), rt::def<&setFrameOrigin>("setFrameOrigin:"),
-    rt::def<&setFrameSize>("setFrameSize:"), rt::def<&bounds>("bounds"), rt::def<&setBounds>("setBounds:"),
-    rt::def<&setBoundsOrigin>("setBoundsOrigin:"), rt::def<&setBoundsSize>("setBoundsSize:"),
-    rt::def<&superview>("superview"), rt::def<&subviews>("subviews"), rt::def<&window>("window"),
-    rt::def<&addSubview>("addSubview:"), rt::def<&addSubviewPositioned>("addSubview:positioned:relativeTo:"),
-    rt::def<&removeFromSuperview>("removeFromSuperview"), rt::def<&isDescendantOf>("isDescendantOf:"),
-    rt::def<&oneArgument>("viewWillMoveToWindow:"), rt::def<&noArgument>("viewDidMoveToWindow"),
-    rt::def<&oneArgument>("viewWillMoveToSuperview:"), rt::def<&noArgument>("viewDidMoveToSuperview"),
-    rt::def<&drawRect>("drawRect:"), rt::def<&no>("isFlipped"), rt::def<&no>("isOpaque"),
-    rt::def<&isHidden>("isHidden"), rt::def<&setHidden>("setHidden:"),
-    rt::def<&hiddenOrAncestor>("isHiddenOrHasHiddenAncestor"), rt::def<&identifier>("identifier"),
-    rt::def<&setIdentifier>("setIdentifier:"), rt::def<&tag>("tag"), rt::def<&setTag>("setTag:"),
-    rt::def<&postsFrameChanged>("postsFrameChangedNotifications"),
-    rt::def<&setPostsFrameChanged>("setPostsFrameChangedNotifications:"),
-    rt::def<&viewNextResponder>("nextResponder"), rt::def<&layer>("layer"), rt::def<&setLayer>("setLayer:"),
-    rt::def<&wantsLayer>("wantsLayer"), rt::def<&setWantsLayer>("setWantsLayer:"),
-    rt::def<&makeBackingLayer>("makeBackingLayer"), rt::def<&convertPointTo>("convertPoint:toView:"),
-    rt::def<&convertPointFrom>("convertPoint:fromView:"), rt::def<&convertRectTo>("convertRect:toView:"),
-    rt::def<&convertRectFrom>("convertRect:fromView:"), rt::def<&visibleRect>("visibleRect"),
-    rt::def<&needsDisplay>("needsDisplay"), rt::def<&setNeedsDisplay>("setNeedsDisplay:"),
-    rt::def<&setNeedsDisplayInRect>("setNeedsDisplayInRect:"), rt::def<&display>("display"),
-    rt::def<&displayIfNeeded>("displayIfNeeded"), rt::def<&displayRectM>("displayRect:"),
-    rt::def<&bitmapForCaching>("bitmapImageRepForCachingDisplayInRect:"),
-    rt::def<&cacheDisplay>("cacheDisplayInRect:toBitmapImageRep:"), rt::def<&description>("description"))
+HK_METHODS(kViewMethods, rt::def<&init>("init"), rt::def<&initWithFrame>("initWithFrame:"),
+           getter<g_view, &ViewData::frame>("frame"), rt::def<&setFrame>("setFrame:"),
+           rt::def<&setFrameOrigin>("setFrameOrigin:"), rt::def<&setFrameSize>("setFrameSize:"),
+           getter<g_view, &ViewData::bounds>("bounds"), rt::def<&setBounds>("setBounds:"),
+           rt::def<&setBoundsOrigin>("setBoundsOrigin:"), rt::def<&setBoundsSize>("setBoundsSize:"),
+           getter<g_view, &ViewData::superview>("superview"), rt::def<&subviews>("subviews"),
+           getter<g_view, &ViewData::window>("window"), rt::def<&addSubview>("addSubview:"),
+           rt::def<&addSubviewPositioned>("addSubview:positioned:relativeTo:"),
+           rt::def<&removeFromSuperview>("removeFromSuperview"), rt::def<&isDescendantOf>("isDescendantOf:"),
+           rt::def<&oneArgument>("viewWillMoveToWindow:"), rt::def<&noArgument>("viewDidMoveToWindow"),
+           rt::def<&oneArgument>("viewWillMoveToSuperview:"), rt::def<&noArgument>("viewDidMoveToSuperview"),
+           rt::def<&drawRect>("drawRect:"), rt::def<&no>("isFlipped"), rt::def<&no>("isOpaque"),
+           getter<g_view, &ViewData::hidden>("isHidden"), rt::def<&setHidden>("setHidden:"),
+           rt::def<&hiddenOrAncestor>("isHiddenOrHasHiddenAncestor"),
+           getter<g_view, &ViewData::identifier>("identifier"),
+           copySetter<g_view, &ViewData::identifier>("setIdentifier:"), getter<g_view, &ViewData::tag>("tag"),
+           setter<g_view, &ViewData::tag>("setTag:"),
+           getter<g_view, &ViewData::postsFrameChanged>("postsFrameChangedNotifications"),
+           setter<g_view, &ViewData::postsFrameChanged>("setPostsFrameChangedNotifications:"),
+           rt::def<&viewNextResponder>("nextResponder"), rt::def<&layer>("layer"),
+           rt::def<&setLayer>("setLayer:"), getter<g_view, &ViewData::wantsLayer>("wantsLayer"),
+           rt::def<&setWantsLayer>("setWantsLayer:"), rt::def<&makeBackingLayer>("makeBackingLayer"),
+           rt::def<&convertPointTo>("convertPoint:toView:"),
+           rt::def<&convertPointFrom>("convertPoint:fromView:"),
+           rt::def<&convertRectTo>("convertRect:toView:"), rt::def<&convertRectFrom>("convertRect:fromView:"),
+           rt::def<&visibleRect>("visibleRect"), getter<g_view, &ViewData::needsDisplay>("needsDisplay"),
+           rt::def<&setNeedsDisplay>("setNeedsDisplay:"),
+           rt::def<&setNeedsDisplayInRect>("setNeedsDisplayInRect:"), rt::def<&display>("display"),
+           rt::def<&displayIfNeeded>("displayIfNeeded"), rt::def<&displayRectM>("displayRect:"),
+           rt::def<&bitmapForCaching>("bitmapImageRepForCachingDisplayInRect:"),
+           rt::def<&cacheDisplay>("cacheDisplayInRect:toBitmapImageRep:"),
+           rt::def<&description>("description"))
 
 } // namespace
 

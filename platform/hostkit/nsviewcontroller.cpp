@@ -1,6 +1,7 @@
 // NSViewController and NSWindowController: a view controller sits in the responder chain between
 // its view and the view's superview; a window controller after its window.
 
+#include "accessors.h"
 #include "viewdata.h"
 
 namespace hk {
@@ -51,22 +52,6 @@ bool isViewLoaded(rt::Id self, rt::Sel)
 {
     return bool(g_vc(self).view);
 }
-rt::Id representedObject(rt::Id self, rt::Sel)
-{
-    return g_vc(self).representedObject;
-}
-void setRepresentedObject(rt::Id self, rt::Sel, rt::Id o)
-{
-    g_vc(self).representedObject = Obj(o);
-}
-rt::Id title(rt::Id self, rt::Sel)
-{
-    return g_vc(self).title;
-}
-void setTitle(rt::Id self, rt::Sel, rt::Id t)
-{
-    g_vc(self).title = rt::send<Obj>(t, "copy"_sel);
-}
 // After the controller: an explicitly set responder, else its view's superview.
 rt::Value vcNextResponder(rt::Id self, rt::Sel)
 {
@@ -82,10 +67,6 @@ rt::Id initWithWindow(rt::Id self, rt::Sel, rt::Id window)
     rt::send(self, "setWindow:"_sel, window);
     return self;
 }
-rt::Id window(rt::Id self, rt::Sel)
-{
-    return g_wc(self).window;
-}
 void setWindow(rt::Id self, rt::Sel, rt::Id w)
 {
     if (Obj old = g_wc(self).window)
@@ -97,11 +78,13 @@ void setWindow(rt::Id self, rt::Sel, rt::Id w)
 
 HK_METHODS(kVcMethods, rt::def<&initWithNib>("initWithNibName:bundle:"), rt::def<&loadView>("loadView"),
            rt::def<&view>("view"), rt::def<&setView>("setView:"), rt::def<&isViewLoaded>("isViewLoaded"),
-           rt::def<&representedObject>("representedObject"),
-           rt::def<&setRepresentedObject>("setRepresentedObject:"), rt::def<&title>("title"),
-           rt::def<&setTitle>("setTitle:"), rt::def<&vcNextResponder>("nextResponder"))
-HK_METHODS(kWcMethods, rt::def<&initWithWindow>("initWithWindow:"), rt::def<&window>("window"),
-           rt::def<&setWindow>("setWindow:"))
+           getter<g_vc, &ViewControllerData::representedObject>("representedObject"),
+           setter<g_vc, &ViewControllerData::representedObject>("setRepresentedObject:"),
+           getter<g_vc, &ViewControllerData::title>("title"),
+           copySetter<g_vc, &ViewControllerData::title>("setTitle:"),
+           rt::def<&vcNextResponder>("nextResponder"))
+HK_METHODS(kWcMethods, rt::def<&initWithWindow>("initWithWindow:"),
+           getter<g_wc, &WindowControllerData::window>("window"), rt::def<&setWindow>("setWindow:"))
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // associatedThemeFrame) and the content view, a backing store the view tree is drawn into, and
 // NSWindowDidUpdateNotification on update. Also NSApplication, NSScreen and NSAppearance.
 
+#include "accessors.h"
 #include "drawing.h"
 #include "names.h"
 #include "viewdata.h"
@@ -143,10 +144,6 @@ rt::Id initWithContentRect(rt::Id self, rt::Sel, NSRect content, std::int64_t st
     return self;
 }
 
-rt::Id contentView(rt::Id self, rt::Sel)
-{
-    return data(self).contentView;
-}
 void setContentView(rt::Id self, rt::Sel, rt::Id view)
 {
     WindowData &d = data(self);
@@ -159,10 +156,6 @@ void setContentView(rt::Id self, rt::Sel, rt::Id view)
         rt::send(d.frameView, "addSubview:"_sel, view);
         rt::send(view, "setFrame:"_sel, contentRectFor(d));
     }
-}
-NSRect frame(rt::Id self, rt::Sel)
-{
-    return data(self).frame;
 }
 void setFrameDisplay(rt::Id self, rt::Sel, NSRect f, bool show)
 {
@@ -186,23 +179,11 @@ NSRect frameRectForContentRect(rt::Id self, rt::Sel, NSRect c)
     c.size.height += titlebarHeight(data(self));
     return c;
 }
-rt::Id title(rt::Id self, rt::Sel)
-{
-    return data(self).title;
-}
 void setTitle(rt::Id self, rt::Sel, rt::Id t)
 {
     data(self).title = t ? rt::send<Obj>(t, "copy"_sel) : str(QString());
     if (data(self).titleField)
         rt::send(data(self).titleField, "setStringValue:"_sel, data(self).title.get());
-}
-std::int64_t styleMask(rt::Id self, rt::Sel)
-{
-    return data(self).styleMask;
-}
-bool isVisible(rt::Id self, rt::Sel)
-{
-    return data(self).visible;
 }
 void orderFront(rt::Id self, rt::Sel, rt::Id)
 {
@@ -217,34 +198,6 @@ void close(rt::Id self, rt::Sel)
 {
     data(self).visible = false;
     data(self).closed = true;
-}
-rt::Value windowController(rt::Id self, rt::Sel)
-{
-    return rt::Value(data(self).controller.lock());
-}
-void setWindowController(rt::Id self, rt::Sel, rt::Id c)
-{
-    data(self).controller = c;
-}
-rt::Value delegate(rt::Id self, rt::Sel)
-{
-    return rt::Value(data(self).delegate.lock());
-}
-void setDelegate(rt::Id self, rt::Sel, rt::Id d)
-{
-    data(self).delegate = d;
-}
-rt::Id appearance(rt::Id self, rt::Sel)
-{
-    return data(self).appearance;
-}
-void setAppearance(rt::Id self, rt::Sel, rt::Id a)
-{
-    data(self).appearance = Obj(a);
-}
-double backingScaleFactor(rt::Id self, rt::Sel)
-{
-    return data(self).backingScale;
 }
 rt::Value nextResponder(rt::Id self, rt::Sel)
 {
@@ -280,14 +233,6 @@ void displayIfNeeded(rt::Id self, rt::Sel)
     else
         rt::send(data(self).frameView, "displayIfNeeded"_sel);
     data(self).needsDisplay = false;
-}
-bool viewsNeedDisplay(rt::Id self, rt::Sel)
-{
-    return data(self).needsDisplay;
-}
-void setViewsNeedDisplay(rt::Id self, rt::Sel, bool b)
-{
-    data(self).needsDisplay = b;
 }
 void update(rt::Id self, rt::Sel)
 {
@@ -385,23 +330,28 @@ rt::Id appearanceName(rt::Id self, rt::Sel)
 }
 
 HK_METHODS(kWindowMethods, rt::def<&initWithContentRect>("initWithContentRect:styleMask:backing:defer:"),
-           rt::def<&contentView>("contentView"), rt::def<&setContentView>("setContentView:"),
-           rt::def<&frame>("frame"), rt::def<&setFrameDisplay>("setFrame:display:"),
-           rt::def<&setFrameOrigin>("setFrameOrigin:"),
+           getter<g_window, &WindowData::contentView>("contentView"),
+           rt::def<&setContentView>("setContentView:"), getter<g_window, &WindowData::frame>("frame"),
+           rt::def<&setFrameDisplay>("setFrame:display:"), rt::def<&setFrameOrigin>("setFrameOrigin:"),
            rt::def<&contentRectForFrameRect>("contentRectForFrameRect:"),
-           rt::def<&frameRectForContentRect>("frameRectForContentRect:"), rt::def<&title>("title"),
-           rt::def<&setTitle>("setTitle:"), rt::def<&styleMask>("styleMask"),
-           rt::def<&isVisible>("isVisible"), rt::def<&orderFront>("orderFront:"),
+           rt::def<&frameRectForContentRect>("frameRectForContentRect:"),
+           getter<g_window, &WindowData::title>("title"), rt::def<&setTitle>("setTitle:"),
+           getter<g_window, &WindowData::styleMask>("styleMask"),
+           getter<g_window, &WindowData::visible>("isVisible"), rt::def<&orderFront>("orderFront:"),
            rt::def<&orderFront>("makeKeyAndOrderFront:"), rt::def<&orderOut>("orderOut:"),
-           rt::def<&close>("close"), rt::def<&windowController>("windowController"),
-           rt::def<&setWindowController>("setWindowController:"), rt::def<&delegate>("delegate"),
-           rt::def<&setDelegate>("setDelegate:"), rt::def<&appearance>("appearance"),
-           rt::def<&setAppearance>("setAppearance:"), rt::def<&backingScaleFactor>("backingScaleFactor"),
+           rt::def<&close>("close"), getter<g_window, &WindowData::controller>("windowController"),
+           setter<g_window, &WindowData::controller>("setWindowController:"),
+           getter<g_window, &WindowData::delegate>("delegate"),
+           setter<g_window, &WindowData::delegate>("setDelegate:"),
+           getter<g_window, &WindowData::appearance>("appearance"),
+           setter<g_window, &WindowData::appearance>("setAppearance:"),
+           getter<g_window, &WindowData::backingScale>("backingScaleFactor"),
            rt::def<&nextResponder>("nextResponder"), rt::def<&toScreen>("convertRectToScreen:"),
            rt::def<&fromScreen>("convertRectFromScreen:"), rt::def<&pointToScreen>("convertPointToScreen:"),
            rt::def<&pointFromScreen>("convertPointFromScreen:"), rt::def<&display>("display"),
-           rt::def<&displayIfNeeded>("displayIfNeeded"), rt::def<&viewsNeedDisplay>("viewsNeedDisplay"),
-           rt::def<&setViewsNeedDisplay>("setViewsNeedDisplay:"), rt::def<&update>("update"),
+           rt::def<&displayIfNeeded>("displayIfNeeded"),
+           getter<g_window, &WindowData::needsDisplay>("viewsNeedDisplay"),
+           setter<g_window, &WindowData::needsDisplay>("setViewsNeedDisplay:"), rt::def<&update>("update"),
            rt::def<&screenM>("screen"))
 HK_METHODS(kThemeFrameMethods, rt::def<&themeFrameDrawRect>("drawRect:"))
 HK_METHODS(kTitlebarMethods, rt::def<&titlebarDrawRect>("drawRect:"))
