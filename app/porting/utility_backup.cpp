@@ -72,12 +72,16 @@ bool checkExistingEntry(const QString &from, const QString &to)
 }
 
 // Copies a file or a whole folder, never over anything whole that exists, leaving out Tintora's
-// own files. False when anything could not be copied.
-bool copyMissing(const QString &from, const QString &to, const QString &partKey, const QStringList &customImages)
+// own files. False when anything could not be copied. `unpublished`: `to` lies in a new folder no
+// one reads until it is renamed into place whole, so files are written straight to their names.
+bool copyMissing(const QString &from, const QString &to, const QString &partKey, const QStringList &customImages,
+                 bool unpublished = false)
 {
     const QFileInfo source(from);
     if (isTintorasOwn(source.fileName(), partKey, customImages))
         return true;
+    if (unpublished && !source.isSymLink() && !source.isDir())
+        return filecopy::copyIntoUnpublishedFolder(from, to);
     const QFileInfo target(to);
     if (source.isSymLink()) {
         if (target.exists() || target.isSymLink())
@@ -98,7 +102,7 @@ bool copyMissing(const QString &from, const QString &to, const QString &partKey,
     const QFileInfoList entries =
         QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &e : entries)
-        ok = copyMissing(e.filePath(), join(to, e.fileName()), partKey, customImages) && ok;
+        ok = copyMissing(e.filePath(), join(to, e.fileName()), partKey, customImages, unpublished) && ok;
     return ok;
 }
 
@@ -116,7 +120,7 @@ bool copyWholeFramework(const QString &from, const QString &to, const QString &p
     }
     const QString tempPath = QFile::decodeName(temp);
     bool ok = ::chmod(temp.constData(), folders::kFolderMode) == 0;
-    ok = ok && copyMissing(from, tempPath, partKey, customImages);
+    ok = ok && copyMissing(from, tempPath, partKey, customImages, true);
     if (ok && ::rename(temp.constData(), QFile::encodeName(to).constData()) != 0) {
         qCWarning(lcPorting) << "cannot put the backup in place at" << to << strerror(errno);
         ok = false;

@@ -15,28 +15,12 @@
 
 namespace filecopy {
 
-bool copyNewFile(const QString &from, const QString &to)
+namespace {
+
+// Copies the bytes and the mode of the open regular file `in` (of `st`) into `out`, then closes
+// `out`. False with errno kept when anything failed.
+bool copyInto(int in, const struct stat &st, int out)
 {
-    const QByteArray src = QFile::encodeName(from);
-    const QByteArray dst = QFile::encodeName(to);
-    const int in = ::open(src.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        qCWarning(lcFoundation) << "cannot copy" << from << strerror(errno);
-        return false;
-    }
-    struct stat st{};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        qCWarning(lcFoundation) << "cannot copy" << from << "- not a regular file";
-        ::close(in);
-        return false;
-    }
-    QByteArray temp = atomicfile::temporaryTemplate(to);
-    const int out = ::mkstemp(temp.data());
-    if (out < 0) {
-        qCWarning(lcFoundation) << "cannot create a temporary file beside" << to << strerror(errno);
-        ::close(in);
-        return false;
-    }
     bool ok = true;
     off_t left = st.st_size;
     while (ok && left > 0) {
@@ -66,6 +50,46 @@ bool copyNewFile(const QString &from, const QString &to)
     const int copyErrno = errno;
     ok = ok && ::fchmod(out, st.st_mode & 07777) == 0;
     ok = (::close(out) == 0) && ok;
+    if (!ok)
+        errno = copyErrno;
+    return ok;
+}
+
+// Opens a regular file to copy; -1, logged, when it cannot or it is not a regular file.
+int openSource(const QString &from, const QByteArray &src, struct stat &st)
+{
+    const int in = ::open(src.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        qCWarning(lcFoundation) << "cannot copy" << from << strerror(errno);
+        return -1;
+    }
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        qCWarning(lcFoundation) << "cannot copy" << from << "- not a regular file";
+        ::close(in);
+        return -1;
+    }
+    return in;
+}
+
+} // namespace
+
+bool copyNewFile(const QString &from, const QString &to)
+{
+    const QByteArray src = QFile::encodeName(from);
+    const QByteArray dst = QFile::encodeName(to);
+    struct stat st{};
+    const int in = openSource(from, src, st);
+    if (in < 0)
+        return false;
+    QByteArray temp = atomicfile::temporaryTemplate(to);
+    const int out = ::mkstemp(temp.data());
+    if (out < 0) {
+        qCWarning(lcFoundation) << "cannot create a temporary file beside" << to << strerror(errno);
+        ::close(in);
+        return false;
+    }
+    const bool ok = copyInto(in, st, out);
+    const int copyErrno = errno;
     ::close(in);
     if (!ok) {
         qCWarning(lcFoundation) << "cannot copy" << from << "to" << to << strerror(copyErrno);
@@ -83,6 +107,30 @@ bool copyNewFile(const QString &from, const QString &to)
     }
     ::unlink(temp.constData());
     return true;
+}
+
+bool copyIntoUnpublishedFolder(const QString &from, const QString &to)
+{
+    const QByteArray src = QFile::encodeName(from);
+    const QByteArray dst = QFile::encodeName(to);
+    struct stat st{};
+    const int in = openSource(from, src, st);
+    if (in < 0)
+        return false;
+    const int out = ::open(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        qCWarning(lcFoundation) << "cannot create" << to << strerror(errno);
+        ::close(in);
+        return false;
+    }
+    const bool ok = copyInto(in, st, out);
+    const int copyErrno = errno;
+    ::close(in);
+    if (!ok) {
+        qCWarning(lcFoundation) << "cannot copy" << from << "to" << to << strerror(copyErrno);
+        ::unlink(dst.constData());
+    }
+    return ok;
 }
 
 } // namespace filecopy

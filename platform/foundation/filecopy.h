@@ -10,4 +10,9 @@ namespace filecopy {
 // recognised by atomicfile::isTemporaryName). False, logged with the reason, when it cannot.
 [[nodiscard]] bool copyNewFile(const QString &from, const QString &to);
 
+// The same copy written straight under the target's name (which must not exist), for a folder no
+// one reads yet: one put in place whole or removed whole, so a short copy is never seen and the
+// temporary file and rename of each file are saved. False, logged, when it cannot.
+[[nodiscard]] bool copyIntoUnpublishedFolder(const QString &from, const QString &to);
+
 } // namespace filecopy
