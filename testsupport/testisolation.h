@@ -10,4 +10,9 @@ namespace testsupport {
 //     const int kReset = testsupport::addTestReset([] { ... });
 int addTestReset(std::function<void()> reset);
 
+// Runs body in a fresh process started from this binary (a threadsafe death test), for cases whose
+// subject happens once per process. The child runs the case's set-up again, then body; the case
+// fails when the child records a failure (its messages go to the same output) or dies.
+void runInFreshProcess(const std::function<void()> &body);
+
 } // namespace testsupport

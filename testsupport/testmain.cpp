@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -39,6 +40,37 @@ int addTestReset(std::function<void()> reset)
     std::lock_guard lock(g_resetsMutex);
     resets().push_back(std::move(reset));
     return int(resets().size());
+}
+
+namespace {
+
+// Ends a child of runInFreshProcess with its result. The parent shows only the child's standard
+// error, so the failures are repeated there; no exit handlers run, as the child's statics may hold
+// threads and watches of the run.
+[[noreturn]] void exitWithCaseResult()
+{
+    const testing::TestResult *result = testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (int index = 0; index < result->total_part_count(); ++index) {
+        const testing::TestPartResult &part = result->GetTestPartResult(index);
+        if (part.failed())
+            std::fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "?", part.line_number(),
+                         part.message());
+    }
+    std::fflush(nullptr);
+    std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+}
+
+} // namespace
+
+void runInFreshProcess(const std::function<void()> &body)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            body();
+            exitWithCaseResult();
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace testsupport

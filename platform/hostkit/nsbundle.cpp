@@ -135,9 +135,18 @@ rt::Value bundleWithIdentifier(rt::Class *, rt::Sel, rt::Id identifier)
         return main;
     {
         std::lock_guard lock(registry().mutex);
-        for (const auto &[path, b] : registry().byPath)
-            if (identifierOf(b) == wanted)
-                return b;
+        auto &byPath = registry().byPath;
+        for (auto entry = byPath.begin(); entry != byPath.end();) {
+            // A folder removed since it was asked for is no bundle any more; a loaded one keeps its
+            // code in the process, so it stays.
+            if (!g_bundle(entry->second).loaded && !QFileInfo(entry->first).isDir()) {
+                entry = byPath.erase(entry);
+                continue;
+            }
+            if (identifierOf(entry->second) == wanted)
+                return entry->second;
+            ++entry;
+        }
     }
     // The frameworks the host carries, as the platform knows the frameworks a program links.
     if (main) {

@@ -10,6 +10,23 @@ using namespace modeltest;
 
 namespace {
 
+// Sanitized code runs these cases 150 to 250 times slower. There each takes an even sample of the
+// same inputs (every kind of input still met), so that each stays near a minute.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Takes every n-th input under the sanitizers, every input otherwise.
+constexpr int sampleStep(int sanitizedStep) { return kSanitized ? sanitizedStep : 1; }
+
 // Key paths that old-format loading looks at closely, so the value steps meet the odd values.
 const char *const kKeys[] = {
     "Colors.TrackHeader.GradientTop",
@@ -154,9 +171,15 @@ TEST(ThemeFuzz, wellFormedFilesWithWrongTypesLoadOrGiveNone)
                                     PlistValue("AssetRef:Colors."),
                                     PlistValue("AssetRef:Colors.TrackHeader.GradientTop"),
                                     PlistValue("sRGBColor:{999999999999,-1,x}")};
+    // Under the sanitizers each version meets two of the odd values, each odd value two or three versions.
+    constexpr int step = sampleStep(5);
     int trees = 0;
-    for (const PlistValue &version : versions) {
-        for (const PlistValue &odd : oddValues) {
+    for (size_t v = 0; v < std::size(versions); ++v) {
+        const PlistValue &version = versions[v];
+        for (size_t o = 0; o < std::size(oddValues); ++o) {
+            if ((v + o) % step != 0)
+                continue;
+            const PlistValue &odd = oddValues[o];
             std::vector<std::pair<QString, PlistValue>> values;
             for (const char *k : kKeys)
                 values.emplace_back(QString::fromUtf8(k), odd);
@@ -184,7 +207,7 @@ TEST(ThemeFuzz, randomStructuresLoadOrGiveNone)
     Fuzzer fuzz(20240531);
     const QString path = QDir::tempPath() + "/random.qorvt";
     int trees = 0;
-    const int files = 300;
+    const int files = 300 / sampleStep(12);
     for (int i = 0; i < files; ++i) {
         PlistDict theme = fuzz.node(0);
         theme.insert("Version",
@@ -266,13 +289,15 @@ TEST(ThemeFuzz, damagedAndRandomBytesReadAsNone)
                PlistDict{{"ThemeKey", PlistValue("0123456789abcdef")}});
     const QByteArray sealed = crypto::aes256Encrypt(good, key).value();
 
+    constexpr int step = sampleStep(10);
     std::vector<QByteArray> inputs;
-    for (qsizetype n = 0; n < good.size(); ++n)
+    for (qsizetype n = 0; n < good.size(); n += step)
         inputs.push_back(good.left(n));
-    for (qsizetype n = 0; n < sealed.size(); n += 3)
+    for (qsizetype n = 0; n < sealed.size(); n += 3 * step)
         inputs.push_back(sealed.left(n));
+    const size_t truncations = inputs.size();
     std::mt19937 random(7);
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 400 / step; ++i) {
         QByteArray damaged = i % 2 ? good : sealed;
         damaged[qsizetype(random() % damaged.size())] = char(random());
         inputs.push_back(damaged);
@@ -285,7 +310,6 @@ TEST(ThemeFuzz, damagedAndRandomBytesReadAsNone)
             noise.truncate(noise.size() - noise.size() % 16);
         inputs.push_back(noise);
     }
-    const size_t truncations = size_t(good.size() + (sealed.size() + 2) / 3);
     for (size_t i = 0; i < inputs.size(); ++i) {
         writeBytes(path, inputs[i]);
         const auto dict = NSTreeNodeUtility::readDictionaryFromFile(path);

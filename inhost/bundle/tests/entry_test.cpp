@@ -1,5 +1,6 @@
 // The bundle's entry: the selected-theme gate, the table installed in its order, the two swap
 // primitives, images-only pairs, missing classes skipped, and a second entry that changes nothing.
+// Entry and swaps happen once per process, so the cases that enter or swap run in a fresh one.
 
 #include "bundlefixture.h"
 #include "categorytable.h"
@@ -10,6 +11,7 @@
 
 #include "hostkit/hostservices.h"
 #include "hostkit/objects.h"
+#include "testsupport/testisolation.h"
 
 #include <gtest/gtest.h>
 
@@ -115,20 +117,22 @@ class GateTest : public EntryTest, public ::testing::WithParamInterface<GateCase
 TEST_P(GateTest, SelectedThemeDecides)
 {
     const GateCase &c = GetParam();
-    if (c.writeFile)
-        writeSelectedTheme(QString::fromUtf8(c.theme));
-    EXPECT_EQ(bundle::useCustomTheme(), c.custom);
-    const hk::Obj loader = make("LoaderClass");
-    EXPECT_EQ(rt::send<bool>(loader, "useCustomTheme"_sel), c.custom);
-    EXPECT_EQ(hk::qstr(rt::send<hk::Obj>(loader, "getSelectedThemeName"_sel)),
-              c.writeFile ? QString::fromUtf8(c.theme) : QStringLiteral("Default"));
-    bundle::enter(table());
-    if (c.custom)
-        EXPECT_FALSE(swaps().isEmpty());
-    else
-        EXPECT_EQ(swaps(), QStringList());
-    // The grid watcher runs whatever the gate says.
-    EXPECT_TRUE(QorvGridSettingsReader::sharedReader().isWatching());
+    testsupport::runInFreshProcess([&] {
+        if (c.writeFile)
+            writeSelectedTheme(QString::fromUtf8(c.theme));
+        EXPECT_EQ(bundle::useCustomTheme(), c.custom);
+        const hk::Obj loader = make("LoaderClass");
+        EXPECT_EQ(rt::send<bool>(loader, "useCustomTheme"_sel), c.custom);
+        EXPECT_EQ(hk::qstr(rt::send<hk::Obj>(loader, "getSelectedThemeName"_sel)),
+                  c.writeFile ? QString::fromUtf8(c.theme) : QStringLiteral("Default"));
+        bundle::enter(table());
+        if (c.custom)
+            EXPECT_FALSE(swaps().isEmpty());
+        else
+            EXPECT_EQ(swaps(), QStringList());
+        // The grid watcher runs whatever the gate says.
+        EXPECT_TRUE(QorvGridSettingsReader::sharedReader().isWatching());
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Gate, GateTest,
@@ -170,11 +174,13 @@ class OrderTest : public EntryTest, public ::testing::WithParamInterface<OrderCa
 TEST_P(OrderTest, SwapLogFollowsTheTable)
 {
     const OrderCase &c = GetParam();
-    writeSelectedTheme(QStringLiteral("Midnight"));
-    writePluginHelper({{QStringLiteral("useTrackColorAsArrangeStripBackground"), hk::number(c.trackColorArrange)},
-                       {QStringLiteral("useImagesToDrawKnob"), hk::number(c.images)}});
-    bundle::enter(table());
-    EXPECT_EQ(swaps().join(u'\n').toStdString(), c.expected.join(u'\n').toStdString());
+    testsupport::runInFreshProcess([&] {
+        writeSelectedTheme(QStringLiteral("Midnight"));
+        writePluginHelper({{QStringLiteral("useTrackColorAsArrangeStripBackground"), hk::number(c.trackColorArrange)},
+                           {QStringLiteral("useImagesToDrawKnob"), hk::number(c.images)}});
+        bundle::enter(table());
+        EXPECT_EQ(swaps().join(u'\n').toStdString(), c.expected.join(u'\n').toStdString());
+    });
 }
 
 const QStringList kNSStringSwap = {
@@ -196,72 +202,81 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EntryTest, ReplacedMethodsRunTheThemeAndTheHostCodeStaysReachable)
 {
-    writeSelectedTheme(QStringLiteral("Midnight"));
-    bundle::enter(table());
-    const hk::Obj leaf = make("TestHostLeaf");
-    EXPECT_EQ(call(leaf, "title"), QStringLiteral("theme title"));
-    EXPECT_EQ(call(leaf, "customTitle"), QStringLiteral("host title"));
-    EXPECT_EQ(call(leaf, "color"), QStringLiteral("theme color"));
-    EXPECT_EQ(call(leaf, "customColor"), QStringLiteral("host color"));
-    EXPECT_EQ(call(rt::lookUpClass("TestHostLeaf"), "make"), QStringLiteral("theme make"));
-    // The inherited method was replaced on the subclass only.
-    EXPECT_EQ(call(make("TestHostBase"), "title"), QStringLiteral("host title"));
-    EXPECT_EQ(call(make("TestHostSibling"), "title"), QStringLiteral("host title"));
-    EXPECT_EQ(call(make("TestHostNamed"), "color"), QStringLiteral("theme color"));
+    testsupport::runInFreshProcess([&] {
+        writeSelectedTheme(QStringLiteral("Midnight"));
+        bundle::enter(table());
+        const hk::Obj leaf = make("TestHostLeaf");
+        EXPECT_EQ(call(leaf, "title"), QStringLiteral("theme title"));
+        EXPECT_EQ(call(leaf, "customTitle"), QStringLiteral("host title"));
+        EXPECT_EQ(call(leaf, "color"), QStringLiteral("theme color"));
+        EXPECT_EQ(call(leaf, "customColor"), QStringLiteral("host color"));
+        EXPECT_EQ(call(rt::lookUpClass("TestHostLeaf"), "make"), QStringLiteral("theme make"));
+        // The inherited method was replaced on the subclass only.
+        EXPECT_EQ(call(make("TestHostBase"), "title"), QStringLiteral("host title"));
+        EXPECT_EQ(call(make("TestHostSibling"), "title"), QStringLiteral("host title"));
+        EXPECT_EQ(call(make("TestHostNamed"), "color"), QStringLiteral("theme color"));
+    });
 }
 
 TEST_F(EntryTest, SecondEntryNeverSwapsBack)
 {
-    writeSelectedTheme(QStringLiteral("Midnight"));
-    bundle::enter(table());
-    const QStringList first = swaps();
-    bundle::enter(table());
-    rt::send(make("LoaderClass"), "initialize"_sel);
-    EXPECT_EQ(swaps(), first);
-    // TestHostNamed installs without a once token; it stays swapped.
-    EXPECT_EQ(call(make("TestHostNamed"), "color"), QStringLiteral("theme color"));
-    EXPECT_EQ(call(make("TestHostLeaf"), "color"), QStringLiteral("theme color"));
+    testsupport::runInFreshProcess([&] {
+        writeSelectedTheme(QStringLiteral("Midnight"));
+        bundle::enter(table());
+        const QStringList first = swaps();
+        bundle::enter(table());
+        rt::send(make("LoaderClass"), "initialize"_sel);
+        EXPECT_EQ(swaps(), first);
+        // TestHostNamed installs without a once token; it stays swapped.
+        EXPECT_EQ(call(make("TestHostNamed"), "color"), QStringLiteral("theme color"));
+        EXPECT_EQ(call(make("TestHostLeaf"), "color"), QStringLiteral("theme color"));
+    });
 }
 
 TEST_F(EntryTest, OnceTokenKeepsARowSingle)
 {
-    writeSelectedTheme(QStringLiteral("Midnight"));
-    bundle::enter(table());
-    rt::clearSwapLog();
-    rt::send(rt::lookUpClass("TestHostLeaf"), "addSwizzleMethod"_sel);
-    EXPECT_EQ(swaps(), QStringList());
-    EXPECT_EQ(call(make("TestHostLeaf"), "color"), QStringLiteral("theme color"));
+    testsupport::runInFreshProcess([&] {
+        writeSelectedTheme(QStringLiteral("Midnight"));
+        bundle::enter(table());
+        rt::clearSwapLog();
+        rt::send(rt::lookUpClass("TestHostLeaf"), "addSwizzleMethod"_sel);
+        EXPECT_EQ(swaps(), QStringList());
+        EXPECT_EQ(call(make("TestHostLeaf"), "color"), QStringLiteral("theme color"));
+    });
 }
 
 TEST_F(EntryTest, PairWithAMissingSideIsSkipped)
 {
-    static const bundle::SwapPair pairs[] = {{"color", "customNothing"}, {"nothing", "customColor"}};
-    static const bundle::SwapTarget targets[] = {{"TestHostNamed", pairs}};
-    bundle::installRow({"TestHostNamed", targets}, {});
-    EXPECT_EQ(swaps(), QStringList());
-    EXPECT_EQ(call(make("TestHostNamed"), "color"), QStringLiteral("host color"));
+    testsupport::runInFreshProcess([&] {
+        static const bundle::SwapPair pairs[] = {{"color", "customNothing"}, {"nothing", "customColor"}};
+        static const bundle::SwapTarget targets[] = {{"TestHostNamed", pairs}};
+        bundle::installRow({"TestHostNamed", targets}, {});
+        EXPECT_EQ(swaps(), QStringList());
+        EXPECT_EQ(call(make("TestHostNamed"), "color"), QStringLiteral("host color"));
+    });
 }
 
 TEST_F(EntryTest, UtilityClassPrimitivesBySend)
 {
-    rt::send(rt::lookUpClass("Utility"), "swizzleInstanceMethod:orginalSelector:swizzledSelector:"_sel,
-             rt::Value(static_cast<rt::Object *>(rt::lookUpClass("TestHostSibling"))), rt::Value("title"_sel),
-             rt::Value("customTitle"_sel));
-    // The sibling has no customTitle: nothing changes.
-    EXPECT_EQ(swaps(), QStringList());
-    rt::send(rt::lookUpClass("Utility"), "swizzleClassMethod:orginalSelector:swizzledSelector:"_sel,
-             rt::Value(static_cast<rt::Object *>(rt::lookUpClass("TestHostLeaf")->metaclass())), rt::Value("make"_sel),
-             rt::Value("customMake"_sel));
-    EXPECT_EQ(swaps().join(u'\n').toStdString(), kLeafClassSwap.join(u'\n').toStdString());
+    testsupport::runInFreshProcess([&] {
+        rt::send(rt::lookUpClass("Utility"), "swizzleInstanceMethod:orginalSelector:swizzledSelector:"_sel,
+                 rt::Value(static_cast<rt::Object *>(rt::lookUpClass("TestHostSibling"))), rt::Value("title"_sel),
+                 rt::Value("customTitle"_sel));
+        // The sibling has no customTitle: nothing changes.
+        EXPECT_EQ(swaps(), QStringList());
+        rt::send(rt::lookUpClass("Utility"), "swizzleClassMethod:orginalSelector:swizzledSelector:"_sel,
+                 rt::Value(static_cast<rt::Object *>(rt::lookUpClass("TestHostLeaf")->metaclass())),
+                 rt::Value("make"_sel), rt::Value("customMake"_sel));
+        EXPECT_EQ(swaps().join(u'\n').toStdString(), kLeafClassSwap.join(u'\n').toStdString());
+    });
 }
 
 // The replacing string method: blank only on the main thread and only inside the guard.
 class FormatTest : public EntryTest
 {
 protected:
-    void SetUp() override
+    static void enterWithStringSwap()
     {
-        EntryTest::SetUp();
         writeSelectedTheme(QStringLiteral("Midnight"));
         writePluginHelper({{QStringLiteral("useTrackColorAsArrangeStripBackground"), hk::number(true)}});
         bundle::enter(table());
@@ -275,37 +290,49 @@ protected:
 
 TEST_F(FormatTest, FormatsOutsideTheGuard)
 {
-    EXPECT_EQ(format(), QStringLiteral("3 tracks"));
+    testsupport::runInFreshProcess([&] {
+        enterWithStringSwap();
+        EXPECT_EQ(format(), QStringLiteral("3 tracks"));
+    });
 }
 
 TEST_F(FormatTest, BlankOnTheMainThreadInsideTheGuard)
 {
-    {
-        const DrawingModeGuard guard;
-        EXPECT_TRUE(ThemeUtility::shared().isInDrawingMode());
-        EXPECT_EQ(format(), QString());
-    }
-    EXPECT_FALSE(ThemeUtility::shared().isInDrawingMode());
-    EXPECT_EQ(format(), QStringLiteral("3 tracks"));
+    testsupport::runInFreshProcess([&] {
+        enterWithStringSwap();
+        {
+            const DrawingModeGuard guard;
+            EXPECT_TRUE(ThemeUtility::shared().isInDrawingMode());
+            EXPECT_EQ(format(), QString());
+        }
+        EXPECT_FALSE(ThemeUtility::shared().isInDrawingMode());
+        EXPECT_EQ(format(), QStringLiteral("3 tracks"));
+    });
 }
 
 TEST_F(FormatTest, WorkerThreadStillFormatsInsideTheGuard)
 {
-    const DrawingModeGuard guard;
-    QString fromWorker;
-    std::thread worker([&] { fromWorker = format(); });
-    worker.join();
-    EXPECT_EQ(fromWorker, QStringLiteral("3 tracks"));
+    testsupport::runInFreshProcess([&] {
+        enterWithStringSwap();
+        const DrawingModeGuard guard;
+        QString fromWorker;
+        std::thread worker([&] { fromWorker = format(); });
+        worker.join();
+        EXPECT_EQ(fromWorker, QStringLiteral("3 tracks"));
+    });
 }
 
 TEST_F(FormatTest, GuardClearsOnException)
 {
-    try {
-        const DrawingModeGuard guard;
-        throw std::runtime_error("accessibility query failed");
-    } catch (const std::exception &) {
-    }
-    EXPECT_FALSE(ThemeUtility::shared().isInDrawingMode());
+    testsupport::runInFreshProcess([&] {
+        enterWithStringSwap();
+        try {
+            const DrawingModeGuard guard;
+            throw std::runtime_error("accessibility query failed");
+        } catch (const std::exception &) {
+        }
+        EXPECT_FALSE(ThemeUtility::shared().isInDrawingMode());
+    });
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "common/exchangepaths.h"
 #include "hostkit/hostservices.h"
 #include "hostkit/testing.h"
+#include "testsupport/testisolation.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -104,7 +105,8 @@ TEST(GridSettingsTest, BuiltInThemeForcesTheGridOff)
     EXPECT_TRUE(QorvGridSettingsReader::readSettingsFromDisk().enabled);
 }
 
-// The watch, with real file events: waits on the main queue until the condition holds.
+// The watch, with real file events: waits on the main queue until the condition holds. The shared
+// reader starts watching once per process, so each case runs in a fresh one.
 class GridWatchTest : public ::testing::Test
 {
 protected:
@@ -170,50 +172,58 @@ protected:
 
 TEST_F(GridWatchTest, EditSeenOnceReloaded)
 {
-    writeGrid({{QStringLiteral("barWidth"), hk::number(0.5)}});
-    QorvGridSettingsReader::sharedReader().startWatching();
-    EXPECT_EQ(m_notifications, 1); // started on the main thread: published at once
-    EXPECT_DOUBLE_EQ(m_lastWidth, 0.5);
-    QorvGridSettingsReader::sharedReader().startWatching();
-    EXPECT_EQ(m_notifications, 1);
-    writeGrid({{QStringLiteral("barWidth"), hk::number(2.0)}});
-    ASSERT_TRUE(waitFor([&] { return m_lastWidth == 2.0; }));
-    settle();
-    EXPECT_EQ(m_notifications, 2);
+    testsupport::runInFreshProcess([&] {
+        writeGrid({{QStringLiteral("barWidth"), hk::number(0.5)}});
+        QorvGridSettingsReader::sharedReader().startWatching();
+        EXPECT_EQ(m_notifications, 1); // started on the main thread: published at once
+        EXPECT_DOUBLE_EQ(m_lastWidth, 0.5);
+        QorvGridSettingsReader::sharedReader().startWatching();
+        EXPECT_EQ(m_notifications, 1);
+        writeGrid({{QStringLiteral("barWidth"), hk::number(2.0)}});
+        ASSERT_TRUE(waitFor([&] { return m_lastWidth == 2.0; }));
+        settle();
+        EXPECT_EQ(m_notifications, 2);
+    });
 }
 
 TEST_F(GridWatchTest, AtomicReplaceThenEditSeen)
 {
-    writeGrid({{QStringLiteral("barWidth"), hk::number(0.5)}});
-    QorvGridSettingsReader::sharedReader().startWatching();
-    const QString temp = exchange::supportFolder() + QStringLiteral("/grid.tmp");
-    writeGrid({{QStringLiteral("barWidth"), hk::number(1.5)}}, temp);
-    ASSERT_EQ(::rename(QFile::encodeName(temp).constData(), QFile::encodeName(exchange::gridSettingsFile()).constData()), 0);
-    ASSERT_TRUE(waitFor([&] { return m_lastWidth == 1.5; }));
-    settle();
-    writeGrid({{QStringLiteral("barWidth"), hk::number(2.0)}});
-    ASSERT_TRUE(waitFor([&] { return m_lastWidth == 2.0; }));
+    testsupport::runInFreshProcess([&] {
+        writeGrid({{QStringLiteral("barWidth"), hk::number(0.5)}});
+        QorvGridSettingsReader::sharedReader().startWatching();
+        const QString temp = exchange::supportFolder() + QStringLiteral("/grid.tmp");
+        writeGrid({{QStringLiteral("barWidth"), hk::number(1.5)}}, temp);
+        ASSERT_EQ(::rename(QFile::encodeName(temp).constData(), QFile::encodeName(exchange::gridSettingsFile()).constData()), 0);
+        ASSERT_TRUE(waitFor([&] { return m_lastWidth == 1.5; }));
+        settle();
+        writeGrid({{QStringLiteral("barWidth"), hk::number(2.0)}});
+        ASSERT_TRUE(waitFor([&] { return m_lastWidth == 2.0; }));
+    });
 }
 
 TEST_F(GridWatchTest, DeleteThenRecreateSeen)
 {
-    writeGrid({{QStringLiteral("barWidth"), hk::number(0.5)}});
-    QorvGridSettingsReader::sharedReader().startWatching();
-    ASSERT_TRUE(QFile::remove(exchange::gridSettingsFile()));
-    ASSERT_TRUE(waitFor([&] { return m_lastWidth == 1.0; })); // the defaults
-    writeGrid({{QStringLiteral("barWidth"), hk::number(2.0)}});
-    ASSERT_TRUE(waitFor([&] { return m_lastWidth == 2.0; }));
-    settle();
-    writeGrid({{QStringLiteral("barWidth"), hk::number(0.25)}});
-    ASSERT_TRUE(waitFor([&] { return m_lastWidth == 0.25; }));
+    testsupport::runInFreshProcess([&] {
+        writeGrid({{QStringLiteral("barWidth"), hk::number(0.5)}});
+        QorvGridSettingsReader::sharedReader().startWatching();
+        ASSERT_TRUE(QFile::remove(exchange::gridSettingsFile()));
+        ASSERT_TRUE(waitFor([&] { return m_lastWidth == 1.0; })); // the defaults
+        writeGrid({{QStringLiteral("barWidth"), hk::number(2.0)}});
+        ASSERT_TRUE(waitFor([&] { return m_lastWidth == 2.0; }));
+        settle();
+        writeGrid({{QStringLiteral("barWidth"), hk::number(0.25)}});
+        ASSERT_TRUE(waitFor([&] { return m_lastWidth == 0.25; }));
+    });
 }
 
 TEST_F(GridWatchTest, MissingFileWatchedOnceItAppears)
 {
-    QorvGridSettingsReader::sharedReader().startWatching();
-    EXPECT_DOUBLE_EQ(m_lastWidth, 1.0);
-    writeGrid({{QStringLiteral("barWidth"), hk::number(2.0)}});
-    ASSERT_TRUE(waitFor([&] { return m_lastWidth == 2.0; }));
+    testsupport::runInFreshProcess([&] {
+        QorvGridSettingsReader::sharedReader().startWatching();
+        EXPECT_DOUBLE_EQ(m_lastWidth, 1.0);
+        writeGrid({{QStringLiteral("barWidth"), hk::number(2.0)}});
+        ASSERT_TRUE(waitFor([&] { return m_lastWidth == 2.0; }));
+    });
 }
 
 } // namespace

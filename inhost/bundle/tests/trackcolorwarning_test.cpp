@@ -49,6 +49,10 @@ protected:
     void SetUp() override
     {
         hk::ensureRegistered();
+        // What earlier cases changed: the song's bar setting and the remembered suppression.
+        g_colorBarShown = false;
+        rt::send(rt::send<hk::Obj>(rt::lookUpClass("NSUserDefaults"), "standardUserDefaults"_sel),
+                 "removeObjectForKey:"_sel, hk::str("SkipTrackColorWarning"));
         rt::ClassBuilder("SongDocument", "NSObject")
             .method(rt::def<&docSelf>("unilibDocManager"))
             .method(rt::def<&docViews>("visibleUnilibViews"))

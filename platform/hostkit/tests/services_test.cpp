@@ -55,6 +55,29 @@ template<class F> bool eventually(F condition)
 
 } // namespace
 
+TEST(Bundles, byIdentifier_skipsBundlesWhoseFolderIsGone)
+{
+    // A bundle made, asked for and removed: its identifier must not lead to a folder that is gone,
+    // neither alone nor when another folder now has that identifier.
+    const char *identifier = "com.example.removed";
+    QTemporaryDir dir;
+    const QString firstHost = makeHost(dir.path() + "/first");
+    makeFramework(firstHost, "Gone", identifier);
+    const QString first = firstHost + "/Contents/Frameworks/Gone.framework";
+    ASSERT_TRUE(send<Obj>(cls("NSBundle"), "bundleWithPath:"_sel, hk::str(first).get()));
+    ASSERT_TRUE(QDir(dir.path() + "/first").removeRecursively());
+    EXPECT_FALSE(send<Obj>(cls("NSBundle"), "bundleWithIdentifier:"_sel, hk::str(identifier).get()));
+
+    const QString secondHost = makeHost(dir.path() + "/second");
+    makeFramework(secondHost, "Here", identifier);
+    const QString second = secondHost + "/Contents/Frameworks/Here.framework";
+    ASSERT_TRUE(send<Obj>(cls("NSBundle"), "bundleWithPath:"_sel, hk::str(second).get()));
+    const Obj found = send<Obj>(cls("NSBundle"), "bundleWithIdentifier:"_sel, hk::str(identifier).get());
+    ASSERT_TRUE(found);
+    EXPECT_EQ(hk::qstr(send<Obj>(found, "bundlePath"_sel)).toStdString(),
+              QDir::cleanPath(second).toStdString());
+}
+
 TEST(Bundles, mainBundleAndFrameworksByIdentifier)
 {
     QTemporaryDir dir;
