@@ -10,9 +10,9 @@ struct TypeWord
     const char *word;
     bool fadersOnly;
 };
-inline constexpr TypeWord kTypeWords[] = {{0, "audio", false},      {1, "instrument", false}, {2, "aux", false},
-                                          {3, "bus", false},        {7, "stereo_out", false}, {100, "folder", false},
-                                          {8, "master", true}};
+inline constexpr TypeWord kTypeWords[] = {
+    {0, "audio", false},      {1, "instrument", false}, {2, "aux", false},  {3, "bus", false},
+    {7, "stereo_out", false}, {100, "folder", false},   {8, "master", true}};
 // The panner families also have a shared image, the prefix alone; faders have none.
 inline constexpr const char *kPannerPrefixes[] = {"mixer_panner_stereo_bg", "mixer_panner_pointer",
                                                   "mixer_panner_knob"};

@@ -39,7 +39,9 @@ Mat3 inverse(const Mat3 &m)
 // RGB -> XYZ from the primaries' chromaticities and the white point.
 Mat3 rgbToXyz(double rx, double ry, double gx, double gy, double bx, double by, double wx, double wy)
 {
-    auto xyz = [](double x, double y) { return std::array<double, 3>{x / y, 1.0, (1 - x - y) / y}; };
+    auto xyz = [](double x, double y) {
+        return std::array<double, 3>{x / y, 1.0, (1 - x - y) / y};
+    };
     const auto R = xyz(rx, ry), G = xyz(gx, gy), B = xyz(bx, by), W = xyz(wx, wy);
     const Mat3 p{{{R[0], G[0], B[0]}, {R[1], G[1], B[1]}, {R[2], G[2], B[2]}}};
     const Mat3 pi = inverse(p);
@@ -73,7 +75,8 @@ const Mat3 &calibratedToSrgb()
 
 const Mat3 &displayP3ToSrgb()
 {
-    static const Mat3 m = multiply(inverse(srgbToXyz()), rgbToXyz(0.680, 0.320, 0.265, 0.690, 0.150, 0.060, kD65x, kD65y));
+    static const Mat3 m =
+        multiply(inverse(srgbToXyz()), rgbToXyz(0.680, 0.320, 0.265, 0.690, 0.150, 0.060, kD65x, kD65y));
     return m;
 }
 
@@ -105,10 +108,19 @@ double srgbEncode(double v)
     return snap(std::clamp(s, 0.0, 1.0));
 }
 
-double srgbDecode(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+double srgbDecode(double v)
+{
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
 
-double gammaDecode(double v) { return std::pow(std::clamp(v, 0.0, 1.0), kCalibratedGamma); }
-double gammaEncode(double v) { return snap(std::pow(std::clamp(v, 0.0, 1.0), 1.0 / kCalibratedGamma)); }
+double gammaDecode(double v)
+{
+    return std::pow(std::clamp(v, 0.0, 1.0), kCalibratedGamma);
+}
+double gammaEncode(double v)
+{
+    return snap(std::pow(std::clamp(v, 0.0, 1.0), 1.0 / kCalibratedGamma));
+}
 
 } // namespace
 

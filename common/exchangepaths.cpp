@@ -4,15 +4,27 @@
 
 namespace exchange {
 
-QString supportFolder() { return standardpaths::applicationSupport() + QLatin1String("/Tintora"); }
+QString supportFolder()
+{
+    return standardpaths::applicationSupport() + QLatin1String("/Tintora");
+}
 
 QString applicationPreferencesFile()
 {
     return standardpaths::preferencesFile(QLatin1String(kApplicationDomain));
 }
 
-QString themeStateFile() { return supportFolder() + QLatin1String("/theme-state.plist"); }
-QString gridSettingsFile() { return supportFolder() + QLatin1String("/grid-settings.plist"); }
-QString pluginHelperFile() { return supportFolder() + QLatin1String("/PluginHelper.plist"); }
+QString themeStateFile()
+{
+    return supportFolder() + QLatin1String("/theme-state.plist");
+}
+QString gridSettingsFile()
+{
+    return supportFolder() + QLatin1String("/grid-settings.plist");
+}
+QString pluginHelperFile()
+{
+    return supportFolder() + QLatin1String("/PluginHelper.plist");
+}
 
 } // namespace exchange

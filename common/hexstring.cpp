@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QList>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -174,14 +173,18 @@ Color makeGrey(double w, double a, bool srgb)
     return (srgb ? Color::srgb(w, w, w, a) : Color::grey(w, a)).clamped();
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view s, std::string_view prefix)
+{
+    return s.substr(0, prefix.size()) == prefix;
+}
 
 bool startsWithNoCase(std::string_view s, std::string_view prefix)
 {
     if (s.size() < prefix.size())
         return false;
     for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+        if (std::tolower(static_cast<unsigned char>(s[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i])))
             return false;
     }
     return true;
@@ -198,9 +201,15 @@ int roundToInt(double v)
 
 // Alpha in percent is written by truncation; the epsilon keeps a value read as n/100 writing n
 // again (0.29 * 100 is 28.999...).
-int truncatedPercent(double a) { return int(std::trunc(a * 100.0 + 1e-9)); }
+int truncatedPercent(double a)
+{
+    return int(std::trunc(a * 100.0 + 1e-9));
+}
 
-QString fixed3(double v) { return QString::number(v, 'f', 3); }
+QString fixed3(double v)
+{
+    return QString::number(v, 'f', 3);
+}
 
 // The kinds the host keeps, each as it reads whole: prefix, fields and closing brace.
 bool readsWholeAsItsKind(std::string_view s)
@@ -300,7 +309,15 @@ std::optional<Color> fromString(const QString &colorString, bool srgb)
     if (startsWithNoCase(s, "sRGBColor:") || startsWith(s, "CGColorRefsRGBColor:")) {
         const size_t prefix = startsWithNoCase(s, "sRGBColor:") ? 10 : 20;
         int r = 0, g = 0, b = 0, a = 1;
-        Scanner(s.substr(prefix)).lit("{").integer(r).lit(",").integer(g).lit(",").integer(b).lit(",").integer(a);
+        Scanner(s.substr(prefix))
+            .lit("{")
+            .integer(r)
+            .lit(",")
+            .integer(g)
+            .lit(",")
+            .integer(b)
+            .lit(",")
+            .integer(a);
         return makeRgb(r / 255.0, g / 255.0, b / 255.0, a / 100.0, srgb);
     }
     if (startsWith(s, "GrayColor:")) {
@@ -318,10 +335,21 @@ std::optional<Color> fromString(const QString &colorString, bool srgb)
         // Read on the scale the writer uses (fractions 0-1, opaque), so a written value reads back.
         std::string c;
         float size = 0, r = 0, g = 0, b = 0;
-        Scanner(s.substr(18)).lit("{").character(c).lit(",").real(size).lit(",").real(r).lit(",").real(g).lit(",").real(b);
+        Scanner(s.substr(18))
+            .lit("{")
+            .character(c)
+            .lit(",")
+            .real(size)
+            .lit(",")
+            .real(r)
+            .lit(",")
+            .real(g)
+            .lit(",")
+            .real(b);
         return makeRgb(r, g, b, 1.0, srgb);
     }
-    const bool whiteSymbol = startsWith(s, "SystemSymbolWhiteImage:") || startsWith(s, "CustomSymbolWhiteImage:");
+    const bool whiteSymbol =
+        startsWith(s, "SystemSymbolWhiteImage:") || startsWith(s, "CustomSymbolWhiteImage:");
     const bool rgbSymbol = startsWith(s, "SystemSymbolRGBImage:") || startsWith(s, "CustomSymbolRGBImage:");
     if (whiteSymbol || rgbSymbol) {
         float size = 0, r = 0, g = 0, b = 0;
@@ -348,9 +376,17 @@ std::optional<QString> toStringValue(const Color &color, const QString &replaced
     const std::string_view s(old.constData(), size_t(old.size()));
 
     if (startsWith(s, "sRGBByteColor:"))
-        return QStringLiteral("sRGBByteColor:{%1,%2,%3,%4}").arg(R).arg(G).arg(B).arg(roundToInt(c->a * 255.0));
+        return QStringLiteral("sRGBByteColor:{%1,%2,%3,%4}")
+            .arg(R)
+            .arg(G)
+            .arg(B)
+            .arg(roundToInt(c->a * 255.0));
     if (startsWith(s, "CGColorRefsRGBColor:"))
-        return QStringLiteral("CGColorRefsRGBColor:{%1,%2,%3,%4}").arg(R).arg(G).arg(B).arg(truncatedPercent(c->a));
+        return QStringLiteral("CGColorRefsRGBColor:{%1,%2,%3,%4}")
+            .arg(R)
+            .arg(G)
+            .arg(B)
+            .arg(truncatedPercent(c->a));
     if (startsWith(s, "CharacterWhiteImage:") || startsWith(s, "CharacterRGBImage:")) {
         std::string ch = " ";
         float size = 0;
@@ -364,7 +400,15 @@ std::optional<QString> toStringValue(const Color &color, const QString &replaced
         std::string name;
         float size = 0;
         int i = 0, j = 0;
-        Scanner(s.substr(23)).lit("{").untilComma(name).lit(",").real(size).lit(",").integer(i).lit(",").integer(j);
+        Scanner(s.substr(23))
+            .lit("{")
+            .untilComma(name)
+            .lit(",")
+            .real(size)
+            .lit(",")
+            .integer(i)
+            .lit(",")
+            .integer(j);
         return QStringLiteral("%1{%2,%3,%4,%5,%6,%7,%8}")
             .arg(systemWhite ? QStringLiteral("SystemSymbolRGBImage:")
                              : QStringLiteral("CustomSymbolRGBImage:"),
@@ -390,10 +434,10 @@ double colorComponentFrom(const QString &text, int start, int length)
     const QString full = length == 2 ? sub : sub + sub;
     int value = 0;
     for (const QChar ch : full) {
-        const int d = QChar(ch).isDigit() ? ch.unicode() - u'0'
-                      : (ch >= QLatin1Char('A') && ch <= QLatin1Char('F'))   ? ch.unicode() - u'A' + 10
-                      : (ch >= QLatin1Char('a') && ch <= QLatin1Char('f'))   ? ch.unicode() - u'a' + 10
-                                                                              : -1;
+        const int d = QChar(ch).isDigit()                                  ? ch.unicode() - u'0'
+                      : (ch >= QLatin1Char('A') && ch <= QLatin1Char('F')) ? ch.unicode() - u'A' + 10
+                      : (ch >= QLatin1Char('a') && ch <= QLatin1Char('f')) ? ch.unicode() - u'a' + 10
+                                                                           : -1;
         if (d < 0 || d > 15)
             break; // the scan stops at the first non-hex digit
         value = value * 16 + d;
@@ -431,7 +475,8 @@ std::optional<Color> colorWithHexString(const QString &hex)
 namespace {
 QString hex2(double component)
 {
-    return QStringLiteral("%1").arg(std::clamp(roundToInt(component * 255.0), 0, 255), 2, 16, QLatin1Char('0'));
+    return QStringLiteral("%1").arg(std::clamp(roundToInt(component * 255.0), 0, 255), 2, 16,
+                                    QLatin1Char('0'));
 }
 } // namespace
 

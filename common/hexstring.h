@@ -3,7 +3,6 @@
 #include "color.h"
 
 #include <QString>
-
 #include <array>
 #include <optional>
 

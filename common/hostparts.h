@@ -37,9 +37,15 @@ inline constexpr std::array<Part, 5> kParts{{
 }};
 inline constexpr int kCount = int(kParts.size());
 
-constexpr const Part &part(Index index) { return kParts[std::size_t(index)]; }
+constexpr const Part &part(Index index)
+{
+    return kParts[std::size_t(index)];
+}
 
-constexpr bool isValidIndex(int index) { return index >= 0 && index < kCount; }
+constexpr bool isValidIndex(int index)
+{
+    return index >= 0 && index < kCount;
+}
 
 // Whether a host of this version code has the place.
 constexpr bool existsIn(int index, int versionCode)
@@ -53,10 +59,16 @@ constexpr bool imagesInBase(int index, int versionCode)
 }
 
 // The host's own frameworks; the helper place lies outside the host.
-constexpr bool isHostFramework(int index) { return isValidIndex(index) && index != kPluginHelper; }
+constexpr bool isHostFramework(int index)
+{
+    return isValidIndex(index) && index != kPluginHelper;
+}
 
 // The place whose lists hold the mixer's sets: the mixer framework once the host has one.
-constexpr Index mixerSetsPart(int versionCode) { return existsIn(kMAMixer, versionCode) ? kMAMixer : kMAGUI; }
+constexpr Index mixerSetsPart(int versionCode)
+{
+    return existsIn(kMAMixer, versionCode) ? kMAMixer : kMAGUI;
+}
 
 static_assert(kParts[kMAResources].index == kMAResources && kParts[kMAGUI].index == kMAGUI &&
               kParts[kPluginHelper].index == kPluginHelper && kParts[kMAMixer].index == kMAMixer &&

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 // Key paths address one value in the combined host asset dictionary: components split at ".",

@@ -5,10 +5,7 @@
 #include <QStringList>
 #include <limits>
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 namespace CompareToVersion {
 

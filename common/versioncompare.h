@@ -8,10 +8,25 @@
 namespace CompareToVersion {
 
 int compareToVersion(const QString &receiver, const QString &other); // -1 older, 0 equal, 1 newer
-inline bool isOlderThanVersion(const QString &a, const QString &b) { return compareToVersion(a, b) == -1; }
-inline bool isNewerThanVersion(const QString &a, const QString &b) { return compareToVersion(a, b) == 1; }
-inline bool isEqualToVersion(const QString &a, const QString &b) { return compareToVersion(a, b) == 0; }
-inline bool isEqualOrOlderThanVersion(const QString &a, const QString &b) { return compareToVersion(a, b) != 1; }
-inline bool isEqualOrNewerThanVersion(const QString &a, const QString &b) { return compareToVersion(a, b) != -1; }
+inline bool isOlderThanVersion(const QString &a, const QString &b)
+{
+    return compareToVersion(a, b) == -1;
+}
+inline bool isNewerThanVersion(const QString &a, const QString &b)
+{
+    return compareToVersion(a, b) == 1;
+}
+inline bool isEqualToVersion(const QString &a, const QString &b)
+{
+    return compareToVersion(a, b) == 0;
+}
+inline bool isEqualOrOlderThanVersion(const QString &a, const QString &b)
+{
+    return compareToVersion(a, b) != 1;
+}
+inline bool isEqualOrNewerThanVersion(const QString &a, const QString &b)
+{
+    return compareToVersion(a, b) != -1;
+}
 
 } // namespace CompareToVersion

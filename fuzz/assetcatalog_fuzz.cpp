@@ -6,7 +6,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString path = fuzzinput::scratchFile(QStringLiteral("Assets.car"), fuzzinput::bytes(data, size));
-    if (const std::unique_ptr<AssetStorage> storage = AssetStorage::open(path, assetcatalog::Mode::ReadOnly)) {
+    if (const std::unique_ptr<AssetStorage> storage =
+            AssetStorage::open(path, assetcatalog::Mode::ReadOnly)) {
         assetcatalog::dump(*storage);
         storage->close();
     }

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
-
 #include <cstddef>
 #include <cstdint>
 
@@ -20,7 +19,9 @@ inline QByteArray bytes(const uint8_t *data, size_t size)
 // One file per process in the temporary folder, rewritten for every input.
 inline QString scratchFile(const QString &name, const QByteArray &contents)
 {
-    const QString path = QDir::tempPath() + QStringLiteral("/tintora-fuzz-%1-%2").arg(QCoreApplication::applicationPid()).arg(name);
+    const QString path =
+        QDir::tempPath() +
+        QStringLiteral("/tintora-fuzz-%1-%2").arg(QCoreApplication::applicationPid()).arg(name);
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(contents);

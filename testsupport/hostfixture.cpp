@@ -12,7 +12,8 @@
 
 namespace testsupport {
 
-QString makeHostBundle(const QString &parentFolder, const QString &shortVersion, const HostFixtureOptions &options)
+QString makeHostBundle(const QString &parentFolder, const QString &shortVersion,
+                       const HostFixtureOptions &options)
 {
     QString name = options.bundleName;
     if (name.isEmpty()) {
@@ -62,7 +63,8 @@ bool copyFolder(const QString &from, const QString &to)
     const QDir source(from);
     if (!source.exists() || !QDir().mkpath(to))
         return false;
-    for (const QFileInfo &entry : source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo &entry :
+         source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
         const QString target = to + QLatin1Char('/') + entry.fileName();
         const bool ok = entry.isDir() ? copyFolder(entry.filePath(), target)
                                       : filecopy::copyNewFile(entry.filePath(), target);

@@ -10,9 +10,9 @@ namespace testsupport {
 // that release. For tests that need a host folder, not a working host.
 struct HostFixtureOptions
 {
-    QString bundleName;                                 // default: by version, as the installer names it
+    QString bundleName; // default: by version, as the installer names it
     QString identifier = QStringLiteral("com.apple.logic10");
-    bool executable = true;                             // a Contents/MacOS executable exists
+    bool executable = true; // a Contents/MacOS executable exists
 };
 
 QString makeHostBundle(const QString &parentFolder, const QString &shortVersion,
@@ -22,6 +22,7 @@ QString makeHostBundle(const QString &parentFolder, const QString &shortVersion,
 bool copyFolder(const QString &from, const QString &to);
 
 // Writes the host's preference file in the user's Preferences folder.
-void writeHostPreferences(const PlistDict &values, const QString &identifier = QStringLiteral("com.apple.logic10"));
+void writeHostPreferences(const PlistDict &values,
+                          const QString &identifier = QStringLiteral("com.apple.logic10"));
 
 } // namespace testsupport

@@ -6,7 +6,10 @@ namespace {
 ModalResponder *g_current = nullptr;
 }
 
-ModalResponder &ModalResponder::current() { return *g_current; }
+ModalResponder &ModalResponder::current()
+{
+    return *g_current;
+}
 
 void ModalResponder::install(ModalResponder *responder)
 {

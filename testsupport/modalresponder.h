@@ -3,7 +3,6 @@
 #include "modal/modalui.h"
 
 #include <QStringList>
-
 #include <deque>
 #include <vector>
 

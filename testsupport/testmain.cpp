@@ -9,11 +9,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <map>
 #include <mutex>
 #include <string>
@@ -167,8 +165,8 @@ int main(int argc, char **argv)
 
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new Isolation(
-        root.path(),
-        {QStringLiteral("home"), QStringLiteral("runtime"), QStringLiteral("Applications"), QStringLiteral("tmp"),
-         QStringLiteral("home/.local/share"), QStringLiteral("home/.config"), QStringLiteral("home/.cache")}));
+        root.path(), {QStringLiteral("home"), QStringLiteral("runtime"), QStringLiteral("Applications"),
+                      QStringLiteral("tmp"), QStringLiteral("home/.local/share"),
+                      QStringLiteral("home/.config"), QStringLiteral("home/.cache")}));
     return RUN_ALL_TESTS();
 }

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <array>
 
 namespace core {
@@ -18,10 +17,16 @@ using hostparts::kPluginHelper;
 inline constexpr int kFrameworkCount = hostparts::kCount;
 
 // The kinds of the host's colour strings, by their prefixes.
-inline constexpr std::array<const char *, 10> kColorStringKinds{
-    "sRGBColor:",           "GrayColor:",           "sRGBByteColor:",         "CGColorRefsRGBColor:",
-    "CharacterWhiteImage:", "CharacterRGBImage:",   "SystemSymbolWhiteImage:", "SystemSymbolRGBImage:",
-    "CustomSymbolWhiteImage:", "CustomSymbolRGBImage:"};
+inline constexpr std::array<const char *, 10> kColorStringKinds{"sRGBColor:",
+                                                                "GrayColor:",
+                                                                "sRGBByteColor:",
+                                                                "CGColorRefsRGBColor:",
+                                                                "CharacterWhiteImage:",
+                                                                "CharacterRGBImage:",
+                                                                "SystemSymbolWhiteImage:",
+                                                                "SystemSymbolRGBImage:",
+                                                                "CustomSymbolWhiteImage:",
+                                                                "CustomSymbolRGBImage:"};
 
 // The images Tintora writes into the host although the host ships none of them.
 QStringList customImageNames();

@@ -99,8 +99,8 @@ public:
     // Key path -> value of every leaf below node, depth first; later leaves win.
     static void getAllColorsForTheme(const NSTreeNode *node, PlistDict &dictionary);
     // Whether the track type draws with the shared panner (or fader, for a fader image path).
-    static bool useSharedTypesWithRootNode(const NSTreeNode *rootNode, const QString &svgPath, const QString &query,
-                                           QString *path = nullptr);
+    static bool useSharedTypesWithRootNode(const NSTreeNode *rootNode, const QString &svgPath,
+                                           const QString &query, QString *path = nullptr);
 
     // The numeric value of a "Version" entry; none when it is neither a number nor a text.
     static std::optional<double> versionNumber(const PlistValue &version);

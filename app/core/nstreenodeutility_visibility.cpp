@@ -1,9 +1,8 @@
 // Which nodes the editor shows for the installed host, which values a key path accepts, and the
 // colour search over a theme tree.
-#include "nstreenodeutility.h"
-
 #include "colorizethemehelper.h"
 #include "common/hostparts.h"
+#include "nstreenodeutility.h"
 #include "utility.h"
 #include "vtnodedata.h"
 
@@ -39,7 +38,8 @@ bool NSTreeNodeUtility::showNode(const VTNodeData &node)
                 continue;
             if (exists(u.GetImageResourcePath(imageName)))
                 return true;
-            const std::optional<QString> reference = ColorizeThemeHelper::sharedInstance().getReferenceImage(imageName);
+            const std::optional<QString> reference =
+                ColorizeThemeHelper::sharedInstance().getReferenceImage(imageName);
             if (reference && !reference->isEmpty() && exists(u.GetImageResourcePath(*reference)))
                 return true;
         }
@@ -53,7 +53,8 @@ bool NSTreeNodeUtility::showNode(const VTNodeData &node)
             keyPath == QLatin1String("AudioPlugin.useTrackColorAsArrangeStripBackground"))
             return true;
         const QString last = keyPath.section(QLatin1Char('.'), -1);
-        if (last.startsWith(QLatin1String("useSharedPanner")) || last.startsWith(QLatin1String("useSharedFader")))
+        if (last.startsWith(QLatin1String("useSharedPanner")) ||
+            last.startsWith(QLatin1String("useSharedFader")))
             return true;
         if (keyPathQualifies(keyPath))
             return true;
@@ -67,8 +68,8 @@ bool NSTreeNodeUtility::isValidColor(const PlistValue &value, const QString &key
     if (last == QLatin1String("BaseHue") || keyPath.startsWith(QLatin1String("SVGImages")) ||
         keyPath.endsWith(QLatin1String("emptySlotBGCornerRadius")))
         return true;
-    if (last.startsWith(QLatin1String("UseTrackColor")) || last.startsWith(QLatin1String("useSharedPanner")) ||
-        last.startsWith(QLatin1String("useSharedFader")))
+    if (last.startsWith(QLatin1String("UseTrackColor")) ||
+        last.startsWith(QLatin1String("useSharedPanner")) || last.startsWith(QLatin1String("useSharedFader")))
         return true;
     return Utility::sharedInstance().isValidColorString(value, dictFromBackup());
 }

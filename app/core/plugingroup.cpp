@@ -74,7 +74,9 @@ std::shared_ptr<PluginGroup> fromDictionary(const PlistDict &dict, bool archive)
     qint64 style = 0;
     if (archive ? styleValue.isInteger() : (styleValue.isNumber() || styleValue.isBool()))
         style = styleValue.toInteger();
-    const auto color = [&](int i) { return textOrEmpty(dict.value(QLatin1String(kColorKeys[i]))); };
+    const auto color = [&](int i) {
+        return textOrEmpty(dict.value(QLatin1String(kColorKeys[i])));
+    };
     const PluginGroup::Colors colors{color(0), color(1), color(2), color(3), color(4), color(5), color(6)};
     const PlistValue &id = dict.value(QStringLiteral("id"));
     return PluginGroup::initWithId(id.isString() ? PluginGroup::uuidFromText(id.toString()) : std::nullopt,
@@ -84,11 +86,12 @@ std::shared_ptr<PluginGroup> fromDictionary(const PlistDict &dict, bool archive)
 
 } // namespace
 
-PluginGroup::PluginGroup(std::optional<QUuid> groupId, const QString &name, const Colors &colors, qint64 style,
-                         const QSet<QString> &pluginIDs)
+PluginGroup::PluginGroup(std::optional<QUuid> groupId, const QString &name, const Colors &colors,
+                         qint64 style, const QSet<QString> &pluginIDs)
     : m_groupId(groupId), m_name(name), m_onColor(colors.onColor), m_offColor(colors.offColor),
-      m_onTextColor(colors.onTextColor), m_offTextColor(colors.offTextColor), m_dimTextColor(colors.dimTextColor),
-      m_onIconColor(colors.onIconColor), m_offIconColor(colors.offIconColor), m_pluginIDs(pluginIDs), m_style(style)
+      m_onTextColor(colors.onTextColor), m_offTextColor(colors.offTextColor),
+      m_dimTextColor(colors.dimTextColor), m_onIconColor(colors.onIconColor),
+      m_offIconColor(colors.offIconColor), m_pluginIDs(pluginIDs), m_style(style)
 {}
 
 std::shared_ptr<PluginGroup> PluginGroup::initWithId(std::optional<QUuid> groupId, const QString &name,

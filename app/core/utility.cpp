@@ -9,7 +9,10 @@ Utility &Utility::sharedInstance()
     return instance;
 }
 
-Utility::Utility() { resetForTesting(); }
+Utility::Utility()
+{
+    resetForTesting();
+}
 
 void Utility::resetForTesting()
 {
@@ -68,8 +71,8 @@ QString Utility::getLogicProBundleIdentifier() const
     return m_logicProBundleIdentifier;
 }
 
-int Utility::showAlert(const QString &title, const QString &firstButtonTitle, const QString &secondButtonTitle,
-                       const QString &informativeText)
+int Utility::showAlert(const QString &title, const QString &firstButtonTitle,
+                       const QString &secondButtonTitle, const QString &informativeText)
 {
     return modal::runAlert({title, firstButtonTitle, secondButtonTitle, informativeText});
 }

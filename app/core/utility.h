@@ -4,10 +4,8 @@
 #include "foundation/plistvalue.h"
 
 #include <QHash>
-
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 #include <mutex>
 #include <optional>

@@ -1,6 +1,4 @@
 // Finding the host, its version code, and seeding two defaults from the host's preferences.
-#include "utility.h"
-
 #include "common/exchangepaths.h"
 #include "common/hostversion.h"
 #include "corelogging.h"
@@ -9,6 +7,7 @@
 #include "foundation/standardpaths.h"
 #include "foundation/userdefaults.h"
 #include "modal/modalui.h"
+#include "utility.h"
 #include "workspace/urlopener.h"
 
 #include <QFileInfo>
@@ -107,8 +106,12 @@ std::optional<QString> Utility::browsePath()
     request.directory = standardpaths::applications();
     request.canChooseFiles = true;
     request.canChooseDirectories = false;
-    request.shouldEnable = [this](const QString &path) { return panelShouldEnableURL(path); };
-    request.validate = [this](const QString &path) { return panelValidateURL(path); };
+    request.shouldEnable = [this](const QString &path) {
+        return panelShouldEnableURL(path);
+    };
+    request.validate = [this](const QString &path) {
+        return panelValidateURL(path);
+    };
     const std::optional<QString> path = modal::runOpenPanel(request);
     if (!path)
         return std::nullopt;
@@ -137,9 +140,10 @@ bool Utility::panelValidateURL(const QString &path)
         return true;
     const int answer = showAlert(
         QStringLiteral("Unsupported Selection"), QStringLiteral("View in App Store"), QStringLiteral("Close"),
-        QStringLiteral("You’re currently using the Logic Pro Creator Studio version. Tintora only works with the "
-                       "perpetual license of Logic Pro, which has also been updated to version 12. You can update "
-                       "or install the perpetual version directly from the App Store"));
+        QStringLiteral(
+            "You’re currently using the Logic Pro Creator Studio version. Tintora only works with the "
+            "perpetual license of Logic Pro, which has also been updated to version 12. You can update "
+            "or install the perpetual version directly from the App Store"));
     if (answer == modal::kFirstButton)
         workspace::openURL(QLatin1String(kHostStorePage));
     return false;
@@ -153,11 +157,13 @@ void Utility::seedDefaultsFromHost()
     const bool isDefault = lastTheme.toString() == QLatin1String("Default");
 
     const QString identifier = getLogicProBundleIdentifier();
-    const PlistDict host = plist::readDictionaryFile(standardpaths::preferencesFile(identifier)).value_or(PlistDict());
+    const PlistDict host =
+        plist::readDictionaryFile(standardpaths::preferencesFile(identifier)).value_or(PlistDict());
 
     if (absent || isDefault || !defaults.hasStoredValue(QStringLiteral("PianoRollColor"))) {
         const PlistValue hostValue = host.value(QStringLiteral("PianoRollColor"));
-        if (!defaults.setObject(QStringLiteral("PianoRollColor"), hostValue.isNull() ? PlistValue(1) : hostValue))
+        if (!defaults.setObject(QStringLiteral("PianoRollColor"),
+                                hostValue.isNull() ? PlistValue(1) : hostValue))
             qCWarning(lcCore) << "cannot store the piano roll colour in" << defaults.filePath();
     }
     if (absent || isDefault || !defaults.hasStoredValue(QStringLiteral("trackGridSettings"))) {

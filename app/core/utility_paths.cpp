@@ -1,7 +1,5 @@
 // The path tables of the host's five resource places, the application's folders and the default
 // colours of theme nodes.
-#include "utility.h"
-
 #include "common/hostparts.h"
 #include "coreconstants.h"
 #include "corelogging.h"
@@ -9,25 +7,32 @@
 #include "foundation/folders.h"
 #include "foundation/plistio.h"
 #include "foundation/standardpaths.h"
+#include "utility.h"
 
 #include <QDir>
 #include <QFileInfo>
-
 #include <array>
 
 namespace {
 
-QString join(const QString &folder, const QString &name) { return folder + QLatin1Char('/') + name; }
+QString join(const QString &folder, const QString &name)
+{
+    return folder + QLatin1Char('/') + name;
+}
 
 // The folder of each place inside a host release's backup, by place index.
 constexpr std::array<const char *, hostparts::kCount> kBackupFolders{
     "Resources", "MAGUIResources", "PluginHelper", "MAMixerResources", "MAGenerativeInstrumentsUI"};
 
-QString supportFolder() { return standardpaths::applicationSupport(); }
+QString supportFolder()
+{
+    return standardpaths::applicationSupport();
+}
 
 QString frameworkResources(const QString &host, const char *framework)
 {
-    return host + QStringLiteral("/Contents/Frameworks/%1.framework/Versions/A/Resources").arg(QLatin1String(framework));
+    return host + QStringLiteral("/Contents/Frameworks/%1.framework/Versions/A/Resources")
+                      .arg(QLatin1String(framework));
 }
 
 } // namespace
@@ -107,11 +112,13 @@ void Utility::initDefaultImageNodeColors()
     } else if (code >= hostversion::kOldestSupportedCode) {
         const PlistValue meter(QStringLiteral("sRGBColor:{0,0,0,35}"));
         nodeColors = PlistDict{
-            {QStringLiteral("AssetSets:Windows:Mixer:channel strip Components:Fader:Level Indicators - Vu meter:vu "
-                            "meter background"),
+            {QStringLiteral(
+                 "AssetSets:Windows:Mixer:channel strip Components:Fader:Level Indicators - Vu meter:vu "
+                 "meter background"),
              meter},
-            {QStringLiteral("AssetSets:Windows:Mixer:channel strip Components:Fader:Fader knob & background:Volume "
-                            "Meter Background"),
+            {QStringLiteral(
+                 "AssetSets:Windows:Mixer:channel strip Components:Fader:Fader knob & background:Volume "
+                 "Meter Background"),
              meter},
         };
     }

@@ -1,5 +1,4 @@
 #include "appdelegate.h"
-
 #include "colorpanel/widgets/widgetscolorpanel.h"
 #include "imagefile.h"
 #include "modal/widgets/widgetsmodalui.h"

@@ -9,8 +9,7 @@
 
 namespace {
 
-template<typename T>
-T readAt(const QByteArray &bytes, qsizetype offset)
+template<typename T> T readAt(const QByteArray &bytes, qsizetype offset)
 {
     T v{};
     std::memcpy(&v, bytes.constData() + offset, sizeof v); // little-endian, as the file is
@@ -47,7 +46,8 @@ void AssetCarHelper::updateColors(const QString &path, const QHash<QString, Colo
     std::unique_ptr<AssetStorage> storage = AssetStorage::open(path, assetcatalog::Mode::Writable);
     if (!storage)
         return;
-    std::unique_ptr<AssetTree> tree = storage->openTree(QStringLiteral("RENDITIONS"), assetcatalog::Mode::Writable);
+    std::unique_ptr<AssetTree> tree =
+        storage->openTree(QStringLiteral("RENDITIONS"), assetcatalog::Mode::Writable);
     if (!tree) {
         storage->close();
         return;
@@ -88,14 +88,16 @@ void AssetCarHelper::updateColors(const QString &path, const QHash<QString, Colo
             if (found == collection.cend() || !templ)
                 continue;
             // The grey rendition becomes a full colour rendition built from the template.
-            std::memcpy(templ->data() + rendition::kMetadataOffset, value.constData() + rendition::kMetadataOffset,
-                        rendition::kMetadataSize);
+            std::memcpy(templ->data() + rendition::kMetadataOffset,
+                        value.constData() + rendition::kMetadataOffset, rendition::kMetadataSize);
             const quint32 templL = readAt<quint32>(*templ, rendition::kExtensionLengthOffset);
             if (L != 0 && L == templL)
-                std::memcpy(templ->data() + rendition::kExtensionOffset, value.constData() + rendition::kExtensionOffset, L);
+                std::memcpy(templ->data() + rendition::kExtensionOffset,
+                            value.constData() + rendition::kExtensionOffset, L);
             writeComponents(*templ, templL, *found);
             keys.push_back(it.key());
-            values.push_back(*templ); // a copy as it is now: the next grey rendition changes the template again
+            values.push_back(
+                *templ); // a copy as it is now: the next grey rendition changes the template again
         } else if (collection.contains(name)) {
             qCWarning(lcPorting).noquote() << "Need to handle this path" + name;
         }

@@ -1,16 +1,14 @@
 #pragma once
 
+#include "common/color.h"
 #include "foundation/plistvalue.h"
 #include "utility.h"
-
-#include "common/color.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,8 +59,9 @@ public:
                                                   const PlistDict &backupDictionary) const;
     // The layers of a multi-image file recoloured and drawn onto one image.
     std::optional<QByteArray> applyTransformationToMultiLayerImages(
-        const QByteArray &imageData, const VTNodeList &nodes, const std::optional<PlistDict> &newBlendImageDict,
-        const QString &imageName, const std::optional<PlistArray> &ignoreImageColorCollection,
+        const QByteArray &imageData, const VTNodeList &nodes,
+        const std::optional<PlistDict> &newBlendImageDict, const QString &imageName,
+        const std::optional<PlistArray> &ignoreImageColorCollection,
         const std::optional<QString> &refImageName, const NSTreeNode *rootTreeNode,
         const PlistDict &backupDictionary) const;
 
@@ -70,17 +69,19 @@ public:
                                                     const std::optional<QString> &refImageName);
     static void colorAtX(qint64 x, qint64 y, uint8_t rgba[4], const uchar *pixels, int bitmapFormat,
                          qsizetype bytesPerRow, int bitsPerPixel, bool hasAlpha);
-    static bool CompareHueValue(const Color &color, uint32_t red, uint32_t green, uint32_t blue, int32_t hueMargin,
-                                int32_t brightnessMargin);
+    static bool CompareHueValue(const Color &color, uint32_t red, uint32_t green, uint32_t blue,
+                                int32_t hueMargin, int32_t brightnessMargin);
     static Color GetNewBlendColor(const Color &color, const Color &newColor, uint32_t red, uint32_t green,
-                                  uint32_t blue, uint8_t alpha, int32_t maxBrightnessMargin, int32_t maxHueMargin,
-                                  std::optional<float> alphaVal, bool isBorderPixel);
+                                  uint32_t blue, uint8_t alpha, int32_t maxBrightnessMargin,
+                                  int32_t maxHueMargin, std::optional<float> alphaVal, bool isBorderPixel);
     static Color pixelColorWithRed(double red, double green, double blue, double alpha);
 
     // ---- image collections, gradients and image writing ----
-    void updateImage(const QString &imageName, const VTNodeList &nodes, const std::optional<PlistDict> &collection,
-                     const QString &destImageFile, const QString &backupImageFile, const PlistDict &svgKeyPaths,
-                     const NSTreeNode *rootTreeNode, const PlistDict &backupDictionary, bool forceUpdate) const;
+    void updateImage(const QString &imageName, const VTNodeList &nodes,
+                     const std::optional<PlistDict> &collection, const QString &destImageFile,
+                     const QString &backupImageFile, const PlistDict &svgKeyPaths,
+                     const NSTreeNode *rootTreeNode, const PlistDict &backupDictionary,
+                     bool forceUpdate) const;
     // Every gradient image, in parallel; returns when all are done.
     void updateGradientImages(const VTNodeList &nodes, const std::optional<PlistDict> &collection,
                               const NSTreeNode *rootTreeNode, const PlistDict &backupDictionary) const;
@@ -89,13 +90,15 @@ public:
                              const QString &backupImageFile, const NSTreeNode *rootTreeNode,
                              const PlistDict &backupDictionary) const;
     // None when the bytes do not decode, a stop colour is missing, or encoding fails.
-    std::optional<QByteArray> applyGradientTransformation(const QByteArray &imageData, const VTNodeList &nodes,
+    std::optional<QByteArray> applyGradientTransformation(const QByteArray &imageData,
+                                                          const VTNodeList &nodes,
                                                           const std::optional<QString> &gradientValue,
                                                           const NSTreeNode *rootTreeNode,
                                                           const PlistDict &backupDictionary) const;
     // Hands the template images to the editor's renderer; the completion runs when it is done.
-    void applyTransformationToSVGImages(const std::optional<PlistDict> &collection, const PlistDict &svgKeyPaths,
-                                        const ImageNodeMap &imageNodes, std::function<void()> completion) const;
+    void applyTransformationToSVGImages(const std::optional<PlistDict> &collection,
+                                        const PlistDict &svgKeyPaths, const ImageNodeMap &imageNodes,
+                                        std::function<void()> completion) const;
     void writeSVGNSImage(const QString &imageName, const QImage &nsImage, const QString &svgPath) const;
     static void CopyImageRightHalfPixelToLeftHalf(const QString &path);
 

@@ -1,7 +1,6 @@
 // Gradient images: their pixels are cleared and a rounded rectangle is filled with a four-colour
 // gradient taken from the theme's gradient nodes.
 #include "colorizethemehelper.h"
-
 #include "foundation/dispatch.h"
 #include "hostfiles.h"
 #include "imagefile.h"
@@ -17,7 +16,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QThreadPool>
-
 #include <array>
 #include <cmath>
 
@@ -31,7 +29,8 @@ GradientColors gradientColors(const VTNodeList &nodes, const NSTreeNode *root, c
     for (const auto &node : nodes) {
         if (!node)
             continue;
-        const std::optional<Color> t = NSTreeNodeUtility::colorForKey(node->colorNameRef(), backup, root, false);
+        const std::optional<Color> t =
+            NSTreeNodeUtility::colorForKey(node->colorNameRef(), backup, root, false);
         const QString keyPath = node->firstKeyPath().value_or(QString());
         for (int i = 0; i < 5; ++i) {
             if (keyPath.endsWith(QStringLiteral("gradient.[%1].color").arg(i)))
@@ -64,7 +63,9 @@ std::optional<QByteArray> readFile(const QString &path)
 // Fills the rounded rectangle of "x y width height angle radius" (bottom-left origin).
 void drawGradient(QImage &image, const QStringList &parts, const GradientColors &colors)
 {
-    const auto part = [&](int i) { return parts.value(i).toInt(); };
+    const auto part = [&](int i) {
+        return parts.value(i).toInt();
+    };
     const QRectF rect(part(0), part(1), part(2), part(3));
     const double angle = part(4) * M_PI / 180.0;
     const double radius = part(5);
@@ -91,8 +92,10 @@ void drawGradient(QImage &image, const QStringList &parts, const GradientColors 
 
 } // namespace
 
-void ColorizeThemeHelper::updateGradientImages(const VTNodeList &nodes, const std::optional<PlistDict> &collection,
-                                               const NSTreeNode *rootTreeNode, const PlistDict &backupDictionary) const
+void ColorizeThemeHelper::updateGradientImages(const VTNodeList &nodes,
+                                               const std::optional<PlistDict> &collection,
+                                               const NSTreeNode *rootTreeNode,
+                                               const PlistDict &backupDictionary) const
 {
     dispatch::Group group;
     for (const auto &[imageName, value] : m_gradientImageCollection) {
@@ -113,8 +116,9 @@ void ColorizeThemeHelper::updateGradientImages(const VTNodeList &nodes, const st
 }
 
 void ColorizeThemeHelper::updateGradientImage(const QString &imageName, const VTNodeList &nodes,
-                                              const std::optional<PlistDict> &collection, const QString &destImageFile,
-                                              const QString &backupImageFile, const NSTreeNode *rootTreeNode,
+                                              const std::optional<PlistDict> &collection,
+                                              const QString &destImageFile, const QString &backupImageFile,
+                                              const NSTreeNode *rootTreeNode,
                                               const PlistDict &backupDictionary) const
 {
     const auto putBackup = [&] {
@@ -149,11 +153,9 @@ void ColorizeThemeHelper::updateGradientImage(const QString &imageName, const VT
     (void)hostfiles::writeAtomically(destImageFile, *result); // logged there
 }
 
-std::optional<QByteArray> ColorizeThemeHelper::applyGradientTransformation(const QByteArray &imageData,
-                                                                           const VTNodeList &nodes,
-                                                                           const std::optional<QString> &gradientValue,
-                                                                           const NSTreeNode *rootTreeNode,
-                                                                           const PlistDict &backupDictionary) const
+std::optional<QByteArray> ColorizeThemeHelper::applyGradientTransformation(
+    const QByteArray &imageData, const VTNodeList &nodes, const std::optional<QString> &gradientValue,
+    const NSTreeNode *rootTreeNode, const PlistDict &backupDictionary) const
 {
     std::optional<imagefile::File> file = imagefile::decode(imageData);
     if (!file)

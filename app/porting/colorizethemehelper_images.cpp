@@ -1,7 +1,6 @@
 // Choosing, recolouring and writing the host's images: the tables, the per-image decision, the
 // template images handed to the editor's renderer, and the half-copy of stereo images.
 #include "colorizethemehelper.h"
-
 #include "common/hostversion.h"
 #include "editorbridge.h"
 #include "foundation/bundle.h"
@@ -12,18 +11,16 @@
 #include "utility.h"
 #include "vtnodedata.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QColorSpace>
 #include <QPainter>
 #include <QRegularExpression>
-
 #include <mutex>
 #include <vector>
 
 namespace {
-
 
 std::mutex g_sharedMutex;
 std::unique_ptr<ColorizeThemeHelper> g_shared;
@@ -104,12 +101,12 @@ ColorizeThemeHelper::ColorizeThemeHelper()
 {
     const bool newer = Utility::sharedInstance().getLogicProversion() >= hostversion::k10_7_0;
     m_referenceImageCollection = loadDictionary(QStringLiteral("ReferenceImageCollection"));
-    m_gradientImageCollection =
-        loadDictionary(newer ? QStringLiteral("gradientImageCollection10_7") : QStringLiteral("gradientImageCollection"));
+    m_gradientImageCollection = loadDictionary(newer ? QStringLiteral("gradientImageCollection10_7")
+                                                     : QStringLiteral("gradientImageCollection"));
     for (const PlistValue &name : loadArray(QStringLiteral("specialBlendImageCollection")))
         m_specialBlendImageCollection.insert(name.toString());
-    m_newBlendImageCollection =
-        loadDictionary(newer ? QStringLiteral("newBlendImageCollection10_7") : QStringLiteral("newBlendImageCollection"));
+    m_newBlendImageCollection = loadDictionary(newer ? QStringLiteral("newBlendImageCollection10_7")
+                                                     : QStringLiteral("newBlendImageCollection"));
     m_ignoreImageAlphaCollection =
         loadDictionary(newer ? QStringLiteral("ignoreAlphaImages") : QStringLiteral("ignoreAlphaImagesOld"));
     if (newer) {
@@ -141,8 +138,8 @@ bool ColorizeThemeHelper::isUnchanged(const VTNodeList &nodes, const std::option
     return true;
 }
 
-std::optional<ColorizeThemeHelper::Reference> ColorizeThemeHelper::referenceCopy(const QString &imageName,
-                                                                                bool substituteMustExist) const
+std::optional<ColorizeThemeHelper::Reference>
+ColorizeThemeHelper::referenceCopy(const QString &imageName, bool substituteMustExist) const
 {
     Utility &u = Utility::sharedInstance();
     const std::optional<QString> own = u.GetImageResourcePath(imageName);
@@ -158,10 +155,10 @@ std::optional<ColorizeThemeHelper::Reference> ColorizeThemeHelper::referenceCopy
 }
 
 void ColorizeThemeHelper::updateImage(const QString &imageName, const VTNodeList &nodes,
-                                      const std::optional<PlistDict> &collection, const QString &destImageFile,
-                                      const QString &backupImageFile, const PlistDict &svgKeyPaths,
-                                      const NSTreeNode *rootTreeNode, const PlistDict &backupDictionary,
-                                      bool forceUpdate) const
+                                      const std::optional<PlistDict> &collection,
+                                      const QString &destImageFile, const QString &backupImageFile,
+                                      const PlistDict &svgKeyPaths, const NSTreeNode *rootTreeNode,
+                                      const PlistDict &backupDictionary, bool forceUpdate) const
 {
     Utility &u = Utility::sharedInstance();
     std::optional<QString> svgValue;
@@ -170,7 +167,8 @@ void ColorizeThemeHelper::updateImage(const QString &imageName, const VTNodeList
         svgValue = svgKeyPaths.value(svgKeyPath.toString()).toString();
 
     if (isUnchanged(nodes, collection)) {
-        const bool treatAsChanged = (svgValue && *svgValue != QLatin1String("default")) || u.isCustomImage(imageName);
+        const bool treatAsChanged =
+            (svgValue && *svgValue != QLatin1String("default")) || u.isCustomImage(imageName);
         if (!treatAsChanged) {
             putBackup(backupImageFile, destImageFile);
             return;
@@ -191,10 +189,11 @@ void ColorizeThemeHelper::updateImage(const QString &imageName, const VTNodeList
     const std::optional<QString> refName = ref->substitute ? std::optional<QString>(ref->name) : std::nullopt;
     const std::optional<QByteArray> result =
         m_multilayerImageCollection.contains(ref->name)
-            ? applyTransformationToMultiLayerImages(*bytes, nodes, params, imageName, alphas, refName, rootTreeNode,
-                                                    backupDictionary)
-            : applyTransformation(*bytes, nodes, params, imageName, m_specialBlendImageCollection.contains(ref->name),
-                                  alphas, refName, rootTreeNode, backupDictionary);
+            ? applyTransformationToMultiLayerImages(*bytes, nodes, params, imageName, alphas, refName,
+                                                    rootTreeNode, backupDictionary)
+            : applyTransformation(*bytes, nodes, params, imageName,
+                                  m_specialBlendImageCollection.contains(ref->name), alphas, refName,
+                                  rootTreeNode, backupDictionary);
     // A reference that does not decode, or a result that cannot be encoded, leaves the live file.
     if (!result) {
         qCWarning(lcPorting).noquote() << "cannot recolour" << imageName;
@@ -233,7 +232,8 @@ QString ColorizeThemeHelper::svgTemplatePath(const QString &base, const QString 
 }
 
 void ColorizeThemeHelper::applyTransformationToSVGImages(const std::optional<PlistDict> &collection,
-                                                         const PlistDict &svgKeyPaths, const ImageNodeMap &imageNodes,
+                                                         const PlistDict &svgKeyPaths,
+                                                         const ImageNodeMap &imageNodes,
                                                          std::function<void()> completion) const
 {
     Utility &u = Utility::sharedInstance();
@@ -263,8 +263,8 @@ void ColorizeThemeHelper::applyTransformationToSVGImages(const std::optional<Pli
         const QString templatePath = svgTemplatePath(base, keyPath.toString(), value);
         if (templatePath.isEmpty())
             continue;
-        PlistDict entry = collections.value(templatePath).isDict() ? collections.value(templatePath).toDict()
-                                                                    : PlistDict();
+        PlistDict entry =
+            collections.value(templatePath).isDict() ? collections.value(templatePath).toDict() : PlistDict();
         PlistArray names = entry.value(QStringLiteral("imageCollection")).isArray()
                                ? entry.value(QStringLiteral("imageCollection")).toArray()
                                : PlistArray();
@@ -284,7 +284,8 @@ void ColorizeThemeHelper::applyTransformationToSVGImages(const std::optional<Pli
     });
 }
 
-void ColorizeThemeHelper::writeSVGNSImage(const QString &imageName, const QImage &nsImage, const QString &) const
+void ColorizeThemeHelper::writeSVGNSImage(const QString &imageName, const QImage &nsImage,
+                                          const QString &) const
 {
     Utility &u = Utility::sharedInstance();
     const std::optional<QString> live = u.GetResourceImagePathForName(imageName);

@@ -1,10 +1,9 @@
 // Recolouring the pixels of one image file: every pixel that shows a node's source colour gets
 // the node's theme colour, keeping its shading and transparency.
 #include "colorizethemehelper.h"
-#include "common/recolourmarkers.h"
-
 #include "common/hexstring.h"
 #include "common/hostversion.h"
+#include "common/recolourmarkers.h"
 #include "hsv.h"
 #include "imagefile.h"
 #include "mynsbitmapimagerep.h"
@@ -15,13 +14,11 @@
 
 #include <QColorSpace>
 #include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace {
-
 
 // A colour's components as the pixel tests see them: times 255, truncated, low 8 bits.
 uint32_t byteOf(double component)
@@ -77,9 +74,11 @@ Parameters readParameters(const std::optional<PlistDict> &dict)
     if (dict->contains(QStringLiteral("CompareHueMargin")))
         p.hueMargin = int32_t(numberOf(dict->value(QStringLiteral("CompareHueMargin")), 3));
     if (dict->contains(QStringLiteral("CompareBrightnessMargin")))
-        p.brightnessMargin = int32_t(numberOf(dict->value(QStringLiteral("CompareBrightnessMargin")), 0) * 2.55);
+        p.brightnessMargin =
+            int32_t(numberOf(dict->value(QStringLiteral("CompareBrightnessMargin")), 0) * 2.55);
     if (dict->contains(QStringLiteral("MaxBrightnessMargin")))
-        p.maxBrightnessMargin = int32_t(numberOf(dict->value(QStringLiteral("MaxBrightnessMargin")), 0) * 2.55);
+        p.maxBrightnessMargin =
+            int32_t(numberOf(dict->value(QStringLiteral("MaxBrightnessMargin")), 0) * 2.55);
     if (dict->contains(QStringLiteral("MaxHueMargin")))
         p.maxHueMargin = int32_t(numberOf(dict->value(QStringLiteral("MaxHueMargin")), 255));
     p.createOnStateBorder = dict->contains(QStringLiteral("CreateOnStateBorder"));
@@ -113,15 +112,16 @@ std::optional<Color> targetColor(const VTNodeData &node, const NSTreeNode *root,
     return t;
 }
 
-ColorLists buildColorLists(const VTNodeList &nodes, const QString &imageName, const std::optional<QString> &refName,
-                           const std::optional<PlistArray> &alphaList, const NSTreeNode *root,
-                           const PlistDict &backup, bool offRoleOnly)
+ColorLists buildColorLists(const VTNodeList &nodes, const QString &imageName,
+                           const std::optional<QString> &refName, const std::optional<PlistArray> &alphaList,
+                           const NSTreeNode *root, const PlistDict &backup, bool offRoleOnly)
 {
     ColorLists lists;
     for (const auto &node : nodes) {
         if (!node)
             continue;
-        const std::optional<QString> sourceText = ColorizeThemeHelper::sourceColorString(*node, imageName, refName);
+        const std::optional<QString> sourceText =
+            ColorizeThemeHelper::sourceColorString(*node, imageName, refName);
         const std::optional<Color> s = sourceText ? HexString::fromString(*sourceText, false) : std::nullopt;
         const std::optional<Color> t = targetColor(*node, root, backup);
         // A node without a source or target colour is passed over as a whole, so the two lists
@@ -159,7 +159,8 @@ ColorLists buildColorLists(const VTNodeList &nodes, const QString &imageName, co
 }
 
 std::vector<RectToSourceColorData> buildRectangles(const PlistValue &rectDict, const VTNodeList &nodes,
-                                                   const QString &imageName, const std::optional<QString> &refName,
+                                                   const QString &imageName,
+                                                   const std::optional<QString> &refName,
                                                    const NSTreeNode *root, const PlistDict &backup)
 {
     std::vector<RectToSourceColorData> rects;
@@ -199,9 +200,9 @@ std::optional<Color> markerColor(const ColorLists &lists, uint8_t R, uint8_t G, 
         for (const MarkerMix &m : kMixMarkers) {
             if (m.r == R && m.g == G && m.b == B) {
                 const double t = lists.symbol->a * m.t;
-                return ColorizeThemeHelper::pixelColorWithRed(previous->r * (1 - t) + lists.symbol->r * t,
-                                                              previous->g * (1 - t) + lists.symbol->g * t,
-                                                              previous->b * (1 - t) + lists.symbol->b * t, 1.0);
+                return ColorizeThemeHelper::pixelColorWithRed(
+                    previous->r * (1 - t) + lists.symbol->r * t, previous->g * (1 - t) + lists.symbol->g * t,
+                    previous->b * (1 - t) + lists.symbol->b * t, 1.0);
             }
         }
     }
@@ -278,7 +279,8 @@ PassTables buildPassTables(const PassInput &in)
     PassTables t;
     for (const Color &s : lists.sources) {
         const auto r = exactByte(s.r), g = exactByte(s.g), b = exactByte(s.b);
-        t.exactSource.push_back(r && g && b ? std::optional<uint32_t>(*r << 16 | *g << 8 | *b) : std::nullopt);
+        t.exactSource.push_back(r && g && b ? std::optional<uint32_t>(*r << 16 | *g << 8 | *b)
+                                            : std::nullopt);
         t.sourceAlpha.push_back(lists.alphaFor(s));
     }
     if (in.border)
@@ -312,19 +314,19 @@ RectOutcome rectStage(const PassInput &in, const PassTables &t, int x, int y, Pi
         if (!rec.suggestedColor())
             continue;
         if (rec.sourceColor() && hueMatches(t.rectHsv[i], px.hsv(), p.hueMargin, p.brightnessMargin)) {
-            out.result = ColorizeThemeHelper::GetNewBlendColor(*rec.sourceColor(), *rec.suggestedColor(), px.r, px.g,
-                                                               px.b, px.a, p.maxBrightnessMargin, p.maxHueMargin,
-                                                               in.lists.alphaFor(*rec.sourceColor()), false);
+            out.result = ColorizeThemeHelper::GetNewBlendColor(
+                *rec.sourceColor(), *rec.suggestedColor(), px.r, px.g, px.b, px.a, p.maxBrightnessMargin,
+                p.maxHueMargin, in.lists.alphaFor(*rec.sourceColor()), false);
         } else if (in.border) {
             if (hueMatches(*t.borderHsv, px.hsv(), p.hueMargin, p.brightnessMargin))
-                out.result = ColorizeThemeHelper::GetNewBlendColor(*in.border, *rec.suggestedColor(), px.r, px.g,
-                                                                   px.b, px.a, p.maxBrightnessMargin, p.maxHueMargin,
-                                                                   std::nullopt, true);
+                out.result = ColorizeThemeHelper::GetNewBlendColor(*in.border, *rec.suggestedColor(), px.r,
+                                                                   px.g, px.b, px.a, p.maxBrightnessMargin,
+                                                                   p.maxHueMargin, std::nullopt, true);
         } else if (p.createOnStateBorder) {
             if (hueMatches(t.offSourceHsv, px.hsv(), p.hueMargin, p.brightnessMargin))
-                out.result = ColorizeThemeHelper::GetNewBlendColor(t.offSource, *rec.suggestedColor(), px.r, px.g,
-                                                                   px.b, px.a, p.maxBrightnessMargin, p.maxHueMargin,
-                                                                   std::nullopt, false);
+                out.result = ColorizeThemeHelper::GetNewBlendColor(t.offSource, *rec.suggestedColor(), px.r,
+                                                                   px.g, px.b, px.a, p.maxBrightnessMargin,
+                                                                   p.maxHueMargin, std::nullopt, false);
         }
         out.claimed = true;
     }
@@ -352,7 +354,8 @@ std::optional<Color> sourceStage(const PassInput &in, const PassTables &t, Pixel
         }
         if (t.exactSource[j] == px.packedRgb()) {
             const std::optional<float> &f = t.sourceAlpha[j];
-            const double alpha = f ? double(float(target.a) - float(*f - float(px.a / 255.0))) : px.a / 255.0 * target.a;
+            const double alpha =
+                f ? double(float(target.a) - float(*f - float(px.a / 255.0))) : px.a / 255.0 * target.a;
             result = ColorizeThemeHelper::pixelColorWithRed(target.r, target.g, target.b, alpha);
             if (in.markers && !(lists.symbolSource && s == *lists.symbolSource))
                 previous = result;
@@ -457,7 +460,7 @@ Decision decide(MyNSBitmapImageRep &bitmap, const PassInput &in, const PassTable
 
 // One pass over the pixels, N bytes each: each distinct stored value is decided once, and runs of
 // one value reuse the last decision.
-template <size_t N>
+template<size_t N>
 void pixelPassOf(MyNSBitmapImageRep &bitmap, const PassInput &in, std::optional<Color> &previous)
 {
     const PassTables tables = buildPassTables(in);
@@ -522,7 +525,8 @@ void pixelPass(MyNSBitmapImageRep &bitmap, const PassInput &in, std::optional<Co
 
 } // namespace
 
-std::optional<QString> ColorizeThemeHelper::sourceColorString(const VTNodeData &node, const QString &imageName,
+std::optional<QString> ColorizeThemeHelper::sourceColorString(const VTNodeData &node,
+                                                              const QString &imageName,
                                                               const std::optional<QString> &refImageName)
 {
     const std::optional<PlistDict> collection = node.imageCollection();
@@ -574,9 +578,10 @@ bool ColorizeThemeHelper::CompareHueValue(const Color &color, uint32_t red, uint
     return hueMatches(hsvOfColor(color), pixel, hueMargin, brightnessMargin);
 }
 
-Color ColorizeThemeHelper::GetNewBlendColor(const Color &color, const Color &newColor, uint32_t red, uint32_t green,
-                                            uint32_t blue, uint8_t alpha, int32_t maxBrightnessMargin,
-                                            int32_t maxHueMargin, std::optional<float> alphaVal, bool isBorderPixel)
+Color ColorizeThemeHelper::GetNewBlendColor(const Color &color, const Color &newColor, uint32_t red,
+                                            uint32_t green, uint32_t blue, uint8_t alpha,
+                                            int32_t maxBrightnessMargin, int32_t maxHueMargin,
+                                            std::optional<float> alphaVal, bool isBorderPixel)
 {
     Hsv p;
     RGBtoHSV(float(red), float(green), float(blue), &p.h, &p.s, &p.v);
@@ -613,38 +618,42 @@ Color ColorizeThemeHelper::GetNewBlendColor(const Color &color, const Color &new
         const float a = isBorderPixel ? pa : float(float(newColor.a) - float(*alphaVal - pa));
         return pixelColorWithRed(newColor.r, newColor.g, newColor.b, a);
     }
-    return pixelColorWithRed(r / 255.0, g / 255.0, b / 255.0, alpha / 255.0 * (isBorderPixel ? 1.0 : newColor.a));
+    return pixelColorWithRed(r / 255.0, g / 255.0, b / 255.0,
+                             alpha / 255.0 * (isBorderPixel ? 1.0 : newColor.a));
 }
 
 Color ColorizeThemeHelper::pixelColorWithRed(double red, double green, double blue, double alpha)
 {
-    return Color::calibrated(std::clamp(red, 0.0, 1.0), std::clamp(green, 0.0, 1.0), std::clamp(blue, 0.0, 1.0),
-                             std::clamp(alpha, 0.0, 1.0));
+    return Color::calibrated(std::clamp(red, 0.0, 1.0), std::clamp(green, 0.0, 1.0),
+                             std::clamp(blue, 0.0, 1.0), std::clamp(alpha, 0.0, 1.0));
 }
 
 std::optional<QByteArray> ColorizeThemeHelper::applyTransformation(
     const QByteArray &imageData, const VTNodeList &nodes, const std::optional<PlistDict> &newBlendImageDict,
-    const QString &imageName, bool specialHandlingForBlend, const std::optional<PlistArray> &ignoreImageColorCollection,
-    const std::optional<QString> &refImageName, const NSTreeNode *rootTreeNode, const PlistDict &backupDictionary) const
+    const QString &imageName, bool specialHandlingForBlend,
+    const std::optional<PlistArray> &ignoreImageColorCollection, const std::optional<QString> &refImageName,
+    const NSTreeNode *rootTreeNode, const PlistDict &backupDictionary) const
 {
     std::optional<imagefile::File> file = imagefile::decode(imageData);
     if (!file)
         return std::nullopt;
-    const ColorLists lists = buildColorLists(nodes, imageName, refImageName, ignoreImageColorCollection, rootTreeNode,
-                                             backupDictionary, false);
+    const ColorLists lists = buildColorLists(nodes, imageName, refImageName, ignoreImageColorCollection,
+                                             rootTreeNode, backupDictionary, false);
     const std::optional<Color> border =
-        newBlendImageDict ? HexString::fromString(newBlendImageDict->value(QStringLiteral("BorderColor")).toString(), false)
-                          : std::nullopt;
+        newBlendImageDict
+            ? HexString::fromString(newBlendImageDict->value(QStringLiteral("BorderColor")).toString(), false)
+            : std::nullopt;
     std::optional<Color> previous;
     for (imagefile::Frame &frame : file->frames) {
         MyNSBitmapImageRep bitmap(std::move(frame.image)); // replaced below: no copy needed
         const Parameters params = readParameters(newBlendImageDict);
         const std::vector<RectToSourceColorData> rects =
             newBlendImageDict
-                ? buildRectangles(newBlendImageDict->value(QStringLiteral("RectToSourceColorCollection")), nodes,
-                                  imageName, refImageName, rootTreeNode, backupDictionary)
+                ? buildRectangles(newBlendImageDict->value(QStringLiteral("RectToSourceColorCollection")),
+                                  nodes, imageName, refImageName, rootTreeNode, backupDictionary)
                 : std::vector<RectToSourceColorData>();
-        const PassInput in{lists, params, newBlendImageDict.has_value(), rects, border, specialHandlingForBlend};
+        const PassInput in{lists, params, newBlendImageDict.has_value(),
+                           rects, border, specialHandlingForBlend};
         pixelPass(bitmap, in, previous);
         frame.image = bitmap.image();
     }
@@ -654,16 +663,18 @@ std::optional<QByteArray> ColorizeThemeHelper::applyTransformation(
 std::optional<QByteArray> ColorizeThemeHelper::applyTransformationToMultiLayerImages(
     const QByteArray &imageData, const VTNodeList &nodes, const std::optional<PlistDict> &newBlendImageDict,
     const QString &imageName, const std::optional<PlistArray> &ignoreImageColorCollection,
-    const std::optional<QString> &refImageName, const NSTreeNode *rootTreeNode, const PlistDict &backupDictionary) const
+    const std::optional<QString> &refImageName, const NSTreeNode *rootTreeNode,
+    const PlistDict &backupDictionary) const
 {
     std::optional<imagefile::File> file = imagefile::decode(imageData);
     if (!file)
         return std::nullopt;
-    const ColorLists lists = buildColorLists(nodes, imageName, refImageName, ignoreImageColorCollection, rootTreeNode,
-                                             backupDictionary, true);
+    const ColorLists lists = buildColorLists(nodes, imageName, refImageName, ignoreImageColorCollection,
+                                             rootTreeNode, backupDictionary, true);
     const std::optional<Color> border =
-        newBlendImageDict ? HexString::fromString(newBlendImageDict->value(QStringLiteral("BorderColor")).toString(), false)
-                          : std::nullopt;
+        newBlendImageDict
+            ? HexString::fromString(newBlendImageDict->value(QStringLiteral("BorderColor")).toString(), false)
+            : std::nullopt;
     const imagefile::Frame &first = file->frames.front();
     QImage canvas(first.image.size(), QImage::Format_RGBA8888_Premultiplied);
     canvas.fill(Qt::transparent);
@@ -680,8 +691,8 @@ std::optional<QByteArray> ColorizeThemeHelper::applyTransformationToMultiLayerIm
                 const QString key = n >= 1 && newBlendImageDict->contains(layerKey)
                                         ? layerKey
                                         : QStringLiteral("RectToSourceColorCollection");
-                rects = buildRectangles(newBlendImageDict->value(key), nodes, imageName, refImageName, rootTreeNode,
-                                        backupDictionary);
+                rects = buildRectangles(newBlendImageDict->value(key), nodes, imageName, refImageName,
+                                        rootTreeNode, backupDictionary);
             }
             std::optional<Color> noPrevious;
             const PassInput in{lists, params, newBlendImageDict.has_value(), rects, border, false};

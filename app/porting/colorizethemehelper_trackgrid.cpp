@@ -1,5 +1,4 @@
 #include "colorizethemehelper.h"
-
 #include "foundation/bundle.h"
 #include "foundation/plistio.h"
 #include "foundation/standardpaths.h"
@@ -96,10 +95,12 @@ void ColorizeThemeHelper::UpdateTrackGridPreferences(const TrackGridUpdate &upda
                   PlistValue(contentBarBGColor));
         const qint64 m = mode.toInteger();
         if (m == 1) {
-            workspace("Asset_Car.Colors/ArrangeWorkspaceBrightColor", "AudioPlugin.ArrangeWorkspaceBrightColor", bright);
+            workspace("Asset_Car.Colors/ArrangeWorkspaceBrightColor",
+                      "AudioPlugin.ArrangeWorkspaceBrightColor", bright);
         } else if (m == 0) {
             // The host is switched to its bright mode, whose colour slot now holds the dark colour.
-            workspace("Asset_Car.Colors/ArrangeWorkspaceBrightColor", "AudioPlugin.ArrangeWorkspaceBrightColor", dark);
+            workspace("Asset_Car.Colors/ArrangeWorkspaceBrightColor",
+                      "AudioPlugin.ArrangeWorkspaceBrightColor", dark);
             hostMode = PlistValue("1");
         }
     }

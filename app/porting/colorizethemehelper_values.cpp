@@ -1,10 +1,9 @@
 // Writing single theme values into the combined asset dictionary.
 #include "colorizethemehelper.h"
-
 #include "common/hexstring.h"
 #include "common/hostparts.h"
-#include "coreconstants.h"
 #include "common/keypath.h"
+#include "coreconstants.h"
 #include "nstreenodeutility.h"
 #include "portinglogging.h"
 
@@ -14,12 +13,14 @@ namespace {
 
 bool isNumericComponent(const QString &last)
 {
-    return last.startsWith(QLatin1String("UseTrackColor")) || last.startsWith(QLatin1String("useSharedPanner")) ||
+    return last.startsWith(QLatin1String("UseTrackColor")) ||
+           last.startsWith(QLatin1String("useSharedPanner")) ||
            last.startsWith(QLatin1String("useSharedFader"));
 }
 
-const char *const kImageKinds[] = {"CharacterWhiteImage:",    "CharacterRGBImage:",     "SystemSymbolWhiteImage:",
-                                   "SystemSymbolRGBImage:",   "CustomSymbolWhiteImage:", "CustomSymbolRGBImage:"};
+const char *const kImageKinds[] = {
+    "CharacterWhiteImage:",  "CharacterRGBImage:",      "SystemSymbolWhiteImage:",
+    "SystemSymbolRGBImage:", "CustomSymbolWhiteImage:", "CustomSymbolRGBImage:"};
 
 bool isImageKind(const QString &text)
 {
@@ -50,7 +51,8 @@ double hueOf(const Color &c)
 
 } // namespace
 
-bool ColorizeThemeHelper::isValidColor(const PlistValue &value, const QString &keyPath, const PlistDict &dictionary)
+bool ColorizeThemeHelper::isValidColor(const PlistValue &value, const QString &keyPath,
+                                       const PlistDict &dictionary)
 {
     const QString last = keyPath.section(QLatin1Char('.'), -1);
     if (last == QLatin1String("BaseHue") || keyPath.endsWith(QLatin1String("emptySlotBGCornerRadius")) ||
@@ -91,7 +93,8 @@ void ColorizeThemeHelper::SetValueForKeyPath(const QString &keyPath, PlistValue 
                     value = PlistValue(*resolved);
         } else if (existing.isString()) {
             const QString last = parts.last();
-            const bool keepAsIs = isNumericComponent(last) || last.startsWith(QLatin1String("emptySlotBGCornerRadius"));
+            const bool keepAsIs =
+                isNumericComponent(last) || last.startsWith(QLatin1String("emptySlotBGCornerRadius"));
             const QString oldKind = old.section(QLatin1Char(':'), 0, 0);
             const QString newKind = text.section(QLatin1Char(':'), 0, 0);
             if (!keepAsIs && oldKind != newKind && oldKind != QLatin1String("GrayColor")) {
@@ -116,7 +119,8 @@ void ColorizeThemeHelper::SetValueForKeyPath(const QString &keyPath, PlistValue 
     }
 
     keypath::Rules rules{u.frameworkNamePrefixes(), code};
-    PlistValue *container = keypath::findMutable(parts.mid(0, parts.size() - 1).join(QLatin1Char('.')), dictionary, rules);
+    PlistValue *container =
+        keypath::findMutable(parts.mid(0, parts.size() - 1).join(QLatin1Char('.')), dictionary, rules);
     if (!container)
         return;
     const QString last = parts.last();

@@ -6,6 +6,12 @@ namespace {
 std::atomic<EditorBridge *> g_bridge{nullptr};
 }
 
-EditorBridge *EditorBridge::shared() { return g_bridge.load(); }
+EditorBridge *EditorBridge::shared()
+{
+    return g_bridge.load();
+}
 
-void EditorBridge::setShared(EditorBridge *bridge) { g_bridge.store(bridge); }
+void EditorBridge::setShared(EditorBridge *bridge)
+{
+    g_bridge.store(bridge);
+}

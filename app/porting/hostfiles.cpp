@@ -1,7 +1,7 @@
 #include "hostfiles.h"
 
-#include "foundation/atomicfile.h"
 #include "assetcatalog/assetstorage.h"
+#include "foundation/atomicfile.h"
 #include "foundation/fileflags.h"
 #include "foundation/plistio.h"
 #include "imagefile.h"

@@ -37,13 +37,26 @@ void HSVtoRGB(float h, float s, float v, float *r, float *g, float *b)
     const float m = v - C;
     float R = 0, G = 0, B = 0;
     switch (i) {
-    case 0: R = C, G = X, B = 0; break;
-    case 1: R = X, G = C, B = 0; break;
-    case 2: R = 0, G = C, B = X; break;
-    case 3: R = 0, G = X, B = C; break;
-    case 4: R = X, G = 0, B = C; break;
-    case 5: R = C, G = 0, B = X; break;
-    default: break; // a hue of 1 or more: grey
+    case 0:
+        R = C, G = X, B = 0;
+        break;
+    case 1:
+        R = X, G = C, B = 0;
+        break;
+    case 2:
+        R = 0, G = C, B = X;
+        break;
+    case 3:
+        R = 0, G = X, B = C;
+        break;
+    case 4:
+        R = X, G = 0, B = C;
+        break;
+    case 5:
+        R = C, G = 0, B = X;
+        break;
+    default:
+        break; // a hue of 1 or more: grey
     }
     *r = R + m;
     *g = G + m;

@@ -1,9 +1,8 @@
 #include "imagefile.h"
 
+#include "foundation/memoryreuse.h"
 #include "portinglogging.h"
 #include "tiffpages/tiffpages.h"
-
-#include "foundation/memoryreuse.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -12,7 +11,6 @@
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
-
 #include <tiffio.h>
 
 namespace imagefile {
@@ -99,7 +97,8 @@ std::optional<File> decodePng(const QByteArray &bytes)
     frame.properties.dotsPerMeterY = image.dotsPerMeterY();
     if (image.colorSpace().isValid())
         frame.properties.iccProfile = image.colorSpace().iccProfile();
-    frame.image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    frame.image =
+        image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     File file;
     file.type = Type::Png;
     file.frames.push_back(std::move(frame));

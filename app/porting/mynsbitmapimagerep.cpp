@@ -1,7 +1,6 @@
 #include "mynsbitmapimagerep.h"
 
 #include <QColorSpace>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,8 +14,7 @@ uchar toByte(double v)
 
 } // namespace
 
-MyNSBitmapImageRep::MyNSBitmapImageRep(QImage decoded)
-    : m_image(std::move(decoded))
+MyNSBitmapImageRep::MyNSBitmapImageRep(QImage decoded) : m_image(std::move(decoded))
 {
     // The one place where a decoded layout becomes the reader's format flags.
     switch (m_image.format()) {
@@ -31,7 +29,7 @@ MyNSBitmapImageRep::MyNSBitmapImageRep(QImage decoded)
         break;
     default:
         m_image = m_image.convertToFormat(m_image.hasAlphaChannel() ? QImage::Format_RGBA8888
-                                                                     : QImage::Format_RGB888);
+                                                                    : QImage::Format_RGB888);
         m_bitmapFormat = m_image.hasAlphaChannel() ? AlphaNonpremultiplied : 0;
         break;
     }
@@ -83,7 +81,9 @@ void MyNSBitmapImageRep::store(const Color &color, uchar *p)
     uchar r = toByte(srgb.r), g = toByte(srgb.g), b = toByte(srgb.b);
     const uchar a = toByte(color.a);
     if (m_fromSRGB) {
-        const auto channel = [](double v) { return quint16(std::lround(std::clamp(v, 0.0, 1.0) * 65535.0)); };
+        const auto channel = [](double v) {
+            return quint16(std::lround(std::clamp(v, 0.0, 1.0) * 65535.0));
+        };
         const QRgba64 mapped =
             m_fromSRGB->map(QRgba64::fromRgba64(channel(srgb.r), channel(srgb.g), channel(srgb.b), 65535));
         r = uchar((mapped.red() * 255 + 32767) / 65535);

@@ -5,7 +5,6 @@
 #include <QColorTransform>
 #include <QImage>
 #include <QString>
-
 #include <optional>
 
 // A bitmap made from one decoded image, written pixel by pixel. Colours stored into it are

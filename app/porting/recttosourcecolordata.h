@@ -3,7 +3,6 @@
 #include "common/color.h"
 
 #include <QRectF>
-
 #include <optional>
 
 // A rectangle of an image in which one source colour is replaced by one colour. Lives for one

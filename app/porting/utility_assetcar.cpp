@@ -1,11 +1,10 @@
 // Colours that live in the host's asset catalogues.
-#include "utility.h"
-
 #include "assetcarhelper.h"
 #include "common/hostparts.h"
 #include "coreconstants.h"
 #include "hostfiles.h"
 #include "portinglogging.h"
+#include "utility.h"
 
 #include <QFile>
 
@@ -30,21 +29,24 @@ void Utility::UpdateAssetCar(const AssetCarColorCollection &collection)
     for (auto it = collection.cbegin(); it != collection.cend(); ++it) {
         const QString &key = it.key();
         if (key.startsWith(kResources))
-            resources.insert(key.mid(kResources.size()).replace(QLatin1Char('.'), QLatin1Char('/')), it.value());
+            resources.insert(key.mid(kResources.size()).replace(QLatin1Char('.'), QLatin1Char('/')),
+                             it.value());
         else if (key.startsWith(kGenerative))
-            generative.insert(key.mid(kGenerative.size()).replace(QLatin1Char('.'), QLatin1Char('/')), it.value());
+            generative.insert(key.mid(kGenerative.size()).replace(QLatin1Char('.'), QLatin1Char('/')),
+                              it.value());
     }
     const int code = getLogicProversion();
     if (code < hostversion::k10_7_0)
         return;
     restoreAssetCarFile(core::kMAResources);
-    AssetCarHelper::updateColors(logicProFrameworkPaths().value(core::kMAResources) + QLatin1String("/Assets.car"),
-                                 resources);
+    AssetCarHelper::updateColors(
+        logicProFrameworkPaths().value(core::kMAResources) + QLatin1String("/Assets.car"), resources);
     if (!hostparts::existsIn(core::kMAGenerativeInstrumentsUI, code))
         return;
     restoreAssetCarFile(core::kMAGenerativeInstrumentsUI);
-    AssetCarHelper::updateColors(
-        logicProFrameworkPaths().value(core::kMAGenerativeInstrumentsUI) + QLatin1String("/Assets.car"), generative);
+    AssetCarHelper::updateColors(logicProFrameworkPaths().value(core::kMAGenerativeInstrumentsUI) +
+                                     QLatin1String("/Assets.car"),
+                                 generative);
 }
 
 Color Utility::uiColorWithRed(double red, double green, double blue, double alpha)

@@ -1,14 +1,13 @@
 // The combined asset dictionary: the host's asset lists and the bundle's settings in one value,
 // addressed by key paths, and written back after a theme was put in.
-#include "utility.h"
-
 #include "common/exchangepaths.h"
 #include "common/hostversion.h"
+#include "common/keypath.h"
 #include "coreconstants.h"
 #include "foundation/plistio.h"
 #include "hostfiles.h"
-#include "common/keypath.h"
 #include "portinglogging.h"
+#include "utility.h"
 
 #include <QFileInfo>
 
@@ -64,7 +63,8 @@ void Utility::fixColorNamedEnteriesInDict(PlistDict &dict)
         const QStringList parts = QString::fromLatin1(f.keyPath).split(QLatin1Char('.'));
         if (parts.size() < 2)
             continue;
-        PlistValue *parent = keypath::findMutable(parts.mid(0, parts.size() - 1).join(QLatin1Char('.')), dict, rules);
+        PlistValue *parent =
+            keypath::findMutable(parts.mid(0, parts.size() - 1).join(QLatin1Char('.')), dict, rules);
         if (!parent) {
             PlistValue *grand =
                 keypath::findMutable(parts.mid(0, parts.size() - 2).join(QLatin1Char('.')), dict, rules);

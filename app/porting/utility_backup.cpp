@@ -1,7 +1,5 @@
 // Backup of the host's shipped resources per host version, the restore that puts them back, and
 // where an image lives in the host, in the backup and among the application's own resources.
-#include "utility.h"
-
 #include "colorizethemehelper.h"
 #include "common/exchangepaths.h"
 #include "common/hostversion.h"
@@ -13,12 +11,12 @@
 #include "foundation/plistio.h"
 #include "hostfiles.h"
 #include "portinglogging.h"
+#include "utility.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -37,7 +35,10 @@ bool isTintorasOwn(const QString &fileName, const QString &partKey, const QStrin
     return customImages.contains(name);
 }
 
-QString join(const QString &a, const QString &b) { return a + QLatin1Char('/') + b; }
+QString join(const QString &a, const QString &b)
+{
+    return a + QLatin1Char('/') + b;
+}
 
 // Kinds Tintora itself rewrites in the host: a backup of them may differ from its source.
 bool isCheckableKind(const QString &path)
@@ -74,8 +75,8 @@ bool checkExistingEntry(const QString &from, const QString &to)
 // Copies a file or a whole folder, never over anything whole that exists, leaving out Tintora's
 // own files. False when anything could not be copied. `unpublished`: `to` lies in a new folder no
 // one reads until it is renamed into place whole, so files are written straight to their names.
-bool copyMissing(const QString &from, const QString &to, const QString &partKey, const QStringList &customImages,
-                 bool unpublished = false)
+bool copyMissing(const QString &from, const QString &to, const QString &partKey,
+                 const QStringList &customImages, bool unpublished = false)
 {
     const QFileInfo source(from);
     if (isTintorasOwn(source.fileName(), partKey, customImages))
@@ -156,10 +157,12 @@ void Utility::removeInterruptedWrites()
         // The bundle's part lives among the application's own files, which are never swept.
         if (i == core::kPluginHelper || !isFrameworkValidForLPVersion(i, code))
             continue;
-        const QStringList folders{logicProFrameworkPaths().value(i), logicProFrameworkImagesPaths().value(i),
+        const QStringList folders{logicProFrameworkPaths().value(i),
+                                  logicProFrameworkImagesPaths().value(i),
                                   QFileInfo(logicFrameworkAssetPlistPaths().value(i)).absolutePath(),
                                   QFileInfo(backupResourceFolderPaths().value(i)).absolutePath(),
-                                  backupResourceFolderPaths().value(i), backupImagesFolderPaths().value(i)};
+                                  backupResourceFolderPaths().value(i),
+                                  backupImagesFolderPaths().value(i)};
         for (const QString &folder : folders) {
             if (!folder.isEmpty() && folder != QLatin1String("."))
                 removeLeftovers(folder);
@@ -195,9 +198,12 @@ bool Utility::CreateBackup()
             continue;
         }
         const QFileInfoList entries =
-            QDir(liveImages).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            QDir(liveImages)
+                .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QFileInfo &e : entries)
-            ok = copyMissing(e.filePath(), join(backupImages, e.fileName()), partKey, m_customImagesCollection) && ok;
+            ok = copyMissing(e.filePath(), join(backupImages, e.fileName()), partKey,
+                             m_customImagesCollection) &&
+                 ok;
     }
     if (!ok)
         qCWarning(lcPorting) << "the backup of the host is not complete";
@@ -212,7 +218,8 @@ bool Utility::RestoreLogicState()
         std::lock_guard lock(m_mutex);
         const int code = getLogicProversion();
         for (int i = core::kFrameworkCount - 1; i >= 0; --i) {
-            if (!isFrameworkValidForLPVersion(i, code) || !QFileInfo::exists(backupResourceFolderPaths().value(i)))
+            if (!isFrameworkValidForLPVersion(i, code) ||
+                !QFileInfo::exists(backupResourceFolderPaths().value(i)))
                 continue;
             const QString live = logicFrameworkAssetPlistPaths().value(i);
             if (i == core::kPluginHelper) {

@@ -1,9 +1,8 @@
 // Whether a value found in the asset dictionary is a colour the host can use.
-#include "utility.h"
-
 #include "common/hexstring.h"
 #include "coreconstants.h"
 #include "portinglogging.h"
+#include "utility.h"
 
 namespace {
 
@@ -12,7 +11,10 @@ constexpr int kMaxReferenceDepth = 32;
 
 } // namespace
 
-bool Utility::isNumberTypeBool(const PlistValue &value) { return value.isBool(); }
+bool Utility::isNumberTypeBool(const PlistValue &value)
+{
+    return value.isBool();
+}
 
 bool Utility::isValidColorString(const PlistValue &value, const PlistDict &dict)
 {
@@ -38,7 +40,8 @@ bool Utility::isValidColorString(const PlistValue &value, const PlistDict &dict,
         }
         QString path = text.mid(kReference.size());
         path = path.section(QLatin1Char('#'), 0, 0);
-        const PlistValue *s = &dict.value(QStringLiteral("AssetSets")).toDict().value(QStringLiteral("Colors"));
+        const PlistValue *s =
+            &dict.value(QStringLiteral("AssetSets")).toDict().value(QStringLiteral("Colors"));
         if (!dict.value(QStringLiteral("AssetSets")).toDict().contains(QStringLiteral("Colors")))
             return false;
         for (const QString &raw : path.split(QLatin1Char('.'))) {

@@ -1,7 +1,6 @@
 #include "common/hexstring.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 
 using namespace HexString;
@@ -53,14 +52,16 @@ TEST(ColourStrings, readsEveryKind)
 
 TEST(ColourStrings, fieldsAreDecimalNotOctalOrHex)
 {
-    expectColor(fromString("sRGBColor:{080,010,090,100}", true), 80 / 255.0, 10 / 255.0, 90 / 255.0, 1, Color::Space::SRGB);
+    expectColor(fromString("sRGBColor:{080,010,090,100}", true), 80 / 255.0, 10 / 255.0, 90 / 255.0, 1,
+                Color::Space::SRGB);
     // "0x10": the digit 0 is read, then the scan stops at "x" and alpha keeps its preset.
     expectColor(fromString("sRGBColor:{0,0,0,0x10}", true), 0, 0, 0, 0, Color::Space::SRGB);
 }
 
 TEST(ColourStrings, colourSpaceAsAsked)
 {
-    expectColor(fromString("GrayColor:{128,50}", false), 128 / 255.0, 128 / 255.0, 128 / 255.0, 0.5, Color::Space::Grey);
+    expectColor(fromString("GrayColor:{128,50}", false), 128 / 255.0, 128 / 255.0, 128 / 255.0, 0.5,
+                Color::Space::Grey);
     expectColor(fromString("sRGBColor:{255,0,0,100}", false), 1, 0, 0, 1, Color::Space::Calibrated);
     EXPECT_FALSE(fromString("NoSuchColor:{1,2,3}", true));
     EXPECT_FALSE(fromString("", true));
@@ -82,9 +83,12 @@ TEST(ColourStrings, writesInTheKindOfTheReplacedString)
         {Color::srgb(0, 0, 1, 0.5), "CGColorRefsRGBColor:{1,1,1,1}", "CGColorRefsRGBColor:{0,0,255,50}"},
         {red, "rgba(1,2,3,0.5)", "sRGBColor:{255,0,0,100}"},
         {red, "", "sRGBColor:{255,0,0,100}"},
-        {red, "SystemSymbolWhiteImage:{gear,13.000,1,2,0.750}", "SystemSymbolRGBImage:{gear,13.000,1,2,1.000,0.000,0.000}"},
-        {red, "CustomSymbolWhiteImage:{knob,9,0,1,0.5}", "CustomSymbolRGBImage:{knob,9.000,0,1,1.000,0.000,0.000}"},
-        {red, "CustomSymbolRGBImage:{knob,9.000,0,1,0.1,0.2,0.3}", "CustomSymbolRGBImage:{knob,9.000,0,1,1.000,0.000,0.000}"},
+        {red, "SystemSymbolWhiteImage:{gear,13.000,1,2,0.750}",
+         "SystemSymbolRGBImage:{gear,13.000,1,2,1.000,0.000,0.000}"},
+        {red, "CustomSymbolWhiteImage:{knob,9,0,1,0.5}",
+         "CustomSymbolRGBImage:{knob,9.000,0,1,1.000,0.000,0.000}"},
+        {red, "CustomSymbolRGBImage:{knob,9.000,0,1,0.1,0.2,0.3}",
+         "CustomSymbolRGBImage:{knob,9.000,0,1,1.000,0.000,0.000}"},
         {red, "CharacterWhiteImage:{A,13.0,0.25}", "CharacterRGBImage:{A,13.000,1.000,0.000,0.000}"},
     };
     for (const Case &c : cases) {
@@ -96,7 +100,8 @@ TEST(ColourStrings, writesInTheKindOfTheReplacedString)
 TEST(ColourStrings, writtenImageKindsReadBack)
 {
     const Color c = Color::srgb(0.25, 0.5, 0.75, 1);
-    for (const char *replaced : {"CharacterWhiteImage:{A,13.0,0.25}", "SystemSymbolWhiteImage:{gear,13,1,2,0.5}"}) {
+    for (const char *replaced :
+         {"CharacterWhiteImage:{A,13.0,0.25}", "SystemSymbolWhiteImage:{gear,13,1,2,0.5}"}) {
         const auto text = toStringValue(c, QLatin1String(replaced));
         ASSERT_TRUE(text);
         expectColor(fromString(*text, true), 0.25, 0.5, 0.75, 1, Color::Space::SRGB);
@@ -134,7 +139,8 @@ TEST(HexText, writesUpperCaseInEachOrder)
     EXPECT_EQ(hexadecimalValueOfAnNSColor(red), QStringLiteral("FF0000"));
     EXPECT_EQ(hexadecimalValueOfAnNSColorWithAlphaChannel(red), QStringLiteral("FFFF0000"));
     EXPECT_EQ(getRGBAHexadecimalValue(red), QStringLiteral("FF0000FF"));
-    EXPECT_EQ(hexadecimalValueOfAnNSColor(Color::srgb(0.5, 10 / 255.0, 171 / 255.0)), QStringLiteral("800AAB"));
+    EXPECT_EQ(hexadecimalValueOfAnNSColor(Color::srgb(0.5, 10 / 255.0, 171 / 255.0)),
+              QStringLiteral("800AAB"));
     EXPECT_EQ(getRGBAHexadecimalValue(Color::grey(1.0, 0.5)), QStringLiteral("FFFFFF80"));
 }
 

@@ -1,9 +1,8 @@
 #include "common/numbers.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cmath>
+#include <gtest/gtest.h>
 
 TEST(Numbers, intValueSaturatesAtTheIntRange)
 {

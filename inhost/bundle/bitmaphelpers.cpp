@@ -70,14 +70,16 @@ int getTrackType(rt::Id node)
 {
     hk::Obj strip(node);
     while (strip && rt::className(strip) != "MAStripNode")
-        strip = rt::respondsToSelector(strip, "parent"_sel) ? rt::send<hk::Obj>(strip, "parent"_sel) : hk::Obj();
+        strip =
+            rt::respondsToSelector(strip, "parent"_sel) ? rt::send<hk::Obj>(strip, "parent"_sel) : hk::Obj();
     if (!strip)
         return NoStrip;
     if (getNodeWithName(rt::send<hk::Obj>(strip, "childrenArray"_sel), QStringLiteral("disclosure")))
         return Folder;
     const hk::Obj controller = rt::send<hk::Obj>(strip, "controller"_sel);
     const hk::Obj dataSource = rt::send<hk::Obj>(controller, "dataSource"_sel);
-    return int(rt::send<qint64>(dataSource, "typeOfStrip:"_sel, rt::send<hk::Obj>(strip, "representedObject"_sel)));
+    return int(
+        rt::send<qint64>(dataSource, "typeOfStrip:"_sel, rt::send<hk::Obj>(strip, "representedObject"_sel)));
 }
 
 hk::Obj sublayerWithName(rt::Id layer, const QString &name)

@@ -3,7 +3,6 @@
 #include "hostkit/objects.h"
 
 #include <QString>
-
 #include <cstdint>
 
 // The bundle's small drawing helpers: mixer image names by part, track
@@ -11,7 +10,16 @@
 namespace bundle {
 
 // Track type codes of a mixer strip; -1 when the node is in no strip.
-enum TrackType : int { Audio = 0, Instrument = 1, Aux = 2, Bus = 3, StereoOut = 7, Master = 8, Folder = 100, NoStrip = -1 };
+enum TrackType : int {
+    Audio = 0,
+    Instrument = 1,
+    Aux = 2,
+    Bus = 3,
+    StereoOut = 7,
+    Master = 8,
+    Folder = 100,
+    NoStrip = -1
+};
 
 QString getmixerPannerStereo(bool selected, int trackType, bool useSharedType);
 QString getmixerPannerPointer(bool selected, int trackType, bool useSharedType);

@@ -1,9 +1,8 @@
 #include "categorytable.h"
 
+#include "hostkit/objects.h"
 #include "themeutility.h"
 #include "utility.h"
-
-#include "hostkit/objects.h"
 
 #include <map>
 #include <memory>
@@ -65,7 +64,8 @@ void installPairs(rt::Class *target, std::span<const SwapPair> pairs, const Inst
 InstallOptions currentOptions()
 {
     InstallOptions options;
-    options.useTrackColorAsArrangeStripBackground = ThemeUtility::shared().useTrackColorAsArrangeStripBackground();
+    options.useTrackColorAsArrangeStripBackground =
+        ThemeUtility::shared().useTrackColorAsArrangeStripBackground();
     options.useImagesToDraw = ThemeUtility::shared().useImagesToDraw();
     return options;
 }
@@ -120,8 +120,8 @@ void registerRows(std::span<const CategoryRow> rows)
 void installRows(std::span<const CategoryRow> rows, const InstallOptions &options)
 {
     for (const CategoryRow &row : rows) {
-        if (row.condition == CategoryRow::Condition::TrackColorAsArrangeStripBackground
-            && !options.useTrackColorAsArrangeStripBackground)
+        if (row.condition == CategoryRow::Condition::TrackColorAsArrangeStripBackground &&
+            !options.useTrackColorAsArrangeStripBackground)
             continue;
         if (rt::Class *cls = rt::lookUpClass(row.categoryClass))
             rt::send(cls, "addSwizzleMethod"_sel);

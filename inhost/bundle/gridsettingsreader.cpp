@@ -17,20 +17,23 @@ std::atomic<double> g_retryInterval{2.0};
 
 hk::Obj readDictionary(const QString &path)
 {
-    return rt::send<hk::Obj>(rt::lookUpClass("NSDictionary"), "dictionaryWithContentsOfFile:"_sel, hk::str(path));
+    return rt::send<hk::Obj>(rt::lookUpClass("NSDictionary"), "dictionaryWithContentsOfFile:"_sel,
+                             hk::str(path));
 }
 
 bool boolOr(rt::Id dict, const char *key, bool fallback)
 {
     const hk::Obj value = hk::objectForKey(dict, QLatin1String(key));
-    return value && rt::respondsToSelector(value, "boolValue"_sel) ? rt::send<bool>(value, "boolValue"_sel) : fallback;
+    return value && rt::respondsToSelector(value, "boolValue"_sel) ? rt::send<bool>(value, "boolValue"_sel)
+                                                                   : fallback;
 }
 
 double doubleOr(rt::Id dict, const char *key, double fallback)
 {
     const hk::Obj value = hk::objectForKey(dict, QLatin1String(key));
-    return value && rt::respondsToSelector(value, "doubleValue"_sel) ? rt::send<double>(value, "doubleValue"_sel)
-                                                                       : fallback;
+    return value && rt::respondsToSelector(value, "doubleValue"_sel)
+               ? rt::send<double>(value, "doubleValue"_sel)
+               : fallback;
 }
 
 hk::Obj readerSharedReader(rt::Class *, rt::Sel)
@@ -73,8 +76,8 @@ QorvGridSettingsReader &QorvGridSettingsReader::sharedReader()
 }
 
 QorvGridSettingsReader::QorvGridSettingsReader()
-    : m_queue(hk::createSerialQueue(QStringLiteral("com.veltrosa.qorvgrid.settingswatcher")))
-    , m_object(rt::createInstance(readerClass()))
+    : m_queue(hk::createSerialQueue(QStringLiteral("com.veltrosa.qorvgrid.settingswatcher"))),
+      m_object(rt::createInstance(readerClass()))
 {}
 
 void QorvGridSettingsReader::setRetryInterval(double seconds)
@@ -132,7 +135,8 @@ void QorvGridSettingsReader::publish(const QorvGridSettings &record)
         m_settings = record;
     }
     const hk::Obj center = rt::send<hk::Obj>(rt::lookUpClass("NSNotificationCenter"), "defaultCenter"_sel);
-    rt::send(center, "postNotificationName:object:"_sel, hk::str(kQorvGridSettingsDidChangeNotification), m_object);
+    rt::send(center, "postNotificationName:object:"_sel, hk::str(kQorvGridSettingsDidChangeNotification),
+             m_object);
 }
 
 void QorvGridSettingsReader::reloadSettings()

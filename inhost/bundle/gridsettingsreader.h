@@ -4,7 +4,6 @@
 #include "hostkit/objects.h"
 
 #include <QString>
-
 #include <atomic>
 #include <cstdint>
 #include <memory>

@@ -1,11 +1,10 @@
 #include "loaderclass.h"
 
+#include "common/exchangepaths.h"
 #include "gridsettingsreader.h"
+#include "hostkit/objects.h"
 #include "themeutility.h"
 #include "utility.h"
-
-#include "common/exchangepaths.h"
-#include "hostkit/objects.h"
 
 namespace bundle {
 
@@ -30,13 +29,13 @@ hk::Obj getSelectedThemeNameMethod(rt::Id, rt::Sel)
     return hk::str(getSelectedThemeName());
 }
 
-
 } // namespace
 
 QString getSelectedThemeName()
 {
-    const hk::Obj defaults = rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass("NSUserDefaults"), "alloc"_sel),
-                                               "initWithSuiteName:"_sel, hk::str(exchange::kApplicationDomain));
+    const hk::Obj defaults =
+        rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass("NSUserDefaults"), "alloc"_sel),
+                          "initWithSuiteName:"_sel, hk::str(exchange::kApplicationDomain));
     const hk::Obj name = rt::send<hk::Obj>(defaults, "objectForKey:"_sel, hk::str("kLastSelectedTheme"));
     if (!name || !hk::isString(name))
         return QStringLiteral("Default");

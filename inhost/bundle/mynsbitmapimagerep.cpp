@@ -53,7 +53,8 @@ rt::Class *registerMyNSBitmapImageRep()
                       .ivar<hk::Obj>("_savedColorSpaceName")
                       .method(rt::def<&initWithCGImage>("initWithCGImage:"))
                       .method(rt::def<&initWithPlanes>(
-                          "initWithBitmapDataPlanes:pixelsWide:pixelsHigh:bitsPerSample:samplesPerPixel:hasAlpha:isPlanar:colorSpaceName:bytesPerRow:bitsPerPixel:"))
+                          "initWithBitmapDataPlanes:pixelsWide:pixelsHigh:bitsPerSample:samplesPerPixel:"
+                          "hasAlpha:isPlanar:colorSpaceName:bytesPerRow:bitsPerPixel:"))
                       .method(rt::def<&colorSpaceName>("colorSpaceName"))
                       .registerClass();
     });

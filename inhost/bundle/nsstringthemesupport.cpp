@@ -1,10 +1,9 @@
 // The string class's replacing method: while the bundle questions the host's track header view
 // through accessibility, the host formats labels that nobody reads; they come out blank.
 
-#include "themeutility.h"
-
 #include "hostkit/functions.h"
 #include "hostkit/objects.h"
+#include "themeutility.h"
 
 #include <vector>
 

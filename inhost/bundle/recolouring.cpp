@@ -1,9 +1,8 @@
 #include "recolouring.h"
 
 #include "bitmaphelpers.h"
-#include "mynsbitmapimagerep.h"
-
 #include "hostkit/colors.h"
+#include "mynsbitmapimagerep.h"
 
 #include <algorithm>
 
@@ -15,7 +14,8 @@ using rt::operator""_sel;
 
 bool contains(const rt::Rect &r, double x, double y)
 {
-    return x >= r.origin.x && x < r.origin.x + r.size.width && y >= r.origin.y && y < r.origin.y + r.size.height;
+    return x >= r.origin.x && x < r.origin.x + r.size.width && y >= r.origin.y &&
+           y < r.origin.y + r.size.height;
 }
 
 // A component matches only when it is a whole number of 255ths equal to the byte.
@@ -46,7 +46,8 @@ void applyTransformationToBitMap(rt::Id bitmap, const std::vector<RectToSourceCo
         for (long x = 0; x < width; ++x) {
             std::uint8_t rgba[4];
             if (format & FloatingPointSamples) {
-                const Color c = hk::srgbOf(rt::send<hk::Obj>(bitmap, "colorAtX:y:"_sel, qint64(x), qint64(y)));
+                const Color c =
+                    hk::srgbOf(rt::send<hk::Obj>(bitmap, "colorAtX:y:"_sel, qint64(x), qint64(y)));
                 rgba[0] = std::uint8_t(c.r * 255), rgba[1] = std::uint8_t(c.g * 255);
                 rgba[2] = std::uint8_t(c.b * 255), rgba[3] = std::uint8_t(c.a * 255);
             } else {
@@ -58,17 +59,20 @@ void applyTransformationToBitMap(rt::Id bitmap, const std::vector<RectToSourceCo
                 if (!contains(rule.mRect, double(x), double(y)))
                     continue;
                 const std::optional<Color> source = hk::colorOf(rule.sourceColor);
-                if (!source || !sameByte(source->r, rgba[0]) || !sameByte(source->g, rgba[1]) || !sameByte(source->b, rgba[2]))
+                if (!source || !sameByte(source->r, rgba[0]) || !sameByte(source->g, rgba[1]) ||
+                    !sameByte(source->b, rgba[2]))
                     continue;
                 if (rule.compareAlphaValue && !sameByte(source->a, rgba[3]))
                     continue;
                 if (const std::optional<Color> to = hk::colorOf(rule.suggestedColor)) {
                     double alpha = to->a;
                     if (rule.ignoreAlphaValue > 0)
-                        alpha = double(float(to->a) - (float(rule.ignoreAlphaValue) - float(rgba[3]) / 255.0f));
+                        alpha =
+                            double(float(to->a) - (float(rule.ignoreAlphaValue) - float(rgba[3]) / 255.0f));
                     // An alpha outside 0..1 is no alpha: keep it in range.
                     alpha = std::clamp(alpha, 0.0, 1.0);
-                    rt::send(bitmap, "setColor:atX:y:"_sel, pixelColorWithRed(to->r, to->g, to->b, alpha), qint64(x), qint64(y));
+                    rt::send(bitmap, "setColor:atX:y:"_sel, pixelColorWithRed(to->r, to->g, to->b, alpha),
+                             qint64(x), qint64(y));
                 }
                 break;
             }
@@ -78,14 +82,15 @@ void applyTransformationToBitMap(rt::Id bitmap, const std::vector<RectToSourceCo
 
 hk::Obj applyTransformation(rt::Id image, const std::vector<RectToSourceColorData> &rules)
 {
-    const hk::Obj cgImage = rt::send<hk::Obj>(image, "CGImageForProposedRect:context:hints:"_sel, rt::Value(), rt::Value(), rt::Value());
+    const hk::Obj cgImage = rt::send<hk::Obj>(image, "CGImageForProposedRect:context:hints:"_sel, rt::Value(),
+                                              rt::Value(), rt::Value());
     if (!cgImage)
         return {};
     const hk::Obj bitmap = rt::send<hk::Obj>(rt::send<hk::Obj>(registerMyNSBitmapImageRep(), "alloc"_sel),
                                              "initWithCGImage:"_sel, cgImage);
     applyTransformationToBitMap(bitmap, rules);
-    const hk::Obj result = rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass("NSImage"), "alloc"_sel), "initWithSize:"_sel,
-                                             rt::send<rt::Size>(image, "size"_sel));
+    const hk::Obj result = rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass("NSImage"), "alloc"_sel),
+                                             "initWithSize:"_sel, rt::send<rt::Size>(image, "size"_sel));
     rt::send(result, "addRepresentation:"_sel, bitmap);
     return result;
 }

@@ -10,9 +10,9 @@ namespace bundle {
 // One recolouring rule.
 struct RectToSourceColorData
 {
-    rt::Rect mRect;          // pixel coordinates of the bitmap
-    hk::Obj sourceColor;     // the colour to look for
-    hk::Obj suggestedColor;  // its replacement; none leaves matching pixels alone
+    rt::Rect mRect;              // pixel coordinates of the bitmap
+    hk::Obj sourceColor;         // the colour to look for
+    hk::Obj suggestedColor;      // its replacement; none leaves matching pixels alone
     double ignoreAlphaValue = 0; // above 0: the replacement's alpha is lowered by it less the pixel's
     bool compareAlphaValue = false;
 };

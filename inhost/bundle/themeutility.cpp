@@ -1,14 +1,12 @@
 #include "themeutility.h"
 
+#include "common/exchangepaths.h"
+#include "hostkit/colors.h"
 #include "trackcolorwarning.h"
 #include "utility.h"
 
-#include "common/exchangepaths.h"
-#include "hostkit/colors.h"
-
 #include <QFileInfo>
 #include <QRegularExpression>
-
 #include <algorithm>
 #include <functional>
 
@@ -21,14 +19,32 @@ constexpr char kBundleIdentifier[] = "com.veltrosa.tintorahelper";
 // Kept even when equal to the bundle's default: the bundle draws these areas itself, so the
 // default value must still reach the drawing.
 const char *const kKeepList[] = {
-    "surroundPannerKnobGridColor", "surroundPannerKnobBackgroundColor", "On_OffToolbarIcons_OnBackgroundColor",
-    "LiveLoopsBackgroundColor", "ArrangeWorkspaceColor", "ArrangeWorkspaceBrightColor", "GlobalTracks_ContentBar_BG",
-    "EmptyAreaBelow", "InputInstButtonDimTitleColor", "LiveLoopsRTBGColor", "On_OffToolbarIcons_OffSymbolsColor",
-    "On_OffToolbarIcons_OnSymbolsColor", "scaleTickMarkHighlightColor", "scale0DBTickMarkHighlightColor",
-    "scaleNumberHighlightColor", "arrangeStripBackgroundColor", "arrangeStripHighlightBackgroundColor",
-    "arrangeFolderStripBackgroundColor", "arrangeFolderSelectedStripBackgroundColor",
-    "LibrarySoundPacksFilterPopUpTextColor", "normalPeakLevelTitleColor", "maxPeakLevelTitleColor",
-    "warningPeakLevelTitleColor", "GainReductionBackgroundColor", "emptySlotSelectedBGColor", "emptySlotBGColor",
+    "surroundPannerKnobGridColor",
+    "surroundPannerKnobBackgroundColor",
+    "On_OffToolbarIcons_OnBackgroundColor",
+    "LiveLoopsBackgroundColor",
+    "ArrangeWorkspaceColor",
+    "ArrangeWorkspaceBrightColor",
+    "GlobalTracks_ContentBar_BG",
+    "EmptyAreaBelow",
+    "InputInstButtonDimTitleColor",
+    "LiveLoopsRTBGColor",
+    "On_OffToolbarIcons_OffSymbolsColor",
+    "On_OffToolbarIcons_OnSymbolsColor",
+    "scaleTickMarkHighlightColor",
+    "scale0DBTickMarkHighlightColor",
+    "scaleNumberHighlightColor",
+    "arrangeStripBackgroundColor",
+    "arrangeStripHighlightBackgroundColor",
+    "arrangeFolderStripBackgroundColor",
+    "arrangeFolderSelectedStripBackgroundColor",
+    "LibrarySoundPacksFilterPopUpTextColor",
+    "normalPeakLevelTitleColor",
+    "maxPeakLevelTitleColor",
+    "warningPeakLevelTitleColor",
+    "GainReductionBackgroundColor",
+    "emptySlotSelectedBGColor",
+    "emptySlotBGColor",
 };
 
 struct SharedKey
@@ -37,8 +53,8 @@ struct SharedKey
     int trackType;
 };
 // Bit i of a shared set belongs to kSharedKeys[i].
-const SharedKey kSharedKeys[] = {{"audio", 0}, {"instrument", 1}, {"aux", 2},        {"bus", 3},
-                                 {"master", 8}, {"folder", 100},  {"stereo_out", 7}};
+const SharedKey kSharedKeys[] = {{"audio", 0},  {"instrument", 1}, {"aux", 2},       {"bus", 3},
+                                 {"master", 8}, {"folder", 100},   {"stereo_out", 7}};
 
 bool isKept(const QString &key)
 {
@@ -50,7 +66,8 @@ bool isKept(const QString &key)
 
 hk::Obj readMutableDictionary(const QString &path)
 {
-    return rt::send<hk::Obj>(rt::lookUpClass("NSMutableDictionary"), "dictionaryWithContentsOfFile:"_sel, hk::str(path));
+    return rt::send<hk::Obj>(rt::lookUpClass("NSMutableDictionary"), "dictionaryWithContentsOfFile:"_sel,
+                             hk::str(path));
 }
 
 bool present(rt::Id settings, const char *key, hk::Obj &value)
@@ -99,11 +116,11 @@ rt::Class *observerClass()
 const std::array<const char *, 10> &ThemeUtility::opacityKeys()
 {
     static const std::array<const char *, 10> keys = {
-        "UseTrackColor_ArrangeOpacity",          "UseTrackColor_ArrangeHighlightedOpacity",
-        "UseTrackColor_ArrangeFolderOpacity",    "UseTrackColor_ArrangeFolderHighlightedOpacity",
-        "UseTrackColor_MixerOpacity",            "UseTrackColor_MixerHighlightedOpacity",
-        "UseTrackColor_MixerFolderOpacity",      "UseTrackColor_MixerFolderHighlightedOpacity",
-        "UseTrackColor_MixerAuxOpacity",         "UseTrackColor_MixerAuxHighlightedOpacity"};
+        "UseTrackColor_ArrangeOpacity",       "UseTrackColor_ArrangeHighlightedOpacity",
+        "UseTrackColor_ArrangeFolderOpacity", "UseTrackColor_ArrangeFolderHighlightedOpacity",
+        "UseTrackColor_MixerOpacity",         "UseTrackColor_MixerHighlightedOpacity",
+        "UseTrackColor_MixerFolderOpacity",   "UseTrackColor_MixerFolderHighlightedOpacity",
+        "UseTrackColor_MixerAuxOpacity",      "UseTrackColor_MixerAuxHighlightedOpacity"};
     return keys;
 }
 
@@ -164,8 +181,8 @@ void ThemeUtility::windowDidUpdate(rt::Id notification) const
     const hk::Obj window = rt::send<hk::Obj>(notification, "object"_sel);
     rt::Class *windowClass = rt::lookUpClass("MAKitWindow");
     rt::Class *panelClass = rt::lookUpClass("MAKitPanel");
-    const bool hostWindow = window
-        && ((windowClass && rt::isKindOfClass(window, windowClass)) || (panelClass && rt::isKindOfClass(window, panelClass)));
+    const bool hostWindow = window && ((windowClass && rt::isKindOfClass(window, windowClass)) ||
+                                       (panelClass && rt::isKindOfClass(window, panelClass)));
     if (!hostWindow)
         return;
     const hk::Obj color = colorForKey(QStringLiteral("windowTitleColor"));
@@ -173,10 +190,13 @@ void ThemeUtility::windowDidUpdate(rt::Id notification) const
         return;
     const hk::Obj content = rt::send<hk::Obj>(window, "contentView"_sel);
     const hk::Obj frameView = rt::send<hk::Obj>(content, "superview"_sel);
-    const hk::Obj container = firstSubview(frameView, [](rt::Id v) { return rt::respondsToSelector(v, "associatedThemeFrame"_sel); });
-    const hk::Obj titlebar = firstSubview(container, [](rt::Id v) { return rt::className(v) == "NSTitlebarView"; });
+    const hk::Obj container = firstSubview(
+        frameView, [](rt::Id v) { return rt::respondsToSelector(v, "associatedThemeFrame"_sel); });
+    const hk::Obj titlebar =
+        firstSubview(container, [](rt::Id v) { return rt::className(v) == "NSTitlebarView"; });
     rt::Class *fieldClass = rt::lookUpClass("NSTextField");
-    const hk::Obj field = firstSubview(titlebar, [fieldClass](rt::Id v) { return fieldClass && rt::isKindOfClass(v, fieldClass); });
+    const hk::Obj field = firstSubview(
+        titlebar, [fieldClass](rt::Id v) { return fieldClass && rt::isKindOfClass(v, fieldClass); });
     if (field)
         rt::send(field, "setTextColor:"_sel, color);
 }
@@ -199,11 +219,11 @@ void ThemeUtility::read(rt::Id settings)
         m_emptySlotCornerRadius = std::uint64_t(rt::send<qint64>(value, "integerValue"_sel));
     for (std::size_t bit = 0; bit < std::size(kSharedKeys); ++bit) {
         const QString suffix = QLatin1String(kSharedKeys[bit].suffix);
-        if (present(settings, ("useSharedPanner?" + suffix).toUtf8().constData(), value)
-            && rt::send<bool>(value, "boolValue"_sel))
+        if (present(settings, ("useSharedPanner?" + suffix).toUtf8().constData(), value) &&
+            rt::send<bool>(value, "boolValue"_sel))
             m_sharedPanner |= 1u << bit;
-        if (present(settings, ("useSharedFader?" + suffix).toUtf8().constData(), value)
-            && rt::send<bool>(value, "boolValue"_sel))
+        if (present(settings, ("useSharedFader?" + suffix).toUtf8().constData(), value) &&
+            rt::send<bool>(value, "boolValue"_sel))
             m_sharedFader |= 1u << bit;
     }
     // Mutable all the way down: the parsed colours are stored into the entries.
@@ -303,10 +323,12 @@ void ThemeUtility::removeUnchangedColorFromDictionary(rt::Id settings)
 {
     const hk::Obj bundle = rt::send<hk::Obj>(rt::lookUpClass("NSBundle"), "bundleWithIdentifier:"_sel,
                                              hk::str(kBundleIdentifier));
-    const hk::Obj path = rt::send<hk::Obj>(bundle, "pathForResource:ofType:"_sel, hk::str("PluginHelper"), hk::str("plist"));
+    const hk::Obj path =
+        rt::send<hk::Obj>(bundle, "pathForResource:ofType:"_sel, hk::str("PluginHelper"), hk::str("plist"));
     if (!path)
         return;
-    const hk::Obj defaults = rt::send<hk::Obj>(rt::lookUpClass("NSDictionary"), "dictionaryWithContentsOfFile:"_sel, path);
+    const hk::Obj defaults =
+        rt::send<hk::Obj>(rt::lookUpClass("NSDictionary"), "dictionaryWithContentsOfFile:"_sel, path);
     if (!defaults)
         return;
     for (const hk::Obj &key : hk::items(rt::send<hk::Obj>(defaults, "allKeys"_sel))) {
@@ -344,7 +366,8 @@ hk::Obj ThemeUtility::getImage(const QString &name, double width, double height)
 hk::Obj ThemeUtility::flipImageVertically(rt::Id image)
 {
     const hk::Obj tiff = rt::send<hk::Obj>(image, "TIFFRepresentation"_sel);
-    const hk::Obj reps = rt::send<hk::Obj>(rt::lookUpClass("NSBitmapImageRep"), "imageRepsWithData:"_sel, tiff);
+    const hk::Obj reps =
+        rt::send<hk::Obj>(rt::lookUpClass("NSBitmapImageRep"), "imageRepsWithData:"_sel, tiff);
     if (!reps || hk::items(reps).empty())
         return {};
     const hk::Obj flipped = rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass("NSImage"), "alloc"_sel),
@@ -356,14 +379,14 @@ hk::Obj ThemeUtility::flipImageVertically(rt::Id image)
         if (!data || bytesPerRow <= 0)
             return {};
         for (qint64 top = 0, bottom = rows - 1; top < bottom; ++top, --bottom)
-            std::swap_ranges(data + top * bytesPerRow, data + (top + 1) * bytesPerRow, data + bottom * bytesPerRow);
+            std::swap_ranges(data + top * bytesPerRow, data + (top + 1) * bytesPerRow,
+                             data + bottom * bytesPerRow);
         rt::send(flipped, "addRepresentation:"_sel, rep);
     }
     return flipped;
 }
 
-DrawingModeGuard::DrawingModeGuard()
-    : m_previous(ThemeUtility::shared().m_inDrawingMode.exchange(true))
+DrawingModeGuard::DrawingModeGuard() : m_previous(ThemeUtility::shared().m_inDrawingMode.exchange(true))
 {}
 
 DrawingModeGuard::~DrawingModeGuard()

@@ -3,7 +3,6 @@
 #include "hostkit/objects.h"
 
 #include <QString>
-
 #include <array>
 #include <atomic>
 #include <cstdint>

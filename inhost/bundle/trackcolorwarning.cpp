@@ -1,8 +1,7 @@
 #include "trackcolorwarning.h"
 
-#include "themeutility.h"
-
 #include "hostkit/hostservices.h"
+#include "themeutility.h"
 
 namespace bundle {
 
@@ -20,7 +19,8 @@ hk::Obj standardDefaults()
 // Sent as a button's action, which may pass the button along.
 void showUseTrackColorHelp(rt::Id, rt::Sel, rt::Args)
 {
-    const hk::Obj url = rt::send<hk::Obj>(rt::lookUpClass("NSURL"), "URLWithString:"_sel, hk::str(kUseTrackColorHelpAddress));
+    const hk::Obj url =
+        rt::send<hk::Obj>(rt::lookUpClass("NSURL"), "URLWithString:"_sel, hk::str(kUseTrackColorHelpAddress));
     rt::send(rt::send<hk::Obj>(rt::lookUpClass("NSWorkspace"), "sharedWorkspace"_sel), "openURL:"_sel, url);
 }
 
@@ -34,22 +34,27 @@ hk::Obj utilitySharedInstance(rt::Class *cls, rt::Sel)
 
 void presentAlert()
 {
-    const hk::Obj alert = rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass("NSAlert"), "alloc"_sel), "init"_sel);
+    const hk::Obj alert =
+        rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass("NSAlert"), "alloc"_sel), "init"_sel);
     if (rt::respondsToSelector(alert, "setAlertStyle:"_sel))
         rt::send(alert, "setAlertStyle:"_sel, 0); // warning
     rt::send(rt::send<hk::Obj>(alert, "window"_sel), "setAppearance:"_sel,
-             rt::send<hk::Obj>(rt::lookUpClass("NSAppearance"), "appearanceNamed:"_sel, hk::str("NSAppearanceNameVibrantDark")));
+             rt::send<hk::Obj>(rt::lookUpClass("NSAppearance"), "appearanceNamed:"_sel,
+                               hk::str("NSAppearanceNameVibrantDark")));
     rt::send(alert, "setMessageText:"_sel, hk::str("Tintora Use Track Color Warning"));
-    rt::send(alert, "setInformativeText:"_sel,
-             hk::str("Track header color not enabled in this Logic Pro Project. Please navigate to one of the track "
-                     "headers in your project and right click onto track header in Arrange Area > Track Header "
-                     "Components > Track Color Bars, to activate track colors."));
+    rt::send(
+        alert, "setInformativeText:"_sel,
+        hk::str(
+            "Track header color not enabled in this Logic Pro Project. Please navigate to one of the track "
+            "headers in your project and right click onto track header in Arrange Area > Track Header "
+            "Components > Track Color Bars, to activate track colors."));
     rt::send(alert, "addButtonWithTitle:"_sel, hk::str("Close"));
     const hk::Obj help = rt::send<hk::Obj>(alert, "addButtonWithTitle:"_sel, hk::str("Help"));
     rt::send(help, "setTarget:"_sel, rt::send<hk::Obj>(rt::lookUpClass("Utility"), "sharedInstance"_sel));
     rt::send(help, "setAction:"_sel, "showUseTrackColorHelp"_sel);
     rt::send(alert, "setShowsSuppressionButton:"_sel, true);
-    rt::send(rt::send<hk::Obj>(alert, "suppressionButton"_sel), "setTitle:"_sel, hk::str("Don't show this again"));
+    rt::send(rt::send<hk::Obj>(alert, "suppressionButton"_sel), "setTitle:"_sel,
+             hk::str("Don't show this again"));
     rt::send(alert, "runModal"_sel);
     if (rt::send<qint64>(rt::send<hk::Obj>(alert, "suppressionButton"_sel), "state"_sel) != 0) {
         const hk::Obj defaults = standardDefaults();

@@ -1,8 +1,7 @@
 #include "utility.h"
 
-#include "trackcolorwarning.h"
-
 #include "hostkit/objects.h"
+#include "trackcolorwarning.h"
 
 namespace bundle {
 
@@ -60,8 +59,10 @@ void registerUtilityClass()
         if (rt::lookUpClass("Utility"))
             return;
         rt::ClassBuilder("Utility", "NSObject")
-            .classMethod(rt::def<&utilitySwizzleInstance>("swizzleInstanceMethod:orginalSelector:swizzledSelector:"))
-            .classMethod(rt::def<&utilitySwizzleClass>("swizzleClassMethod:orginalSelector:swizzledSelector:"))
+            .classMethod(
+                rt::def<&utilitySwizzleInstance>("swizzleInstanceMethod:orginalSelector:swizzledSelector:"))
+            .classMethod(
+                rt::def<&utilitySwizzleClass>("swizzleClassMethod:orginalSelector:swizzledSelector:"))
             .registerClass();
         bundle::registerWarningMethods();
     });

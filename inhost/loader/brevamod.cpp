@@ -2,12 +2,11 @@
 
 #include "bundlecode.h"
 #include "bundletrust.h"
-#include "loaderlogging.h"
-
 #include "common/versioncompare.h"
 #include "hostkit/functions.h"
 #include "hostkit/names.h"
 #include "hostkit/objects.h"
+#include "loaderlogging.h"
 
 #include <memory>
 
@@ -42,17 +41,16 @@ Obj makeError(const QString &description)
 
 void performPostLaunchSetup(rt::Class *self, rt::Sel)
 {
-    const QString support =
-        hk::qstr(rt::send<Obj>(NSSearchPathForDirectoriesInDomains(NSApplicationSupportDirectory, NSUserDomainMask,
-                                                                   true),
-                               "firstObject"_sel));
+    const QString support = hk::qstr(rt::send<Obj>(
+        NSSearchPathForDirectoriesInDomains(NSApplicationSupportDirectory, NSUserDomainMask, true),
+        "firstObject"_sel));
     const std::int64_t code = rt::send<std::int64_t>(self, "getLogicProversion"_sel);
     if (code != Version12_0_1OrLater || support.isEmpty())
         return;
 
     bundlecode::makeFolders(support, QLatin1String(kBundleFolder));
-    const QString bundlePath =
-        support + QLatin1Char('/') + QLatin1String(kBundleFolder) + QLatin1Char('/') + QLatin1String(kBundleName);
+    const QString bundlePath = support + QLatin1Char('/') + QLatin1String(kBundleFolder) + QLatin1Char('/') +
+                               QLatin1String(kBundleName);
     const Obj files = rt::send<Obj>(rt::lookUpClass("NSFileManager"), "defaultManager"_sel);
     if (!rt::send<bool>(files, "fileExistsAtPath:"_sel, hk::str(bundlePath).get()))
         return;
@@ -105,8 +103,8 @@ void addLaunchObserver()
     const Obj center = rt::send<Obj>(rt::lookUpClass("NSNotificationCenter"), "defaultCenter"_sel);
     const Obj mainQueue = rt::send<Obj>(rt::lookUpClass("NSOperationQueue"), "mainQueue"_sel);
     *token = rt::send<Obj>(center, "addObserverForName:object:queue:usingBlock:"_sel,
-                           hk::str(NSApplicationDidFinishLaunchingNotification).get(), rt::Value(), mainQueue.get(),
-                           block.get());
+                           hk::str(NSApplicationDidFinishLaunchingNotification).get(), rt::Value(),
+                           mainQueue.get(), block.get());
 }
 
 } // namespace brevamod

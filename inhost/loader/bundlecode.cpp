@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,7 +55,8 @@ std::optional<QString> load(const QString &bundlePath, const QString &executable
 {
     const QString bundleName = QFileInfo(bundlePath).completeBaseName();
     if (!isPlainFileName(executableName))
-        return QStringLiteral("the bundle \u201c%1\u201d names an executable outside its Contents/MacOS folder")
+        return QStringLiteral(
+                   "the bundle \u201c%1\u201d names an executable outside its Contents/MacOS folder")
             .arg(bundleName);
 
     // Folder by folder without following links, so the file opened is the one inside the bundle.
@@ -68,15 +68,21 @@ std::optional<QString> load(const QString &bundlePath, const QString &executable
                                   : ::openat(macos.get(), QFile::encodeName(executableName).constData(),
                                              O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (file.get() < 0)
-        return QStringLiteral("the executable of the bundle \u201c%1\u201d couldn\u2019t be opened").arg(bundleName);
+        return QStringLiteral("the executable of the bundle \u201c%1\u201d couldn\u2019t be opened")
+            .arg(bundleName);
 
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return QStringLiteral("the executable of the bundle \u201c%1\u201d is no regular file").arg(bundleName);
+        return QStringLiteral("the executable of the bundle \u201c%1\u201d is no regular file")
+            .arg(bundleName);
     if (st.st_uid != ::geteuid())
-        return QStringLiteral("the executable of the bundle \u201c%1\u201d belongs to another user").arg(bundleName);
+        return QStringLiteral("the executable of the bundle \u201c%1\u201d belongs to another user")
+            .arg(bundleName);
     if (st.st_mode & (S_IWGRP | S_IWOTH))
-        return QStringLiteral("the executable of the bundle \u201c%1\u201d may be written by others").arg(bundleName);
+        return QStringLiteral("the executable of the bundle \u201c%1\u201d may be written by others")
+            .arg(bundleName);
 
     // Kept loaded for the life of the process: its classes and methods live in it.
     const QByteArray byDescriptor = "/proc/self/fd/" + QByteArray::number(file.get());

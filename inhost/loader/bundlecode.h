@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <optional>
 
 // What the loader does on disk: the folders the bundle lives in, and loading the bundle's code.

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +12,9 @@ namespace {
 
 std::optional<QString> examine(const QString &path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (lstat(QFile::encodeName(path).constData(), &st) != 0)
         return QStringLiteral("%1 cannot be examined").arg(path);
     if (S_ISLNK(st.st_mode))

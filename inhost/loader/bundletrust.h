@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <optional>
 
 // Whether code may be loaded from a bundle in the user's data folder. A bundle is refused when it,

@@ -1,15 +1,13 @@
 #include "crypto.h"
 
 #include <QFile>
-
+#include <memory>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 #include <zlib.h>
-
-#include <memory>
 
 namespace {
 
@@ -32,7 +30,8 @@ struct BioFree
     void operator()(BIO *b) const { BIO_free(b); }
 };
 
-std::optional<QByteArray> aes(const QByteArray &data, const QByteArray &key, const QByteArray &iv, bool encrypt)
+std::optional<QByteArray> aes(const QByteArray &data, const QByteArray &key, const QByteArray &iv,
+                              bool encrypt)
 {
     if (key.size() != 32 || (!iv.isEmpty() && iv.size() != 16))
         return std::nullopt;
@@ -188,11 +187,15 @@ bool verifyRsaSha256(const QByteArray &data, const QByteArray &signature, const 
     if (EVP_PKEY_CTX_set_rsa_padding(pctx, RSA_PKCS1_PADDING) != 1)
         return false;
     return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
-                            size_t(signature.size()), reinterpret_cast<const unsigned char *>(data.constData()),
+                            size_t(signature.size()),
+                            reinterpret_cast<const unsigned char *>(data.constData()),
                             size_t(data.size())) == 1;
 }
 
-QByteArray base64Encode(const QByteArray &data) { return data.toBase64(); }
+QByteArray base64Encode(const QByteArray &data)
+{
+    return data.toBase64();
+}
 
 std::optional<QByteArray> base64Decode(const QByteArray &text)
 {
@@ -217,8 +220,8 @@ QString randomUuidString()
     b[6] = (b[6] & 0x0f) | 0x40; // version 4
     b[8] = (b[8] & 0x3f) | 0x80; // RFC 4122 variant
     const QByteArray hex = QByteArray(reinterpret_cast<const char *>(b), 16).toHex().toUpper();
-    return QString::fromLatin1(hex.left(8) + '-' + hex.mid(8, 4) + '-' + hex.mid(12, 4) + '-' + hex.mid(16, 4) +
-                               '-' + hex.mid(20));
+    return QString::fromLatin1(hex.left(8) + '-' + hex.mid(8, 4) + '-' + hex.mid(12, 4) + '-' +
+                               hex.mid(16, 4) + '-' + hex.mid(20));
 }
 
 } // namespace crypto

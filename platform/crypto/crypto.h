@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <optional>
 
 // Data transforms over zlib and OpenSSL. Every operation reports failure as none.
@@ -15,8 +14,10 @@ std::optional<QByteArray> gzipDecompress(const QByteArray &data, qint64 maxOutpu
 bool isGzip(const QByteArray &data);
 
 // AES-256-CBC with PKCS#7 padding. key: 32 bytes; iv: 16 bytes (all zero when empty).
-std::optional<QByteArray> aes256Encrypt(const QByteArray &data, const QByteArray &key, const QByteArray &iv = {});
-std::optional<QByteArray> aes256Decrypt(const QByteArray &data, const QByteArray &key, const QByteArray &iv = {});
+std::optional<QByteArray> aes256Encrypt(const QByteArray &data, const QByteArray &key,
+                                        const QByteArray &iv = {});
+std::optional<QByteArray> aes256Decrypt(const QByteArray &data, const QByteArray &key,
+                                        const QByteArray &iv = {});
 
 QByteArray sha256(const QByteArray &data);
 // Streams the file, so files of any size (64-bit lengths) are digested. None when unreadable.

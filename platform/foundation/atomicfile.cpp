@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -84,7 +83,9 @@ bool write(const QString &path, const QByteArray &bytes)
             done += n;
     }
     // Keep the mode of the file being replaced; a new file gets the usual mode under the umask.
-    struct stat st{};
+    struct stat st
+    {
+    };
     const QByteArray nativeTarget = QFile::encodeName(target.absoluteFilePath());
     if (::stat(nativeTarget.constData(), &st) == 0) {
         ok = ok && ::fchmod(fd, st.st_mode & 07777) == 0;

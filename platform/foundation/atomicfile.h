@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <sys/types.h>
 
 // Whole-file writes that never leave a half-written file: the bytes go to a temporary file in the

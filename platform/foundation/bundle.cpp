@@ -5,9 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-
 #include <dlfcn.h>
-
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,10 +53,22 @@ const Bundle &Bundle::main()
     return *bundle;
 }
 
-QString Bundle::contentsPath() const { return m_path + QLatin1String("/Contents"); }
-QString Bundle::resourcePath() const { return contentsPath() + QLatin1String("/Resources"); }
-QString Bundle::privateFrameworksPath() const { return contentsPath() + QLatin1String("/Frameworks"); }
-QString Bundle::builtInPlugInsPath() const { return contentsPath() + QLatin1String("/PlugIns"); }
+QString Bundle::contentsPath() const
+{
+    return m_path + QLatin1String("/Contents");
+}
+QString Bundle::resourcePath() const
+{
+    return contentsPath() + QLatin1String("/Resources");
+}
+QString Bundle::privateFrameworksPath() const
+{
+    return contentsPath() + QLatin1String("/Frameworks");
+}
+QString Bundle::builtInPlugInsPath() const
+{
+    return contentsPath() + QLatin1String("/PlugIns");
+}
 
 QString Bundle::executablePath() const
 {
@@ -68,7 +78,10 @@ QString Bundle::executablePath() const
     return contentsPath() + QLatin1String("/MacOS/") + exe;
 }
 
-QString Bundle::identifier() const { return m_info.value(QStringLiteral("CFBundleIdentifier")).toString(); }
+QString Bundle::identifier() const
+{
+    return m_info.value(QStringLiteral("CFBundleIdentifier")).toString();
+}
 
 QString Bundle::shortVersion() const
 {

@@ -3,7 +3,6 @@
 #include "plistvalue.h"
 
 #include <QString>
-
 #include <optional>
 
 // A bundle folder laid out as "<name>.app/Contents/{Info.plist, MacOS/, Resources/}".

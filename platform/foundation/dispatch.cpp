@@ -38,7 +38,8 @@ void globalAsync(Task task)
     QThreadPool::globalInstance()->start(std::move(task));
 }
 
-SerialQueue::SerialQueue(QString label) : m_label(std::move(label)), m_thread([this] { run(); }) {}
+SerialQueue::SerialQueue(QString label) : m_label(std::move(label)), m_thread([this] { run(); })
+{}
 
 SerialQueue::~SerialQueue()
 {
@@ -79,7 +80,10 @@ void SerialQueue::sync(const Task &task)
     doneCv.wait(lock, [&] { return done; });
 }
 
-bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == m_thread.get_id(); }
+bool SerialQueue::isCurrent() const
+{
+    return std::this_thread::get_id() == m_thread.get_id();
+}
 
 void SerialQueue::run()
 {

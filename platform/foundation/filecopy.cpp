@@ -4,7 +4,6 @@
 #include "logging.h"
 
 #include <QFile>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -77,7 +76,9 @@ bool copyNewFile(const QString &from, const QString &to)
 {
     const QByteArray src = QFile::encodeName(from);
     const QByteArray dst = QFile::encodeName(to);
-    struct stat st{};
+    struct stat st
+    {
+    };
     const int in = openSource(from, src, st);
     if (in < 0)
         return false;
@@ -113,7 +114,9 @@ bool copyIntoUnpublishedFolder(const QString &from, const QString &to)
 {
     const QByteArray src = QFile::encodeName(from);
     const QByteArray dst = QFile::encodeName(to);
-    struct stat st{};
+    struct stat st
+    {
+    };
     const int in = openSource(from, src, st);
     if (in < 0)
         return false;

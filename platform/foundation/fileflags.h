@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <optional>
 
 // The file system's immutable attribute (what the platform calls a locked file). Only a

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -14,7 +13,9 @@ namespace folders {
 bool makePath(const QString &path)
 {
     const QString clean = QDir::cleanPath(QDir(path).absolutePath());
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(clean).constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             return true;

@@ -13,8 +13,7 @@ class Parser
 public:
     Parser(const QByteArray &text, const json::ParseOptions &options)
         : m_p(text.constData()), m_end(text.constData() + text.size()), m_options(options)
-    {
-    }
+    {}
 
     std::optional<PlistValue> document()
     {
@@ -192,14 +191,30 @@ private:
                 return std::nullopt;
             const char e = *m_p++;
             switch (e) {
-            case '"': utf8.append('"'); break;
-            case '\\': utf8.append('\\'); break;
-            case '/': utf8.append('/'); break;
-            case 'b': utf8.append('\b'); break;
-            case 'f': utf8.append('\f'); break;
-            case 'n': utf8.append('\n'); break;
-            case 'r': utf8.append('\r'); break;
-            case 't': utf8.append('\t'); break;
+            case '"':
+                utf8.append('"');
+                break;
+            case '\\':
+                utf8.append('\\');
+                break;
+            case '/':
+                utf8.append('/');
+                break;
+            case 'b':
+                utf8.append('\b');
+                break;
+            case 'f':
+                utf8.append('\f');
+                break;
+            case 'n':
+                utf8.append('\n');
+                break;
+            case 'r':
+                utf8.append('\r');
+                break;
+            case 't':
+                utf8.append('\t');
+                break;
             case 'u': {
                 char16_t unit = 0;
                 if (!hex4(unit))
@@ -287,7 +302,8 @@ qsizetype countValues(const QByteArray &text)
             ++values;
         } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '-') {
             ++values; // a number or a literal: one run of word characters
-            while (p < end && (std::isalnum(static_cast<unsigned char>(*p)) || *p == '.' || *p == '+' || *p == '-'))
+            while (p < end &&
+                   (std::isalnum(static_cast<unsigned char>(*p)) || *p == '.' || *p == '+' || *p == '-'))
                 ++p;
         }
     }
@@ -300,13 +316,27 @@ void writeString(QByteArray &out, const QString &s)
     for (const QChar ch : s) {
         const char16_t c = ch.unicode();
         switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
+        case '"':
+            out.append("\\\"");
+            break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case '\r':
+            out.append("\\r");
+            break;
+        case '\t':
+            out.append("\\t");
+            break;
+        case '\b':
+            out.append("\\b");
+            break;
+        case '\f':
+            out.append("\\f");
+            break;
         default:
             if (c < 0x20) {
                 char buf[8];

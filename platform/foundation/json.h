@@ -3,7 +3,6 @@
 #include "plistvalue.h"
 
 #include <QByteArray>
-
 #include <optional>
 
 // JSON text to and from property-list values. true/false become booleans, numbers without a

@@ -8,8 +8,8 @@ NotificationCenter &NotificationCenter::defaultCenter()
     return center;
 }
 
-NotificationCenter::Token NotificationCenter::addObserver(const QString &name, const void *object, Handler handler,
-                                                          Delivery delivery)
+NotificationCenter::Token NotificationCenter::addObserver(const QString &name, const void *object,
+                                                          Handler handler, Delivery delivery)
 {
     std::lock_guard lock(m_mutex);
     const Token t = m_next++;

@@ -3,7 +3,6 @@
 #include "plistvalue.h"
 
 #include <QString>
-
 #include <cstdint>
 #include <functional>
 #include <memory>

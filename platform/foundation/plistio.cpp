@@ -6,16 +6,13 @@
 
 #include <QFile>
 #include <QTimeZone>
-
-#include <plist/plist.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <limits>
 #include <memory>
-
-#include <fcntl.h>
+#include <plist/plist.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,7 +171,8 @@ plist_t toNode(const PlistValue &value)
             rem += 1000;
             --sec;
         }
-        sec = std::clamp<qint64>(sec, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+        sec =
+            std::clamp<qint64>(sec, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
         return plist_new_date(int32_t(sec), int32_t(rem * 1000));
     }
     case PlistValue::Type::Array: {
@@ -298,7 +296,9 @@ std::optional<PlistValue> readFile(const QString &path)
     if (fd < 0)
         return std::nullopt;
     const FileDescriptor closer{fd};
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0)
         return std::nullopt;
     if (!S_ISREG(info.st_mode)) {
@@ -322,7 +322,8 @@ std::optional<PlistValue> readFile(const QString &path)
         if (got == 0)
             break;
         if (bytes.size() + got > kMaxFileSize) {
-            qCWarning(lcFoundation) << "property list refused: larger than" << kMaxFileSize << "bytes:" << path;
+            qCWarning(lcFoundation) << "property list refused: larger than" << kMaxFileSize
+                                    << "bytes:" << path;
             return std::nullopt;
         }
         bytes.append(buffer, got);

@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QSet>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -40,8 +39,7 @@ class Walker
 public:
     explicit Walker(QByteArrayView bytes)
         : m_data(reinterpret_cast<const uint8_t *>(bytes.data())), m_size(bytes.size())
-    {
-    }
+    {}
 
     Precheck run()
     {
@@ -86,7 +84,8 @@ private:
     {
         if (index >= m_objectCount)
             return std::nullopt;
-        const uint64_t offset = readUnsigned(m_data + m_table + qsizetype(index) * m_offsetSize, m_offsetSize);
+        const uint64_t offset =
+            readUnsigned(m_data + m_table + qsizetype(index) * m_offsetSize, m_offsetSize);
         if (offset >= uint64_t(m_size))
             return std::nullopt;
         return qsizetype(offset);
@@ -211,7 +210,9 @@ private:
             stack.push_back(Frame{index, std::move(*children)});
             return true;
         };
-        const auto tooDeep = [&] { return stack.size() > size_t(kMaxNesting) + 1; };
+        const auto tooDeep = [&] {
+            return stack.size() > size_t(kMaxNesting) + 1;
+        };
         if (!open(m_root))
             return m_exhausted ? Precheck::Overlapping : Precheck::Usable;
         while (!stack.empty()) {

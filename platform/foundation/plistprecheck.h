@@ -6,11 +6,11 @@ namespace plist::detail {
 
 // What a look at the bytes finds before libplist is given them.
 enum class Precheck {
-    Usable, // libplist may read it (or refuses it by itself)
+    Usable,      // libplist may read it (or refuses it by itself)
     KeyHoldsNul, // a dictionary key is UTF-16 text holding U+0000
     Overlapping, // objects share bytes, which no writer produces
-    Expanding, // shared references unfold into far more values than the file holds
-    TooDeep, // nested deeper than kMaxNesting: libplist would recurse until the stack runs out
+    Expanding,   // shared references unfold into far more values than the file holds
+    TooDeep,     // nested deeper than kMaxNesting: libplist would recurse until the stack runs out
 };
 
 // Deeper property lists are refused (the reader keeps to this depth too).

@@ -1,18 +1,17 @@
 #include "plistvalue.h"
 
 #include <QStringList>
-
 #include <cmath>
 #include <ostream>
 
 // ---- PlistArray ----
 
-PlistArray::PlistArray() : d(std::make_shared<std::vector<PlistValue>>()) {}
+PlistArray::PlistArray() : d(std::make_shared<std::vector<PlistValue>>())
+{}
 
 PlistArray::PlistArray(std::initializer_list<PlistValue> values)
     : d(std::make_shared<std::vector<PlistValue>>(values))
-{
-}
+{}
 
 void PlistArray::detach()
 {
@@ -20,7 +19,10 @@ void PlistArray::detach()
         d = std::make_shared<std::vector<PlistValue>>(*d);
 }
 
-qsizetype PlistArray::size() const { return qsizetype(d->size()); }
+qsizetype PlistArray::size() const
+{
+    return qsizetype(d->size());
+}
 
 const PlistValue &PlistArray::at(qsizetype i) const
 {
@@ -61,7 +63,10 @@ void PlistArray::clear()
     d = std::make_shared<std::vector<PlistValue>>();
 }
 
-bool PlistArray::contains(const PlistValue &value) const { return indexOf(value) >= 0; }
+bool PlistArray::contains(const PlistValue &value) const
+{
+    return indexOf(value) >= 0;
+}
 
 qsizetype PlistArray::indexOf(const PlistValue &value) const
 {
@@ -72,8 +77,14 @@ qsizetype PlistArray::indexOf(const PlistValue &value) const
     return -1;
 }
 
-std::vector<PlistValue>::const_iterator PlistArray::begin() const { return d->cbegin(); }
-std::vector<PlistValue>::const_iterator PlistArray::end() const { return d->cend(); }
+std::vector<PlistValue>::const_iterator PlistArray::begin() const
+{
+    return d->cbegin();
+}
+std::vector<PlistValue>::const_iterator PlistArray::end() const
+{
+    return d->cend();
+}
 
 bool PlistArray::operator==(const PlistArray &other) const
 {
@@ -88,7 +99,8 @@ struct PlistDict::Data
     QHash<QString, size_t> index;
 };
 
-PlistDict::PlistDict() : d(std::make_shared<Data>()) {}
+PlistDict::PlistDict() : d(std::make_shared<Data>())
+{}
 
 PlistDict::PlistDict(std::initializer_list<Entry> entries) : PlistDict()
 {
@@ -102,9 +114,15 @@ void PlistDict::detach()
         d = std::make_shared<Data>(*d);
 }
 
-qsizetype PlistDict::size() const { return qsizetype(d->entries.size()); }
+qsizetype PlistDict::size() const
+{
+    return qsizetype(d->entries.size());
+}
 
-bool PlistDict::contains(const QString &key) const { return d->index.contains(key); }
+bool PlistDict::contains(const QString &key) const
+{
+    return d->index.contains(key);
+}
 
 const PlistValue &PlistDict::value(const QString &key) const
 {
@@ -149,7 +167,10 @@ bool PlistDict::remove(const QString &key)
     return true;
 }
 
-void PlistDict::clear() { d = std::make_shared<Data>(); }
+void PlistDict::clear()
+{
+    d = std::make_shared<Data>();
+}
 
 QStringList PlistDict::keys() const
 {
@@ -160,10 +181,19 @@ QStringList PlistDict::keys() const
     return out;
 }
 
-const PlistDict::Entry &PlistDict::entryAt(qsizetype i) const { return d->entries.at(size_t(i)); }
+const PlistDict::Entry &PlistDict::entryAt(qsizetype i) const
+{
+    return d->entries.at(size_t(i));
+}
 
-std::vector<PlistDict::Entry>::const_iterator PlistDict::begin() const { return d->entries.cbegin(); }
-std::vector<PlistDict::Entry>::const_iterator PlistDict::end() const { return d->entries.cend(); }
+std::vector<PlistDict::Entry>::const_iterator PlistDict::begin() const
+{
+    return d->entries.cbegin();
+}
+std::vector<PlistDict::Entry>::const_iterator PlistDict::end() const
+{
+    return d->entries.cend();
+}
 
 bool PlistDict::operator==(const PlistDict &other) const
 {
@@ -182,16 +212,26 @@ bool PlistDict::operator==(const PlistDict &other) const
 // ---- PlistValue ----
 
 PlistValue::PlistValue() = default;
-PlistValue::PlistValue(bool value) : m_value(value) {}
-PlistValue::PlistValue(int value) : m_value(qint64(value)) {}
-PlistValue::PlistValue(qint64 value) : m_value(value) {}
-PlistValue::PlistValue(double value) : m_value(value) {}
-PlistValue::PlistValue(const QString &value) : m_value(value) {}
-PlistValue::PlistValue(const char *utf8) : m_value(QString::fromUtf8(utf8)) {}
-PlistValue::PlistValue(const QByteArray &value) : m_value(value) {}
-PlistValue::PlistValue(const QDateTime &value) : m_value(value) {}
-PlistValue::PlistValue(PlistArray value) : m_value(std::move(value)) {}
-PlistValue::PlistValue(PlistDict value) : m_value(std::move(value)) {}
+PlistValue::PlistValue(bool value) : m_value(value)
+{}
+PlistValue::PlistValue(int value) : m_value(qint64(value))
+{}
+PlistValue::PlistValue(qint64 value) : m_value(value)
+{}
+PlistValue::PlistValue(double value) : m_value(value)
+{}
+PlistValue::PlistValue(const QString &value) : m_value(value)
+{}
+PlistValue::PlistValue(const char *utf8) : m_value(QString::fromUtf8(utf8))
+{}
+PlistValue::PlistValue(const QByteArray &value) : m_value(value)
+{}
+PlistValue::PlistValue(const QDateTime &value) : m_value(value)
+{}
+PlistValue::PlistValue(PlistArray value) : m_value(std::move(value))
+{}
+PlistValue::PlistValue(PlistDict value) : m_value(std::move(value))
+{}
 
 const PlistValue &PlistValue::null()
 {
@@ -366,4 +406,7 @@ QString PlistValue::debugText() const
     return {};
 }
 
-void PrintTo(const PlistValue &value, std::ostream *os) { *os << value.debugText().toStdString(); }
+void PrintTo(const PlistValue &value, std::ostream *os)
+{
+    *os << value.debugText().toStdString();
+}

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,16 +35,25 @@ QString home()
     return h.isEmpty() ? QDir::homePath() : h;
 }
 
-QString applicationSupport() { return xdg("XDG_DATA_HOME", ".local/share"); }
+QString applicationSupport()
+{
+    return xdg("XDG_DATA_HOME", ".local/share");
+}
 
-QString preferences() { return xdg("XDG_CONFIG_HOME", ".config"); }
+QString preferences()
+{
+    return xdg("XDG_CONFIG_HOME", ".config");
+}
 
 QString preferencesFile(const QString &domain)
 {
     return preferences() + QLatin1Char('/') + domain + QLatin1String(".plist");
 }
 
-QString caches() { return xdg("XDG_CACHE_HOME", ".cache"); }
+QString caches()
+{
+    return xdg("XDG_CACHE_HOME", ".cache");
+}
 
 QString applications()
 {
@@ -71,7 +79,9 @@ QString privateFolder(const QString &path)
     // An existing entry is examined below; mkdir never follows a link at the last step.
     if (::mkdir(native.constData(), 0700) == 0)
         ::chmod(native.constData(), 0700);
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
         (st.st_mode & 07777) != 0700) {
         qCWarning(lcFoundation).noquote() << path << "is not a folder of this user's alone; it is not used";
@@ -80,8 +90,14 @@ QString privateFolder(const QString &path)
     return path;
 }
 
-QString audioComponents() { return applicationSupport() + QLatin1String("/Audio/Plug-Ins/Components"); }
+QString audioComponents()
+{
+    return applicationSupport() + QLatin1String("/Audio/Plug-Ins/Components");
+}
 
-QString colorLists() { return applicationSupport() + QLatin1String("/Colors"); }
+QString colorLists()
+{
+    return applicationSupport() + QLatin1String("/Colors");
+}
 
 } // namespace standardpaths

@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -85,14 +84,20 @@ UserDefaults &UserDefaults::standard()
     return defaults;
 }
 
-UserDefaults::UserDefaults(QString domain) : m_domain(std::move(domain)) {}
+UserDefaults::UserDefaults(QString domain) : m_domain(std::move(domain))
+{}
 
-QString UserDefaults::filePath() const { return standardpaths::preferencesFile(m_domain); }
+QString UserDefaults::filePath() const
+{
+    return standardpaths::preferencesFile(m_domain);
+}
 
 PlistDict UserDefaults::readStoredLocked() const
 {
     const QByteArray path = QFile::encodeName(filePath());
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(path.constData(), &st) != 0) {
         m_cache = PlistDict();
         m_stamp = Stamp();
@@ -134,7 +139,10 @@ bool UserDefaults::hasStoredValue(const QString &key) const
     return readStoredLocked().contains(key);
 }
 
-QString UserDefaults::string(const QString &key) const { return object(key).toString(); }
+QString UserDefaults::string(const QString &key) const
+{
+    return object(key).toString();
+}
 
 qint64 UserDefaults::integer(const QString &key) const
 {
@@ -148,11 +156,20 @@ double UserDefaults::real(const QString &key) const
     return (v.isNumber() || v.isBool() || v.isString()) ? v.toDouble() : 0.0;
 }
 
-bool UserDefaults::boolean(const QString &key) const { return object(key).toBool(false); }
+bool UserDefaults::boolean(const QString &key) const
+{
+    return object(key).toBool(false);
+}
 
-PlistDict UserDefaults::dictionary(const QString &key) const { return object(key).toDict(); }
+PlistDict UserDefaults::dictionary(const QString &key) const
+{
+    return object(key).toDict();
+}
 
-PlistArray UserDefaults::array(const QString &key) const { return object(key).toArray(); }
+PlistArray UserDefaults::array(const QString &key) const
+{
+    return object(key).toArray();
+}
 
 bool UserDefaults::changeStored(const std::function<bool(PlistDict &)> &change)
 {

@@ -3,7 +3,6 @@
 #include "plistvalue.h"
 
 #include <QString>
-
 #include <functional>
 #include <mutex>
 
@@ -32,12 +31,12 @@ public:
     // Whether the file holds the key (registered values do not count).
     bool hasStoredValue(const QString &key) const;
 
-    QString string(const QString &key) const;         // empty unless a text
-    qint64 integer(const QString &key) const;         // numbers and booleans convert; else 0
-    double real(const QString &key) const;            // as integer
-    bool boolean(const QString &key) const;           // as the platform reads numbers and texts
-    PlistDict dictionary(const QString &key) const;   // empty unless a dictionary
-    PlistArray array(const QString &key) const;       // empty unless an array
+    QString string(const QString &key) const;       // empty unless a text
+    qint64 integer(const QString &key) const;       // numbers and booleans convert; else 0
+    double real(const QString &key) const;          // as integer
+    bool boolean(const QString &key) const;         // as the platform reads numbers and texts
+    PlistDict dictionary(const QString &key) const; // empty unless a dictionary
+    PlistArray array(const QString &key) const;     // empty unless an array
 
     // False when the file could not be written; the value is then not stored. A file that does
     // not read as a dictionary is kept as "<file>.unreadable" before it is replaced.

@@ -266,7 +266,6 @@ bool loadAndReturnError(rt::Id self, rt::Sel, ObjectOut *out)
     return false;
 }
 
-
 rt::Class *principalClass(rt::Id self, rt::Sel)
 {
     const QString name = g_bundle(self).info.value(QStringLiteral("NSPrincipalClass")).toString();

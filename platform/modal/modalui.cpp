@@ -1,7 +1,6 @@
 #include "modalui.h"
 
 #include <QLoggingCategory>
-
 #include <atomic>
 
 Q_LOGGING_CATEGORY(lcModal, "tintora.modal")
@@ -12,9 +11,15 @@ namespace {
 std::atomic<ModalUI *> g_ui{nullptr};
 }
 
-ModalUI *instance() { return g_ui.load(); }
+ModalUI *instance()
+{
+    return g_ui.load();
+}
 
-void install(ModalUI *ui) { g_ui.store(ui); }
+void install(ModalUI *ui)
+{
+    g_ui.store(ui);
+}
 
 int runAlert(const AlertRequest &request)
 {

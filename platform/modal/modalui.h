@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <optional>
 
@@ -26,7 +25,7 @@ struct AlertRequest
 struct OpenPanelRequest
 {
     QString message;
-    QString directory;               // where the panel opens; empty for the default
+    QString directory; // where the panel opens; empty for the default
     bool canChooseFiles = true;
     bool canChooseDirectories = false;
     // Whether an entry can be selected (greyed out otherwise). Empty: every entry.

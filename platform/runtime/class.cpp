@@ -2,10 +2,9 @@
 
 #include "runtimestate.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <memory>
 
 namespace rt {
@@ -64,7 +63,8 @@ detail::CacheEntry *findEntry(detail::CacheTable *t, const detail::SelectorName 
 
 Class::Class(Class *isa, std::string name, Class *superclass, bool isMetaclass)
     : Object(isa, Object::CountMask >> 1), // class objects are never freed
-      m_name(std::move(name)), m_superclass(superclass), m_isMetaclass(isMetaclass), m_cache(&g_emptyCache.head)
+      m_name(std::move(name)), m_superclass(superclass), m_isMetaclass(isMetaclass),
+      m_cache(&g_emptyCache.head)
 {
     if (superclass)
         m_instanceSize = superclass->m_instanceSize;
@@ -186,7 +186,8 @@ void exchangeImplementations(Method *a, Method *b)
     b->m_imp.store(ia, std::memory_order_release);
     ClassAccess::refreshCachesLocked(a->owner(), a->selector());
     ClassAccess::refreshCachesLocked(b->owner(), b->selector());
-    SwapRecord record = detail::swapRecord(SwapRecord::Kind::ExchangeImplementations, a->owner(), a->selector());
+    SwapRecord record =
+        detail::swapRecord(SwapRecord::Kind::ExchangeImplementations, a->owner(), a->selector());
     record.otherClassName = b->owner()->name();
     record.otherClassMethod = b->owner()->isMetaclass();
     record.otherSelector = b->selector().name();
@@ -220,7 +221,8 @@ Method *ClassAccess::appendMethodLocked(Class *c, Sel s, Imp imp, std::string_vi
     return m;
 }
 
-Method *ClassAccess::insertMethodLocked(Class *c, std::size_t position, Sel s, Imp imp, std::string_view types)
+Method *ClassAccess::insertMethodLocked(Class *c, std::size_t position, Sel s, Imp imp,
+                                        std::string_view types)
 {
     auto *m = new Method(c, s, imp, std::string(types));
     c->m_methods.insert(c->m_methods.begin() + std::min(position, c->m_methods.size()), m);
@@ -340,8 +342,8 @@ std::string typeEncodingOf(const std::type_info &type)
     if (type == typeid(Range))
         return "{Range}";
     int status = 0;
-    std::unique_ptr<char, void (*)(void *)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                      std::free);
+    std::unique_ptr<char, void (*)(void *)> demangled(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
     return "{" + std::string(status == 0 && demangled ? demangled.get() : type.name()) + "}";
 }
 

@@ -70,8 +70,7 @@ struct IvarType
 
 RT_EXPORT std::string typeEncodingOf(const std::type_info &type);
 
-template<class T>
-const IvarType &ivarType()
+template<class T> const IvarType &ivarType()
 {
     static_assert(std::is_default_constructible_v<T>, "instance variables start value-initialised");
     static const std::string encoding = typeEncodingOf(typeid(T));
@@ -80,7 +79,9 @@ const IvarType &ivarType()
                             sizeof(T),
                             alignof(T),
                             [](void *p) { new (p) T(); },
-                            [](void *p) { static_cast<T *>(p)->~T(); }};
+                            [](void *p) {
+                                static_cast<T *>(p)->~T();
+                            }};
     return t;
 }
 
@@ -95,16 +96,11 @@ public:
     const char *typeEncoding() const noexcept { return m_type->encoding; }
     std::ptrdiff_t offset() const noexcept { return m_offset; }
     Class *owner() const noexcept { return m_owner; }
-    template<class T>
-    bool holds() const noexcept
-    {
-        return m_type->is(typeid(T));
-    }
+    template<class T> bool holds() const noexcept { return m_type->is(typeid(T)); }
 
     // The storage in object, or null when the type differs or object is not an instance of the
     // class that declares this variable (or of a subclass).
-    template<class T>
-    T *pointer(Id object) const noexcept
+    template<class T> T *pointer(Id object) const noexcept
     {
         if (!holds<T>() || !belongsTo(object))
             return nullptr;
@@ -228,7 +224,7 @@ RT_EXPORT Class *lookUpClass(std::string_view name);
 // The runtime's root class, "NSObject".
 RT_EXPORT Class *rootClass();
 
-RT_EXPORT Class *classOf(Id object) noexcept; // null for nil
+RT_EXPORT Class *classOf(Id object) noexcept;             // null for nil
 RT_EXPORT std::string_view className(Id object) noexcept; // "nil" for nil
 RT_EXPORT bool isKindOfClass(Id object, const Class *cls) noexcept;
 RT_EXPORT bool isMemberOfClass(Id object, const Class *cls) noexcept;
@@ -242,8 +238,7 @@ RT_EXPORT Ref<Object> createInstance(Class *cls);
 
 // Reads and writes of instance variables by name, checked against the declared type: nothing
 // (or false) when the object has no such variable or it holds another type.
-template<class T>
-std::optional<T> readIvar(Id object, std::string_view name)
+template<class T> std::optional<T> readIvar(Id object, std::string_view name)
 {
     if (!object)
         return std::nullopt;
@@ -253,8 +248,7 @@ std::optional<T> readIvar(Id object, std::string_view name)
     return std::nullopt;
 }
 
-template<class T>
-bool writeIvar(Id object, std::string_view name, T value)
+template<class T> bool writeIvar(Id object, std::string_view name, T value)
 {
     if (!object)
         return false;

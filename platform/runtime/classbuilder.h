@@ -29,11 +29,7 @@ public:
     // The superclass by name; registration fails when it is not registered.
     ClassBuilder(std::string name, std::string_view superclassName);
 
-    template<class T>
-    ClassBuilder &ivar(std::string name)
-    {
-        return addIvar(std::move(name), ivarType<T>());
-    }
+    template<class T> ClassBuilder &ivar(std::string name) { return addIvar(std::move(name), ivarType<T>()); }
     ClassBuilder &addIvar(std::string name, const IvarType &type);
     ClassBuilder &method(std::string_view selector, Imp imp, std::string_view types);
     ClassBuilder &method(const MethodDefinition &definition);

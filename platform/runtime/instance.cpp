@@ -89,16 +89,17 @@ void destroyInstance(Object *object)
 
 void wrongArgumentCount(Id self, Sel cmd, std::size_t expected, std::size_t given)
 {
-    raise(InvalidArgumentException, std::string(isClassObject(self) ? "+[" : "-[") + std::string(className(self)) +
-                                        " " + std::string(cmd.name()) + "]: expected " + std::to_string(expected) +
-                                        " arguments, got " + std::to_string(given));
+    raise(InvalidArgumentException, std::string(isClassObject(self) ? "+[" : "-[") +
+                                        std::string(className(self)) + " " + std::string(cmd.name()) +
+                                        "]: expected " + std::to_string(expected) + " arguments, got " +
+                                        std::to_string(given));
 }
 
 Class *selfAsClass(Id self, Sel cmd)
 {
     if (!isClassObject(self))
-        raise(InvalidArgumentException,
-              "-[" + std::string(className(self)) + " " + std::string(cmd.name()) + "]: a class method sent to an instance");
+        raise(InvalidArgumentException, "-[" + std::string(className(self)) + " " + std::string(cmd.name()) +
+                                            "]: a class method sent to an instance");
     return static_cast<Class *>(self);
 }
 

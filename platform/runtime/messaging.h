@@ -23,8 +23,7 @@ inline Imp findImp(Class *cls, Sel selector)
     return lookUpImp(cls, selector);
 }
 
-template<class R>
-R convertResult(Value &&v)
+template<class R> R convertResult(Value &&v)
 {
     static_assert(!detail::isObjectPointer<R> || std::is_same_v<R, Class *>,
                   "an object result must be taken as Ref<Object> (or Value): a raw pointer could "
@@ -41,8 +40,7 @@ R convertResult(Value &&v)
 // Sends selector to receiver with the arguments in order; answers the method's result converted
 // to R (Value by default). A nil receiver answers a zero / nil R and runs nothing.
 // A selector the receiver does not answer raises an NSInvalidArgumentException.
-template<class R = Value, class... A>
-R send(Id receiver, Sel selector, A &&...args)
+template<class R = Value, class... A> R send(Id receiver, Sel selector, A &&...args)
 {
     if (!receiver)
         return detail::convertResult<R>(Value());
@@ -55,8 +53,7 @@ R send(Id receiver, Sel selector, A &&...args)
 }
 
 // The form for variadic methods and argument lists built at run time.
-template<class R = Value>
-R sendArgs(Id receiver, Sel selector, Args args)
+template<class R = Value> R sendArgs(Id receiver, Sel selector, Args args)
 {
     if (!receiver)
         return detail::convertResult<R>(Value());
@@ -67,8 +64,7 @@ R sendArgs(Id receiver, Sel selector, Args args)
 // A send to the superclass of definingClass, the class whose method is running (for a class
 // method, its metaclass). self stays the receiver. Name the selector rather than passing cmd on:
 // after a swap, cmd is the replacing selector.
-template<class R = Value, class... A>
-R sendSuper(Class *definingClass, Id self, Sel selector, A &&...args)
+template<class R = Value, class... A> R sendSuper(Class *definingClass, Id self, Sel selector, A &&...args)
 {
     if (!self)
         return detail::convertResult<R>(Value());
@@ -80,8 +76,7 @@ R sendSuper(Class *definingClass, Id self, Sel selector, A &&...args)
     return detail::convertResult<R>(imp(self, selector, Args(argv)));
 }
 
-template<class R = Value>
-R sendSuperArgs(Class *definingClass, Id self, Sel selector, Args args)
+template<class R = Value> R sendSuperArgs(Class *definingClass, Id self, Sel selector, Args args)
 {
     if (!self || !definingClass || !definingClass->superclass())
         return detail::convertResult<R>(Value());
@@ -90,8 +85,7 @@ R sendSuperArgs(Class *definingClass, Id self, Sel selector, Args args)
 }
 
 // Calls an implementation directly (one saved before it was replaced, for instance).
-template<class R = Value, class... A>
-R callImp(Imp imp, Id self, Sel selector, A &&...args)
+template<class R = Value, class... A> R callImp(Imp imp, Id self, Sel selector, A &&...args)
 {
     const std::array<Value, sizeof...(A)> argv{Value(std::forward<A>(args))...};
     return detail::convertResult<R>(imp(self, selector, Args(argv)));

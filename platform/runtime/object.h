@@ -67,8 +67,7 @@ inline void release(Id object) noexcept
 
 // A strong, intrusive reference. Constructing from a raw pointer retains; adopt() takes over a
 // reference the caller already owns (what createInstance and +alloc hand out).
-template<class T = Object>
-class Ref final
+template<class T = Object> class Ref final
 {
     static_assert(std::is_base_of_v<Object, T>);
 
@@ -118,8 +117,7 @@ private:
 // A zeroing weak reference: lock() answers null once the object has begun deallocating, and the
 // reference is cleared when it is freed. Safe to lock from any thread while the object dies on
 // another; one Weak itself is not meant to be assigned from two threads at once.
-template<class T = Object>
-class Weak final
+template<class T = Object> class Weak final
 {
     static_assert(std::is_base_of_v<Object, T>);
 

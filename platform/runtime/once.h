@@ -9,8 +9,7 @@ namespace rt {
 // thread, waits for it and then does nothing. If the work throws, the token stays unused.
 using OnceToken = std::once_flag;
 
-template<class F>
-void once(OnceToken &token, F &&work)
+template<class F> void once(OnceToken &token, F &&work)
 {
     std::call_once(token, std::forward<F>(work));
 }

@@ -53,7 +53,8 @@ std::vector<PendingMethod> pendingMethods(std::span<const MethodDefinition> defi
 
 void upsert(std::vector<MethodDefinition> &list, const MethodDefinition &d)
 {
-    auto it = std::find_if(list.begin(), list.end(), [&](const MethodDefinition &m) { return m.selector == d.selector; });
+    auto it = std::find_if(list.begin(), list.end(),
+                           [&](const MethodDefinition &m) { return m.selector == d.selector; });
     if (it != list.end())
         *it = d;
     else
@@ -85,7 +86,8 @@ SwapRecord swapRecord(SwapRecord::Kind kind, const Class *cls, Sel selector)
 }
 } // namespace detail
 
-ClassBuilder::ClassBuilder(std::string name, Class *superclass) : m_name(std::move(name)), m_superclass(superclass)
+ClassBuilder::ClassBuilder(std::string name, Class *superclass)
+    : m_name(std::move(name)), m_superclass(superclass)
 {}
 
 ClassBuilder::ClassBuilder(std::string name, std::string_view superclassName)
@@ -160,7 +162,8 @@ Class *ClassBuilder::registerClass()
     std::size_t offset = super->instanceSize();
     std::size_t alignment = ClassAccess::alignment(super);
     for (const IvarDeclaration &declared : m_ivars) {
-        offset = (offset + declared.type->alignment - 1) / declared.type->alignment * declared.type->alignment;
+        offset =
+            (offset + declared.type->alignment - 1) / declared.type->alignment * declared.type->alignment;
         ClassAccess::ivars(cls).push_back(
             ClassAccess::makeIvar(cls, declared.name, *declared.type, static_cast<std::ptrdiff_t>(offset)));
         offset += declared.type->size;

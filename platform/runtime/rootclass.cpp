@@ -69,7 +69,8 @@ Value newObject(Class *self, Sel)
     return send(createInstance(self), "init"_sel);
 }
 
-void initialize(Class *, Sel) {}
+void initialize(Class *, Sel)
+{}
 
 Class *classSelf(Class *self, Sel)
 {

@@ -34,7 +34,10 @@ struct PendingCategory
 struct NameHash
 {
     using is_transparent = void;
-    std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>()(name); }
+    std::size_t operator()(std::string_view name) const noexcept
+    {
+        return std::hash<std::string_view>()(name);
+    }
 };
 
 struct RuntimeState

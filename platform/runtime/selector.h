@@ -42,8 +42,7 @@ inline Sel sel(std::string_view name)
 }
 
 namespace detail {
-template<std::size_t N>
-struct SelectorLiteral
+template<std::size_t N> struct SelectorLiteral
 {
     constexpr SelectorLiteral(const char (&text)[N]) { std::copy_n(text, N, m_text); }
     char m_text[N];
@@ -51,8 +50,7 @@ struct SelectorLiteral
 } // namespace detail
 
 // "drawRect:"_sel interns once per call site, so hot paths pay one guarded load.
-template<detail::SelectorLiteral L>
-Sel operator""_sel()
+template<detail::SelectorLiteral L> Sel operator""_sel()
 {
     static const Sel interned = Sel::named(std::string_view(L.m_text, sizeof(L.m_text) - 1));
     return interned;
@@ -60,8 +58,7 @@ Sel operator""_sel()
 
 } // namespace rt
 
-template<>
-struct std::hash<rt::Sel>
+template<> struct std::hash<rt::Sel>
 {
     std::size_t operator()(rt::Sel s) const noexcept { return std::hash<const void *>()(s.key()); }
 };

@@ -14,7 +14,8 @@ std::string methodText(bool classMethod, const std::string &cls, const std::stri
 std::string SwapRecord::description() const
 {
     static const char *const verbs[] = {"add", "replace", "exchange", "set", "category"};
-    std::string text = std::string(verbs[static_cast<int>(kind)]) + " " + methodText(classMethod, className, selector);
+    std::string text =
+        std::string(verbs[static_cast<int>(kind)]) + " " + methodText(classMethod, className, selector);
     if (kind == Kind::ExchangeImplementations)
         text += " " + methodText(otherClassMethod, otherClassName, otherSelector);
     if (!succeeded)

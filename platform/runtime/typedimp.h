@@ -21,8 +21,7 @@ namespace rt {
 
 namespace detail {
 
-template<class T>
-std::string valueEncoding()
+template<class T> std::string valueEncoding()
 {
     using U = std::remove_cvref_t<T>;
     if constexpr (std::is_void_v<U>)
@@ -60,20 +59,18 @@ std::string valueEncoding()
 [[noreturn]] RT_EXPORT void wrongArgumentCount(Id self, Sel cmd, std::size_t expected, std::size_t given);
 RT_EXPORT Class *selfAsClass(Id self, Sel cmd);
 
-template<class... A>
-constexpr bool lastIsArgs()
+template<class... A> constexpr bool lastIsArgs()
 {
     if constexpr (sizeof...(A) == 0)
         return false;
     else
-        return std::is_same_v<std::remove_cvref_t<std::tuple_element_t<sizeof...(A) - 1, std::tuple<A...>>>, Args>;
+        return std::is_same_v<std::remove_cvref_t<std::tuple_element_t<sizeof...(A) - 1, std::tuple<A...>>>,
+                              Args>;
 }
 
-template<class F>
-struct TypedImp;
+template<class F> struct TypedImp;
 
-template<class R, class Self, class... A>
-struct TypedImp<R (*)(Self, Sel, A...)>
+template<class R, class Self, class... A> struct TypedImp<R (*)(Self, Sel, A...)>
 {
     static_assert(std::is_same_v<Self, Id> || std::is_same_v<Self, Class *>,
                   "the receiver parameter is Id, or Class * for class methods");
@@ -81,8 +78,7 @@ struct TypedImp<R (*)(Self, Sel, A...)>
     static constexpr bool variadic = lastIsArgs<A...>();
     static constexpr std::size_t fixed = variadic ? sizeof...(A) - 1 : sizeof...(A);
 
-    template<class P, std::size_t I>
-    static decltype(auto) argument(Args args)
+    template<class P, std::size_t I> static decltype(auto) argument(Args args)
     {
         if constexpr (std::is_same_v<std::remove_cvref_t<P>, Args>)
             return args.subspan(I);
@@ -106,8 +102,7 @@ struct TypedImp<R (*)(Self, Sel, A...)>
         }
     }
 
-    template<auto F>
-    static Value invoke(Id self, Sel cmd, Args args)
+    template<auto F> static Value invoke(Id self, Sel cmd, Args args)
     {
         if (variadic ? args.size() < fixed : args.size() != fixed)
             wrongArgumentCount(self, cmd, fixed, args.size());
@@ -124,25 +119,21 @@ struct TypedImp<R (*)(Self, Sel, A...)>
 
 } // namespace detail
 
-template<auto F>
-Value thunk(Id self, Sel cmd, Args args)
+template<auto F> Value thunk(Id self, Sel cmd, Args args)
 {
     return detail::TypedImp<decltype(F)>::template invoke<F>(self, cmd, args);
 }
 
 // The uniform implementation of a typed function, and its type-encoding text.
-template<auto F>
-inline constexpr Imp imp = &thunk<F>;
+template<auto F> inline constexpr Imp imp = &thunk<F>;
 
-template<auto F>
-const std::string &types()
+template<auto F> const std::string &types()
 {
     static const std::string text = detail::TypedImp<decltype(F)>::encoding();
     return text;
 }
 
-template<auto F>
-MethodDefinition def(std::string_view selector)
+template<auto F> MethodDefinition def(std::string_view selector)
 {
     return MethodDefinition{selector, imp<F>, types<F>()};
 }

@@ -38,8 +38,8 @@ const char *kindName(ValueKind kind) noexcept
 
 void Value::wrongKind(ValueKind wanted) const
 {
-    raise(InvalidArgumentException,
-          std::string("a ") + kindName(m_kind) + " value was given where a " + kindName(wanted) + " is expected");
+    raise(InvalidArgumentException, std::string("a ") + kindName(m_kind) + " value was given where a " +
+                                        kindName(wanted) + " is expected");
 }
 
 bool Value::convertBool() const
@@ -100,7 +100,8 @@ Class *Value::toClass() const
 {
     Object *o = toObject();
     if (o && !isClassObject(o))
-        raise(InvalidArgumentException, "an instance of " + std::string(className(o)) + " was given where a class is expected");
+        raise(InvalidArgumentException,
+              "an instance of " + std::string(className(o)) + " was given where a class is expected");
     return static_cast<Class *>(o);
 }
 
@@ -120,8 +121,8 @@ std::string Value::description() const
     case ValueKind::Object:
         if (!m_u.o)
             return "nil";
-        std::snprintf(buffer, sizeof buffer, "<%.*s %p>", int(className(m_u.o).size()), className(m_u.o).data(),
-                      static_cast<void *>(m_u.o));
+        std::snprintf(buffer, sizeof buffer, "<%.*s %p>", int(className(m_u.o).size()),
+                      className(m_u.o).data(), static_cast<void *>(m_u.o));
         return buffer;
     case ValueKind::Selector:
         return "@selector(" + std::string(m_u.s.name()) + ")";

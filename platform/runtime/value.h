@@ -39,7 +39,19 @@ struct Range
     friend bool operator==(const Range &, const Range &) = default;
 };
 
-enum class ValueKind : std::uint8_t { None, Bool, Integer, Real, Object, Selector, Point, Size, Rect, Range, Pointer };
+enum class ValueKind : std::uint8_t {
+    None,
+    Bool,
+    Integer,
+    Real,
+    Object,
+    Selector,
+    Point,
+    Size,
+    Rect,
+    Range,
+    Pointer
+};
 
 RT_EXPORT const char *kindName(ValueKind kind) noexcept;
 
@@ -66,14 +78,8 @@ public:
         m_u.o = object;
         retain(object);
     }
-    template<class T>
-    Value(const Ref<T> &object) noexcept : Value(static_cast<Object *>(object.get()))
-    {}
-    template<class T>
-    Value(Ref<T> &&object) noexcept : m_kind(ValueKind::Object)
-    {
-        m_u.o = object.detach();
-    }
+    template<class T> Value(const Ref<T> &object) noexcept : Value(static_cast<Object *>(object.get())) {}
+    template<class T> Value(Ref<T> &&object) noexcept : m_kind(ValueKind::Object) { m_u.o = object.detach(); }
     Value(Sel s) noexcept : m_kind(ValueKind::Selector) { m_u.s = s; }
     Value(Point p) noexcept : m_kind(ValueKind::Point) { m_u.p = p; }
     Value(Size s) noexcept : m_kind(ValueKind::Size) { m_u.sz = s; }
@@ -81,8 +87,9 @@ public:
     Value(Range r) noexcept : m_kind(ValueKind::Range) { m_u.rg = r; }
     // Opaque pointers (graphics contexts, out-parameters, byte blocks). Objects are never passed
     // this way, and text must travel as a string object, never as a bare char pointer.
-    template<class T, std::enable_if_t<!std::is_base_of_v<Object, T> && !std::is_same_v<std::remove_cv_t<T>, char>,
-                                       int> = 0>
+    template<class T,
+             std::enable_if_t<!std::is_base_of_v<Object, T> && !std::is_same_v<std::remove_cv_t<T>, char>,
+                              int> = 0>
     Value(T *pointer) noexcept : m_kind(ValueKind::Pointer)
     {
         m_u.ptr = const_cast<void *>(static_cast<const void *>(pointer));
@@ -109,7 +116,10 @@ public:
 
     ValueKind kind() const noexcept { return m_kind; }
     // None, or an object value holding nil.
-    bool isNil() const noexcept { return m_kind == ValueKind::None || (m_kind == ValueKind::Object && !m_u.o); }
+    bool isNil() const noexcept
+    {
+        return m_kind == ValueKind::None || (m_kind == ValueKind::Object && !m_u.o);
+    }
 
     // The exact kind is read inline (the common case on every send); the rest is converted or
     // refused out of line.
@@ -119,15 +129,20 @@ public:
     Object *toObject() const { return m_kind == ValueKind::Object ? m_u.o : convertObject(); } // borrowed
     Ref<Object> toRef() const { return Ref<Object>(toObject()); }
     Class *toClass() const; // the object must be a class object
-    Sel toSelector() const { return m_kind == ValueKind::Selector ? m_u.s : exactOrNone(ValueKind::Selector).s; }
+    Sel toSelector() const
+    {
+        return m_kind == ValueKind::Selector ? m_u.s : exactOrNone(ValueKind::Selector).s;
+    }
     Point toPoint() const { return m_kind == ValueKind::Point ? m_u.p : exactOrNone(ValueKind::Point).p; }
     Size toSize() const { return m_kind == ValueKind::Size ? m_u.sz : exactOrNone(ValueKind::Size).sz; }
     Rect toRect() const { return m_kind == ValueKind::Rect ? m_u.r : exactOrNone(ValueKind::Rect).r; }
     Range toRange() const { return m_kind == ValueKind::Range ? m_u.rg : exactOrNone(ValueKind::Range).rg; }
-    void *toPointer() const { return m_kind == ValueKind::Pointer ? m_u.ptr : exactOrNone(ValueKind::Pointer).ptr; }
+    void *toPointer() const
+    {
+        return m_kind == ValueKind::Pointer ? m_u.ptr : exactOrNone(ValueKind::Pointer).ptr;
+    }
 
-    template<class T>
-    T as() const;
+    template<class T> T as() const;
 
     // Readable form for messages and test output.
     std::string description() const;
@@ -166,11 +181,11 @@ using Imp = Value (*)(Id self, Sel cmd, Args args);
 
 namespace detail {
 template<class T>
-inline constexpr bool isObjectPointer = std::is_pointer_v<T> && std::is_base_of_v<Object, std::remove_pointer_t<T>>;
+inline constexpr bool isObjectPointer =
+    std::is_pointer_v<T> &&std::is_base_of_v<Object, std::remove_pointer_t<T>>;
 } // namespace detail
 
-template<class T>
-T Value::as() const
+template<class T> T Value::as() const
 {
     using U = std::remove_cvref_t<T>;
     if constexpr (std::is_same_v<U, Value>)

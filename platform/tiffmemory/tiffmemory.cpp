@@ -1,7 +1,6 @@
 #include "tiffmemory.h"
 
 #include <QLoggingCategory>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -47,10 +46,20 @@ toff_t seekProc(thandle_t h, toff_t offset, int whence)
     return toff_t(to);
 }
 
-int closeProc(thandle_t) { return 0; }
-toff_t sizeProc(thandle_t h) { return toff_t(static_cast<tiffmemory::Buffer *>(h)->bytes.size()); }
-int mapProc(thandle_t, void **, toff_t *) { return 0; }
-void unmapProc(thandle_t, void *, toff_t) {}
+int closeProc(thandle_t)
+{
+    return 0;
+}
+toff_t sizeProc(thandle_t h)
+{
+    return toff_t(static_cast<tiffmemory::Buffer *>(h)->bytes.size());
+}
+int mapProc(thandle_t, void **, toff_t *)
+{
+    return 0;
+}
+void unmapProc(thandle_t, void *, toff_t)
+{}
 
 void message(const char *module, const char *fmt, va_list ap)
 {
@@ -70,8 +79,8 @@ TIFF *open(Buffer &buffer, const char *mode)
         TIFFSetErrorHandler(message);
         TIFFSetWarningHandler(message);
     });
-    return TIFFClientOpen("memory", mode, &buffer, readProc, writeProc, seekProc, closeProc, sizeProc, mapProc,
-                          unmapProc);
+    return TIFFClientOpen("memory", mode, &buffer, readProc, writeProc, seekProc, closeProc, sizeProc,
+                          mapProc, unmapProc);
 }
 
 bool isTiff(const QByteArray &bytes)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-
 #include <tiffio.h>
 
 // libtiff over a byte array in memory, for reading and writing TIFF files with several images

@@ -1,7 +1,6 @@
 #include "urlopener.h"
 
 #include <QProcess>
-
 #include <mutex>
 
 namespace workspace {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <functional>
 
 // Opening a web address or file with the user's default application (xdg-open). Tests replace

@@ -222,7 +222,6 @@ std::vector<HostImage> hostImages(const Vocabulary &v, int code)
     return images;
 }
 
-
 std::vector<std::pair<QString, PlistValue>> recolourTables(const Vocabulary &v)
 {
     // Host code 17 (10.7.0) splits the version-dependent tables.
@@ -296,8 +295,9 @@ std::vector<ReferenceImage> referenceImages(const Vocabulary &v)
     // The folders the application looks in by host code: "10.3" below 17, "10.7" from 17; plain
     // names first in "11.0" from 29 and "10.7.8" from 25, where an image of those hosts differs.
     const auto relative = [](const HostImage &image) {
-        return image.part == 0 ? image.fileName
-                               : image.name.section(QLatin1Char(':'), 0, 0) + QLatin1Char('/') + image.fileName;
+        return image.part == 0
+                   ? image.fileName
+                   : image.name.section(QLatin1Char(':'), 0, 0) + QLatin1Char('/') + image.fileName;
     };
     const auto same = [](const HostImage &a, const HostImage &b) {
         return a.pages == b.pages && a.size == b.size && a.colors == b.colors && a.markers == b.markers &&
@@ -322,7 +322,8 @@ std::vector<ReferenceImage> referenceImages(const Vocabulary &v)
                 continue;
             newer.insert(image.name, image);
             out.push_back(
-                {QStringLiteral("Images/") + QLatin1String(folder) + QLatin1Char('/') + image.fileName, image});
+                {QStringLiteral("Images/") + QLatin1String(folder) + QLatin1Char('/') + image.fileName,
+                 image});
         }
     }
     return out;

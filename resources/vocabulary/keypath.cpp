@@ -1,10 +1,10 @@
-#include "common/hostparts.h"
 #include "keypath.h"
+
+#include "common/hostparts.h"
 
 namespace keypath {
 
 namespace {
-
 
 QString firstComponent(const QString &path)
 {

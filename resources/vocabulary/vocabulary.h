@@ -70,8 +70,8 @@ struct Picture
     QString origin;
 
     // How Tintora recolours it (the recolouring tables are made from these).
-    bool markers = false; // painted with the mix and shade markers; recoloured by the marker rules
-    int layers = 1;       // a multi-layer TIFF (one directory per layer), flattened when recoloured
+    bool markers = false;           // painted with the mix and shade markers; recoloured by the marker rules
+    int layers = 1;                 // a multi-layer TIFF (one directory per layer), flattened when recoloured
     std::optional<PlistDict> blend; // blending parameters; none = exact colour replacement
     // Blending rectangles "x y width height" -> the first key path of the node whose source
     // colour (as each host version names it) the rectangle recolours.

@@ -3,11 +3,10 @@
 #include "modelfixture.h"
 
 #include <QDirIterator>
-#include <gtest/gtest.h>
-#include <zlib.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <zlib.h>
 
 using namespace modeltest;
 
@@ -329,7 +328,8 @@ TEST(ThemeFiles, themeLoadsWithinOneGibibyteOfAddressSpace)
     // "ulimit -v 1048576") is ample for a small theme over a small default tree.
     scratchApplication();
     const QString path = QDir::tempPath() + "/limited/Small.qorvt";
-    writeTheme(path, themeDict({{"Colors.Mixer.Background", PlistValue(srgb(9, 9, 9, 100))}}, PlistValue("5.19")));
+    writeTheme(path,
+               themeDict({{"Colors.Mixer.Background", PlistValue(srgb(9, 9, 9, 100))}}, PlistValue("5.19")));
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto loadLimited = [&] {
         const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};

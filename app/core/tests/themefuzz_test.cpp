@@ -25,7 +25,10 @@ constexpr bool kSanitized = false;
 #endif
 
 // Takes every n-th input under the sanitizers, every input otherwise.
-constexpr int sampleStep(int sanitizedStep) { return kSanitized ? sanitizedStep : 1; }
+constexpr int sampleStep(int sanitizedStep)
+{
+    return kSanitized ? sanitizedStep : 1;
+}
 
 // Key paths that old-format loading looks at closely, so the value steps meet the odd values.
 const char *const kKeys[] = {

@@ -199,9 +199,10 @@ TEST(ThemeTree, flattenWritesTheLongOrTheShortForm)
     PlistDict grid = leaf("Asset Sets:Track Grids", {}, "Grid");
     grid.insert("trackGridSettings", PlistValue(PlistDict{{"TracksBackgroundMode", PlistValue(1)}}));
     PlistDict groups = leaf("Asset Sets:PluginGroups", {}, "Groups");
-    groups.insert("pluginGroups", PlistValue(PlistArray{
-                                      PlistValue(PluginGroup::initWithId(QUuid::createUuid(), "G", {}, 1, {"0x1:0x2:0x3"})
-                                                     ->toPlistDictionary())}));
+    groups.insert("pluginGroups",
+                  PlistValue(PlistArray{
+                      PlistValue(PluginGroup::initWithId(QUuid::createUuid(), "G", {}, 1, {"0x1:0x2:0x3"})
+                                     ->toPlistDictionary())}));
     PlistDict image = leaf("Colors.Image", PlistValue(srgb(5, 5, 5, 100)), "Image");
     image.insert("imageCollection", PlistValue(PlistDict{{"a.tif", PlistValue(srgb(1, 1, 1, 100))}}));
     image.insert("isHidden", PlistValue(true));

@@ -1,14 +1,12 @@
-#include "utility.h"
-
 #include "foundation/plistio.h"
 #include "foundation/standardpaths.h"
 #include "foundation/userdefaults.h"
 #include "testsupport/hostfixture.h"
 #include "testsupport/modalresponder.h"
+#include "utility.h"
 #include "workspace/urlopener.h"
 
 #include <QDir>
-
 #include <gtest/gtest.h>
 
 using testsupport::makeHostBundle;
@@ -16,7 +14,10 @@ using testsupport::ModalResponder;
 
 namespace {
 
-QString apps() { return standardpaths::applications(); }
+QString apps()
+{
+    return standardpaths::applications();
+}
 
 class HostLocation : public ::testing::Test
 {
@@ -53,7 +54,8 @@ TEST_F(HostLocation, bundlesThatAreNotAHostChangeNothing)
 {
     const QString host = makeHostBundle(apps(), "11.0.1");
     ASSERT_TRUE(utility.isSupportedLogicProVersion(host));
-    const QString other = makeHostBundle(QDir::tempPath(), "12.0.1", {.bundleName = "Other.app", .identifier = "com.example.other"});
+    const QString other = makeHostBundle(QDir::tempPath(), "12.0.1",
+                                         {.bundleName = "Other.app", .identifier = "com.example.other"});
     const QString odd = makeHostBundle(QDir::tempPath(), "12.0/../../x", {.bundleName = "Odd.app"});
     for (const QString &path : {other, odd, QDir::tempPath() + "/Absent.app"}) {
         SCOPED_TRACE(path.toStdString());
@@ -68,9 +70,9 @@ TEST_F(HostLocation, findsTheHostInOrder)
     struct Case
     {
         const char *name;
-        const char *saved;  // version of a host at a saved path, or null
-        const char *first;  // version at "Logic Pro.app", or null
-        const char *second; // version at "Logic Pro X.app", or null
+        const char *saved;    // version of a host at a saved path, or null
+        const char *first;    // version at "Logic Pro.app", or null
+        const char *second;   // version at "Logic Pro X.app", or null
         const char *expected; // "saved", "first", "second" or "panel"
     };
     const Case cases[] = {
@@ -107,8 +109,8 @@ TEST_F(HostLocation, findsTheHostInOrder)
 
         const auto found = utility.getLogicProPath();
         ASSERT_TRUE(found);
-        const QString expected = QString(c.expected) == "saved"   ? savedPath
-                                 : QString(c.expected) == "first" ? apps() + "/Logic Pro.app"
+        const QString expected = QString(c.expected) == "saved"    ? savedPath
+                                 : QString(c.expected) == "first"  ? apps() + "/Logic Pro.app"
                                  : QString(c.expected) == "second" ? apps() + "/Logic Pro X.app"
                                                                    : picked;
         EXPECT_EQ(*found, expected);
@@ -132,8 +134,10 @@ TEST_F(HostLocation, panelEnablesFoldersHostsAndCreatorStudioButRefusesCreatorSt
     QDir().mkpath(folder);
     const QString host = makeHostBundle(apps(), "12.0.1");
     const QString old = makeHostBundle(apps(), "10.4", {.bundleName = "Old.app"});
-    const QString creator = makeHostBundle(apps(), "12.0.1", {.bundleName = "Creator.app", .identifier = "com.apple.mobilelogic"});
-    const QString other = makeHostBundle(apps(), "1.0", {.bundleName = "Other.app", .identifier = "com.example.x"});
+    const QString creator = makeHostBundle(
+        apps(), "12.0.1", {.bundleName = "Creator.app", .identifier = "com.apple.mobilelogic"});
+    const QString other =
+        makeHostBundle(apps(), "1.0", {.bundleName = "Other.app", .identifier = "com.example.x"});
 
     std::vector<QString> opened;
     workspace::setURLOpenerForTesting([&](const QString &url) {
@@ -142,7 +146,7 @@ TEST_F(HostLocation, panelEnablesFoldersHostsAndCreatorStudioButRefusesCreatorSt
     });
     ModalResponder &ui = ModalResponder::current();
     ui.panelEntries = {folder, host, old, creator, other};
-    ui.panelAttempts = {old, creator, host};   // old is greyed out, creator refused, then the host
+    ui.panelAttempts = {old, creator, host}; // old is greyed out, creator refused, then the host
     ui.alertAnswers = {modal::kFirstButton}; // "View in App Store"
 
     const auto chosen = utility.browsePath();
@@ -154,7 +158,8 @@ TEST_F(HostLocation, panelEnablesFoldersHostsAndCreatorStudioButRefusesCreatorSt
     EXPECT_EQ(ui.alerts[0].title, "Unsupported Selection");
     EXPECT_EQ(ui.alerts[0].firstButton, "View in App Store");
     EXPECT_EQ(ui.alerts[0].secondButton, "Close");
-    EXPECT_TRUE(ui.alerts[0].informativeText.startsWith("You’re currently using the Logic Pro Creator Studio version."));
+    EXPECT_TRUE(ui.alerts[0].informativeText.startsWith(
+        "You’re currently using the Logic Pro Creator Studio version."));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(opened[0].startsWith("https://apps.apple.com/"));
     EXPECT_EQ(utility.getLogicProVersionStr(), "12.0.1"); // the chosen bundle is recorded
@@ -162,7 +167,8 @@ TEST_F(HostLocation, panelEnablesFoldersHostsAndCreatorStudioButRefusesCreatorSt
 
 TEST_F(HostLocation, closeOnTheCreatorStudioAlertOpensNothing)
 {
-    const QString creator = makeHostBundle(apps(), "12.0.1", {.bundleName = "Creator.app", .identifier = "com.apple.mobilelogic"});
+    const QString creator = makeHostBundle(
+        apps(), "12.0.1", {.bundleName = "Creator.app", .identifier = "com.apple.mobilelogic"});
     bool opened = false;
     workspace::setURLOpenerForTesting([&](const QString &) { return opened = true; });
     ModalResponder::current().alertAnswers = {modal::kSecondButton};
@@ -201,7 +207,8 @@ TEST_F(HostLocation, seedsPianoRollAndGridFromTheHostPreferences)
         {"another theme seeds what is missing", "Night", false, true},
     };
     makeHostBundle(apps(), "11.0.0");
-    testsupport::writeHostPreferences({{"PianoRollColor", PlistValue(3)}, {"TracksGridAutomatic", PlistValue(false)}});
+    testsupport::writeHostPreferences(
+        {{"PianoRollColor", PlistValue(3)}, {"TracksGridAutomatic", PlistValue(false)}});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         for (const char *key : {"kLastSelectedTheme", "PianoRollColor", "trackGridSettings", "LogicProPath"})

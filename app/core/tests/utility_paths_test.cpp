@@ -1,19 +1,15 @@
-#include "utility.h"
-
 #include "coreconstants.h"
 #include "foundation/bundle.h"
 #include "foundation/standardpaths.h"
 #include "testsupport/hostfixture.h"
+#include "utility.h"
 
 #include <QDir>
 #include <QFileInfo>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
-#include <thread>
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -31,7 +27,10 @@ Utility &startWithHost(const QString &version)
     return u;
 }
 
-QString AS() { return standardpaths::applicationSupport(); }
+QString AS()
+{
+    return standardpaths::applicationSupport();
+}
 
 } // namespace
 
@@ -42,7 +41,8 @@ TEST(PathTables, placesArePresentByVersionCode)
         int code;
         bool mixer, generative;
     };
-    for (const Case &c : {Case{16, false, false}, Case{17, true, false}, Case{28, true, false}, Case{29, true, true}}) {
+    for (const Case &c :
+         {Case{16, false, false}, Case{17, true, false}, Case{28, true, false}, Case{29, true, true}}) {
         for (int i : {0, 1, 2})
             EXPECT_TRUE(Utility::isFrameworkValidForLPVersion(i, c.code));
         EXPECT_EQ(Utility::isFrameworkValidForLPVersion(3, c.code), c.mixer) << c.code;
@@ -62,31 +62,35 @@ TEST(PathTables, tablesOfAHost)
 
     EXPECT_TRUE(QFileInfo(B).isDir()); // the backup root is created
     EXPECT_EQ(u.logicProFrameworkPaths(),
-              (QStringList{fw + "MAResources.framework/Versions/A/Resources", fw + "MAGUI.framework/Versions/A/Resources",
-                           K + "/Contents/Resources", fw + "MAMixer.framework/Versions/A/Resources",
+              (QStringList{fw + "MAResources.framework/Versions/A/Resources",
+                           fw + "MAGUI.framework/Versions/A/Resources", K + "/Contents/Resources",
+                           fw + "MAMixer.framework/Versions/A/Resources",
                            fw + "MAGenerativeInstrumentsUI.framework/Versions/A/Resources"}));
     EXPECT_EQ(u.logicProFrameworkImagesPaths(),
               (QStringList{fw + "MAResources.framework/Versions/A/Resources",
                            fw + "MAGUI.framework/Versions/A/Resources/Base.lproj", K + "/Contents/Resources",
                            fw + "MAMixer.framework/Versions/A/Resources",
                            fw + "MAGenerativeInstrumentsUI.framework/Versions/A/Resources"}));
-    EXPECT_EQ(u.logicFrameworkAssetPlistPaths(),
-              (QStringList{fw + "MAResources.framework/Versions/A/Resources/MAResourcesMapping.plist",
-                           fw + "MAGUI.framework/Versions/A/Resources/MAGUIAssetMapping.plist",
-                           AS() + "/Tintora/PluginHelper.plist",
-                           fw + "MAMixer.framework/Versions/A/Resources/MAMixerAssetMapping.plist",
-                           fw + "MAGenerativeInstrumentsUI.framework/Versions/A/Resources/NotAvailable.plist"}));
+    EXPECT_EQ(
+        u.logicFrameworkAssetPlistPaths(),
+        (QStringList{fw + "MAResources.framework/Versions/A/Resources/MAResourcesMapping.plist",
+                     fw + "MAGUI.framework/Versions/A/Resources/MAGUIAssetMapping.plist",
+                     AS() + "/Tintora/PluginHelper.plist",
+                     fw + "MAMixer.framework/Versions/A/Resources/MAMixerAssetMapping.plist",
+                     fw + "MAGenerativeInstrumentsUI.framework/Versions/A/Resources/NotAvailable.plist"}));
     EXPECT_EQ(u.backupResourceFolderPaths(),
-              (QStringList{B + "/Resources", B + "/MAGUIResources", P + "/PluginHelper", B + "/MAMixerResources",
-                           B + "/MAGenerativeInstrumentsUI"}));
+              (QStringList{B + "/Resources", B + "/MAGUIResources", P + "/PluginHelper",
+                           B + "/MAMixerResources", B + "/MAGenerativeInstrumentsUI"}));
     EXPECT_EQ(u.backupImagesFolderPaths(),
               (QStringList{B + "/Resources", B + "/MAGUIResources/Base.lproj", P + "/PluginHelper",
                            B + "/MAMixerResources", B + "/MAGenerativeInstrumentsUI"}));
-    EXPECT_EQ(u.backupAssetPlistPaths(),
-              (QStringList{B + "/Resources/MAResourcesMapping.plist", B + "/MAGUIResources/MAGUIAssetMapping.plist",
-                           P + "/PluginHelper/PluginHelper.plist", B + "/MAMixerResources/MAMixerAssetMapping.plist",
-                           B + "/MAGenerativeInstrumentsUI/NotAvailable.plist"}));
-    EXPECT_EQ(u.frameworkNamePrefixes(), (QStringList{"", "MAGUI", "AudioPlugin", "MAMixer", "MAGInstrumentsUI"}));
+    EXPECT_EQ(u.backupAssetPlistPaths(), (QStringList{B + "/Resources/MAResourcesMapping.plist",
+                                                      B + "/MAGUIResources/MAGUIAssetMapping.plist",
+                                                      P + "/PluginHelper/PluginHelper.plist",
+                                                      B + "/MAMixerResources/MAMixerAssetMapping.plist",
+                                                      B + "/MAGenerativeInstrumentsUI/NotAvailable.plist"}));
+    EXPECT_EQ(u.frameworkNamePrefixes(),
+              (QStringList{"", "MAGUI", "AudioPlugin", "MAMixer", "MAGInstrumentsUI"}));
 }
 
 TEST(PathTables, mixerImagesAreInBaseLprojBelowCode25)
@@ -99,7 +103,9 @@ TEST(PathTables, mixerImagesAreInBaseLprojBelowCode25)
     for (const Case &c : {Case{"10.7.7", true}, Case{"10.7.8", false}}) {
         SCOPED_TRACE(c.version);
         Utility &u = startWithHost(c.version);
-        EXPECT_EQ(u.logicProFrameworkImagesPaths()[3].endsWith("/MAMixer.framework/Versions/A/Resources/Base.lproj"), c.base);
+        EXPECT_EQ(u.logicProFrameworkImagesPaths()[3].endsWith(
+                      "/MAMixer.framework/Versions/A/Resources/Base.lproj"),
+                  c.base);
         EXPECT_EQ(u.backupImagesFolderPaths()[3].endsWith("/MAMixerResources/Base.lproj"), c.base);
     }
 }
@@ -216,14 +222,17 @@ TEST(DefaultNodeColours, byVersionCode)
     const auto old = startWithHost("10.6.3").defaultImageNodeColors();
     ASSERT_TRUE(old);
     EXPECT_EQ(old->size(), 2);
-    EXPECT_EQ(old->value("AssetSets:Windows:Mixer:channel strip Components:Fader:Level Indicators - Vu meter:vu meter "
-                         "background"),
-              PlistValue("sRGBColor:{0,0,0,35}"));
+    EXPECT_EQ(
+        old->value(
+            "AssetSets:Windows:Mixer:channel strip Components:Fader:Level Indicators - Vu meter:vu meter "
+            "background"),
+        PlistValue("sRGBColor:{0,0,0,35}"));
 
     // Above 16 the shipped table is used; above 26 one entry is forced.
     const QString forced = "AudioPlugin.InputInstButtonDimTitleColor";
     EXPECT_FALSE(startWithHost("10.7.9").defaultImageNodeColors()->contains(forced));
-    EXPECT_EQ(startWithHost("10.8").defaultImageNodeColors()->value(forced), PlistValue("sRGBColor:{150,230,150,100}"));
+    EXPECT_EQ(startWithHost("10.8").defaultImageNodeColors()->value(forced),
+              PlistValue("sRGBColor:{150,230,150,100}"));
 }
 
 TEST(CustomImages, thirtySixNamesInOrder)
@@ -253,9 +262,12 @@ TEST(PathTables, applicationFoldersAre0755_underAGroupWritableUmask)
     const QString helper = u.getPluginHelperPath();
     ::umask(saved);
     EXPECT_TRUE(helper.startsWith(AS() + "/Tintora/Helper/V1/"));
-    for (const QString &folder : {AS() + "/Tintora/Helper", AS() + "/Tintora/Helper/V1", AS() + "/Tintora/Qorv/12.0.1"}) {
+    for (const QString &folder :
+         {AS() + "/Tintora/Helper", AS() + "/Tintora/Helper/V1", AS() + "/Tintora/Qorv/12.0.1"}) {
         SCOPED_TRACE(folder.toStdString());
-        struct stat st{};
+        struct stat st
+        {
+        };
         ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0755u);
     }

@@ -1,10 +1,8 @@
-#include "modelfixture.h"
-
 #include "colorizethemehelper.h"
+#include "modelfixture.h"
 #include "utility.h"
 
 #include <QFileInfo>
-
 #include <gtest/gtest.h>
 
 using namespace modeltest;
@@ -37,8 +35,10 @@ TEST(ShowNode, generativeCatalogueKeysFollowTheVersionCode)
         const char *keyPath;
         bool shown;
     } cases[] = {
-        {"11.0.0", "Asset_Car_GI.Colors.Pad", true},   {"10.8.1", "Asset_Car_GI.Colors.Pad", false},
-        {"10.8.1", "Asset_Car.Colors.Track", true},    {"10.5.0", "Asset_Car.Colors.Track", true},
+        {"11.0.0", "Asset_Car_GI.Colors.Pad", true},
+        {"10.8.1", "Asset_Car_GI.Colors.Pad", false},
+        {"10.8.1", "Asset_Car.Colors.Track", true},
+        {"10.5.0", "Asset_Car.Colors.Track", true},
         {"10.8.1", "AudioPlugin.useTrackColorAsStripBackground", true},
         {"10.8.1", "AudioPlugin.Mixer.useSharedFader?audio", true},
         {"10.8.1", "MAGUI.Colors.NotInTheHost", false},
@@ -51,7 +51,8 @@ TEST(ShowNode, generativeCatalogueKeysFollowTheVersionCode)
     }
     // The backup asset dictionary holding the key path shows it on any host.
     NSTreeNodeUtility::sharedInstance().setDictFromBackup(PlistDict{
-        {"MAGUI", PlistValue(PlistDict{{"Colors", PlistValue(PlistDict{{"Known", PlistValue("sRGBColor:{1,2,3,100}")}})}})}});
+        {"MAGUI", PlistValue(PlistDict{
+                      {"Colors", PlistValue(PlistDict{{"Known", PlistValue("sRGBColor:{1,2,3,100}")}})}})}});
     EXPECT_TRUE(NSTreeNodeUtility::sharedInstance().showNode(*keyNode({"MAGUI.Colors.Known"})));
 }
 
@@ -77,9 +78,9 @@ TEST(ShowNode, imageNodesNeedTheHostImageAndAReferenceCopy)
     };
     NSTreeNodeUtility &t = NSTreeNodeUtility::sharedInstance();
     EXPECT_TRUE(t.showNode(*image("own.png")));
-    EXPECT_TRUE(t.showNode(*image("sub.png")));       // through the substitute's reference copy
-    EXPECT_FALSE(t.showNode(*image("noref.png")));    // no reference copy at all
-    EXPECT_FALSE(t.showNode(*image("absent.png")));   // not in the host
+    EXPECT_TRUE(t.showNode(*image("sub.png")));          // through the substitute's reference copy
+    EXPECT_FALSE(t.showNode(*image("noref.png")));       // no reference copy at all
+    EXPECT_FALSE(t.showNode(*image("absent.png")));      // not in the host
     EXPECT_TRUE(t.showNode(*image("absent.png", true))); // its key paths decide
 }
 
@@ -111,9 +112,9 @@ TEST(GetAllColorsForTheme, collectsEveryLeafValueUnderEachKeyPath)
 {
     PlistDict twoPaths = leaf("A.one", PlistValue("sRGBColor:{1,1,1,100}"));
     twoPaths.insert("keyPaths", PlistValue(strings({"A.one", "A.alias"})));
-    const NSTreeNode::Ptr root = NSTreeNodeUtility::unflattenTree(group(
-        "root", {group("g", {twoPaths, leaf("A.two", PlistValue(3))}), leaf("A.empty"),
-                 leaf("A.one", PlistValue("sRGBColor:{2,2,2,100}"))}));
+    const NSTreeNode::Ptr root = NSTreeNodeUtility::unflattenTree(
+        group("root", {group("g", {twoPaths, leaf("A.two", PlistValue(3))}), leaf("A.empty"),
+                       leaf("A.one", PlistValue("sRGBColor:{2,2,2,100}"))}));
     ASSERT_TRUE(root);
     PlistDict colors;
     NSTreeNodeUtility::getAllColorsForTheme(root.get(), colors);
@@ -131,9 +132,11 @@ TEST(UseSharedTypes, readsTheBooleanLeafOfTheTrackType)
                        leaf("AudioPlugin.useSharedPanner?bus", PlistValue(true))}));
     ASSERT_TRUE(root);
     QString key;
-    EXPECT_TRUE(NSTreeNodeUtility::useSharedTypesWithRootNode(root.get(), "Images/channel_fader.svg", "audio", &key));
+    EXPECT_TRUE(
+        NSTreeNodeUtility::useSharedTypesWithRootNode(root.get(), "Images/channel_fader.svg", "audio", &key));
     EXPECT_EQ(key, QStringLiteral("AudioPlugin.useSharedFader?audio"));
-    EXPECT_FALSE(NSTreeNodeUtility::useSharedTypesWithRootNode(root.get(), "pan.svg", "audio", &key)); // 1, not a boolean
+    EXPECT_FALSE(NSTreeNodeUtility::useSharedTypesWithRootNode(root.get(), "pan.svg", "audio",
+                                                               &key)); // 1, not a boolean
     EXPECT_EQ(key, QStringLiteral("AudioPlugin.useSharedPanner?audio"));
     EXPECT_TRUE(NSTreeNodeUtility::useSharedTypesWithRootNode(root.get(), "pan.svg", "bus"));
     EXPECT_FALSE(NSTreeNodeUtility::useSharedTypesWithRootNode(root.get(), "pan.svg", "midi"));

@@ -150,9 +150,8 @@ TEST(VTNodeData, archiveRoundTripLeavesTheRecordInvisible)
     r->setIsHidden(true);
     r->setImage(redSquare());
     r->setTrackGridSettings(PlistDict{{"TracksBackgroundMode", PlistValue(1)}});
-    r->setPluginGroups(PluginGroupList{PluginGroup::initWithId(QUuid::createUuid(), "G",
-                                                               {"a", "b", "c", "d", "e", "f", "g"}, 3,
-                                                               {"0x1:0x2:0x3"})});
+    r->setPluginGroups(PluginGroupList{PluginGroup::initWithId(
+        QUuid::createUuid(), "G", {"a", "b", "c", "d", "e", "f", "g"}, 3, {"0x1:0x2:0x3"})});
 
     const PlistDict archive = r->encodeWithCoder();
     EXPECT_FALSE(archive.contains("isImageNodeContainPlistPath")); // false is not written
@@ -365,16 +364,15 @@ TEST(PluginGroup, styleTableAndItsDefaults)
 TEST(PluginGroup, dictionaryRoundTripKeepsEveryField)
 {
     const QUuid id = QUuid::createUuid();
-    const auto g =
-        PluginGroup::initWithId(id, "Reverbs",
-                                {.onColor = "sRGBColor:{1,1,1,100}",
-                                 .offColor = "sRGBColor:{2,2,2,100}",
-                                 .onTextColor = "c3",
-                                 .offTextColor = "",
-                                 .dimTextColor = "c5",
-                                 .onIconColor = "c6",
-                                 .offIconColor = "c7"},
-                                6, {"0x61756678:0x72766232:0x6170706C", "0x1:0x2:0x3"});
+    const auto g = PluginGroup::initWithId(id, "Reverbs",
+                                           {.onColor = "sRGBColor:{1,1,1,100}",
+                                            .offColor = "sRGBColor:{2,2,2,100}",
+                                            .onTextColor = "c3",
+                                            .offTextColor = "",
+                                            .dimTextColor = "c5",
+                                            .onIconColor = "c6",
+                                            .offIconColor = "c7"},
+                                           6, {"0x61756678:0x72766232:0x6170706C", "0x1:0x2:0x3"});
     const PlistDict d = g->toPlistDictionary();
     EXPECT_EQ(d.size(), 11);
     EXPECT_EQ(d.value("id"), PlistValue(id.toString(QUuid::WithoutBraces).toUpper()));

@@ -1,5 +1,4 @@
 #include "appdelegate.h"
-
 #include "foundation/standardpaths.h"
 #include "foundation/userdefaults.h"
 #include "testsupport/hostfixture.h"
@@ -8,7 +7,6 @@
 #include "utility.h"
 
 #include <QDir>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,9 +40,11 @@ TEST(Launch, firstLaunchIsSeenBeforeTheDefaultsAreRegistered)
     EXPECT_EQ(UserDefaults::standard().string("kLastSelectedTheme"), "Default");
     EXPECT_EQ(UserDefaults::standard().string("kLastSelectedThemeType"), "Theme");
     EXPECT_EQ(Utility::sharedInstance().getLogicProversion(), 33);
-    EXPECT_EQ(UserDefaults::standard().string("LogicProPath"), standardpaths::applications() + "/Logic Pro.app");
+    EXPECT_EQ(UserDefaults::standard().string("LogicProPath"),
+              standardpaths::applications() + "/Logic Pro.app");
     // The built-in themes are in the user's theme folder once start-up has run.
-    EXPECT_FALSE(QDir(Utility::sharedInstance().getThemeFolderPath()).entryList({"*.qorvt"}, QDir::Files).isEmpty());
+    EXPECT_FALSE(
+        QDir(Utility::sharedInstance().getThemeFolderPath()).entryList({"*.qorvt"}, QDir::Files).isEmpty());
 }
 
 TEST(Launch, aStoredLastThemeIsNotAFirstLaunch)

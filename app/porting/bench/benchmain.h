@@ -1,13 +1,11 @@
 #pragma once
 
+#include "foundation/memoryreuse.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include "foundation/memoryreuse.h"
-
 #include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <functional>
 
@@ -21,7 +19,8 @@ struct PortingBenchmarkHooks
     std::function<void()> finally;
 };
 
-inline int runPortingBenchmarks(int argc, char **argv, QTemporaryDir &root, const PortingBenchmarkHooks &hooks = {})
+inline int runPortingBenchmarks(int argc, char **argv, QTemporaryDir &root,
+                                const PortingBenchmarkHooks &hooks = {})
 {
     foundation::retainFreedMemory(); // as the application does
     setenv("HOME", QFile::encodeName(root.path()).constData(), 1);

@@ -15,9 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -98,7 +96,8 @@ QByteArray enlarged(const QByteArray &bytes, int scale)
     if (!file)
         return bytes;
     for (imagefile::Frame &frame : file->frames)
-        frame.image = frame.image.scaled(frame.image.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        frame.image =
+            frame.image.scaled(frame.image.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     return imagefile::encode(*file).value_or(bytes);
 }
 
@@ -142,7 +141,8 @@ void multiplyImages(const QStringList &imageFolders, Host &host)
     for (size_t i = 0; i < images.size(); ++i) {
         const QFileInfo &f = images[i].info;
         for (qint64 n = 1; n <= copies; ++n) {
-            QFile out(f.absolutePath() + "/" + f.completeBaseName() + "-copy" + QString::number(n) + "." + f.suffix());
+            QFile out(f.absolutePath() + "/" + f.completeBaseName() + "-copy" + QString::number(n) + "." +
+                      f.suffix());
             if (!out.open(QIODevice::WriteOnly) || out.write(scaled[i]) != scaled[i].size())
                 std::fprintf(stderr, "cannot write %s\n", qPrintable(out.fileName()));
         }
@@ -150,7 +150,10 @@ void multiplyImages(const QStringList &imageFolders, Host &host)
 }
 
 // The framework folder around a place's Resources folder (Versions/A/Resources).
-QString frameworkOf(const QString &resources) { return QDir::cleanPath(resources + "/../../.."); }
+QString frameworkOf(const QString &resources)
+{
+    return QDir::cleanPath(resources + "/../../..");
+}
 
 Host makeHost(bool large)
 {
@@ -213,7 +216,9 @@ bool copyFile(int fromDir, const char *name, int toDir, mode_t mode)
     const int in = ::openat(fromDir, name, O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
-    struct stat st{};
+    struct stat st
+    {
+    };
     const int out = ::fstat(in, &st) == 0
                         ? ::openat(toDir, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777)
                         : -1;
@@ -238,7 +243,9 @@ bool copyTree(int fromDir, int toDir)
     while (const dirent *e = ::readdir(dir)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
             continue;
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (::fstatat(fromDir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             ok = false;
             continue;
@@ -267,7 +274,9 @@ bool copyTree(int fromDir, int toDir)
 bool copyFolder(const QString &from, const QString &to)
 {
     const QByteArray src = QFile::encodeName(from), dst = QFile::encodeName(to);
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(src.constData(), &st) != 0 || ::mkdir(dst.constData(), st.st_mode & 07777) != 0)
         return false;
     const int in = ::open(src.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -297,7 +306,10 @@ int runProcess(const std::vector<std::string> &args)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string local(const QString &path) { return QFile::encodeName(path).toStdString(); }
+std::string local(const QString &path)
+{
+    return QFile::encodeName(path).toStdString();
+}
 
 void countBytes(benchmark::State &state, const Host &h)
 {
@@ -344,8 +356,8 @@ void BM_BackupProcess(benchmark::State &state)
 {
     const Host &h = host(int(state.range(0)));
     useHost(h.bundlePath); // for the backup folders to clear
-    const std::vector<std::string> args{local(QCoreApplication::applicationDirPath() + "/createbackup_driver"),
-                                        local(h.bundlePath)};
+    const std::vector<std::string> args{
+        local(QCoreApplication::applicationDirPath() + "/createbackup_driver"), local(h.bundlePath)};
     for (auto _ : state) {
         state.PauseTiming();
         removeBackups();
@@ -395,12 +407,13 @@ public:
             const char *name = size ? "large" : "small";
             const double backup = time("BM_CreateBackup", size), floor = time("BM_CopyFileRange", size);
             if (backup > 0 && floor > 0)
-                std::printf("%s host, in process: CreateBackup / copy_file_range copy %.2fx (target: within 1.2x)\n",
-                            name, backup / floor);
+                std::printf(
+                    "%s host, in process: CreateBackup / copy_file_range copy %.2fx (target: within 1.2x)\n",
+                    name, backup / floor);
             const double driver = time("BM_BackupProcess", size), cp = time("BM_CpArchiveProcess", size);
             if (driver > 0 && cp > 0)
-                std::printf("%s host, whole processes: backup driver / cp -a %.2fx (target: within 1.2x)\n", name,
-                            driver / cp);
+                std::printf("%s host, whole processes: backup driver / cp -a %.2fx (target: within 1.2x)\n",
+                            name, driver / cp);
         }
     }
 
@@ -427,5 +440,7 @@ int main(int argc, char **argv)
         host(0);
         host(1);
     };
-    return runPortingBenchmarks(argc, argv, root, {prepare, &reporter, [&] { reporter.printRatios(); }});
+    return runPortingBenchmarks(argc, argv, root, {prepare, &reporter, [&] {
+                                                       reporter.printRatios();
+                                                   }});
 }

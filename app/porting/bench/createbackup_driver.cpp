@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QString>
-
 #include <cstdio>
 
 int main(int argc, char **argv)

@@ -15,10 +15,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
-
-#include <benchmark/benchmark.h>
-
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -80,7 +78,8 @@ std::vector<Work> enlarged(int scale)
         if (!file)
             continue;
         for (imagefile::Frame &frame : file->frames)
-            frame.image = frame.image.scaled(frame.image.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            frame.image =
+                frame.image.scaled(frame.image.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         if (const std::optional<QByteArray> bytes = imagefile::encode(*file))
             list.push_back({item.name, *bytes, item.nodes});
     }
@@ -98,8 +97,7 @@ const std::vector<Work> &work(int scale)
     return it->second;
 }
 
-template <typename F>
-void runAll(int scale, int threads, F &&each)
+template<typename F> void runAll(int scale, int threads, F &&each)
 {
     const auto &items = work(scale);
     if (threads == 1) {
@@ -198,8 +196,8 @@ public:
 private:
     double time(const char *name, int scale, int threads) const
     {
-        const std::string base = std::string(name) + "/" + std::to_string(scale) + "/" + std::to_string(threads) +
-                                 "/real_time";
+        const std::string base =
+            std::string(name) + "/" + std::to_string(scale) + "/" + std::to_string(threads) + "/real_time";
         for (const std::string &key : {base + "_median", base})
             if (auto it = m_times.find(key); it != m_times.end())
                 return it->second;
@@ -219,5 +217,7 @@ int main(int argc, char **argv)
         for (const int scale : kScales)
             work(scale);
     };
-    return runPortingBenchmarks(argc, argv, root, {prepare, &reporter, [&] { reporter.printRatios(); }});
+    return runPortingBenchmarks(argc, argv, root, {prepare, &reporter, [&] {
+                                                       reporter.printRatios();
+                                                   }});
 }

@@ -1,17 +1,18 @@
-#include "portingfixture.h"
-
 #include "assetcarhelper.h"
 #include "assetcatalog/assetstorage.h"
 #include "assetcatalog/renditionrecord.h"
+#include "portingfixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace {
 
-QByteArray key(int n) { return QByteArray("key-") + QByteArray::number(n).rightJustified(3, '0'); }
+QByteArray key(int n)
+{
+    return QByteArray("key-") + QByteArray::number(n).rightJustified(3, '0');
+}
 
 QByteArray colorRecord(const char *name, std::vector<double> components, quint8 space = rendition::kSRGB,
                        QByteArray extension = {}, quint32 width = 0)
@@ -52,7 +53,10 @@ std::vector<QByteArray> readCatalogue(const QString &path)
     return out;
 }
 
-std::vector<double> components(const QByteArray &record) { return rendition::read(record)->components; }
+std::vector<double> components(const QByteArray &record)
+{
+    return rendition::read(record)->components;
+}
 
 } // namespace
 
@@ -61,14 +65,16 @@ TEST(AssetCar, rewritesNamedColourRenditionsOnly)
     QTemporaryDir dir;
     const QString car = dir.filePath("Assets.car");
     const std::vector<QByteArray> original{
-        colorRecord("Colors/First", {0.1, 0.1, 0.1, 1}, rendition::kSRGB, QByteArray(12, 'e'), 7), // the template
+        colorRecord("Colors/First", {0.1, 0.1, 0.1, 1}, rendition::kSRGB, QByteArray(12, 'e'),
+                    7), // the template
         colorRecord("Colors/TrackHeader/Background", {0, 0, 0, 1}),
         colorRecord("Colors/Wide", {0, 0, 0, 1}, rendition::kDisplayP3),
         colorRecord("Colors/GreyA", {0.5, 1}, rendition::kGrey, QByteArray(12, 'g')),
         colorRecord("Colors/GreyB", {0.25, 0.5}, rendition::kGrey),
         colorRecord("Colors/Untouched", {0.3, 0.3, 0.3, 1}),
         colorRecord("Colors/Odd", {1, 2, 3}),
-        *rendition::makeOther(rendition::kImageKind, rendition::kImageLayout, "Colors/TrackHeader/Background", "png"),
+        *rendition::makeOther(rendition::kImageKind, rendition::kImageLayout, "Colors/TrackHeader/Background",
+                              "png"),
     };
     writeCatalogue(car, original);
     const QHash<QString, Color> collection{
@@ -108,7 +114,8 @@ TEST(AssetCar, rewritesNamedColourRenditionsOnly)
     for (size_t i : {5u, 6u, 7u})
         EXPECT_EQ(after[i], original[i]) << i; // not named, a three-component record, an image
     auto storage = AssetStorage::open(car, assetcatalog::Mode::ReadOnly);
-    EXPECT_EQ(storage->openTree("FACETKEYS", assetcatalog::Mode::ReadOnly)->value("facet"), QByteArray("unchanged"));
+    EXPECT_EQ(storage->openTree("FACETKEYS", assetcatalog::Mode::ReadOnly)->value("facet"),
+              QByteArray("unchanged"));
 }
 
 TEST(AssetCar, greyBeforeAnyColourRenditionKeepsItsColour)
@@ -143,7 +150,8 @@ TEST(AssetCar, collectionIsSplitByCatalogueAndVersionCode)
         const char *version;
         bool resources, generative;
     };
-    for (const Case &c : {Case{"10.6.3", false, false}, Case{"10.8.1", true, false}, Case{"11.0.0", true, true}}) {
+    for (const Case &c :
+         {Case{"10.6.3", false, false}, Case{"10.8.1", true, false}, Case{"11.0.0", true, true}}) {
         SCOPED_TRACE(c.version);
         Utility &u = startWithHost(c.version);
         const QString liveRes = u.logicProFrameworkPaths()[0] + "/Assets.car";

@@ -1,10 +1,8 @@
-#include "portingfixture.h"
-
 #include "common/exchangepaths.h"
 #include "foundation/fileflags.h"
+#include "portingfixture.h"
 
 #include <QFile>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,9 +16,16 @@ PlistDict colors(const char *name, const char *value)
 void writeAssetLists(Utility &u, const QString &resources, bool withGeneratedPart = true)
 {
     const QStringList live = u.logicFrameworkAssetPlistPaths();
-    writePlist(live[0], PlistDict{{"AssetSets", PlistValue(PlistDict{{"Colors", PlistValue(PlistDict{
-                                                    {"GlobalTracks", PlistValue(PlistDict{{"Inspector_BG", PlistValue("sRGBColor:{1,2,3,100}")}})}})}})},
-                                  {"Version", PlistValue(3)}});
+    writePlist(
+        live[0],
+        PlistDict{
+            {"AssetSets",
+             PlistValue(PlistDict{
+                 {"Colors",
+                  PlistValue(PlistDict{
+                      {"GlobalTracks",
+                       PlistValue(PlistDict{{"Inspector_BG", PlistValue("sRGBColor:{1,2,3,100}")}})}})}})},
+            {"Version", PlistValue(3)}});
     writePlist(live[1], colors("Window", "sRGBColor:{5,5,5,100}"));
     if (QDir(QFileInfo(live[3]).path()).exists())
         writePlist(live[3], colors("Strip", "sRGBColor:{6,6,6,100}"));
@@ -39,12 +44,15 @@ TEST(AssetDictionary, combinesThePartsOfTheHost)
     Utility &u = startWithHost("12.0.1");
     writeAssetLists(u, resources);
     // A PluginHelper.plist of an earlier apply is never read: the bundle part starts from the default.
-    writePlist(exchange::pluginHelperFile(), PlistDict{{"auxStripBackgroundColor", PlistValue("sRGBColor:{9,9,9,100}")}});
+    writePlist(exchange::pluginHelperFile(),
+               PlistDict{{"auxStripBackgroundColor", PlistValue("sRGBColor:{9,9,9,100}")}});
 
     const auto d = u.GetAssetDictionary();
     ASSERT_TRUE(d);
-    EXPECT_EQ(d->keys(), (QStringList{"AssetSets", "Version", "MAGUI", "AudioPlugin", "MAMixer", "MAGInstrumentsUI"}));
-    EXPECT_EQ(u.objectAtKeyPath("AudioPlugin.auxStripBackgroundColor", *d), PlistValue("sRGBColor:{7,7,7,100}"));
+    EXPECT_EQ(d->keys(),
+              (QStringList{"AssetSets", "Version", "MAGUI", "AudioPlugin", "MAMixer", "MAGInstrumentsUI"}));
+    EXPECT_EQ(u.objectAtKeyPath("AudioPlugin.auxStripBackgroundColor", *d),
+              PlistValue("sRGBColor:{7,7,7,100}"));
     EXPECT_EQ(u.objectAtKeyPath("MAGInstrumentsUI.Colors.GI", *d), PlistValue("sRGBColor:{8,8,8,100}"));
 }
 
@@ -111,7 +119,9 @@ TEST(AssetDictionary, writtenBackPartByPartWithTheRootHoldingAssetSetsOnly)
     EXPECT_EQ(readPlist(live[2]).value("auxStripBackgroundColor"), PlistValue("sRGBColor:{7,7,7,100}"));
     EXPECT_EQ(readPlist(live[3]), d.value("MAMixer").toDict());
     // No temporary file is left beside a host file.
-    EXPECT_EQ(QDir(QFileInfo(live[1]).path()).entryList(QDir::Files | QDir::Hidden).filter(".tintora-tmp").size(), 0);
+    EXPECT_EQ(
+        QDir(QFileInfo(live[1]).path()).entryList(QDir::Files | QDir::Hidden).filter(".tintora-tmp").size(),
+        0);
 }
 
 TEST(AssetDictionary, supportedVersionsGrowPerHostWithoutDuplicates)
@@ -128,7 +138,8 @@ TEST(AssetDictionary, supportedVersionsGrowPerHostWithoutDuplicates)
     // A default file without the key: each apply lists only its own host.
     writePlist(resources + "/PluginHelper/PluginHelper.plist", PlistDict{{"x", PlistValue(1)}});
     Utility &u = startWithHost("12.0.1");
-    ASSERT_TRUE(u.UpdateAssetDictionary(PlistDict{{"AudioPlugin", PlistValue(readPlist(resources + "/PluginHelper/PluginHelper.plist"))}}));
+    ASSERT_TRUE(u.UpdateAssetDictionary(
+        PlistDict{{"AudioPlugin", PlistValue(readPlist(resources + "/PluginHelper/PluginHelper.plist"))}}));
     EXPECT_EQ(readPlist(exchange::pluginHelperFile()).value("supportedVersions"),
               PlistValue(PlistArray{PlistValue("12.0.1")}));
 }
@@ -151,7 +162,8 @@ TEST(AssetDictionary, defaultColourOfANode)
 {
     useScratchBundle();
     Utility &u = startWithHost("10.6.3");
-    EXPECT_EQ(u.defaultColorForNode("AssetSets:Windows:Mixer:channel strip Components:Fader:Fader knob & background:Volume Meter Background"),
+    EXPECT_EQ(u.defaultColorForNode("AssetSets:Windows:Mixer:channel strip Components:Fader:Fader knob & "
+                                    "background:Volume Meter Background"),
               QStringLiteral("sRGBColor:{0,0,0,35}"));
     EXPECT_FALSE(u.defaultColorForNode("Nothing"));
 }

@@ -1,15 +1,11 @@
-#include "portingfixture.h"
-
-#include "hostinstaller.h"
-
 #include "hostfiles.h"
+#include "hostinstaller.h"
+#include "portingfixture.h"
 
 #include <QDirIterator>
 #include <QFile>
-
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,7 +125,8 @@ TEST(BackupEndToEnd, restoreReturnsTheHostToItsShippedFiles)
             ASSERT_EQ(QFileInfo::exists(live), QFileInfo::exists(shipped)) << fw.toStdString();
             const QStringList files = filesBelow(shipped);
             for (const QString &file : files)
-                EXPECT_EQ(readFile(live + "/" + file), readFile(shipped + "/" + file)) << (fw + "/" + file).toStdString();
+                EXPECT_EQ(readFile(live + "/" + file), readFile(shipped + "/" + file))
+                    << (fw + "/" + file).toStdString();
             EXPECT_EQ(filesBelow(live), files) << fw.toStdString(); // the custom images are gone
         }
     }
@@ -160,8 +157,8 @@ TEST(BackupEndToEnd, backupKilledAnywhereStillRestoresTheShippedFiles)
                           {shippedFiles / 4, RLIM_INFINITY},
                           {shippedFiles / 2, RLIM_INFINITY},
                           {shippedFiles * 9 / 10, RLIM_INFINITY},
-                          {0, 0},    // the first file with any bytes
-                          {0, 200},  // a little way into the first larger file
+                          {0, 0},   // the first file with any bytes
+                          {0, 200}, // a little way into the first larger file
                           {0, 4000}};
     for (const Kill &k : kills) {
         SCOPED_TRACE(testing::Message() << "kill at " << k.atFiles << " files, size limit " << k.sizeLimit);

@@ -1,16 +1,13 @@
-#include "portingfixture.h"
-
 #include "assetcatalog/assetstorage.h"
 #include "common/exchangepaths.h"
 #include "foundation/fileflags.h"
 #include "foundation/userdefaults.h"
 #include "imagefile.h"
+#include "portingfixture.h"
 
 #include <QFile>
-
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 namespace {
@@ -99,11 +96,13 @@ TEST(Backup, firstRunCopiesWholeFrameworksLeavingOutTintorasOwnFiles)
     EXPECT_EQ(readFile(backup[0] + "/shipped.tif"), shipped("tif", 0));
     EXPECT_EQ(readFile(backup[0] + "/mixer_insert_audio_brackets.tif"), shipped("tif", 9));
     EXPECT_EQ(readFile(u.backupAssetPlistPaths()[1]), readFile(u.logicFrameworkAssetPlistPaths()[1]));
-    EXPECT_EQ(readFile(backup[1] + "/shipped.png"), shipped("png", 1)); // MAGUI's Base.lproj came with the framework
-    for (const QString &own : {backup[0] + "/mute_button_segmented_matte_active_sm.tif", backup[0] + "/mixer_insert_audio_3.tif",
-                               backup[0] + "/mixer_insert_audio_12@2x.tif",
-                               backup[0] + "/.MAResourcesMapping.plist.tintora-tmp-abc123",
-                               backup[3] + "/mixer_insert_instrument_input.tif"})
+    EXPECT_EQ(readFile(backup[1] + "/shipped.png"),
+              shipped("png", 1)); // MAGUI's Base.lproj came with the framework
+    for (const QString &own :
+         {backup[0] + "/mute_button_segmented_matte_active_sm.tif", backup[0] + "/mixer_insert_audio_3.tif",
+          backup[0] + "/mixer_insert_audio_12@2x.tif",
+          backup[0] + "/.MAResourcesMapping.plist.tintora-tmp-abc123",
+          backup[3] + "/mixer_insert_instrument_input.tif"})
         EXPECT_FALSE(QFileInfo::exists(own)) << own.toStdString();
     // The bundle's place is never backed up: its copy is the application's own.
     EXPECT_FALSE(QFileInfo::exists(u.backupResourceFolderPaths()[2] + "/shipped.tif"));
@@ -208,13 +207,15 @@ TEST(Restore, failedWriteLeavesTheOldFileWhole)
 TEST(Restore, gridPreferencesGoBackToTheUsersSavedValues)
 {
     Utility &u = startWithHost("12.0.1");
-    QDir(QFileInfo(u.backupResourceFolderPaths()[0]).absolutePath()).removeRecursively(); // no files to put back
+    QDir(QFileInfo(u.backupResourceFolderPaths()[0]).absolutePath())
+        .removeRecursively(); // no files to put back
     testsupport::writeHostPreferences({{"TracksBackgroundMode", PlistValue("1")}, {"Other", PlistValue(5)}});
     UserDefaults::standard().setObject("PianoRollColor", PlistValue(2));
     UserDefaults::standard().setObject(
-        "trackGridSettings", PlistValue(PlistDict{{"TracksBackgroundMode", PlistValue(2)},
-                                                  {"TracksGridAutomatic", PlistValue(false)},
-                                                  {"arrangeWorkspaceDarkColor", PlistValue("sRGBColor:{1,1,1,100}")}}));
+        "trackGridSettings",
+        PlistValue(PlistDict{{"TracksBackgroundMode", PlistValue(2)},
+                             {"TracksGridAutomatic", PlistValue(false)},
+                             {"arrangeWorkspaceDarkColor", PlistValue("sRGBColor:{1,1,1,100}")}}));
     EXPECT_TRUE(u.RestoreLogicState());
     const PlistDict host = readPlist(standardpaths::preferencesFile("com.apple.logic10"));
     EXPECT_EQ(host.value("PianoRollColor"), PlistValue(2));
@@ -252,9 +253,9 @@ TEST(ImagePaths, applicationCopiesPreferNewerFolders)
         const char *version, *name, *expected;
     };
     const Case cases[] = {
-        {"11.0.1", "both.tif", "11.0/both.tif"},   {"11.0.1", "mid.tif", "10.7.8/mid.tif"},
-        {"11.0.1", "none.tif", "10.7/none.tif"},   {"10.7.5", "both.tif", "10.7/both.tif"},
-        {"10.6.2", "both.tif", "10.3/both.tif"},   {"10.6.2", "MAMixer:a:b.tif", "10.3/MAMixer/a/b.tif"},
+        {"11.0.1", "both.tif", "11.0/both.tif"}, {"11.0.1", "mid.tif", "10.7.8/mid.tif"},
+        {"11.0.1", "none.tif", "10.7/none.tif"}, {"10.7.5", "both.tif", "10.7/both.tif"},
+        {"10.6.2", "both.tif", "10.3/both.tif"}, {"10.6.2", "MAMixer:a:b.tif", "10.3/MAMixer/a/b.tif"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.version) + " " + c.name);

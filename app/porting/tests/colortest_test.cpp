@@ -6,14 +6,16 @@ TEST(ColourTest, kindsReferencesPrefixesAndNumbers)
 {
     const PlistDict d{
         {"AssetSets",
-         PlistValue(PlistDict{{"Colors", PlistValue(PlistDict{
-                                             {"TrackHeader", PlistValue(PlistDict{{"Background", PlistValue("sRGBColor:{1,2,3,100}")},
-                                                                                  {"Bad", PlistValue("NotAColour")}})},
-                                             {"Self", PlistValue("AssetRef:Colors.Self")},
-                                             {"A", PlistValue("AssetRef:Colors.B")},
-                                             {"B", PlistValue("AssetRef:Colors.A#x")},
-                                             {"Chain", PlistValue("AssetRef:Colors.TrackHeader.Background")},
-                                         })}})},
+         PlistValue(PlistDict{
+             {"Colors",
+              PlistValue(PlistDict{
+                  {"TrackHeader", PlistValue(PlistDict{{"Background", PlistValue("sRGBColor:{1,2,3,100}")},
+                                                       {"Bad", PlistValue("NotAColour")}})},
+                  {"Self", PlistValue("AssetRef:Colors.Self")},
+                  {"A", PlistValue("AssetRef:Colors.B")},
+                  {"B", PlistValue("AssetRef:Colors.A#x")},
+                  {"Chain", PlistValue("AssetRef:Colors.TrackHeader.Background")},
+              })}})},
         {"MAMixer", PlistValue(PlistDict{})},
     };
     struct Case

@@ -1,11 +1,9 @@
+#include "editorbridge.h"
 #include "imagetestsupport.h"
 #include "portingfixture.h"
 
-#include "editorbridge.h"
-
 #include <QFile>
 #include <QFileInfo>
-
 #include <gtest/gtest.h>
 
 using namespace imagetest;
@@ -16,7 +14,10 @@ const QString kSource = QStringLiteral("sRGBColor:{10,20,30,100}");
 const QString kTarget = QStringLiteral("sRGBColor:{200,100,50,100}");
 const QColor kSourceColor(10, 20, 30);
 
-QByteArray png(QColor color, QSize size = {2, 2}) { return encode(imagefile::Type::Png, {filled(size, color)}); }
+QByteArray png(QColor color, QSize size = {2, 2})
+{
+    return encode(imagefile::Type::Png, {filled(size, color)});
+}
 
 void put(const QString &path, const QByteArray &bytes)
 {
@@ -32,7 +33,10 @@ QByteArray read(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QColor firstPixel(const QString &path) { return pixel(decode(read(path)).frames.front().image, 0, 0); }
+QColor firstPixel(const QString &path)
+{
+    return pixel(decode(read(path)).frames.front().image, 0, 0);
+}
 
 // A recorded 10.8.1 host, a scratch application bundle with the given tables, and a fresh helper.
 class Images : public ::testing::Test
@@ -50,8 +54,14 @@ protected:
         ColorizeThemeHelper::resetSharedInstanceForTesting();
     }
     QString reference(const QString &name) { return m_resources + QStringLiteral("/Images/10.7/") + name; }
-    QString live(const QString &name) { return Utility::sharedInstance().GetResourceImagePathForName(name).value(); }
-    QString backup(const QString &name) { return Utility::sharedInstance().GetBackupImagePathForName(name).value(); }
+    QString live(const QString &name)
+    {
+        return Utility::sharedInstance().GetResourceImagePathForName(name).value();
+    }
+    QString backup(const QString &name)
+    {
+        return Utility::sharedInstance().GetBackupImagePathForName(name).value();
+    }
 
     QString m_resources;
 };
@@ -66,7 +76,8 @@ public:
         requests.push_back(svgCollections);
         for (const auto &[path, entry] : svgCollections) {
             for (const PlistValue &name : entry.toDict().value(QStringLiteral("imageCollection")).toArray())
-                ColorizeThemeHelper::sharedInstance().writeSVGNSImage(name.toString(), filled({5, 5}, Qt::red), path);
+                ColorizeThemeHelper::sharedInstance().writeSVGNSImage(name.toString(),
+                                                                      filled({5, 5}, Qt::red), path);
         }
         completion();
     }
@@ -77,8 +88,8 @@ public:
 
 TEST_F(Images, updateImageDecisions)
 {
-    tables({{"ReferenceImageCollection", PlistValue(PlistDict{{"sub.png", PlistValue("marker.png")},
-                                                              {"none.png", PlistValue("")}})},
+    tables({{"ReferenceImageCollection",
+             PlistValue(PlistDict{{"sub.png", PlistValue("marker.png")}, {"none.png", PlistValue("")}})},
             {"specialBlendImageCollection", PlistValue(PlistArray{PlistValue("marker.png")})},
             {"SVGImages", PlistValue(PlistDict{{"svg.png", PlistValue("Panel")}})}});
     const QString custom = QStringLiteral("mute_button_segmented_matte_active_sm.tif");
@@ -97,7 +108,8 @@ TEST_F(Images, updateImageDecisions)
     const auto nodes = [&](const QString &image, const QString &colour, const QString &type = QString()) {
         return VTNodeList{node(image, kSource, colour, type, QStringLiteral("K.") + image)};
     };
-    const PlistDict defaults{{"K.plain.png", PlistValue(kSource)}, {"K.svg.png", PlistValue(kSource)},
+    const PlistDict defaults{{"K.plain.png", PlistValue(kSource)},
+                             {"K.svg.png", PlistValue(kSource)},
                              {"K." + custom, PlistValue(kSource)}};
     const PlistDict svgValues{{"Panel", PlistValue("dark")}};
     const auto &h = ColorizeThemeHelper::sharedInstance();
@@ -106,7 +118,8 @@ TEST_F(Images, updateImageDecisions)
     };
     const QColor recoloured = stored(200 / 255.0, 100 / 255.0, 50 / 255.0);
 
-    update(QStringLiteral("plain.png"), nodes(QStringLiteral("plain.png"), kSource)); // unchanged: backup back
+    update(QStringLiteral("plain.png"),
+           nodes(QStringLiteral("plain.png"), kSource)); // unchanged: backup back
     EXPECT_EQ(firstPixel(live(QStringLiteral("plain.png"))), QColor(Qt::black));
     update(QStringLiteral("plain.png"), nodes(QStringLiteral("plain.png"), kTarget));
     EXPECT_EQ(firstPixel(live(QStringLiteral("plain.png"))), recoloured);
@@ -123,7 +136,8 @@ TEST_F(Images, updateImageDecisions)
 
     // The substitute's copy and marker flag: (100,100,0) becomes the "on" colour times 0.9.
     update(QStringLiteral("sub.png"), nodes(QStringLiteral("sub.png"), kTarget, QStringLiteral("on")));
-    EXPECT_EQ(firstPixel(live(QStringLiteral("sub.png"))), stored(200 / 255.0 * 0.9, 100 / 255.0 * 0.9, 50 / 255.0 * 0.9));
+    EXPECT_EQ(firstPixel(live(QStringLiteral("sub.png"))),
+              stored(200 / 255.0 * 0.9, 100 / 255.0 * 0.9, 50 / 255.0 * 0.9));
     update(QStringLiteral("none.png"), nodes(QStringLiteral("none.png"), kTarget)); // empty substitute
     EXPECT_EQ(firstPixel(live(QStringLiteral("none.png"))), QColor(Qt::white));
 
@@ -156,11 +170,13 @@ TEST_F(Images, gradientIsDrawnInItsRoundedRectangle)
         bytes, nodes, QStringLiteral("2 3 40 12 90 4"), nullptr, {});
     const QImage image = decode(out.value()).frames.front().image;
     // Bottom-left origin: the rectangle spans rows 3..14 from the bottom, i.e. 5..16 from the top.
-    const auto fromBottom = [&](int x, int y) { return pixel(image, x, 19 - y); };
-    EXPECT_EQ(fromBottom(0, 0).alpha(), 0);  // outside: cleared
-    EXPECT_EQ(fromBottom(45, 8).alpha(), 0); // right of the rectangle
-    EXPECT_EQ(fromBottom(2, 3).alpha(), 0);  // the rounded corner
-    EXPECT_EQ(fromBottom(22, 3), stored(1, 0, 0)); // 90 degrees: colour 0 at the bottom
+    const auto fromBottom = [&](int x, int y) {
+        return pixel(image, x, 19 - y);
+    };
+    EXPECT_EQ(fromBottom(0, 0).alpha(), 0);         // outside: cleared
+    EXPECT_EQ(fromBottom(45, 8).alpha(), 0);        // right of the rectangle
+    EXPECT_EQ(fromBottom(2, 3).alpha(), 0);         // the rounded corner
+    EXPECT_EQ(fromBottom(22, 3), stored(1, 0, 0));  // 90 degrees: colour 0 at the bottom
     EXPECT_EQ(fromBottom(22, 14), stored(1, 1, 1)); // colour 3 at the top
     const QColor middle = fromBottom(22, 9);
     EXPECT_EQ(middle.alpha(), 255);
@@ -173,7 +189,8 @@ TEST_F(Images, gradientWithoutStopColoursGetsTheBackup)
     put(live(QStringLiteral("g.png")), png(Qt::white));
     put(backup(QStringLiteral("g.png")), png(Qt::black));
     put(reference(QStringLiteral("g.png")), png(kSourceColor));
-    const VTNodeList onlyOne{node(QStringLiteral("g.png"), kSource, kTarget, QString(), QStringLiteral("G.gradient.[0].color"))};
+    const VTNodeList onlyOne{
+        node(QStringLiteral("g.png"), kSource, kTarget, QString(), QStringLiteral("G.gradient.[0].color"))};
     ColorizeThemeHelper::sharedInstance().updateGradientImages(onlyOne, PlistDict(), nullptr, {});
     EXPECT_EQ(read(live(QStringLiteral("g.png"))), read(backup(QStringLiteral("g.png"))));
 }
@@ -203,12 +220,14 @@ TEST_F(Images, templatePathsStayInTheTemplatesFolder)
         EXPECT_EQ(ColorizeThemeHelper::svgTemplatePath(base, QLatin1String(c.keyPath), c.value),
                   base + QLatin1String(c.expected))
             << c.keyPath << " " << c.value.value_or("-").toStdString();
-    EXPECT_EQ(ColorizeThemeHelper::svgTemplatePath(base, QStringLiteral("../x"), QStringLiteral("dark")), QString());
+    EXPECT_EQ(ColorizeThemeHelper::svgTemplatePath(base, QStringLiteral("../x"), QStringLiteral("dark")),
+              QString());
 }
 
 TEST_F(Images, svgImagesShareATemplateAndAreWrittenAtReferenceSize)
 {
-    tables({{"SVGImages", PlistValue(PlistDict{{"a.png", PlistValue("Panel")}, {"b.png", PlistValue("Panel")}})}});
+    tables({{"SVGImages",
+             PlistValue(PlistDict{{"a.png", PlistValue("Panel")}, {"b.png", PlistValue("Panel")}})}});
     for (const QString name : {"a.png", "b.png"}) {
         put(live(name), png(Qt::white));
         put(backup(name), png(Qt::black));
@@ -244,11 +263,13 @@ TEST_F(Images, tablesFollowTheHostVersionCode)
     tables({{"gradientImageCollection", PlistValue(PlistDict{{"old.png", PlistValue("")}})},
             {"gradientImageCollection10_7", PlistValue(PlistDict{{"new.png", PlistValue("")}})},
             {"MultilayerImages_10_7", PlistValue(PlistArray{PlistValue("layers.tif")})}});
-    EXPECT_TRUE(ColorizeThemeHelper::sharedInstance().gradientImageCollection().contains(QStringLiteral("new.png")));
+    EXPECT_TRUE(
+        ColorizeThemeHelper::sharedInstance().gradientImageCollection().contains(QStringLiteral("new.png")));
     EXPECT_EQ(ColorizeThemeHelper::sharedInstance().multilayerImageCollection(), QStringList{"layers.tif"});
     startWithHost(QStringLiteral("10.6.2"));
     ColorizeThemeHelper::resetSharedInstanceForTesting();
-    EXPECT_TRUE(ColorizeThemeHelper::sharedInstance().gradientImageCollection().contains(QStringLiteral("old.png")));
+    EXPECT_TRUE(
+        ColorizeThemeHelper::sharedInstance().gradientImageCollection().contains(QStringLiteral("old.png")));
     EXPECT_TRUE(ColorizeThemeHelper::sharedInstance().multilayerImageCollection().isEmpty());
 }
 

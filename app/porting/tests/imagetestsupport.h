@@ -41,7 +41,10 @@ inline QByteArray encode(imagefile::Type type, std::vector<QImage> images)
     return imagefile::encode(file).value();
 }
 
-inline imagefile::File decode(const QByteArray &bytes) { return imagefile::decode(bytes).value(); }
+inline imagefile::File decode(const QByteArray &bytes)
+{
+    return imagefile::decode(bytes).value();
+}
 
 // Straight RGBA of one pixel.
 inline QColor pixel(const QImage &image, int x, int y)
@@ -53,7 +56,9 @@ inline QColor pixel(const QImage &image, int x, int y)
 inline QColor stored(double r, double g, double b, double a = 1.0)
 {
     const Color s = Color::calibrated(r, g, b, a).toSRGB().value();
-    const auto byte = [](double v) { return int(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
+    const auto byte = [](double v) {
+        return int(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+    };
     return QColor(byte(s.r), byte(s.g), byte(s.b), byte(a));
 }
 

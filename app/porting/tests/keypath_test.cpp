@@ -12,14 +12,16 @@ PlistDict combined()
         {"TrackHeader", PlistValue(PlistDict{{"GradientTop", PlistValue("sRGBColor:{10,20,30,100}")}})},
         {"Dotted.Name", PlistValue(PlistDict{{"Value", PlistValue("GrayColor:{12,100}")}})},
         {"SmartControlsInspector",
-         PlistValue(PlistDict{{"LayoutBackgroundGradient", PlistValue(PlistDict{{"gradient", PlistValue(gradient)}})}})},
+         PlistValue(PlistDict{
+             {"LayoutBackgroundGradient", PlistValue(PlistDict{{"gradient", PlistValue(gradient)}})}})},
         {"Hues", PlistValue(PlistDict{{"Red", PlistValue(PlistDict{{"BaseHue", PlistValue(0)}})},
                                       {"Green", PlistValue(PlistDict{{"BaseHue", PlistValue(120)}})},
                                       {"Full", PlistValue(PlistDict{{"BaseHue", PlistValue(360)}})}})},
     };
     return PlistDict{
         {"AssetSets", PlistValue(PlistDict{{"Colors", PlistValue(colors)}})},
-        {"MAGUI", PlistValue(PlistDict{{"Colors", PlistValue(PlistDict{{"Window", PlistValue("sRGBColor:{5,5,5,100}")}})}})},
+        {"MAGUI", PlistValue(PlistDict{
+                      {"Colors", PlistValue(PlistDict{{"Window", PlistValue("sRGBColor:{5,5,5,100}")}})}})},
         {"AudioPlugin", PlistValue(PlistDict{{"auxStripBackgroundColor", PlistValue("sRGBColor:{7,7,7,100}")},
                                              {"useSharedPanner?audio", PlistValue(true)}})},
     };
@@ -42,9 +44,12 @@ TEST(KeyPath, grammar)
         {"Colors.Window", std::nullopt}, // not under AssetSets
         {"ColorsDOTx", std::nullopt},
         {"Colors.DottedDOTName.Value", PlistValue("GrayColor:{12,100}")},
-        {"Colors.SmartControlsInspector.LayoutBackgroundGradient.gradient.[1].color", PlistValue("sRGBColor:{2,2,2,100}")},
-        {"Colors.SmartControlsInspector.LayoutBackgroundGradient.gradient.[ 1].color", PlistValue("sRGBColor:{2,2,2,100}")},
-        {"Colors.SmartControlsInspector.LayoutBackgroundGradient.gradient.[].color", PlistValue("sRGBColor:{1,1,1,100}")},
+        {"Colors.SmartControlsInspector.LayoutBackgroundGradient.gradient.[1].color",
+         PlistValue("sRGBColor:{2,2,2,100}")},
+        {"Colors.SmartControlsInspector.LayoutBackgroundGradient.gradient.[ 1].color",
+         PlistValue("sRGBColor:{2,2,2,100}")},
+        {"Colors.SmartControlsInspector.LayoutBackgroundGradient.gradient.[].color",
+         PlistValue("sRGBColor:{1,1,1,100}")},
         {"Colors.SmartControlsInspector.LayoutBackgroundGradient.gradient.[-1].color", std::nullopt},
         {"Colors.SmartControlsInspector.LayoutBackgroundGradient.gradient.[2].color", std::nullopt},
         {"Colors.TrackHeader.[0]", std::nullopt}, // an index into a dictionary
@@ -84,8 +89,9 @@ TEST(KeyPath, frameworkPartOfAKeyPath)
         const char *keyPath;
         int part;
     };
-    for (const Case &c : {Case{"Colors.X", -1}, Case{".X", 0}, Case{"MAGUI.Colors.X", 1}, Case{"AudioPlugin.x", 2},
-                          Case{"MAMixer.Colors.X", 3}, Case{"MAGInstrumentsUI.Colors.X", 4}, Case{"MAGUIx.Y", -1},
-                          Case{"Asset_Car.Colors.X", -1}})
+    for (const Case &c :
+         {Case{"Colors.X", -1}, Case{".X", 0}, Case{"MAGUI.Colors.X", 1}, Case{"AudioPlugin.x", 2},
+          Case{"MAMixer.Colors.X", 3}, Case{"MAGInstrumentsUI.Colors.X", 4}, Case{"MAGUIx.Y", -1},
+          Case{"Asset_Car.Colors.X", -1}})
         EXPECT_EQ(u.logicProFrameworkType(QLatin1String(c.keyPath)), c.part) << c.keyPath;
 }

@@ -1,5 +1,5 @@
-#include "imagetestsupport.h"
 #include "hsv.h"
+#include "imagetestsupport.h"
 #include "mynsbitmapimagerep.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@ QImage recolour(const QImage &source, const VTNodeList &nodes, const std::option
                 bool markers = false, const std::optional<PlistArray> &alphas = std::nullopt)
 {
     const QByteArray bytes = encode(imagefile::Type::Png, {source});
-    const auto out = ColorizeThemeHelper::sharedInstance().applyTransformation(bytes, nodes, params, kImage, markers,
-                                                                               alphas, std::nullopt, nullptr, {});
+    const auto out = ColorizeThemeHelper::sharedInstance().applyTransformation(
+        bytes, nodes, params, kImage, markers, alphas, std::nullopt, nullptr, {});
     return decode(out.value()).frames.front().image;
 }
 
@@ -33,9 +33,21 @@ TEST(PixelReader, readsEveryLayoutAsStraightRGBA)
     } cases[] = {
         {"premultiplied, alpha last", {120, 60, 0, 128}, 0, true, {239, 120, 0, 128}},
         {"premultiplied, alpha 0", {120, 60, 9, 0}, 0, true, {0, 0, 0, 0}},
-        {"straight, alpha last", {120, 60, 0, 128}, MyNSBitmapImageRep::AlphaNonpremultiplied, true, {120, 60, 0, 128}},
-        {"straight, alpha first", {128, 120, 60, 0}, MyNSBitmapImageRep::AlphaNonpremultiplied | MyNSBitmapImageRep::AlphaFirst, true, {120, 60, 0, 128}},
-        {"premultiplied, alpha first", {128, 120, 60, 0}, MyNSBitmapImageRep::AlphaFirst, true, {239, 120, 0, 128}},
+        {"straight, alpha last",
+         {120, 60, 0, 128},
+         MyNSBitmapImageRep::AlphaNonpremultiplied,
+         true,
+         {120, 60, 0, 128}},
+        {"straight, alpha first",
+         {128, 120, 60, 0},
+         MyNSBitmapImageRep::AlphaNonpremultiplied | MyNSBitmapImageRep::AlphaFirst,
+         true,
+         {120, 60, 0, 128}},
+        {"premultiplied, alpha first",
+         {128, 120, 60, 0},
+         MyNSBitmapImageRep::AlphaFirst,
+         true,
+         {239, 120, 0, 128}},
         {"no alpha", {1, 2, 3, 4}, 0, false, {1, 2, 3, 255}},
     };
     for (const Case &c : cases) {
@@ -75,7 +87,9 @@ TEST(Hsv, keepsTheHostsEdgeBehaviour)
 
 TEST(CompareHueValue, marginsAreNotTakenAroundTheCircle)
 {
-    const auto c = [](int r, int g, int b) { return Color::calibrated(r / 255.0, g / 255.0, b / 255.0); };
+    const auto c = [](int r, int g, int b) {
+        return Color::calibrated(r / 255.0, g / 255.0, b / 255.0);
+    };
     struct Case
     {
         const char *what;
@@ -97,7 +111,8 @@ TEST(CompareHueValue, marginsAreNotTakenAroundTheCircle)
     RGBtoHSV(0, 155, 8, &h, &s, &v);
     ASSERT_NEAR(h * 360, 123.1, 0.01);
     for (const Case &k : cases)
-        EXPECT_EQ(ColorizeThemeHelper::CompareHueValue(k.color, k.r, k.g, k.b, k.hue, k.brightness), k.matches)
+        EXPECT_EQ(ColorizeThemeHelper::CompareHueValue(k.color, k.r, k.g, k.b, k.hue, k.brightness),
+                  k.matches)
             << k.what;
 }
 
@@ -105,23 +120,23 @@ TEST(GetNewBlendColor, shiftsWithinTheMargins)
 {
     const Color target = Color::calibrated(0, 0, 200 / 255.0, 0.5);
     // dv = 255: the target's value is kept.
-    Color c = ColorizeThemeHelper::GetNewBlendColor(Color::calibrated(1, 0, 0), target, 0, 0, 0, 255, 255, 255,
-                                                    std::nullopt, false);
+    Color c = ColorizeThemeHelper::GetNewBlendColor(Color::calibrated(1, 0, 0), target, 0, 0, 0, 255, 255,
+                                                    255, std::nullopt, false);
     EXPECT_NEAR(c.b * 255, 200, 0.01);
     EXPECT_NEAR(c.a, 0.5, 1e-9);
     // dv = 40 with a largest shift of 25: brighter by 25 only.
-    c = ColorizeThemeHelper::GetNewBlendColor(Color::calibrated(0, 0, 100 / 255.0), target, 0, 0, 60, 255, 25, 255,
-                                              std::nullopt, false);
+    c = ColorizeThemeHelper::GetNewBlendColor(Color::calibrated(0, 0, 100 / 255.0), target, 0, 0, 60, 255, 25,
+                                              255, std::nullopt, false);
     EXPECT_NEAR(c.b * 255, 175, 0.01);
     // Hue margin 0 keeps the target's hue for a pixel of another hue.
-    c = ColorizeThemeHelper::GetNewBlendColor(Color::calibrated(1, 0, 0), Color::calibrated(0, 1, 0), 255, 128, 0,
-                                              255, 255, 0, std::nullopt, false);
+    c = ColorizeThemeHelper::GetNewBlendColor(Color::calibrated(1, 0, 0), Color::calibrated(0, 1, 0), 255,
+                                              128, 0, 255, 255, 0, std::nullopt, false);
     float h, s, v;
     RGBtoHSV(float(c.r * 255), float(c.g * 255), float(c.b * 255), &h, &s, &v);
     EXPECT_NEAR(h, 1.0 / 3.0, 1e-4);
     // With an alpha-table value: the target's own colour; opaque pixel and table alpha 1 -> target alpha.
-    c = ColorizeThemeHelper::GetNewBlendColor(Color::calibrated(1, 0, 0), target, 200, 0, 0, 255, 255, 255, 1.0f,
-                                              false);
+    c = ColorizeThemeHelper::GetNewBlendColor(Color::calibrated(1, 0, 0), target, 200, 0, 0, 255, 255, 255,
+                                              1.0f, false);
     EXPECT_EQ(c, Color::calibrated(0, 0, 200 / 255.0, 0.5));
 }
 
@@ -167,16 +182,27 @@ TEST(ApplyTransformation, markersAreTriedOncePerPixel)
         VTNodeList nodes;
         QColor expected;
     } cases[] = {
-        {"on shade 0.9", QColor(100, 100, 0), true,
+        {"on shade 0.9",
+         QColor(100, 100, 0),
+         true,
          {node(kImage, QStringLiteral("sRGBColor:{1,1,1,100}"), on, QStringLiteral("on"))},
          stored(200 / 255.0 * 0.9, 100 / 255.0 * 0.9, 50 / 255.0 * 0.9)},
-        {"no flag", QColor(100, 100, 0), false,
-         {node(kImage, QStringLiteral("sRGBColor:{1,1,1,100}"), on, QStringLiteral("on"))}, QColor(100, 100, 0)},
-        {"mix without previous", QColor(51, 0, 51), true,
-         {node(kImage, QStringLiteral("sRGBColor:{1,1,1,100}"), on, QStringLiteral("symbol"))}, QColor(51, 0, 51)},
-        {"marker before source 2", QColor(100, 100, 0), true,
+        {"no flag",
+         QColor(100, 100, 0),
+         false,
+         {node(kImage, QStringLiteral("sRGBColor:{1,1,1,100}"), on, QStringLiteral("on"))},
+         QColor(100, 100, 0)},
+        {"mix without previous",
+         QColor(51, 0, 51),
+         true,
+         {node(kImage, QStringLiteral("sRGBColor:{1,1,1,100}"), on, QStringLiteral("symbol"))},
+         QColor(51, 0, 51)},
+        {"marker before source 2",
+         QColor(100, 100, 0),
+         true,
          {node(kImage, QStringLiteral("sRGBColor:{1,1,1,100}"), on, QStringLiteral("on")),
-          node(kImage, QStringLiteral("sRGBColor:{100,100,0,100}"), QStringLiteral("sRGBColor:{0,0,255,100}"))},
+          node(kImage, QStringLiteral("sRGBColor:{100,100,0,100}"),
+               QStringLiteral("sRGBColor:{0,0,255,100}"))},
          stored(200 / 255.0 * 0.9, 100 / 255.0 * 0.9, 50 / 255.0 * 0.9)},
     };
     for (const Case &c : cases) {
@@ -240,7 +266,8 @@ TEST(ApplyTransformation, rectangleClaimsItsPixels)
     const QString a = QStringLiteral("sRGBColor:{255,0,0,100}");
     const QString b = QStringLiteral("sRGBColor:{0,0,255,100}");
     QImage image = filled({4, 1}, QColor(0, 0, 255));
-    const PlistDict params{{"RectToSourceColorCollection", PlistValue(PlistDict{{"0 0 2 1", PlistValue(a)}})}};
+    const PlistDict params{
+        {"RectToSourceColorCollection", PlistValue(PlistDict{{"0 0 2 1", PlistValue(a)}})}};
     const QImage out = recolour(image,
                                 {node(kImage, a, QStringLiteral("sRGBColor:{0,255,0,100}")),
                                  node(kImage, b, QStringLiteral("sRGBColor:{0,255,0,100}"))},
@@ -273,7 +300,7 @@ TEST(ApplyTransformation, multiLayerFileBecomesOneImage)
     const imagefile::File file = decode(out.value());
     ASSERT_EQ(file.frames.size(), 1u);
     EXPECT_EQ(pixel(file.frames[0].image, 0, 0).green(), pixel(file.frames[0].image, 1, 0).green());
-    EXPECT_GT(pixel(file.frames[0].image, 0, 0).green(), 200); // layers 0 and 1: recoloured
+    EXPECT_GT(pixel(file.frames[0].image, 0, 0).green(), 200);       // layers 0 and 1: recoloured
     EXPECT_EQ(pixel(file.frames[0].image, 2, 0), QColor(255, 0, 0)); // layer 2: claimed by its own rectangle
 }
 
@@ -288,7 +315,8 @@ TEST(ImageFile, tiffWithTwoImagesKeepsBothAndTheirProperties)
     imagefile::Properties second;
     second.xResolution = second.yResolution = 144;
     second.samplesPerPixel = 3;
-    file.frames.push_back({filled({4, 4}, QColor(10, 20, 30, 255), QImage::Format_RGBA8888_Premultiplied), first});
+    file.frames.push_back(
+        {filled({4, 4}, QColor(10, 20, 30, 255), QImage::Format_RGBA8888_Premultiplied), first});
     file.frames.push_back({filled({8, 8}, QColor(40, 50, 60), QImage::Format_RGB888), second});
     const QString green = QStringLiteral("sRGBColor:{10,20,30,100}");
     const auto out = ColorizeThemeHelper::sharedInstance().applyTransformation(
@@ -312,7 +340,6 @@ TEST(ImageFile, undecodableBytesGiveNoResult)
 {
     EXPECT_FALSE(imagefile::decode(QByteArray("not an image")));
     EXPECT_FALSE(imagefile::decode(QByteArray("II*\0garbage", 11)));
-    EXPECT_FALSE(ColorizeThemeHelper::sharedInstance().applyTransformation(QByteArray("x"), {}, std::nullopt, kImage,
-                                                                          false, std::nullopt, std::nullopt, nullptr,
-                                                                          {}));
+    EXPECT_FALSE(ColorizeThemeHelper::sharedInstance().applyTransformation(
+        QByteArray("x"), {}, std::nullopt, kImage, false, std::nullopt, std::nullopt, nullptr, {}));
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "foundation/plistio.h"
-#include "foundation/standardpaths.h"
-#include "testsupport/hostfixture.h"
 #include "colorizethemehelper.h"
 #include "colorlistutility.h"
+#include "foundation/plistio.h"
+#include "foundation/standardpaths.h"
 #include "nstreenodeutility.h"
+#include "testsupport/hostfixture.h"
 #include "testsupport/testisolation.h"
 #include "utility.h"
 
@@ -39,9 +39,15 @@ inline Utility &startWithHost(const QString &version)
     return recordHost(testsupport::makeHostBundle(standardpaths::applications(), version));
 }
 
-inline void writePlist(const QString &path, const PlistDict &dict) { plist::writeFile(path, PlistValue(dict)); }
+inline void writePlist(const QString &path, const PlistDict &dict)
+{
+    plist::writeFile(path, PlistValue(dict));
+}
 
-inline PlistDict readPlist(const QString &path) { return plist::readDictionaryFile(path).value_or(PlistDict()); }
+inline PlistDict readPlist(const QString &path)
+{
+    return plist::readDictionaryFile(path).value_or(PlistDict());
+}
 
 // Points the process at a bundle of its own, so a test can give the application resources of its
 // choosing without touching the shared build. Call first thing in a test.

@@ -1,16 +1,13 @@
 // A built-in theme's images written into a generated host: the images whose nodes the theme
 // changes carry the theme's colours afterwards, the others are the host's own again.
+#include "hostinstaller.h"
 #include "imagetestsupport.h"
+#include "nstreenodeutility.h"
 #include "portingfixture.h"
 
-#include "hostinstaller.h"
-#include "nstreenodeutility.h"
-
 #include <QFile>
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 using namespace imagetest;
 
@@ -89,7 +86,8 @@ TEST(RecolourEndToEnd, aBuiltInThemesImagesCarryItsColoursInTheHost)
     NSTreeNodeUtility &trees = NSTreeNodeUtility::sharedInstance();
     const PlistDict backupDict = u.GetAssetDictionary().value();
     trees.setDictFromBackup(backupDict);
-    const NSTreeNode::Ptr theme = trees.treeFromTheme(NSTreeNodeUtility::builtInThemeFolder() + "/Ocean.qorvt");
+    const NSTreeNode::Ptr theme =
+        trees.treeFromTheme(NSTreeNodeUtility::builtInThemeFolder() + "/Ocean.qorvt");
     ASSERT_TRUE(theme);
     const NSTreeNode::Ptr defaultTree = trees.defaultTree();
     ASSERT_TRUE(defaultTree);
@@ -123,7 +121,8 @@ TEST(RecolourEndToEnd, aBuiltInThemesImagesCarryItsColoursInTheHost)
         const QSet<QRgb> present = colorsOf(decode(now).frames.front().image);
         bool carries = false;
         for (const auto &n : nodes) {
-            const auto target = NSTreeNodeUtility::colorForKey(n->colorNameRef(), backupDict, theme.get(), false);
+            const auto target =
+                NSTreeNodeUtility::colorForKey(n->colorNameRef(), backupDict, theme.get(), false);
             if (!target)
                 continue;
             const Color s = target->toSRGB().value_or(*target);
@@ -137,7 +136,8 @@ TEST(RecolourEndToEnd, aBuiltInThemesImagesCarryItsColoursInTheHost)
 
     // The built-in theme changes the mute buttons' colours, so the marker image is rewritten.
     const QString mute = QStringLiteral("mute_button_segmented_matte_sm.tif");
-    const auto it = std::find_if(images.begin(), images.end(), [&](const auto &e) { return e.first == mute; });
+    const auto it =
+        std::find_if(images.begin(), images.end(), [&](const auto &e) { return e.first == mute; });
     ASSERT_NE(it, images.end());
     EXPECT_NE(readFile(u.GetResourceImagePathForName(mute).value()),
               readFile(u.GetBackupImagePathForName(mute).value()));

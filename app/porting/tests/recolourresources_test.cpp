@@ -1,16 +1,14 @@
 // The generated recolouring tables and reference images of the built application against the
 // default tree and generated stand-in hosts: every image node is covered, and every way of
 // recolouring is taken by at least one real image.
-#include "imagetestsupport.h"
-#include "portingfixture.h"
-
 #include "editorbridge.h"
 #include "hostinstaller.h"
+#include "imagetestsupport.h"
+#include "portingfixture.h"
 #include "vocabulary/vocabulary.h"
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <gtest/gtest.h>
 
 using namespace imagetest;
@@ -25,7 +23,10 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool exists(const std::optional<QString> &path) { return path && QFileInfo::exists(*path); }
+bool exists(const std::optional<QString> &path)
+{
+    return path && QFileInfo::exists(*path);
+}
 
 // A theme colour unlike any the host draws, different per node so that nodes stay apart.
 QString themeColor(int index)
@@ -142,12 +143,13 @@ TEST_P(RecolourResources, everyWayOfRecolouringIsTakenByARealImage)
         const PlistValue &blend = helper.newBlendImageCollection().value(refName);
         const std::optional<PlistDict> params = blend.isDict() ? std::optional(blend.toDict()) : std::nullopt;
         const PlistValue alphas = helper.ignoreImageAlphaCollection().value(refName);
-        const std::optional<PlistArray> alphaList = alphas.isArray() ? std::optional(alphas.toArray()) : std::nullopt;
+        const std::optional<PlistArray> alphaList =
+            alphas.isArray() ? std::optional(alphas.toArray()) : std::nullopt;
         const bool markers = helper.specialBlendImageCollection().contains(refName);
         const bool layered = helper.multilayerImageCollection().contains(refName);
         const std::optional<QString> refArg = refName == imageName ? std::nullopt : std::optional(refName);
-        const auto after = layered ? helper.applyTransformationToMultiLayerImages(before, nodes, params, imageName,
-                                                                                  alphaList, refArg, nullptr, {})
+        const auto after = layered ? helper.applyTransformationToMultiLayerImages(
+                                         before, nodes, params, imageName, alphaList, refArg, nullptr, {})
                                    : helper.applyTransformation(before, nodes, params, imageName, markers,
                                                                 alphaList, refArg, nullptr, {});
         ASSERT_TRUE(after) << imageName.toStdString();
@@ -174,7 +176,8 @@ TEST_P(RecolourResources, everyWayOfRecolouringIsTakenByARealImage)
             EXPECT_TRUE(changedIn(QRect(0, a.height() - 1, a.width(), 1)));
             taken.insert(QStringLiteral("markers"));
         } else if (params && params->contains(QStringLiteral("RectToSourceColorCollection"))) {
-            for (const auto &[key, color] : params->value(QStringLiteral("RectToSourceColorCollection")).toDict()) {
+            for (const auto &[key, color] :
+                 params->value(QStringLiteral("RectToSourceColorCollection")).toDict()) {
                 const QStringList n = key.split(QLatin1Char(' '));
                 EXPECT_TRUE(changedIn(QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt())))
                     << key.toStdString();
@@ -196,13 +199,14 @@ TEST_P(RecolourResources, everyWayOfRecolouringIsTakenByARealImage)
     int index = 0;
     for (const VocabularyNode *leaf : Vocabulary::builtIn().leaves()) {
         if (leaf->firstKeyPath().contains(QLatin1String("gradient.[")))
-            gradientNodes.push_back(node(QString(), QString(), themeColor(index++), QString(), leaf->firstKeyPath()));
+            gradientNodes.push_back(
+                node(QString(), QString(), themeColor(index++), QString(), leaf->firstKeyPath()));
     }
     for (const auto &[imageName, value] : helper.gradientImageCollection()) {
         const auto ref = reference(imageName);
         ASSERT_TRUE(ref) << imageName.toStdString();
-        const auto after = helper.applyGradientTransformation(readFile(ref->first), gradientNodes, value.toString(),
-                                                              nullptr, {});
+        const auto after = helper.applyGradientTransformation(readFile(ref->first), gradientNodes,
+                                                              value.toString(), nullptr, {});
         ASSERT_TRUE(after) << imageName.toStdString();
         const QImage b = decode(*after).frames.front().image;
         bool painted = false;
@@ -227,7 +231,9 @@ TEST_P(RecolourResources, everyWayOfRecolouringIsTakenByARealImage)
 
     QStringList expected = {"exact replacement", "markers", "node colours", "alpha list", "gradients"};
     if (from107)
-        expected << "rectangles" << "multi-layer" << "templates";
+        expected << "rectangles"
+                 << "multi-layer"
+                 << "templates";
     for (const QString &way : expected)
         EXPECT_TRUE(taken.contains(way)) << way.toStdString();
 }

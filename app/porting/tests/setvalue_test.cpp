@@ -1,8 +1,7 @@
-#include "portingfixture.h"
-
 #include "colorizethemehelper.h"
 #include "common/keypath.h"
 #include "foundation/userdefaults.h"
+#include "portingfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +18,15 @@ PlistDict hostDictionary()
         {"Number", PlistValue(3)},
         {"Ref", PlistValue("sRGBColor:{9,8,7,100}")},
         {"Hue", PlistValue(PlistDict{{"BaseHue", PlistValue(0)}})},
-        {"List", PlistValue(PlistArray{PlistValue("sRGBColor:{0,0,0,100}"), PlistValue("sRGBColor:{0,0,0,100}")})},
+        {"List",
+         PlistValue(PlistArray{PlistValue("sRGBColor:{0,0,0,100}"), PlistValue("sRGBColor:{0,0,0,100}")})},
     };
     return PlistDict{
         {"AssetSets", PlistValue(PlistDict{{"Colors", PlistValue(colors)}})},
-        {"MAGUI", PlistValue(PlistDict{{"Colors", PlistValue(PlistDict{{"Window", PlistValue("sRGBColor:{0,0,0,100}")}})}})},
-        {"MAMixer", PlistValue(PlistDict{{"Colors", PlistValue(PlistDict{{"Strip", PlistValue("sRGBColor:{0,0,0,100}")}})}})},
+        {"MAGUI", PlistValue(PlistDict{
+                      {"Colors", PlistValue(PlistDict{{"Window", PlistValue("sRGBColor:{0,0,0,100}")}})}})},
+        {"MAMixer", PlistValue(PlistDict{
+                        {"Colors", PlistValue(PlistDict{{"Strip", PlistValue("sRGBColor:{0,0,0,100}")}})}})},
     };
 }
 
@@ -43,7 +45,8 @@ TEST(SetValueForKeyPath, writesInTheHostsKindOfValue)
     const Case cases[] = {
         {"Colors.Plain", PlistValue("sRGBColor:{255,0,0,100}"), false, PlistValue("sRGBColor:{255,0,0,100}")},
         {"Colors.Gray", PlistValue("sRGBColor:{255,0,0,100}"), false, PlistValue("sRGBColor:{255,0,0,100}")},
-        {"Colors.Byte", PlistValue("sRGBColor:{255,0,0,50}"), false, PlistValue("sRGBByteColor:{255,0,0,128}")},
+        {"Colors.Byte", PlistValue("sRGBColor:{255,0,0,50}"), false,
+         PlistValue("sRGBByteColor:{255,0,0,128}")},
         {"Colors.Symbol", PlistValue("sRGBColor:{255,0,0,100}"), false,
          PlistValue("SystemSymbolRGBImage:{gear,13.000,1,2,1.000,0.000,0.000}")},
         {"Colors.Plain", PlistValue("AssetRef:Colors.Ref"), false, PlistValue("sRGBColor:{9,8,7,100}")},
@@ -51,22 +54,26 @@ TEST(SetValueForKeyPath, writesInTheHostsKindOfValue)
         {"Colors.List.[1]", PlistValue("sRGBColor:{1,2,3,100}"), false, PlistValue("sRGBColor:{1,2,3,100}")},
         {"Colors.List.[2]", PlistValue("sRGBColor:{1,2,3,100}"), true, std::nullopt},
         {"Colors.Broken", PlistValue("sRGBColor:{1,2,3,100}"), false, std::nullopt}, // not a host colour
-        {"Colors.Number", PlistValue("sRGBColor:{1,2,3,100}"), false, std::nullopt},  // another kind of value
+        {"Colors.Number", PlistValue("sRGBColor:{1,2,3,100}"), false, std::nullopt}, // another kind of value
         {"Colors.Number", PlistValue(7), false, PlistValue(7)},
         {"Colors.Missing", PlistValue("sRGBColor:{1,2,3,100}"), false, std::nullopt},
         {"Colors.Missing", PlistValue("sRGBColor:{1,2,3,100}"), true, PlistValue("sRGBColor:{1,2,3,100}")},
         {"Colors.NoSuchGroup.Missing", PlistValue("sRGBColor:{1,2,3,100}"), true, std::nullopt},
-        {"MAGUI.Colors.Window", PlistValue("sRGBColor:{1,2,3,100}"), true, std::nullopt}, // MAGUI only below 17
-        {"MAMixer.Colors.Strip", PlistValue("sRGBColor:{1,2,3,100}"), false, PlistValue("sRGBColor:{1,2,3,100}")},
+        {"MAGUI.Colors.Window", PlistValue("sRGBColor:{1,2,3,100}"), true,
+         std::nullopt}, // MAGUI only below 17
+        {"MAMixer.Colors.Strip", PlistValue("sRGBColor:{1,2,3,100}"), false,
+         PlistValue("sRGBColor:{1,2,3,100}")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.keyPath) + " " + c.value.debugText().toStdString());
         const PlistDict backup = hostDictionary();
         PlistDict d = hostDictionary();
         const auto before = u.objectAtKeyPath(QLatin1String(c.keyPath), d);
-        ColorizeThemeHelper::SetValueForKeyPath(QLatin1String(c.keyPath), c.value, d, backup, nullptr, c.force);
+        ColorizeThemeHelper::SetValueForKeyPath(QLatin1String(c.keyPath), c.value, d, backup, nullptr,
+                                                c.force);
         const auto after = QLatin1String(c.keyPath).endsWith(QLatin1String("BaseHue"))
-                               ? std::optional<PlistValue>(*keypath::find(QLatin1String(c.keyPath), d, {u.frameworkNamePrefixes(), 28}))
+                               ? std::optional<PlistValue>(*keypath::find(QLatin1String(c.keyPath), d,
+                                                                          {u.frameworkNamePrefixes(), 28}))
                                : u.objectAtKeyPath(QLatin1String(c.keyPath), d);
         EXPECT_EQ(after, c.expected ? c.expected : before);
         if (c.expected) {
@@ -134,8 +141,10 @@ TEST(SetValueForKeyPath, guiKeysOnlyForOldHosts)
 {
     Utility &u = startWithHost("10.6.3");
     PlistDict d = hostDictionary();
-    ColorizeThemeHelper::SetValueForKeyPath("MAGUI.Colors.Window", PlistValue("sRGBColor:{1,2,3,100}"), d, hostDictionary(), nullptr);
-    ColorizeThemeHelper::SetValueForKeyPath("MAMixer.Colors.Strip", PlistValue("sRGBColor:{1,2,3,100}"), d, hostDictionary(), nullptr);
+    ColorizeThemeHelper::SetValueForKeyPath("MAGUI.Colors.Window", PlistValue("sRGBColor:{1,2,3,100}"), d,
+                                            hostDictionary(), nullptr);
+    ColorizeThemeHelper::SetValueForKeyPath("MAMixer.Colors.Strip", PlistValue("sRGBColor:{1,2,3,100}"), d,
+                                            hostDictionary(), nullptr);
     EXPECT_EQ(u.objectAtKeyPath("MAGUI.Colors.Window", d), PlistValue("sRGBColor:{1,2,3,100}"));
     EXPECT_EQ(u.objectAtKeyPath("MAMixer.Colors.Strip", d), PlistValue("sRGBColor:{0,0,0,100}"));
 }
@@ -143,10 +152,12 @@ TEST(SetValueForKeyPath, guiKeysOnlyForOldHosts)
 TEST(TrackGridPreferences, anApplyWritesWorkspaceColoursAndTheBrightModeForADarkWorkspace)
 {
     startWithHost("12.0.1");
-    testsupport::writeHostPreferences({{"TracksBackgroundMode", PlistValue(1)}, {"PianoRollColor", PlistValue(2)}});
+    testsupport::writeHostPreferences(
+        {{"TracksBackgroundMode", PlistValue(1)}, {"PianoRollColor", PlistValue(2)}});
     AssetCarColorCollection collection;
-    PlistDict d{{"AudioPlugin", PlistValue(PlistDict{{"ArrangeWorkspaceColor", PlistValue("sRGBColor:{0,0,0,100}")},
-                                                     {"ArrangeWorkspaceBrightColor", PlistValue("sRGBColor:{0,0,0,100}")}})}};
+    PlistDict d{{"AudioPlugin", PlistValue(PlistDict{
+                                    {"ArrangeWorkspaceColor", PlistValue("sRGBColor:{0,0,0,100}")},
+                                    {"ArrangeWorkspaceBrightColor", PlistValue("sRGBColor:{0,0,0,100}")}})}};
     const PlistDict settings{{"TracksBackgroundMode", PlistValue(0)},
                              {"TracksGridAutomatic", PlistValue(false)},
                              {"arrangeWorkspaceDarkColor", PlistValue("sRGBColor:{20,20,20,100}")}};
@@ -156,10 +167,14 @@ TEST(TrackGridPreferences, anApplyWritesWorkspaceColoursAndTheBrightModeForADark
                                                      .dictionary = &d,
                                                      .backupDict = &d});
 
-    EXPECT_EQ(collection.value("Asset_Car.Colors/ArrangeWorkspaceColor"), Color::srgb(10 / 255.0, 20 / 255.0, 30 / 255.0, 1));
-    EXPECT_EQ(collection.value("Asset_Car.Colors/ArrangeWorkspaceBrightColor"), Color::srgb(20 / 255.0, 20 / 255.0, 20 / 255.0, 1));
-    EXPECT_EQ(d.value("AudioPlugin").toDict().value("ArrangeWorkspaceColor"), PlistValue("sRGBColor:{10,20,30,100}"));
-    EXPECT_EQ(d.value("AudioPlugin").toDict().value("ArrangeWorkspaceBrightColor"), PlistValue("sRGBColor:{20,20,20,100}"));
+    EXPECT_EQ(collection.value("Asset_Car.Colors/ArrangeWorkspaceColor"),
+              Color::srgb(10 / 255.0, 20 / 255.0, 30 / 255.0, 1));
+    EXPECT_EQ(collection.value("Asset_Car.Colors/ArrangeWorkspaceBrightColor"),
+              Color::srgb(20 / 255.0, 20 / 255.0, 20 / 255.0, 1));
+    EXPECT_EQ(d.value("AudioPlugin").toDict().value("ArrangeWorkspaceColor"),
+              PlistValue("sRGBColor:{10,20,30,100}"));
+    EXPECT_EQ(d.value("AudioPlugin").toDict().value("ArrangeWorkspaceBrightColor"),
+              PlistValue("sRGBColor:{20,20,20,100}"));
     const PlistDict host = readPlist(standardpaths::preferencesFile("com.apple.logic10"));
     EXPECT_EQ(host.value("TracksBackgroundMode"), PlistValue("1"));
     EXPECT_EQ(host.value("PianoRollColor"), PlistValue(0));
@@ -171,11 +186,12 @@ TEST(TrackGridPreferences, withoutHostPreferencesTheColoursStillGoIn)
     startWithHost("12.0.1");
     AssetCarColorCollection collection;
     PlistDict d;
-    ColorizeThemeHelper::UpdateTrackGridPreferences({.settings = PlistDict{{"TracksBackgroundMode", PlistValue(1)}},
-                                                     .collection = &collection,
-                                                     .contentBarBGColor = "sRGBColor:{10,20,30,100}",
-                                                     .dictionary = &d,
-                                                     .backupDict = &d});
+    ColorizeThemeHelper::UpdateTrackGridPreferences(
+        {.settings = PlistDict{{"TracksBackgroundMode", PlistValue(1)}},
+         .collection = &collection,
+         .contentBarBGColor = "sRGBColor:{10,20,30,100}",
+         .dictionary = &d,
+         .backupDict = &d});
     EXPECT_EQ(collection.value("Asset_Car.Colors/ArrangeWorkspaceBrightColor"),
               Color::srgb(178 / 255.0, 178 / 255.0, 178 / 255.0, 1));
     EXPECT_FALSE(QFileInfo::exists(standardpaths::preferencesFile("com.apple.logic10")));

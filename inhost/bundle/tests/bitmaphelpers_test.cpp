@@ -3,10 +3,8 @@
 #include "bitmaphelpers.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/mman.h>
 #include <unistd.h>
-
 #include <vector>
 
 namespace {
@@ -70,7 +68,8 @@ TEST(BitmapHelpersTest, LastPackedPixelReadsNothingBeyond)
 {
     // A 2 x 1 bitmap of 3-byte pixels ending exactly at a page that cannot be read.
     const long page = sysconf(_SC_PAGESIZE);
-    auto *base = static_cast<std::uint8_t *>(mmap(nullptr, size_t(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    auto *base = static_cast<std::uint8_t *>(
+        mmap(nullptr, size_t(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(base, MAP_FAILED);
     ASSERT_EQ(mprotect(base + page, size_t(page), PROT_NONE), 0);
     std::uint8_t *pixels = base + page - 6;
@@ -83,23 +82,39 @@ TEST(BitmapHelpersTest, LastPackedPixelReadsNothingBeyond)
 }
 
 // A small mixer: strips with a parent chain, a data source answering typeOfStrip:.
-hk::Obj nodeName(rt::Id self, rt::Sel) { return hk::Obj(rt::associatedObject(self, "name"_sel.key())); }
-hk::Obj nodeParent(rt::Id self, rt::Sel) { return hk::Obj(rt::associatedObject(self, "parent"_sel.key())); }
+hk::Obj nodeName(rt::Id self, rt::Sel)
+{
+    return hk::Obj(rt::associatedObject(self, "name"_sel.key()));
+}
+hk::Obj nodeParent(rt::Id self, rt::Sel)
+{
+    return hk::Obj(rt::associatedObject(self, "parent"_sel.key()));
+}
 hk::Obj nodeChildren(rt::Id self, rt::Sel)
 {
     const hk::Obj children = rt::associatedObject(self, "children"_sel.key());
     return children ? children : hk::array();
 }
-hk::Obj nodeSelf(rt::Id self, rt::Sel) { return hk::Obj(self); }
-hk::Obj nodeRepresented(rt::Id, rt::Sel) { return hk::str("strip 4"); }
-qint64 typeOfStrip(rt::Id, rt::Sel, rt::Id) { return Aux; }
+hk::Obj nodeSelf(rt::Id self, rt::Sel)
+{
+    return hk::Obj(self);
+}
+hk::Obj nodeRepresented(rt::Id, rt::Sel)
+{
+    return hk::str("strip 4");
+}
+qint64 typeOfStrip(rt::Id, rt::Sel, rt::Id)
+{
+    return Aux;
+}
 
 hk::Obj makeNode(const char *cls, const char *name, rt::Id parent, std::vector<hk::Obj> children = {})
 {
     const hk::Obj node = rt::createInstance(rt::lookUpClass(cls));
     rt::setAssociatedObject(node, "name"_sel.key(), hk::str(name).get(), rt::AssociationPolicy::Retain);
     rt::setAssociatedObject(node, "parent"_sel.key(), parent, rt::AssociationPolicy::Assign);
-    rt::setAssociatedObject(node, "children"_sel.key(), hk::array(children).get(), rt::AssociationPolicy::Retain);
+    rt::setAssociatedObject(node, "children"_sel.key(), hk::array(children).get(),
+                            rt::AssociationPolicy::Retain);
     return node;
 }
 
@@ -119,7 +134,8 @@ TEST(BitmapHelpersTest, TrackTypeOfANode)
         .registerClass();
     const hk::Obj strip = makeNode("MAStripNode", "strip", nullptr);
     const hk::Obj knob = makeNode("MANode", "knob", strip);
-    const hk::Obj folder = makeNode("MAStripNode", "strip", nullptr, {makeNode("MANode", "disclosure", nullptr)});
+    const hk::Obj folder =
+        makeNode("MAStripNode", "strip", nullptr, {makeNode("MANode", "disclosure", nullptr)});
     const hk::Obj loose = makeNode("MANode", "knob", nullptr);
     EXPECT_EQ(getTrackType(knob), Aux);
     EXPECT_EQ(getTrackType(strip), Aux);

@@ -3,28 +3,26 @@
 // data folder. A theme's window title colour reaches the host's window titles; with the built-in
 // theme nothing is replaced and the grid settings are still watched.
 
+#include "common/exchangepaths.h"
 #include "control/hostprocess.h"
 #include "foundation/plistio.h"
 #include "foundation/standardpaths.h"
 #include "hostinstaller.h"
 #include "testsupport/hostfixture.h"
 
-#include "common/exchangepaths.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace {
 
 QString install(const char *version)
 {
-    const hostinstaller::Result r = hostinstaller::install(QString::fromLatin1(version), standardpaths::applications());
+    const hostinstaller::Result r =
+        hostinstaller::install(QString::fromLatin1(version), standardpaths::applications());
     EXPECT_TRUE(r) << r.error.toStdString();
     return r.bundlePath;
 }
@@ -34,9 +32,11 @@ void writePlist(const QString &path, const QString &xmlEntries)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>%1</dict></plist>\n")
-                   .arg(xmlEntries)
-                   .toUtf8());
+    file.write(
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>%1</dict></plist>\n")
+            .arg(xmlEntries)
+            .toUtf8());
 }
 
 struct HostRun
@@ -53,9 +53,10 @@ HostRun runHost(const char *version, const char *theme, Route route = Route::Plu
     HostRun run;
     const QString app = install(version);
     // Where each route finds the bundle: the host's plug-in folder, or the folder the loader reads.
-    const QString bundle = route == Route::PlugIn
-                               ? app + QStringLiteral("/Contents/PlugIns/TintoraHelper.bundle")
-                               : standardpaths::applicationSupport() + QStringLiteral("/Tintora/Helper/V1/TintoraHelper.bundle");
+    const QString bundle =
+        route == Route::PlugIn
+            ? app + QStringLiteral("/Contents/PlugIns/TintoraHelper.bundle")
+            : standardpaths::applicationSupport() + QStringLiteral("/Tintora/Helper/V1/TintoraHelper.bundle");
     QDir(bundle).removeRecursively();
     EXPECT_TRUE(testsupport::copyFolder(QStringLiteral(TINTORA_HELPER_BUNDLE), bundle));
     writePlist(exchange::applicationPreferencesFile(),
@@ -73,18 +74,22 @@ HostRun runHost(const char *version, const char *theme, Route route = Route::Plu
         return run;
     }
     const std::optional<QJsonObject> state = host.request(QStringLiteral("state"));
-    const std::optional<QJsonObject> render = host.request(QStringLiteral("render"), {{QStringLiteral("window"), QStringLiteral("arrange")}});
+    const std::optional<QJsonObject> render =
+        host.request(QStringLiteral("render"), {{QStringLiteral("window"), QStringLiteral("arrange")}});
     if (state) {
         // The watch holds a descriptor of the settings file.
-        const std::string fds = "/proc/" + std::to_string(state->value(QStringLiteral("pid")).toInteger()) + "/fd";
-        const std::string wanted = QFile::encodeName(QFileInfo(exchange::gridSettingsFile()).canonicalFilePath()).toStdString();
+        const std::string fds =
+            "/proc/" + std::to_string(state->value(QStringLiteral("pid")).toInteger()) + "/fd";
+        const std::string wanted =
+            QFile::encodeName(QFileInfo(exchange::gridSettingsFile()).canonicalFilePath()).toStdString();
         std::error_code error;
         for (const auto &entry : std::filesystem::directory_iterator(fds, error))
             if (std::filesystem::read_symlink(entry.path(), error) == wanted)
                 run.watchesGridFile = true;
     }
     if (render) {
-        const QImage image = QImage::fromData(QByteArray::fromBase64(render->value(QStringLiteral("png")).toString().toLatin1()));
+        const QImage image = QImage::fromData(
+            QByteArray::fromBase64(render->value(QStringLiteral("png")).toString().toLatin1()));
         run.titleRedPixels = 0;
         // The title bar: the top 22 points.
         for (int y = 0; y < std::min(22, image.height()); ++y)
@@ -114,7 +119,8 @@ TEST(BundleEndToEnd, loaderRoute_themeColoursTheWindowTitles)
         const HostRun run = runHost(version, "Midnight", Route::Loader);
         EXPECT_GT(run.titleRedPixels, 0) << run.stderrText.toStdString();
         EXPECT_TRUE(run.watchesGridFile);
-        EXPECT_FALSE(run.stderrText.contains(QStringLiteral("Failed to load bundle"))) << run.stderrText.toStdString();
+        EXPECT_FALSE(run.stderrText.contains(QStringLiteral("Failed to load bundle")))
+            << run.stderrText.toStdString();
     }
 }
 

@@ -30,7 +30,10 @@ void writeDictionary(const QString &path, const std::vector<std::pair<QString, h
 
 } // namespace
 
-void writeSelectedTheme(const QString &name) { writeSelectedThemeValue(hk::str(name)); }
+void writeSelectedTheme(const QString &name)
+{
+    writeSelectedThemeValue(hk::str(name));
+}
 
 void writeSelectedThemeValue(const hk::Obj &value)
 {

@@ -3,15 +3,12 @@
 // through the colour store's own image lookup.
 
 #include "bitmaphelpers.h"
-#include "themeutility.h"
-
 #include "hostkit/objects.h"
-
-#include <gtest/gtest.h>
+#include "themeutility.h"
 
 #include <QDir>
 #include <QFileInfo>
-
+#include <gtest/gtest.h>
 #include <set>
 
 namespace {
@@ -58,11 +55,12 @@ TEST(BundleImagesTest, EveryAskedImageLoadsThroughTheColourStore)
         EXPECT_GT(size.width, 0) << qPrintable(name);
         EXPECT_GT(size.height, 0) << qPrintable(name);
     }
-    const rt::Size scale = rt::send<rt::Size>(ThemeUtility::shared().getImage(QStringLiteral("FaderScale"), 0, 0), "size"_sel);
+    const rt::Size scale =
+        rt::send<rt::Size>(ThemeUtility::shared().getImage(QStringLiteral("FaderScale"), 0, 0), "size"_sel);
     EXPECT_EQ(scale.width, 134);
     EXPECT_EQ(scale.height, 398);
-    const rt::Size longScale =
-        rt::send<rt::Size>(ThemeUtility::shared().getImage(QStringLiteral("LongFaderScale"), 0, 0), "size"_sel);
+    const rt::Size longScale = rt::send<rt::Size>(
+        ThemeUtility::shared().getImage(QStringLiteral("LongFaderScale"), 0, 0), "size"_sel);
     EXPECT_EQ(longScale.width, 134);
     EXPECT_EQ(longScale.height, 598);
 }

@@ -5,16 +5,14 @@
 #include "bundlefixture.h"
 #include "categorytable.h"
 #include "gridsettingsreader.h"
+#include "hostkit/hostservices.h"
+#include "hostkit/objects.h"
 #include "loaderclass.h"
+#include "testsupport/testisolation.h"
 #include "themeutility.h"
 #include "utility.h"
 
-#include "hostkit/hostservices.h"
-#include "hostkit/objects.h"
-#include "testsupport/testisolation.h"
-
 #include <gtest/gtest.h>
-
 #include <thread>
 
 namespace {
@@ -23,15 +21,39 @@ using rt::operator""_sel;
 using namespace bundletest;
 
 // Host classes: a superclass whose method subclasses inherit, two subclasses, a class method.
-hk::Obj hostTitle(rt::Id, rt::Sel) { return hk::str("host title"); }
-hk::Obj hostColor(rt::Id, rt::Sel) { return hk::str("host color"); }
-hk::Obj hostImage(rt::Id, rt::Sel) { return hk::str("host image"); }
-hk::Obj hostMake(rt::Class *, rt::Sel) { return hk::str("host make"); }
+hk::Obj hostTitle(rt::Id, rt::Sel)
+{
+    return hk::str("host title");
+}
+hk::Obj hostColor(rt::Id, rt::Sel)
+{
+    return hk::str("host color");
+}
+hk::Obj hostImage(rt::Id, rt::Sel)
+{
+    return hk::str("host image");
+}
+hk::Obj hostMake(rt::Class *, rt::Sel)
+{
+    return hk::str("host make");
+}
 // Replacing methods, added by the test categories.
-hk::Obj customTitle(rt::Id, rt::Sel) { return hk::str("theme title"); }
-hk::Obj customColor(rt::Id, rt::Sel) { return hk::str("theme color"); }
-hk::Obj customImage(rt::Id, rt::Sel) { return hk::str("theme image"); }
-hk::Obj customMake(rt::Class *, rt::Sel) { return hk::str("theme make"); }
+hk::Obj customTitle(rt::Id, rt::Sel)
+{
+    return hk::str("theme title");
+}
+hk::Obj customColor(rt::Id, rt::Sel)
+{
+    return hk::str("theme color");
+}
+hk::Obj customImage(rt::Id, rt::Sel)
+{
+    return hk::str("theme image");
+}
+hk::Obj customMake(rt::Class *, rt::Sel)
+{
+    return hk::str("theme make");
+}
 
 void registerHostClasses()
 {
@@ -72,7 +94,8 @@ const bundle::SwapPair kLeafPairs[] = {
 const bundle::SwapPair kNamedPairs[] = {{"color", "customColor"}};
 const bundle::SwapTarget kLeafTargets[] = {{nullptr, kLeafPairs}};
 // The missing class comes first so the skip is seen not to stop the rest.
-const bundle::SwapTarget kNamedTargets[] = {{"TestHostMissing", kNamedPairs}, {"TestHostNamed", kNamedPairs, false}};
+const bundle::SwapTarget kNamedTargets[] = {{"TestHostMissing", kNamedPairs},
+                                            {"TestHostNamed", kNamedPairs, false}};
 
 // The product's first row, then the test rows in the same form.
 std::vector<bundle::CategoryRow> testTable()
@@ -109,10 +132,14 @@ struct GateCase
 };
 
 // Failures name the case instead of dumping its bytes.
-void PrintTo(const GateCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const GateCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class GateTest : public EntryTest, public ::testing::WithParamInterface<GateCase>
-{};
+{
+};
 
 TEST_P(GateTest, SelectedThemeDecides)
 {
@@ -154,7 +181,8 @@ TEST_F(EntryTest, ThemeNameThatIsNoTextIsDefault)
 {
     writeSelectedThemeValue(hk::number(3));
     EXPECT_FALSE(bundle::useCustomTheme());
-    EXPECT_EQ(hk::qstr(rt::send<hk::Obj>(make("LoaderClass"), "getSelectedThemeName"_sel)), QStringLiteral("Default"));
+    EXPECT_EQ(hk::qstr(rt::send<hk::Obj>(make("LoaderClass"), "getSelectedThemeName"_sel)),
+              QStringLiteral("Default"));
 }
 
 struct OrderCase
@@ -166,38 +194,46 @@ struct OrderCase
 };
 
 // Failures name the case instead of dumping its bytes.
-void PrintTo(const OrderCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const OrderCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class OrderTest : public EntryTest, public ::testing::WithParamInterface<OrderCase>
-{};
+{
+};
 
 TEST_P(OrderTest, SwapLogFollowsTheTable)
 {
     const OrderCase &c = GetParam();
     testsupport::runInFreshProcess([&] {
         writeSelectedTheme(QStringLiteral("Midnight"));
-        writePluginHelper({{QStringLiteral("useTrackColorAsArrangeStripBackground"), hk::number(c.trackColorArrange)},
-                           {QStringLiteral("useImagesToDrawKnob"), hk::number(c.images)}});
+        writePluginHelper(
+            {{QStringLiteral("useTrackColorAsArrangeStripBackground"), hk::number(c.trackColorArrange)},
+             {QStringLiteral("useImagesToDrawKnob"), hk::number(c.images)}});
         bundle::enter(table());
         EXPECT_EQ(swaps().join(u'\n').toStdString(), c.expected.join(u'\n').toStdString());
     });
 }
 
-const QStringList kNSStringSwap = {
-    QStringLiteral("exchange +[NSString localizedStringWithFormat:] +[NSString customLocalizedStringWithFormat:]")};
-const QStringList kLeafSwaps = {
-    QStringLiteral("add -[TestHostLeaf title]"),
-    QStringLiteral("replace -[TestHostLeaf customTitle]"),
-    QStringLiteral("exchange -[TestHostLeaf color] -[TestHostLeaf customColor]")};
-const QStringList kLeafImageSwap = {QStringLiteral("exchange -[TestHostLeaf image] -[TestHostLeaf customImage]")};
-const QStringList kLeafClassSwap = {QStringLiteral("exchange +[TestHostLeaf make] +[TestHostLeaf customMake]")};
-const QStringList kNamedSwap = {QStringLiteral("exchange -[TestHostNamed color] -[TestHostNamed customColor]")};
+const QStringList kNSStringSwap = {QStringLiteral(
+    "exchange +[NSString localizedStringWithFormat:] +[NSString customLocalizedStringWithFormat:]")};
+const QStringList kLeafSwaps = {QStringLiteral("add -[TestHostLeaf title]"),
+                                QStringLiteral("replace -[TestHostLeaf customTitle]"),
+                                QStringLiteral("exchange -[TestHostLeaf color] -[TestHostLeaf customColor]")};
+const QStringList kLeafImageSwap = {
+    QStringLiteral("exchange -[TestHostLeaf image] -[TestHostLeaf customImage]")};
+const QStringList kLeafClassSwap = {
+    QStringLiteral("exchange +[TestHostLeaf make] +[TestHostLeaf customMake]")};
+const QStringList kNamedSwap = {
+    QStringLiteral("exchange -[TestHostNamed color] -[TestHostNamed customColor]")};
 
 INSTANTIATE_TEST_SUITE_P(
     Order, OrderTest,
-    ::testing::Values(OrderCase{"Plain", false, false, kLeafSwaps + kLeafClassSwap + kNamedSwap},
-                      OrderCase{"StringFirst", true, false, kNSStringSwap + kLeafSwaps + kLeafClassSwap + kNamedSwap},
-                      OrderCase{"Images", false, true, kLeafSwaps + kLeafImageSwap + kLeafClassSwap + kNamedSwap}),
+    ::testing::Values(
+        OrderCase{"Plain", false, false, kLeafSwaps + kLeafClassSwap + kNamedSwap},
+        OrderCase{"StringFirst", true, false, kNSStringSwap + kLeafSwaps + kLeafClassSwap + kNamedSwap},
+        OrderCase{"Images", false, true, kLeafSwaps + kLeafImageSwap + kLeafClassSwap + kNamedSwap}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(EntryTest, ReplacedMethodsRunTheThemeAndTheHostCodeStaysReachable)
@@ -260,8 +296,8 @@ TEST_F(EntryTest, UtilityClassPrimitivesBySend)
 {
     testsupport::runInFreshProcess([&] {
         rt::send(rt::lookUpClass("Utility"), "swizzleInstanceMethod:orginalSelector:swizzledSelector:"_sel,
-                 rt::Value(static_cast<rt::Object *>(rt::lookUpClass("TestHostSibling"))), rt::Value("title"_sel),
-                 rt::Value("customTitle"_sel));
+                 rt::Value(static_cast<rt::Object *>(rt::lookUpClass("TestHostSibling"))),
+                 rt::Value("title"_sel), rt::Value("customTitle"_sel));
         // The sibling has no customTitle: nothing changes.
         EXPECT_EQ(swaps(), QStringList());
         rt::send(rt::lookUpClass("Utility"), "swizzleClassMethod:orginalSelector:swizzledSelector:"_sel,
@@ -284,7 +320,8 @@ protected:
     static QString format()
     {
         const rt::Value args[] = {hk::str("%d tracks"), 3};
-        return hk::qstr(rt::sendArgs<hk::Obj>(rt::lookUpClass("NSString"), "localizedStringWithFormat:"_sel, args));
+        return hk::qstr(
+            rt::sendArgs<hk::Obj>(rt::lookUpClass("NSString"), "localizedStringWithFormat:"_sel, args));
     }
 };
 

@@ -2,9 +2,8 @@
 // watch seeing edits, atomic replacements and a deleted file written again, one reload per change.
 
 #include "bundlefixture.h"
-#include "gridsettingsreader.h"
-
 #include "common/exchangepaths.h"
+#include "gridsettingsreader.h"
 #include "hostkit/hostservices.h"
 #include "hostkit/testing.h"
 #include "testsupport/testisolation.h"
@@ -13,14 +12,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
-
 #include <gtest/gtest.h>
 
 namespace {
 
 using rt::operator""_sel;
 
-void writeGrid(const std::vector<std::pair<QString, hk::Obj>> &entries, const QString &path = exchange::gridSettingsFile())
+void writeGrid(const std::vector<std::pair<QString, hk::Obj>> &entries,
+               const QString &path = exchange::gridSettingsFile())
 {
     QDir().mkpath(exchange::supportFolder());
     std::vector<std::pair<hk::Obj, hk::Obj>> keyed;
@@ -32,8 +31,8 @@ void writeGrid(const std::vector<std::pair<QString, hk::Obj>> &entries, const QS
 void writeThemeState(bool isDefault)
 {
     QDir().mkpath(exchange::supportFolder());
-    rt::send(hk::dictionary({{hk::str("isDefaultTheme"), hk::number(isDefault)}}), "writeToFile:atomically:"_sel,
-             hk::str(exchange::themeStateFile()), false);
+    rt::send(hk::dictionary({{hk::str("isDefaultTheme"), hk::number(isDefault)}}),
+             "writeToFile:atomically:"_sel, hk::str(exchange::themeStateFile()), false);
 }
 
 struct LimitCase
@@ -46,10 +45,14 @@ struct LimitCase
 };
 
 // Failures name the case instead of dumping its bytes.
-void PrintTo(const LimitCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const LimitCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class GridLimitTest : public ::testing::TestWithParam<LimitCase>
-{};
+{
+};
 
 TEST_P(GridLimitTest, ValueReadAndLimited)
 {
@@ -61,14 +64,22 @@ TEST_P(GridLimitTest, ValueReadAndLimited)
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, GridLimitTest,
-    ::testing::Values(LimitCase{"BarWidthHigh", "barWidth", [] { return hk::number(9.0); }, &QorvGridSettings::barWidth, 2.5},
-                      LimitCase{"BeatWidthLow", "beatWidth", [] { return hk::number(-1.0); }, &QorvGridSettings::beatWidth, 0.0},
-                      LimitCase{"DivWidthInRange", "divWidth", [] { return hk::number(1.5); }, &QorvGridSettings::divWidth, 1.5},
-                      LimitCase{"MasterHigh", "masterOpacity", [] { return hk::number(3.0); }, &QorvGridSettings::masterOpacity, 1.0},
-                      LimitCase{"BarOpacityUnlimited", "barOpacity", [] { return hk::number(7.0); }, &QorvGridSettings::barOpacity, 7.0},
-                      LimitCase{"LineGrayUnlimited", "lineGray", [] { return hk::number(-2.0); }, &QorvGridSettings::lineGray, -2.0},
-                      LimitCase{"AdaptiveHigh", "adaptiveStrength", [] { return hk::number(2.0); }, &QorvGridSettings::adaptiveStrength, 1.0},
-                      LimitCase{"TintLow", "tintVibrance", [] { return hk::number(-0.5); }, &QorvGridSettings::tintVibrance, 0.0}),
+    ::testing::Values(LimitCase{"BarWidthHigh", "barWidth", [] { return hk::number(9.0); },
+                                &QorvGridSettings::barWidth, 2.5},
+                      LimitCase{"BeatWidthLow", "beatWidth", [] { return hk::number(-1.0); },
+                                &QorvGridSettings::beatWidth, 0.0},
+                      LimitCase{"DivWidthInRange", "divWidth", [] { return hk::number(1.5); },
+                                &QorvGridSettings::divWidth, 1.5},
+                      LimitCase{"MasterHigh", "masterOpacity", [] { return hk::number(3.0); },
+                                &QorvGridSettings::masterOpacity, 1.0},
+                      LimitCase{"BarOpacityUnlimited", "barOpacity", [] { return hk::number(7.0); },
+                                &QorvGridSettings::barOpacity, 7.0},
+                      LimitCase{"LineGrayUnlimited", "lineGray", [] { return hk::number(-2.0); },
+                                &QorvGridSettings::lineGray, -2.0},
+                      LimitCase{"AdaptiveHigh", "adaptiveStrength", [] { return hk::number(2.0); },
+                                &QorvGridSettings::adaptiveStrength, 1.0},
+                      LimitCase{"TintLow", "tintVibrance", [] { return hk::number(-0.5); },
+                                &QorvGridSettings::tintVibrance, 0.0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(GridSettingsTest, DefaultsWithoutFile)
@@ -114,14 +125,16 @@ protected:
     {
         hk::ensureRegistered();
         QorvGridSettingsReader::setRetryInterval(0.02);
-        const hk::Obj center = rt::send<hk::Obj>(rt::lookUpClass("NSNotificationCenter"), "defaultCenter"_sel);
+        const hk::Obj center =
+            rt::send<hk::Obj>(rt::lookUpClass("NSNotificationCenter"), "defaultCenter"_sel);
         m_token = rt::send<hk::Obj>(center, "addObserverForName:object:queue:usingBlock:"_sel,
-                                    hk::str(kQorvGridSettingsDidChangeNotification), rt::Value(),
-                                    rt::Value(), hk::block([this](rt::Args) {
+                                    hk::str(kQorvGridSettingsDidChangeNotification), rt::Value(), rt::Value(),
+                                    hk::block([this](rt::Args) {
                                         // Delivered on the main thread, after the record is stored.
                                         EXPECT_TRUE(hk::isMainThread());
                                         ++m_notifications;
-                                        m_lastWidth = QorvGridSettingsReader::sharedReader().settings().barWidth;
+                                        m_lastWidth =
+                                            QorvGridSettingsReader::sharedReader().settings().barWidth;
                                         return rt::Value();
                                     }));
     }
@@ -133,7 +146,8 @@ protected:
         settle();
         if (QFile::remove(exchange::gridSettingsFile()))
             settle();
-        const hk::Obj center = rt::send<hk::Obj>(rt::lookUpClass("NSNotificationCenter"), "defaultCenter"_sel);
+        const hk::Obj center =
+            rt::send<hk::Obj>(rt::lookUpClass("NSNotificationCenter"), "defaultCenter"_sel);
         rt::send(center, "removeObserver:"_sel, m_token);
     }
 
@@ -193,7 +207,9 @@ TEST_F(GridWatchTest, AtomicReplaceThenEditSeen)
         QorvGridSettingsReader::sharedReader().startWatching();
         const QString temp = exchange::supportFolder() + QStringLiteral("/grid.tmp");
         writeGrid({{QStringLiteral("barWidth"), hk::number(1.5)}}, temp);
-        ASSERT_EQ(::rename(QFile::encodeName(temp).constData(), QFile::encodeName(exchange::gridSettingsFile()).constData()), 0);
+        ASSERT_EQ(::rename(QFile::encodeName(temp).constData(),
+                           QFile::encodeName(exchange::gridSettingsFile()).constData()),
+                  0);
         ASSERT_TRUE(waitFor([&] { return m_lastWidth == 1.5; }));
         settle();
         writeGrid({{QStringLiteral("barWidth"), hk::number(2.0)}});

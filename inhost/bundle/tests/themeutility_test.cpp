@@ -2,15 +2,12 @@
 // shared panner and fader bits, the options and their defaults.
 
 #include "bundlefixture.h"
-#include "themeutility.h"
-
 #include "hostkit/colors.h"
-
-#include <gtest/gtest.h>
+#include "themeutility.h"
 
 #include <QDir>
 #include <QImage>
-
+#include <gtest/gtest.h>
 #include <optional>
 
 namespace {
@@ -25,10 +22,14 @@ struct ParseCase
 };
 
 // Failures name the case instead of dumping its bytes.
-void PrintTo(const ParseCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ParseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ParseTest : public ::testing::TestWithParam<ParseCase>
-{};
+{
+};
 
 TEST_P(ParseTest, OnlyTheSRGBFormGivesAColour)
 {
@@ -64,7 +65,8 @@ TEST(ThemeUtilityTest, CalibratedWhenAsked)
 {
     hk::ensureRegistered();
     writePluginHelper({{QStringLiteral("useCalibratedColor"), hk::number(true)}});
-    const std::optional<Color> got = hk::colorOf(ThemeUtility::shared().fromString(QStringLiteral("sRGBColor:{0,0,0,100}")));
+    const std::optional<Color> got =
+        hk::colorOf(ThemeUtility::shared().fromString(QStringLiteral("sRGBColor:{0,0,0,100}")));
     ASSERT_TRUE(got);
     EXPECT_EQ(got->space, Color::Space::Calibrated);
 }
@@ -86,9 +88,10 @@ TEST(ThemeUtilityTest, DefaultsWithoutSettingsFile)
 TEST(ThemeUtilityTest, EqualToTheDefaultDroppedUnlessKept)
 {
     hk::ensureRegistered();
-    makeDefaultsBundle({{QStringLiteral("TextColor"), QStringLiteral("sRGBColor:{10,10,10,100}")},
-                        {QStringLiteral("OtherColor"), QStringLiteral("sRGBColor:{10,10,10,100}")},
-                        {QStringLiteral("ArrangeWorkspaceColor"), QStringLiteral("sRGBColor:{20,20,20,100}")}});
+    makeDefaultsBundle(
+        {{QStringLiteral("TextColor"), QStringLiteral("sRGBColor:{10,10,10,100}")},
+         {QStringLiteral("OtherColor"), QStringLiteral("sRGBColor:{10,10,10,100}")},
+         {QStringLiteral("ArrangeWorkspaceColor"), QStringLiteral("sRGBColor:{20,20,20,100}")}});
     writePluginHelper({{QStringLiteral("TextColor"), hk::str("sRGBColor:{10,10,10,100}")},
                        {QStringLiteral("OtherColor"), hk::str("sRGBColor:{30,30,30,100}")},
                        {QStringLiteral("ArrangeWorkspaceColor"), hk::str("sRGBColor:{20,20,20,100}")},
@@ -135,11 +138,14 @@ TEST(ThemeUtilityTest, OptionsAndSharedBits)
 TEST(ThemeUtilityTest, PluginGroupColoursParsed)
 {
     hk::ensureRegistered();
-    const hk::Obj entry = hk::mutableDictionary({{hk::str("onTextColorStr"), hk::str("sRGBColor:{255,0,0,100}")},
-                                                 {hk::str("offTextColorStr"), hk::str("")},
-                                                 {hk::str("dimTextColorStr"), hk::str("GrayColor:{1,1}")}});
-    writePluginHelper({{QStringLiteral("PluginGroupMapV2"), hk::dictionary({{hk::str("com.example.eq"), entry}})}});
-    const hk::Obj group = hk::objectForKey(ThemeUtility::shared().pluginGroupsMap(), QStringLiteral("com.example.eq"));
+    const hk::Obj entry =
+        hk::mutableDictionary({{hk::str("onTextColorStr"), hk::str("sRGBColor:{255,0,0,100}")},
+                               {hk::str("offTextColorStr"), hk::str("")},
+                               {hk::str("dimTextColorStr"), hk::str("GrayColor:{1,1}")}});
+    writePluginHelper(
+        {{QStringLiteral("PluginGroupMapV2"), hk::dictionary({{hk::str("com.example.eq"), entry}})}});
+    const hk::Obj group =
+        hk::objectForKey(ThemeUtility::shared().pluginGroupsMap(), QStringLiteral("com.example.eq"));
     ASSERT_TRUE(group);
     EXPECT_TRUE(hk::objectForKey(group, QStringLiteral("onTextColor")));
     EXPECT_FALSE(hk::objectForKey(group, QStringLiteral("offTextColor")));
@@ -163,13 +169,13 @@ hk::Obj makeWindow(const char *className)
 
 QString titleColor(rt::Id window)
 {
-    const hk::Obj frameView = rt::send<hk::Obj>(rt::send<hk::Obj>(window, "contentView"_sel), "superview"_sel);
+    const hk::Obj frameView =
+        rt::send<hk::Obj>(rt::send<hk::Obj>(window, "contentView"_sel), "superview"_sel);
     for (const hk::Obj &container : hk::items(rt::send<hk::Obj>(frameView, "subviews"_sel))) {
         if (!rt::respondsToSelector(container, "associatedThemeFrame"_sel))
             continue;
         for (const hk::Obj &bar : hk::items(rt::send<hk::Obj>(container, "subviews"_sel)))
-            for (const hk::Obj &field : hk::items(rt::send<hk::Obj>(bar, "subviews"_sel)))
-            {
+            for (const hk::Obj &field : hk::items(rt::send<hk::Obj>(bar, "subviews"_sel))) {
                 const Color c = hk::srgbOf(rt::send<hk::Obj>(field, "textColor"_sel));
                 return QStringLiteral("%1,%2,%3,%4").arg(c.r).arg(c.g).arg(c.b).arg(c.a);
             }
@@ -228,8 +234,9 @@ void writeImage(const QString &name)
     image.setPixel(1, 0, qRgb(255, 0, 0));
     image.setPixel(0, 1, qRgb(0, 0, 255));
     image.setPixel(1, 1, qRgb(0, 0, 255));
-    ASSERT_TRUE(image.save(QDir::homePath() + QStringLiteral("/DefaultsBundle/TintoraHelper.bundle/Contents/Resources/") + name
-                           + QStringLiteral(".png")));
+    ASSERT_TRUE(image.save(QDir::homePath() +
+                           QStringLiteral("/DefaultsBundle/TintoraHelper.bundle/Contents/Resources/") + name +
+                           QStringLiteral(".png")));
 }
 
 // The colour of the image's top row, as its first representation holds it.

@@ -2,12 +2,11 @@
 // track colours for arrange strips: its texts and buttons, the help action, its suppression.
 
 #include "bundlefixture.h"
+#include "hostkit/hostservices.h"
+#include "hostkit/testing.h"
 #include "loaderclass.h"
 #include "themeutility.h"
 #include "trackcolorwarning.h"
-
-#include "hostkit/hostservices.h"
-#include "hostkit/testing.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +17,10 @@ using namespace bundletest;
 
 bool g_colorBarShown = false;
 
-hk::Obj docSelf(rt::Id self, rt::Sel) { return hk::Obj(self); }
+hk::Obj docSelf(rt::Id self, rt::Sel)
+{
+    return hk::Obj(self);
+}
 hk::Obj docViews(rt::Id, rt::Sel)
 {
     static hk::Obj arrange = rt::createInstance(rt::lookUpClass("CLgArrangeView"));
@@ -93,7 +95,8 @@ protected:
     void openSong()
     {
         const hk::Obj document = rt::createInstance(rt::lookUpClass("SongDocument"));
-        const hk::Obj center = rt::send<hk::Obj>(rt::lookUpClass("NSNotificationCenter"), "defaultCenter"_sel);
+        const hk::Obj center =
+            rt::send<hk::Obj>(rt::lookUpClass("NSNotificationCenter"), "defaultCenter"_sel);
         rt::send(center, "postNotificationName:object:userInfo:"_sel,
                  hk::str("CLgDocumentControllerNotification_documentDidOpen"), rt::Value(),
                  hk::dictionary({{hk::str("CLgSongDocument"), document}}));

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,7 +21,8 @@ const QString kEntered = QStringLiteral("fixture bundle: LoaderClass");
 
 QString install(const char *version)
 {
-    const hostinstaller::Result r = hostinstaller::install(QString::fromLatin1(version), standardpaths::applications());
+    const hostinstaller::Result r =
+        hostinstaller::install(QString::fromLatin1(version), standardpaths::applications());
     EXPECT_TRUE(r) << r.error.toStdString();
     return r.bundlePath;
 }
@@ -61,7 +61,8 @@ struct HostRun
 
 // Starts the host with the loader, lets the launch's queued work run, reads its state and the
 // environment of a child it starts, and quits it.
-HostRun runHost(const QString &app, const QString &preload = kLoader, std::function<void(HostProcess &)> during = {})
+HostRun runHost(const QString &app, const QString &preload = kLoader,
+                std::function<void(HostProcess &)> during = {})
 {
     HostRun run;
     HostProcess host(app);
@@ -84,12 +85,19 @@ HostRun runHost(const QString &app, const QString &preload = kLoader, std::funct
 
 bool mapsLoader(const HostRun &run)
 {
-    return !run.state.value(QStringLiteral("libraries")).toVariant().toStringList().filter(QStringLiteral("libbrevamod.so")).isEmpty();
+    return !run.state.value(QStringLiteral("libraries"))
+                .toVariant()
+                .toStringList()
+                .filter(QStringLiteral("libbrevamod.so"))
+                .isEmpty();
 }
 
 bool loadedFromV1(const HostRun &run)
 {
-    return run.state.value(QStringLiteral("bundles")).toVariant().toStringList().contains(QFileInfo(v1Bundle()).absoluteFilePath());
+    return run.state.value(QStringLiteral("bundles"))
+        .toVariant()
+        .toStringList()
+        .contains(QFileInfo(v1Bundle()).absoluteFilePath());
 }
 
 } // namespace
@@ -156,7 +164,9 @@ TEST(LoaderEndToEnd, secondLaunchNotification_doesNothing)
     const HostRun run = runHost(app, kLoader, [](HostProcess &host) {
         // Were the observer still there, it would make the folder again.
         QDir(tintoraFolder()).removeRecursively();
-        host.request(QStringLiteral("post"), {{QStringLiteral("name"), QStringLiteral("NSApplicationDidFinishLaunchingNotification")}});
+        host.request(
+            QStringLiteral("post"),
+            {{QStringLiteral("name"), QStringLiteral("NSApplicationDidFinishLaunchingNotification")}});
         host.request(QStringLiteral("state"));
     });
     EXPECT_FALSE(QFileInfo::exists(tintoraFolder()));
@@ -173,7 +183,8 @@ TEST(LoaderEndToEnd, plugInRoute_entersTheBundleOnce)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.version);
         const QString app = install(c.version);
-        const QString bundle = app + QStringLiteral("/Contents/%1/TintoraHelper.bundle").arg(QLatin1String(c.folder));
+        const QString bundle =
+            app + QStringLiteral("/Contents/%1/TintoraHelper.bundle").arg(QLatin1String(c.folder));
         installBundle(bundle);
         // A copy in the data folder too: the loader must leave it alone on these hosts.
         installBundle(v1Bundle());

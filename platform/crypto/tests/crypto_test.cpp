@@ -3,14 +3,11 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
+#include <gtest/gtest.h>
+#include <memory>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
-
-#include <gtest/gtest.h>
-
-#include <memory>
 
 TEST(Gzip, roundTripsAndWritesTheGzipWrapper)
 {
@@ -39,7 +36,8 @@ TEST(Gzip, refusesOtherStreamsTruncationAndOversizedOutput)
 TEST(Aes256, roundTripsAndRefusesAWrongKey)
 {
     const QByteArray key(32, 'k'), other(32, 'o');
-    for (const QByteArray &plain : {QByteArray(), QByteArray("x"), QByteArray(16, 'y'), QByteArray(1000, 'z')}) {
+    for (const QByteArray &plain :
+         {QByteArray(), QByteArray("x"), QByteArray(16, 'y'), QByteArray(1000, 'z')}) {
         const auto enc = crypto::aes256Encrypt(plain, key);
         ASSERT_TRUE(enc);
         EXPECT_EQ(enc->size() % 16, 0);
@@ -55,7 +53,8 @@ TEST(Aes256, roundTripsAndRefusesAWrongKey)
 TEST(Aes256, matchesAKnownVector)
 {
     // NIST SP 800-38A F.2.5, first block (the padding block follows).
-    const QByteArray key = QByteArray::fromHex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
+    const QByteArray key =
+        QByteArray::fromHex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
     const QByteArray iv = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f");
     const QByteArray plain = QByteArray::fromHex("6bc1bee22e409f96e93d7e117393172a");
     const auto enc = crypto::aes256Encrypt(plain, key, iv);
@@ -103,7 +102,8 @@ QByteArray sign(const KeyPair &pair, const QByteArray &data)
     EVP_MD_CTX *ctx = EVP_MD_CTX_new();
     EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, pair.key.get());
     size_t len = 0;
-    EVP_DigestSign(ctx, nullptr, &len, reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()));
+    EVP_DigestSign(ctx, nullptr, &len, reinterpret_cast<const unsigned char *>(data.constData()),
+                   size_t(data.size()));
     QByteArray sig(qsizetype(len), '\0');
     EVP_DigestSign(ctx, reinterpret_cast<unsigned char *>(sig.data()), &len,
                    reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()));

@@ -4,13 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -38,7 +36,9 @@ TEST(AtomicFile, replacesWholeAndKeepsMode)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("second, longer"));
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     // No temporary file is left behind.
@@ -92,7 +92,9 @@ TEST(AtomicFile, newFileModeFollowsTheUmask)
     EXPECT_EXIT(
         {
             ::umask(027);
-            struct stat st{};
+            struct stat st
+            {
+            };
             const bool wrote = atomicfile::write(path, "x");
             const bool stated = ::stat(QFile::encodeName(path).constData(), &st) == 0;
             std::_Exit(wrote && stated && (st.st_mode & 07777) == 0640 ? 0 : 1);
@@ -120,7 +122,9 @@ TEST(Folders, newFoldersAre0755_whateverTheUmask)
     const Case cases[] = {{"existing", 0700}, {"existing/a", 0755}, {"existing/a/b", 0755}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
-        struct stat st{};
+        struct stat st
+        {
+        };
         ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(c.path)).constData(), &st), 0);
         EXPECT_TRUE(S_ISDIR(st.st_mode));
         EXPECT_EQ(st.st_mode & 07777, c.mode);

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 TEST(Bundle, mainBundleIsTheBuiltApplication)
@@ -32,7 +31,8 @@ TEST(Bundle, readsInfoAndFindsResources)
     ASSERT_TRUE(b);
     EXPECT_EQ(b->identifier(), "com.example.some");
     EXPECT_EQ(b->shortVersion(), "1.2.3");
-    EXPECT_TRUE(b->pathForResource("PluginHelper/PluginHelper", "plist").endsWith("PluginHelper/PluginHelper.plist"));
+    EXPECT_TRUE(
+        b->pathForResource("PluginHelper/PluginHelper", "plist").endsWith("PluginHelper/PluginHelper.plist"));
     EXPECT_TRUE(b->pathForResource("Main", "storyboard").endsWith("Base.lproj/Main.storyboard"));
     EXPECT_TRUE(b->pathForResource("Missing", "plist").isEmpty());
     QString error;

@@ -3,10 +3,8 @@
 
 #include <QCoreApplication>
 #include <QThread>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 
 TEST(Dispatch, serialQueueRunsInOrderOffTheMainThread)
 {
@@ -71,8 +69,9 @@ TEST(NotificationCenter, mainThreadObserversHopFromWorkers)
 {
     NotificationCenter center;
     bool onMain = false;
-    center.addObserver("Reloaded", nullptr, [&](const Notification &) { onMain = dispatch::isMainThread(); },
-                       NotificationCenter::Delivery::MainThread);
+    center.addObserver(
+        "Reloaded", nullptr, [&](const Notification &) { onMain = dispatch::isMainThread(); },
+        NotificationCenter::Delivery::MainThread);
     std::thread([&] { center.post("Reloaded"); }).join();
     QCoreApplication::processEvents();
     EXPECT_TRUE(onMain);

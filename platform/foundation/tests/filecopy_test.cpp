@@ -3,10 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace {
@@ -20,9 +18,14 @@ struct Copier
 };
 
 const Copier kCopiers[] = {
-    {"copyNewFile", [](const QString &a, const QString &b) { return filecopy::copyNewFile(a, b); }},
+    {"copyNewFile",
+     [](const QString &a, const QString &b) {
+         return filecopy::copyNewFile(a, b);
+     }},
     {"copyIntoUnpublishedFolder",
-     [](const QString &a, const QString &b) { return filecopy::copyIntoUnpublishedFolder(a, b); }},
+     [](const QString &a, const QString &b) {
+         return filecopy::copyIntoUnpublishedFolder(a, b);
+     }},
 };
 
 QByteArray readAll(const QString &path)
@@ -40,7 +43,9 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 mode_t modeOf(const QString &path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
@@ -89,6 +94,7 @@ TEST(FileCopy, refusesAndCreatesNothing_whenSourceIsNotARegularFile)
         EXPECT_FALSE(c.copy(dir.filePath("folder"), dir.filePath("copy")));
         EXPECT_FALSE(c.copy(dir.filePath("missing"), dir.filePath("copy")));
         EXPECT_FALSE(QFile::exists(dir.filePath("copy")));
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+                  1);
     }
 }

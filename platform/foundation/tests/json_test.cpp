@@ -36,8 +36,8 @@ TEST(Json, roundTripKeepsTypesAndKeyOrder)
 
 TEST(Json, refusesMalformedAndTooDeepText)
 {
-    const char *cases[] = {"", "{", "[1,]", "{\"a\" 1}", "tru", "01x", "\"unterminated", "{\"a\":1}}", "[\"\\x\"]",
-                           "1.", "-", "[1e]"};
+    const char *cases[] = {"",           "{",         "[1,]", "{\"a\" 1}", "tru", "01x", "\"unterminated",
+                           "{\"a\":1}}", "[\"\\x\"]", "1.",   "-",         "[1e]"};
     for (const char *c : cases) {
         SCOPED_TRACE(c);
         EXPECT_FALSE(json::parse(QByteArray(c)).has_value());
@@ -56,7 +56,8 @@ TEST(Json, refusesMoreValuesThanTheLimit)
         bool reads;
     };
     const Case cases[] = {
-        {"{}", 9, true}, {"{}", 10, false}, {"[]", 10, false}, {"1", 10, false}, {"[1]", 5, false}, {"[1]", 4, true},
+        {"{}", 9, true},  {"{}", 10, false}, {"[]", 10, false},
+        {"1", 10, false}, {"[1]", 5, false}, {"[1]", 4, true},
     };
     json::ParseOptions options;
     options.maxValues = 10;

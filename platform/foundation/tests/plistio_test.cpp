@@ -1,13 +1,11 @@
-#include "foundation/plistprecheck.h"
 #include "foundation/plistio.h"
+#include "foundation/plistprecheck.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +13,8 @@ namespace {
 
 PlistValue sample()
 {
-    PlistDict inner{{"flag", PlistValue(false)}, {"list", PlistValue(PlistArray{PlistValue(1), PlistValue("two")})}};
+    PlistDict inner{{"flag", PlistValue(false)},
+                    {"list", PlistValue(PlistArray{PlistValue(1), PlistValue("two")})}};
     return PlistValue(PlistDict{
         {"yes", PlistValue(true)},
         {"no", PlistValue(false)},
@@ -99,7 +98,8 @@ TEST(PlistIO, roundTripKeepsValuesAndTypes)
 
 TEST(PlistIO, xmlIsTheUsualPropertyListText)
 {
-    const QByteArray xml = plist::serialize(PlistValue(PlistDict{{"b", PlistValue(true)}, {"n", PlistValue(-2)}}));
+    const QByteArray xml =
+        plist::serialize(PlistValue(PlistDict{{"b", PlistValue(true)}, {"n", PlistValue(-2)}}));
     EXPECT_TRUE(xml.contains("<plist version=\"1.0\">"));
     EXPECT_TRUE(xml.contains("<true/>"));
     EXPECT_TRUE(xml.contains("<integer>-2</integer>"));
@@ -125,7 +125,8 @@ TEST(PlistIO, truncatedBinaryIsRefused)
     // A binary property list ends in its trailer, so no cut-off copy can be taken for a value.
     const QByteArray bytes = plist::serialize(sample(), plist::Format::Binary);
     for (qsizetype n = 0; n < bytes.size(); ++n)
-        EXPECT_FALSE(plist::parse(bytes.left(n)).has_value()) << "first " << n << " of " << bytes.size() << " bytes";
+        EXPECT_FALSE(plist::parse(bytes.left(n)).has_value())
+            << "first " << n << " of " << bytes.size() << " bytes";
     EXPECT_EQ(plist::parse(bytes), sample());
 }
 
@@ -150,10 +151,11 @@ TEST(PlistIO, binaryKeyHoldingNulIsRefusedInsteadOfAborting)
     // A wider reference size, and the key shared by two dictionaries below an array.
     QByteArray wide("bplist00");
     const QByteArray objects[] = {
-        QByteArray("\xa2\x00\x01\x00\x02", 5),         // [ object 1, object 2 ]
-        QByteArray("\xd1\x00\x03\x00\x04", 5),         // { object 3 : object 4 }
+        QByteArray("\xa2\x00\x01\x00\x02", 5), // [ object 1, object 2 ]
+        QByteArray("\xd1\x00\x03\x00\x04", 5), // { object 3 : object 4 }
         QByteArray("\xd1\x00\x03\x00\x04", 5),
-        QByteArray("\x6f\x10\x10", 3) + QByteArray(30, 'z').append(QByteArray(2, '\0')), // 16 units, the last U+0000
+        QByteArray("\x6f\x10\x10", 3) +
+            QByteArray(30, 'z').append(QByteArray(2, '\0')), // 16 units, the last U+0000
         kIntegerOne,
     };
     QByteArray table;
@@ -194,8 +196,13 @@ TEST(PlistIO, binaryTextWithoutNulKeysReadsWhole)
         PlistDict expected;
     };
     const Case cases[] = {
-        {"utf-16 key", utf16Text(QStringLiteral("g\u00fcn")), kIntegerOne, {{QStringLiteral("g\u00fcn"), PlistValue(1)}}},
-        {"value holding U+0000", utf16Text(QStringLiteral("k")), utf16Text(QStringLiteral("x\u0000y")),
+        {"utf-16 key",
+         utf16Text(QStringLiteral("g\u00fcn")),
+         kIntegerOne,
+         {{QStringLiteral("g\u00fcn"), PlistValue(1)}}},
+        {"value holding U+0000",
+         utf16Text(QStringLiteral("k")),
+         utf16Text(QStringLiteral("x\u0000y")),
          {{QStringLiteral("k"), PlistValue(QStringLiteral("x\u0000y"))}}},
     };
     for (const Case &c : cases) {
@@ -252,8 +259,9 @@ TEST(PlistIO, sharedReferencesThatUnfoldIntoBillionsAreRefused)
     EXPECT_FALSE(plist::parse(bomb).has_value());
 
     // Two levels of the same unfold into 1 + 15 + 225 values: kept.
-    const QByteArray small = binaryList({QByteArray("\xaf\x10\x0f", 3).append(QByteArray(15, '\x01')),
-                                         QByteArray("\xaf\x10\x0f", 3).append(QByteArray(15, '\x02')), kIntegerOne});
+    const QByteArray small =
+        binaryList({QByteArray("\xaf\x10\x0f", 3).append(QByteArray(15, '\x01')),
+                    QByteArray("\xaf\x10\x0f", 3).append(QByteArray(15, '\x02')), kIntegerOne});
     const auto value = plist::parse(small);
     ASSERT_TRUE(value.has_value());
     ASSERT_EQ(value->toArray().size(), 15);
@@ -285,9 +293,9 @@ TEST(PlistIO, deepNestingIsRefusedWithoutRunningOutOfStack)
         binary.append(table);
         binary.append(QByteArray(6, '\0')).append('\x04').append('\x03');
         binary.append(bigEndian(levels + 1, 8)).append(bigEndian(0, 8)).append(bigEndian(tableOffset, 8));
-        const QByteArray xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><!-- <array> -->"
-                               + QByteArray("<array>").repeated(levels) + "<integer>1</integer>"
-                               + QByteArray("</array>").repeated(levels) + "</plist>";
+        const QByteArray xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><!-- <array> -->" +
+                               QByteArray("<array>").repeated(levels) + "<integer>1</integer>" +
+                               QByteArray("</array>").repeated(levels) + "</plist>";
         return std::vector<QByteArray>{binary, xml};
     };
     // The reader takes 512 levels below the top; libplist, with no limit of its own, reads binary

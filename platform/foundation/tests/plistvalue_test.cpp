@@ -29,10 +29,10 @@ TEST(PlistValue, lenientReadsFollowNumberSemantics)
         double d;
     };
     const Case cases[] = {
-        {PlistValue(true), true, 1, 1.0},     {PlistValue(false), false, 0, 0.0},
-        {PlistValue(2.75), true, 2, 2.75},    {PlistValue(-3), true, -3, -3.0},
-        {PlistValue("YES"), true, 0, 0.0},    {PlistValue("12"), true, 12, 12.0},
-        {PlistValue(), false, 0, 0.0},        {PlistValue(PlistArray{}), false, 0, 0.0},
+        {PlistValue(true), true, 1, 1.0},  {PlistValue(false), false, 0, 0.0},
+        {PlistValue(2.75), true, 2, 2.75}, {PlistValue(-3), true, -3, -3.0},
+        {PlistValue("YES"), true, 0, 0.0}, {PlistValue("12"), true, 12, 12.0},
+        {PlistValue(), false, 0, 0.0},     {PlistValue(PlistArray{}), false, 0, 0.0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value.debugText().toStdString());

@@ -3,10 +3,8 @@
 #include "foundation/userdefaults.h"
 
 #include <QFile>
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>

@@ -15,7 +15,10 @@ const char kDarkStyle[] = "QWidget { background-color: #2b2b2e; color: #e6e6e6; 
                           " padding: 4px 14px; border-radius: 4px; }"
                           "QPushButton:default { background-color: #2f6fd6; }";
 
-bool isBundleFolder(const QString &path) { return path.endsWith(QLatin1String(".app"), Qt::CaseInsensitive); }
+bool isBundleFolder(const QString &path)
+{
+    return path.endsWith(QLatin1String(".app"), Qt::CaseInsensitive);
+}
 
 // Greys out the entries the caller does not enable.
 class EnableFilter final : public QSortFilterProxyModel

@@ -4,11 +4,9 @@
 #include "foundation/memoryreuse.h"
 #include "runtime/runtime.h"
 
-#include <benchmark/benchmark.h>
-
-#include <alloca.h>
-
 #include <algorithm>
+#include <alloca.h>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -129,10 +127,12 @@ public:
         if (v > 0 && !m_shifted.empty()) {
             std::vector<double> t = m_shifted;
             std::sort(t.begin(), t.end());
-            const auto slow = std::count_if(t.begin(), t.end(), [&](double x) { return x > 1.3 * t.front(); });
-            std::printf("stack shifted over a page (%zu offsets): fastest %.2f ns, median %.2f ns, slowest %.2f ns, "
-                        "%td over 1.3x the fastest; median / virtual call %.2fx, slowest / virtual call %.2fx\n",
-                        t.size(), t.front(), t[t.size() / 2], t.back(), slow, t[t.size() / 2] / v, t.back() / v);
+            const auto slow =
+                std::count_if(t.begin(), t.end(), [&](double x) { return x > 1.3 * t.front(); });
+            std::printf(
+                "stack shifted over a page (%zu offsets): fastest %.2f ns, median %.2f ns, slowest %.2f ns, "
+                "%td over 1.3x the fastest; median / virtual call %.2fx, slowest / virtual call %.2fx\n",
+                t.size(), t.front(), t[t.size() / 2], t.back(), slow, t[t.size() / 2] / v, t.back() / v);
         }
     }
 

@@ -3,9 +3,8 @@
 
 #include "runtime/runtime.h"
 
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 using namespace rt;
 
@@ -50,9 +49,9 @@ TEST(RuntimeCategory, loadingItsLibraryOverridesAndAddsMethods)
         names.emplace_back(m->selector().name());
     EXPECT_EQ(names, (std::vector<std::string>{"greeting", "farewell", "greeting"}));
     EXPECT_EQ(host->copyMethodList().back()->implementation(), imp<&hostGreeting>);
-    EXPECT_EQ(swapLogDescriptions(), (std::vector<std::string>{"category -[CatHost greeting]",
-                                                               "category -[CatHost farewell]",
-                                                               "category +[CatHost make]"}));
+    EXPECT_EQ(swapLogDescriptions(),
+              (std::vector<std::string>{"category -[CatHost greeting]", "category -[CatHost farewell]",
+                                        "category +[CatHost make]"}));
     // Adding a selector the category defined is refused like any own method.
     EXPECT_FALSE(host->addMethod("farewell"_sel, imp<&hostGreeting>, "q@:"));
 

@@ -2,9 +2,8 @@
 
 #include "runtime/runtime.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 
 using namespace rt;
@@ -48,12 +47,8 @@ TEST(RuntimeClasses, lookUpClass_answersRegisteredClassesAndNullForAbsentOnes)
         const char *name;
         Class *expected;
     } cases[] = {
-        {"NSObject", rootClass()},
-        {"MAGUI.MADynamicScaleNode", dotted},
-        {"MADynamicScaleNode", nullptr},
-        {"MAGUI", nullptr},
-        {"CLgSectionView", nullptr},
-        {"", nullptr},
+        {"NSObject", rootClass()}, {"MAGUI.MADynamicScaleNode", dotted}, {"MADynamicScaleNode", nullptr},
+        {"MAGUI", nullptr},        {"CLgSectionView", nullptr},          {"", nullptr},
         {"nsobject", nullptr},
     };
     for (const auto &c : cases)
@@ -72,7 +67,8 @@ TEST(RuntimeClasses, registerClass_refusesTakenNamesMissingSuperclassesAndDuplic
     EXPECT_EQ(ClassBuilder("Orphan", std::string_view("NoSuchSuperclass")).registerClass(), nullptr);
     EXPECT_EQ(ClassBuilder("Rootless", static_cast<Class *>(nullptr)).registerClass(), nullptr);
     EXPECT_EQ(ClassBuilder("MetaChild", first->metaclass()).registerClass(), nullptr);
-    EXPECT_EQ(ClassBuilder("TwoFields", rootClass()).ivar<int>("a").ivar<double>("a").registerClass(), nullptr);
+    EXPECT_EQ(ClassBuilder("TwoFields", rootClass()).ivar<int>("a").ivar<double>("a").registerClass(),
+              nullptr);
     EXPECT_EQ(ClassBuilder("", rootClass()).registerClass(), nullptr);
 
     // The first registration is untouched by the refused ones.
@@ -90,7 +86,7 @@ TEST(RuntimeClasses, defineClass_registersFromTablesWithSuperclassByName)
     const ClassDefinition table[] = {
         {"TView", "NSObject", instanceMethods, {}, ivars},
         {"TButton", "TView", {}, classMethods},
-        {"TButton", "TView"},       // taken
+        {"TButton", "TView"},      // taken
         {"TLost", "TNotYetThere"}, // no such superclass
     };
     std::vector<Class *> made;
@@ -122,15 +118,24 @@ TEST(RuntimeClasses, isKindOfClass_followsSuperclassChainsForInstancesAndClassOb
         bool kind;
         bool member;
     } cases[] = {
-        {leaf, h.leaf, true, true},   {leaf, h.node, true, false},  {leaf, h.view, true, false},
-        {leaf, rootClass(), true, false}, {leaf, h.other, false, false}, {view, h.leaf, false, false},
-        {view, h.view, true, true},   {nullptr, h.view, false, false}, {leaf, nullptr, false, false},
+        {leaf, h.leaf, true, true},
+        {leaf, h.node, true, false},
+        {leaf, h.view, true, false},
+        {leaf, rootClass(), true, false},
+        {leaf, h.other, false, false},
+        {view, h.leaf, false, false},
+        {view, h.view, true, true},
+        {nullptr, h.view, false, false},
+        {leaf, nullptr, false, false},
         // A class object is an instance of its metaclass, whose chain ends in the root class.
-        {h.leaf, h.leaf->metaclass(), true, true}, {h.leaf, h.view->metaclass(), true, false},
-        {h.leaf, rootClass(), true, false},        {h.leaf, h.leaf, false, false},
+        {h.leaf, h.leaf->metaclass(), true, true},
+        {h.leaf, h.view->metaclass(), true, false},
+        {h.leaf, rootClass(), true, false},
+        {h.leaf, h.leaf, false, false},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(className(c.object)) + " / " + (c.cls ? std::string(c.cls->name()) : "null"));
+        SCOPED_TRACE(std::string(className(c.object)) + " / " +
+                     (c.cls ? std::string(c.cls->name()) : "null"));
         EXPECT_EQ(isKindOfClass(c.object, c.cls), c.kind);
         EXPECT_EQ(isMemberOfClass(c.object, c.cls), c.member);
         EXPECT_EQ(send<bool>(c.object, "isKindOfClass:"_sel, c.cls), c.kind);
@@ -174,12 +179,12 @@ TEST(RuntimeClasses, respondsToSelector_coversOwnInheritedClassAndAbsentMethods)
         const char *selector;
         bool expected;
     } cases[] = {
-        {leaf, "draw", true},          // inherited from HView
-        {other, "draw", false},        // a sibling branch
-        {leaf, "make", false},         // a class method is not an instance method
-        {h.leaf, "make", true},        // inherited class method
-        {h.view, "make", false},       // defined below HView only
-        {h.leaf, "draw", false},       // instance method asked of the class
+        {leaf, "draw", true},                  // inherited from HView
+        {other, "draw", false},                // a sibling branch
+        {leaf, "make", false},                 // a class method is not an instance method
+        {h.leaf, "make", true},                // inherited class method
+        {h.view, "make", false},               // defined below HView only
+        {h.leaf, "draw", false},               // instance method asked of the class
         {h.leaf, "respondsToSelector:", true}, // root instance methods answer for classes too
         {leaf, "respondsToSelector:", true},
         {leaf, "noSuchThing:", false},
@@ -220,8 +225,12 @@ struct Geometry
 
 TEST(RuntimeClasses, ivars_areFoundByNameAndReadOnlyAsTheirDeclaredType)
 {
-    Class *view = ClassBuilder("IView", rootClass()).ivar<int>("docwControlsViewType").ivar<double>("alpha").registerClass();
-    Class *sub = ClassBuilder("ISub", view).ivar<Geometry>("geometry").ivar<Ref<Object>>("child").registerClass();
+    Class *view = ClassBuilder("IView", rootClass())
+                      .ivar<int>("docwControlsViewType")
+                      .ivar<double>("alpha")
+                      .registerClass();
+    Class *sub =
+        ClassBuilder("ISub", view).ivar<Geometry>("geometry").ivar<Ref<Object>>("child").registerClass();
     ASSERT_NE(sub, nullptr);
     Ref<Object> object = createInstance(sub);
     Ref<Object> plain = createInstance(view);
@@ -253,14 +262,19 @@ TEST(RuntimeClasses, ivars_areFoundByNameAndReadOnlyAsTheirDeclaredType)
     EXPECT_STREQ(sub->ivar("child")->typeEncoding(), "@");
     EXPECT_EQ(view->ivar("geometry"), nullptr);
     // A pointer obtained for another class's instance is refused even by a matching type.
-    const Ivar *unrelated = ClassBuilder("IOther", rootClass()).ivar<int>("docwControlsViewType").registerClass()->ivar(
-        "docwControlsViewType");
+    const Ivar *unrelated = ClassBuilder("IOther", rootClass())
+                                .ivar<int>("docwControlsViewType")
+                                .registerClass()
+                                ->ivar("docwControlsViewType");
     EXPECT_EQ(unrelated->pointer<int>(object), nullptr);
 }
 
 TEST(RuntimeClasses, ivars_objectValuesAreReleasedWithTheirOwner)
 {
-    Class *holder = ClassBuilder("IHolder", rootClass()).ivar<Ref<Object>>("child").ivar<std::string>("name").registerClass();
+    Class *holder = ClassBuilder("IHolder", rootClass())
+                        .ivar<Ref<Object>>("child")
+                        .ivar<std::string>("name")
+                        .registerClass();
     Weak<> child;
     {
         Ref<Object> owner = createInstance(holder);

@@ -3,9 +3,8 @@
 
 #include "runtime/runtime.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,7 +51,8 @@ struct Classes
                       .registerClass();
     Class *inherits = ClassBuilder("IInherits" + tag, base).registerClass();
     Class *grand = ClassBuilder("IGrand" + tag, inherits).registerClass();
-    Class *self = ClassBuilder("ISelf" + tag, base).classMethod(def<&ownInitialize>("initialize")).registerClass();
+    Class *self =
+        ClassBuilder("ISelf" + tag, base).classMethod(def<&ownInitialize>("initialize")).registerClass();
 };
 
 using Sent = std::vector<std::string>;
@@ -72,10 +72,17 @@ TEST(RuntimeInitialize, sentOnceSuperclassFirstInheritedAndNeverAgain)
          [&] { send(c.grand, "ping"_sel); },
          {"IBase by IBase", "IInherits by IBase", "IGrand by IBase"}},
         {"sent again", [&] { send(c.grand, "ping"_sel); }, {}},
-        {"instances made", [&] { createInstance(c.grand); createInstance(c.base); }, {}},
+        {"instances made",
+         [&] {
+             createInstance(c.grand);
+             createInstance(c.base);
+         },
+         {}},
         {"the middle class", [&] { send(c.inherits, "ping"_sel); }, {}},
         {"a class with its own", [&] { send(c.self, "ping"_sel); }, {"ISelf by ISelf"}},
-        {"an explicit +initialize is an ordinary send", [&] { send(c.self, "initialize"_sel); }, {"ISelf by ISelf"}},
+        {"an explicit +initialize is an ordinary send",
+         [&] { send(c.self, "initialize"_sel); },
+         {"ISelf by ISelf"}},
         {"and first use of everything again",
          [&] {
              for (Class *k : {c.base, c.inherits, c.grand, c.self})

@@ -4,9 +4,8 @@
 #include "runtime/runtime.h"
 #include "testsupport/testisolation.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,7 +94,8 @@ void observerDealloc(Id self, Sel)
 TEST(RuntimeLifetime, deallocReplacedByCategoryAndBySwapRunsEveryLevel)
 {
     Class *view = ClassBuilder("MView", counted()).registerClass();
-    Class *contents = ClassBuilder("MContentsView", view).method(def<&qorvDealloc>("qorv_dealloc")).registerClass();
+    Class *contents =
+        ClassBuilder("MContentsView", view).method(def<&qorvDealloc>("qorv_dealloc")).registerClass();
     createInstance(contents); // a first instance dies with the host's dealloc chain
     EXPECT_EQ(g_trace, std::vector<std::string>{"dealloc MContentsView"});
 
@@ -103,7 +103,8 @@ TEST(RuntimeLifetime, deallocReplacedByCategoryAndBySwapRunsEveryLevel)
     addCategory({"MView", "ThemeSupport", methods});
     Method *original = contents->instanceMethod("dealloc"_sel);
     Method *replacement = contents->instanceMethod("qorv_dealloc"_sel);
-    ASSERT_TRUE(contents->addMethod("dealloc"_sel, replacement->implementation(), replacement->typeEncoding()));
+    ASSERT_TRUE(
+        contents->addMethod("dealloc"_sel, replacement->implementation(), replacement->typeEncoding()));
     contents->replaceMethod("qorv_dealloc"_sel, original->implementation(), original->typeEncoding());
 
     g_trace.clear();
@@ -121,7 +122,8 @@ TEST(RuntimeLifetime, deallocReplacedByCategoryAndBySwapRunsEveryLevel)
 
 TEST(RuntimeLifetime, retainsInsideDeallocDoNotStartASecondDealloc)
 {
-    Class *observer = ClassBuilder("Observer", counted()).method(def<&observerDealloc>("dealloc")).registerClass();
+    Class *observer =
+        ClassBuilder("Observer", counted()).method(def<&observerDealloc>("dealloc")).registerClass();
     {
         Ref<Object> o = createInstance(observer);
         g_selfDuringDealloc = o.get();
@@ -204,7 +206,8 @@ void associatingDealloc(Id self, Sel)
 
 TEST(RuntimeLifetime, associatedValuesReleasedByTheirOwnerMayTouchAssociations)
 {
-    Class *k = ClassBuilder("Associating", counted()).method(def<&associatingDealloc>("dealloc")).registerClass();
+    Class *k =
+        ClassBuilder("Associating", counted()).method(def<&associatingDealloc>("dealloc")).registerClass();
     g_elsewhere = createInstance(rootClass());
     setAssociatedObject(g_elsewhere, &g_elsewhere, createInstance(rootClass()), AssociationPolicy::Retain);
     {

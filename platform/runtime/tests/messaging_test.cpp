@@ -3,9 +3,8 @@
 
 #include "runtime/runtime.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -158,14 +157,16 @@ TEST(RuntimeMessaging, typedArguments_convertLikeACallAndRefuseWrongKindsOrCount
         }
         return "nothing raised";
     };
-    EXPECT_NE(raisedReason([&] { send(object, "frameScaledBy:"_sel, Rect{}); }).find("rect"), std::string::npos);
+    EXPECT_NE(raisedReason([&] { send(object, "frameScaledBy:"_sel, Rect{}); }).find("rect"),
+              std::string::npos);
     EXPECT_NE(raisedReason([&] { send(object, "add:to:"_sel, 1.5, 2); }).find("real"), std::string::npos);
     EXPECT_NE(raisedReason([&] { send(object, "add:to:"_sel, 1); }).find("expected 2 arguments, got 1"),
               std::string::npos);
     EXPECT_NE(raisedReason([&] { send<Ref<Object>>(object, "add:to:"_sel, 1, 2); }).find("integer"),
               std::string::npos);
-    EXPECT_NE(raisedReason([&] { send(object, "isKindOfClass:"_sel, object); }).find("where a class is expected"),
-              std::string::npos);
+    EXPECT_NE(
+        raisedReason([&] { send(object, "isKindOfClass:"_sel, object); }).find("where a class is expected"),
+        std::string::npos);
 
     EXPECT_EQ(types<&add>(), "q@:qq");
     EXPECT_EQ(types<&frameOf>(), "{Rect}@:d");
@@ -227,7 +228,8 @@ TEST(RuntimeMessaging, exceptionInAMethod_isCaughtByItsCallerAndTheRuntimeCarrie
     Ref<Object> object = createInstance(k);
     g_trace.clear();
     EXPECT_EQ(send<std::int64_t>(object, "guardedCaller"_sel), 1);
-    EXPECT_EQ(g_trace, (std::vector<std::string>{"throw", "caught QorvTestException: drawing of Thrower failed"}));
+    EXPECT_EQ(g_trace,
+              (std::vector<std::string>{"throw", "caught QorvTestException: drawing of Thrower failed"}));
 
     // Uncaught in between, it unwinds through sends to the outermost caller, as a C++ exception.
     EXPECT_THROW(send(object, "throwingDraw"_sel), Exception);
@@ -265,7 +267,9 @@ Value customLocalizedFormatRaw(Id self, Sel, Args args)
 
 TEST(RuntimeMessaging, variadicMethods_takeArgumentListsAndPassThemOnWhole)
 {
-    Class *k = ClassBuilder("Strings", rootClass()).classMethod(def<&localizedFormat>("localizedFormat:")).registerClass();
+    Class *k = ClassBuilder("Strings", rootClass())
+                   .classMethod(def<&localizedFormat>("localizedFormat:"))
+                   .registerClass();
     ASSERT_NE(k, nullptr);
     EXPECT_EQ(types<&localizedFormat>(), "v@:q...");
 
@@ -279,7 +283,8 @@ TEST(RuntimeMessaging, variadicMethods_takeArgumentListsAndPassThemOnWhole)
     // Swap in a replacement written against the raw signature, as a bundle would.
     Class *meta = k->metaclass();
     ASSERT_TRUE(meta->addMethod("customLocalizedFormat:"_sel, &customLocalizedFormatRaw, "v@:q..."));
-    exchangeImplementations(meta->instanceMethod("localizedFormat:"_sel), meta->instanceMethod("customLocalizedFormat:"_sel));
+    exchangeImplementations(meta->instanceMethod("localizedFormat:"_sel),
+                            meta->instanceMethod("customLocalizedFormat:"_sel));
     send(k, "localizedFormat:"_sel, 9, 2, 3);
     EXPECT_EQ(g_formatted, "9:2,3");
     g_inDrawingMode = true;
@@ -301,7 +306,10 @@ std::int64_t answerB(Id, Sel)
 
 TEST(RuntimeMessaging, sendsFromSeveralThreads_seeOneOfTheInstalledImplementationsWhileTheyChange)
 {
-    Class *base = ClassBuilder("TBase", rootClass()).method(def<&answerA>("a")).method(def<&answerB>("b")).registerClass();
+    Class *base = ClassBuilder("TBase", rootClass())
+                      .method(def<&answerA>("a"))
+                      .method(def<&answerB>("b"))
+                      .registerClass();
     std::vector<Class *> classes{base};
     for (int i = 0; i < 16; ++i)
         classes.push_back(ClassBuilder("TSub" + std::to_string(i), classes.back()).registerClass());

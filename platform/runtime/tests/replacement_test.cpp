@@ -4,7 +4,6 @@
 #include "runtime/runtime.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -210,12 +210,14 @@ TEST(RecolourTables, eachPictureDetailGoesToTheTablesOfTheVersionsItExistsIn)
               PlistValue("sRGBColor:{9,9,9,100}"));
 
     // the rectangle names the node's source colour as each version's images hold it
-    EXPECT_EQ(at(tableOf(tables, "newBlendImageCollection"), {"knob.tif", "RectToSourceColorCollection", "0 1 8 4"}),
+    EXPECT_EQ(at(tableOf(tables, "newBlendImageCollection"),
+                 {"knob.tif", "RectToSourceColorCollection", "0 1 8 4"}),
               PlistValue("sRGBColor:{40,40,40,100}"));
     EXPECT_EQ(at(tableOf(tables, "newBlendImageCollection10_7"),
                  {"knob.tif", "RectToSourceColorCollection", "0 1 8 4"}),
               PlistValue("sRGBColor:{44,44,44,100}"));
-    EXPECT_EQ(at(tableOf(tables, "newBlendImageCollection10_7"), {"knob.tif", "CompareHueMargin"}), PlistValue(3));
+    EXPECT_EQ(at(tableOf(tables, "newBlendImageCollection10_7"), {"knob.tif", "CompareHueMargin"}),
+              PlistValue(3));
 
     // alpha lists: the translucent source colours, per version; MAGUI's picture exists only before 17
     EXPECT_EQ(tableOf(tables, "ignoreAlphaImagesOld").value("MAGUI:old.tif"),
@@ -230,7 +232,8 @@ TEST(RecolourTables, eachPictureDetailGoesToTheTablesOfTheVersionsItExistsIn)
               PlistValue(PlistArray{PlistValue("alternate.tif")}));
     EXPECT_EQ(tableOf(tables, "SVGImages").value("MAMixer:layered.tif"), PlistValue("SVGImages/fader"));
     EXPECT_EQ(tableOf(tables, "gradientImageCollection").value("meter.png"), PlistValue("2 3 40 12 90 4"));
-    EXPECT_EQ(tableOf(tables, "gradientImageCollection10_7").value("meter.png"), PlistValue("2 3 40 12 90 4"));
+    EXPECT_EQ(tableOf(tables, "gradientImageCollection10_7").value("meter.png"),
+              PlistValue("2 3 40 12 90 4"));
 }
 
 TEST(RecolourTables, referenceImagesAreTheHostImagesOfEachVersionFolder)
@@ -252,5 +255,6 @@ TEST(RecolourTables, referenceImagesAreTheHostImagesOfEachVersionFolder)
     EXPECT_EQ(std::lround(byPath.value("Images/10.7/knob.tif").colors.at(0).r * 255), 44);
     // nothing differs on later hosts here, so the later folders stay empty
     for (const QString &path : byPath.keys())
-        EXPECT_FALSE(path.startsWith("Images/10.7.8/") || path.startsWith("Images/11.0/")) << path.toStdString();
+        EXPECT_FALSE(path.startsWith("Images/10.7.8/") || path.startsWith("Images/11.0/"))
+            << path.toStdString();
 }

@@ -8,7 +8,8 @@
 
 namespace controlclient {
 
-std::optional<QJsonObject> request(const QString &socketPath, const QJsonObject &req, int timeoutMs, QString *error)
+std::optional<QJsonObject> request(const QString &socketPath, const QJsonObject &req, int timeoutMs,
+                                   QString *error)
 {
     const auto fail = [error](const QString &message) -> std::optional<QJsonObject> {
         if (error)

@@ -8,7 +8,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
-
 ControlServer::ControlServer(Handler handler, QObject *parent)
     : QObject(parent), m_handler(std::move(handler)), m_server(new QLocalServer(this))
 {

@@ -2,7 +2,6 @@
 
 #include <QJsonObject>
 #include <QObject>
-
 #include <functional>
 
 class QLocalServer;

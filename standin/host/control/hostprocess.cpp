@@ -6,10 +6,10 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QThread>
-
 #include <csignal>
 
-HostProcess::HostProcess(QString appPath) : m_appPath(std::move(appPath)) {}
+HostProcess::HostProcess(QString appPath) : m_appPath(std::move(appPath))
+{}
 
 HostProcess::~HostProcess()
 {

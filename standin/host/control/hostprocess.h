@@ -4,7 +4,6 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 #include <optional>
 
@@ -40,7 +39,8 @@ public:
     bool isRunning() const;
 
     // One request; none when the host does not answer.
-    std::optional<QJsonObject> request(const QString &command, QJsonObject arguments = {}, int timeoutMs = 10000);
+    std::optional<QJsonObject> request(const QString &command, QJsonObject arguments = {},
+                                       int timeoutMs = 10000);
 
     // Asks the host to quit and waits for it to exit. False when it is still running.
     bool quit(int timeoutMs = 10000);

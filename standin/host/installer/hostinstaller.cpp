@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -89,10 +88,12 @@ std::optional<QString> argumentError(const Vocabulary &v, const QString &shortVe
 {
     if (!v.isValid())
         return QStringLiteral("the vocabulary has errors");
-    *code = hostversion::isWellFormedShortVersion(shortVersion) ? hostversion::codeForVersion(shortVersion) : 0;
+    *code =
+        hostversion::isWellFormedShortVersion(shortVersion) ? hostversion::codeForVersion(shortVersion) : 0;
     if (*code < hostversion::kOldestSupportedCode)
         return QStringLiteral("\"%1\" is no supported host version (10.5.0 or later)").arg(shortVersion);
-    if (name.contains(QLatin1Char('/')) || !name.endsWith(QLatin1String(".app")) || name == QLatin1String(".app"))
+    if (name.contains(QLatin1Char('/')) || !name.endsWith(QLatin1String(".app")) ||
+        name == QLatin1String(".app"))
         return QStringLiteral("\"%1\" is no bundle name").arg(name);
     return std::nullopt;
 }
@@ -101,7 +102,9 @@ std::optional<QString> argumentError(const Vocabulary &v, const QString &shortVe
 // a link, whatever it points to.
 std::optional<QString> targetError(const QString &app)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(QFile::encodeName(app).constData(), &st) != 0)
         return errno == ENOENT ? std::nullopt
                                : std::optional(QStringLiteral("%1 cannot be examined: %2")
@@ -143,7 +146,8 @@ std::optional<QString> writeProgram(const QString &contents)
     const QDir libraries(QFileInfo(program).absolutePath() + QStringLiteral("/lib"));
     for (const QString &library : libraries.entryList({QStringLiteral("*.so*")}, QDir::Files)) {
         if (!filecopy::copyNewFile(libraries.filePath(library), macos + QStringLiteral("/lib/") + library))
-            return QStringLiteral("cannot copy the host program's library %1").arg(libraries.filePath(library));
+            return QStringLiteral("cannot copy the host program's library %1")
+                .arg(libraries.filePath(library));
     }
     return std::nullopt;
 }
@@ -163,11 +167,12 @@ bool writeFrameworks(const QString &app, const QString &shortVersion, int code)
         if (!ok || !hostparts::isHostFramework(part.index) || !QFileInfo(resources).isDir())
             continue;
         const QString name = QLatin1String(part.name);
-        ok = plist::writeFile(resources + QStringLiteral("/Info.plist"),
-                              PlistValue(PlistDict{{QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.apple.") + name},
-                                                   {QStringLiteral("CFBundleName"), name},
-                                                   {QStringLiteral("CFBundlePackageType"), QStringLiteral("FMWK")},
-                                                   {QStringLiteral("CFBundleShortVersionString"), shortVersion}}));
+        ok = plist::writeFile(
+            resources + QStringLiteral("/Info.plist"),
+            PlistValue(PlistDict{{QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.apple.") + name},
+                                 {QStringLiteral("CFBundleName"), name},
+                                 {QStringLiteral("CFBundlePackageType"), QStringLiteral("FMWK")},
+                                 {QStringLiteral("CFBundleShortVersionString"), shortVersion}}));
     }
     return ok;
 }
@@ -179,14 +184,15 @@ bool writeAssets(const Vocabulary &v, const QString &app, int code)
     ok = ok && plist::writeFile(assetListOf(app, hostparts::kMAGUI), PlistValue(lists.gui));
     if (hostparts::existsIn(hostparts::kMAMixer, code)) {
         ok = ok && plist::writeFile(assetListOf(app, hostparts::kMAMixer), PlistValue(lists.mixer));
-        ok = ok && hostcatalogue::write(resourcesOf(app, hostparts::kMAResources) +
-                                            QStringLiteral("/Assets.car"),
-                                        generated::catalogueColors(v, code, generated::Catalogue::Resources));
+        ok = ok &&
+             hostcatalogue::write(resourcesOf(app, hostparts::kMAResources) + QStringLiteral("/Assets.car"),
+                                  generated::catalogueColors(v, code, generated::Catalogue::Resources));
     }
     if (hostparts::existsIn(hostparts::kMAGenerativeInstrumentsUI, code)) {
-        ok = ok && hostcatalogue::write(
-                       resourcesOf(app, hostparts::kMAGenerativeInstrumentsUI) + QStringLiteral("/Assets.car"),
-                       generated::catalogueColors(v, code, generated::Catalogue::GenerativeInstruments));
+        ok =
+            ok && hostcatalogue::write(
+                      resourcesOf(app, hostparts::kMAGenerativeInstrumentsUI) + QStringLiteral("/Assets.car"),
+                      generated::catalogueColors(v, code, generated::Catalogue::GenerativeInstruments));
     }
     for (const generated::HostImage &image : generated::hostImages(v, code)) {
         if (!ok)
@@ -250,7 +256,8 @@ Result install(const Vocabulary &v, const QString &shortVersion, const QString &
     // Written beside the target and moved in whole; whatever is left here is removed on leaving.
     if (!QDir().mkpath(applicationsFolder))
         return failure(QStringLiteral("cannot make the folder %1").arg(applicationsFolder));
-    QTemporaryDir replacement(QDir(applicationsFolder).absoluteFilePath(QStringLiteral(".%1.new-XXXXXX").arg(name)));
+    QTemporaryDir replacement(
+        QDir(applicationsFolder).absoluteFilePath(QStringLiteral(".%1.new-XXXXXX").arg(name)));
     if (!replacement.isValid())
         return failure(QStringLiteral("cannot write beside %1: %2").arg(app, replacement.errorString()));
     QFile::setPermissions(replacement.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |

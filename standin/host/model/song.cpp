@@ -72,7 +72,8 @@ std::vector<MixerStrip> Song::stripsForTracks(const std::vector<Track> &tracks)
             s.sends = {QStringLiteral("Bus 1")};
         strips.push_back(std::move(s));
     }
-    strips.push_back({QStringLiteral("Aux 1"), TrackKind::Aux, 1, 13, false, {}, {effect("Reverb", "rvb2")}, {}});
+    strips.push_back(
+        {QStringLiteral("Aux 1"), TrackKind::Aux, 1, 13, false, {}, {effect("Reverb", "rvb2")}, {}});
     strips.push_back({QStringLiteral("Stereo Out"), TrackKind::StereoOut, 1, 10, false, {}, {}, {}});
     strips.push_back({QStringLiteral("Master"), TrackKind::Master, 1, 10, false, {}, {}, {}});
     return strips;
@@ -85,13 +86,25 @@ Song Song::demo()
     song.cycleStartBar = 5;
     song.cycleEndBar = 9;
     song.tracks = {
-        {QStringLiteral("Drums"), TrackKind::Audio, 1, false, 44,
+        {QStringLiteral("Drums"),
+         TrackKind::Audio,
+         1,
+         false,
+         44,
          {region("Beat A", 1, 4), region("Beat B", 5, 4), region("Fill", 9, 1.5, 3)}},
-        {QStringLiteral("Bass"), TrackKind::Instrument, 15, true, 44,
+        {QStringLiteral("Bass"),
+         TrackKind::Instrument,
+         15,
+         true,
+         44,
          {region("Bass Line", 1, 8, -1, true), region("Bass Outro", 11, 4)}},
         {QStringLiteral("Strings"), TrackKind::Folder, 8, false, 44, {region("Strings", 3, 10)}},
         {QStringLiteral("Violins"), TrackKind::Instrument, 9, false, 44, {region("Violins", 3, 6)}},
-        {QStringLiteral("Vocals"), TrackKind::Audio, 20, false, 60,
+        {QStringLiteral("Vocals"),
+         TrackKind::Audio,
+         20,
+         false,
+         60,
          {region("Verse", 2, 3.5), region("Chorus", 7, 4, 21)}},
     };
     song.strips = stripsForTracks(song.tracks);

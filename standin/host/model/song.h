@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <cstdint>
 #include <vector>
 
@@ -11,7 +10,15 @@
 namespace hostmodel {
 
 // Track and strip kinds; the numbers are the host's strip type codes (what typeOfStrip: answers).
-enum class TrackKind : int { Audio = 0, Instrument = 1, Aux = 2, Bus = 3, StereoOut = 7, Master = 8, Folder = 100 };
+enum class TrackKind : int {
+    Audio = 0,
+    Instrument = 1,
+    Aux = 2,
+    Bus = 3,
+    StereoOut = 7,
+    Master = 8,
+    Folder = 100
+};
 
 // "audio", "instrument", "aux", "bus", "stereo_out", "master", "folder".
 QString kindName(TrackKind kind);
@@ -31,9 +38,9 @@ inline constexpr int kMaxSlotsPerStrip = 64; // inserts, and sends
 struct Region
 {
     QString name;
-    double startBar = 1;    // 1 is the song's first bar; fractions are positions inside a bar
+    double startBar = 1; // 1 is the song's first bar; fractions are positions inside a bar
     double lengthBars = 1;
-    int colorIndex = -1;    // -1: the track's colour
+    int colorIndex = -1; // -1: the track's colour
     bool selected = false;
     bool muted = false;
 };
@@ -42,9 +49,9 @@ struct Track
 {
     QString name;
     TrackKind kind = TrackKind::Audio;
-    int colorIndex = 0;     // index into the host's colour palette
+    int colorIndex = 0; // index into the host's colour palette
     bool selected = false;
-    double height = 44;     // points
+    double height = 44; // points
     std::vector<Region> regions;
 
     bool isFolder() const { return kind == TrackKind::Folder; }
@@ -84,7 +91,7 @@ struct TrackHeaderConfig
 struct Song
 {
     QString name = QStringLiteral("Untitled");
-    QString filePath;        // empty until saved or opened
+    QString filePath; // empty until saved or opened
     int bars = 16;
     int beatsPerBar = 4;
     int divisionsPerBeat = 4;

@@ -39,7 +39,8 @@ public:
         }
         const double value = v.toDouble(fallback);
         if (!(value >= min && value <= max)) {
-            failWith(QStringLiteral("\"%1\" lies outside %2 to %3").arg(QLatin1String(key)).arg(min).arg(max));
+            failWith(
+                QStringLiteral("\"%1\" lies outside %2 to %3").arg(QLatin1String(key)).arg(min).arg(max));
             return fallback;
         }
         return value;

@@ -3,7 +3,6 @@
 #include "song.h"
 
 #include <QString>
-
 #include <optional>
 
 // The stand-in host's project documents: one property-list file with the extension "logicx".

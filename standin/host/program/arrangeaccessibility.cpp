@@ -7,9 +7,8 @@
 
 #include "arrangeclasses.h"
 #include "arrangelayout.h"
-#include "songclasses.h"
-
 #include "hostkit/names.h"
+#include "songclasses.h"
 
 #include <cmath>
 
@@ -33,9 +32,9 @@ struct Element
 
 Obj makeElement(rt::Id parent, const Element &e)
 {
-    const Obj element = rt::send<Obj>(rt::lookUpClass("CLgAccessibilityElement"),
-                                      "accessibilityElementWithRole:frame:label:parent:"_sel, hk::str(e.role).get(),
-                                      e.frame, e.label.isNull() ? rt::Value() : rt::Value(hk::str(e.label)), parent);
+    const Obj element = rt::send<Obj>(
+        rt::lookUpClass("CLgAccessibilityElement"), "accessibilityElementWithRole:frame:label:parent:"_sel,
+        hk::str(e.role).get(), e.frame, e.label.isNull() ? rt::Value() : rt::Value(hk::str(e.label)), parent);
     if (!e.title.isNull())
         rt::send(element, "setAccessibilityTitle:"_sel, hk::str(e.title).get());
     rt::send(element, "setAccessibilitySelected:"_sel, e.selected);
@@ -61,7 +60,10 @@ std::vector<double> heightsOf(rt::Id headerSection)
     return heights;
 }
 
-bool elementIsSelected(rt::Id self, rt::Sel) { return rt::send<bool>(self, "isAccessibilitySelected"_sel); }
+bool elementIsSelected(rt::Id self, rt::Sel)
+{
+    return rt::send<bool>(self, "isAccessibilitySelected"_sel);
+}
 
 } // namespace
 
@@ -72,11 +74,14 @@ Obj trackHeaderAccessibilityChildren(rt::Id section)
     for (std::size_t i = 0; i < heights.size(); ++i) {
         const std::int64_t r = std::int64_t(i);
         const rt::Rect frame = toScreen(section, rowRect(heights, i, kTracksHeight, kHeaderWidth));
-        Element row{NSAccessibilityRowRole, frame, {}, {}, rt::send<bool>(section, "isRowSelected:"_sel, r), {}};
+        Element row{
+            NSAccessibilityRowRole, frame, {}, {}, rt::send<bool>(section, "isRowSelected:"_sel, r), {}};
         if (rt::send<bool>(section, "isRowFolder:"_sel, r))
             row.children.push_back(makeElement(nullptr, {NSAccessibilityDisclosureTriangleRole, frame}));
-        row.children.push_back(makeElement(
-            nullptr, {NSAccessibilityTextFieldRole, frame, {}, hk::qstr(rt::send<Obj>(section, "nameOfRow:"_sel, r))}));
+        row.children.push_back(makeElement(nullptr, {NSAccessibilityTextFieldRole,
+                                                     frame,
+                                                     {},
+                                                     hk::qstr(rt::send<Obj>(section, "nameOfRow:"_sel, r))}));
         rows.push_back(makeElement(section, row));
     }
     return hk::array(rows);
@@ -93,20 +98,26 @@ Obj contentsAccessibilityChildren(rt::Id section)
         Element data{NSAccessibilityGroupRole, toScreen(section, lane)};
         const std::int64_t count = rt::send<std::int64_t>(section, "numberOfRegionsInRow:"_sel, r);
         for (std::int64_t g = 0; g < count; ++g) {
-            const rt::Rect frame = rt::send<rt::Rect>(section, "frameOfRegion:inRow:rowFrame:"_sel, g, r, lane);
-            data.children.push_back(makeElement(
-                nullptr, {NSAccessibilityGroupRole, toScreen(section, frame),
-                          hk::qstr(rt::send<Obj>(section, "nameOfRegion:inRow:"_sel, g, r)), {},
-                          rt::send<bool>(section, "isRegionSelected:inRow:"_sel, g, r)}));
+            const rt::Rect frame =
+                rt::send<rt::Rect>(section, "frameOfRegion:inRow:rowFrame:"_sel, g, r, lane);
+            data.children.push_back(
+                makeElement(nullptr, {NSAccessibilityGroupRole,
+                                      toScreen(section, frame),
+                                      hk::qstr(rt::send<Obj>(section, "nameOfRegion:inRow:"_sel, g, r)),
+                                      {},
+                                      rt::send<bool>(section, "isRegionSelected:inRow:"_sel, g, r)}));
         }
         lanes.push_back(makeElement(section, data));
     }
     const SongRef song = songOf(rt::send<Obj>(rt::send<Obj>(section, "superview"_sel), "songDocument"_sel));
     if (song && song->hasCycle()) {
-        const double x0 = std::round(xForBar(song->cycleStartBar)), x1 = std::round(xForBar(song->cycleEndBar));
+        const double x0 = std::round(xForBar(song->cycleStartBar)),
+                     x1 = std::round(xForBar(song->cycleEndBar));
         const rt::Rect area = toScreen(section, {{x0, 0}, {x1 - x0, kTracksHeight}});
-        const Obj cycle = makeElement(nullptr, {NSAccessibilityGroupRole, area, QStringLiteral("cycle region")});
-        lanes.push_back(makeElement(section, {NSAccessibilityGroupRole, area, QStringLiteral("cycle"), {}, false, {cycle}}));
+        const Obj cycle =
+            makeElement(nullptr, {NSAccessibilityGroupRole, area, QStringLiteral("cycle region")});
+        lanes.push_back(makeElement(
+            section, {NSAccessibilityGroupRole, area, QStringLiteral("cycle"), {}, false, {cycle}}));
     }
     return hk::array(lanes);
 }

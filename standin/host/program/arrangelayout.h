@@ -29,7 +29,10 @@ inline constexpr double kContentsX = kHeaderWidth + kSeparator;
 inline constexpr double kContentsWidth = kWindowWidth - kContentsX;
 inline constexpr double kTracksHeight = kWindowHeight - kRulerHeight - kGlobalTrackHeight - 2 * kSeparator;
 
-inline rt::Rect rulerFrame() { return {{kContentsX, kWindowHeight - kRulerHeight}, {kContentsWidth, kRulerHeight}}; }
+inline rt::Rect rulerFrame()
+{
+    return {{kContentsX, kWindowHeight - kRulerHeight}, {kContentsWidth, kRulerHeight}};
+}
 inline rt::Rect globalHeaderFrame()
 {
     return {{0, kTracksHeight + kSeparator}, {kHeaderWidth, kGlobalTrackHeight}};
@@ -38,11 +41,20 @@ inline rt::Rect globalContentsFrame()
 {
     return {{kContentsX, kTracksHeight + kSeparator}, {kContentsWidth, kGlobalTrackHeight}};
 }
-inline rt::Rect trackHeadersFrame() { return {{0, 0}, {kHeaderWidth, kTracksHeight}}; }
-inline rt::Rect contentsFrame() { return {{kContentsX, 0}, {kContentsWidth, kTracksHeight}}; }
+inline rt::Rect trackHeadersFrame()
+{
+    return {{0, 0}, {kHeaderWidth, kTracksHeight}};
+}
+inline rt::Rect contentsFrame()
+{
+    return {{kContentsX, 0}, {kContentsWidth, kTracksHeight}};
+}
 
 // The x of a position in bars (1 is the song's start) inside the ruler or the contents.
-inline double xForBar(double bar) { return kFirstBarX + (bar - 1) * kPointsPerBar; }
+inline double xForBar(double bar)
+{
+    return kFirstBarX + (bar - 1) * kPointsPerBar;
+}
 
 // Row i of a section of that height, in the section's coordinates.
 inline rt::Rect rowRect(const std::vector<double> &heights, std::size_t i, double sectionHeight, double width)

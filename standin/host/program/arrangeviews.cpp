@@ -7,12 +7,10 @@
 
 #include "arrangeclasses.h"
 #include "arrangelayout.h"
+#include "hostkit/drawing.h"
 #include "songclasses.h"
 
-#include "hostkit/drawing.h"
-
 #include <QString>
-
 #include <algorithm>
 #include <cmath>
 
@@ -56,7 +54,8 @@ void drawText(const QString &text, rt::Id color, double size, rt::Point at)
 {
     if (!color || text.isEmpty())
         return;
-    const Obj attributes = hk::dictionary({{hk::str("NSFont"), font(size)}, {hk::str("NSColor"), Obj(color)}});
+    const Obj attributes =
+        hk::dictionary({{hk::str("NSFont"), font(size)}, {hk::str("NSColor"), Obj(color)}});
     rt::send(hk::str(text).get(), "drawAtPoint:withAttributes:"_sel, at, attributes.get());
 }
 
@@ -69,10 +68,11 @@ void fillGradient(CGContextRef c, rt::Id top, rt::Id bottom, const rt::Rect &r)
     const int lines = std::max(1, int(std::ceil(r.size.height)));
     for (int i = 0; i < lines; ++i) {
         const double t = lines > 1 ? double(i) / (lines - 1) : 0;
-        CGContextSetRGBFillColor(c, a->r + (b->r - a->r) * t, a->g + (b->g - a->g) * t, a->b + (b->b - a->b) * t,
-                                 a->a + (b->a - a->a) * t);
+        CGContextSetRGBFillColor(c, a->r + (b->r - a->r) * t, a->g + (b->g - a->g) * t,
+                                 a->b + (b->b - a->b) * t, a->a + (b->a - a->a) * t);
         const double y = r.origin.y + r.size.height - i - 1;
-        CGContextFillRect(c, {{r.origin.x, std::max(y, r.origin.y)}, {r.size.width, std::min(1.0, y + 1 - r.origin.y)}});
+        CGContextFillRect(
+            c, {{r.origin.x, std::max(y, r.origin.y)}, {r.size.width, std::min(1.0, y + 1 - r.origin.y)}});
     }
 }
 
@@ -100,16 +100,21 @@ SongRef songOfSection(rt::Id section)
 
 // CLgDocwContentView
 
-Obj contentBackgroundColor(rt::Id, rt::Sel) { return assetColor("Colors.Divider.Line3"); }
+Obj contentBackgroundColor(rt::Id, rt::Sel)
+{
+    return assetColor("Colors.Divider.Line3");
+}
 
-template<class Via>
-void drawContentView(rt::Id self, rt::Rect dirty)
+template<class Via> void drawContentView(rt::Id self, rt::Rect dirty)
 {
     const Obj context = hk::currentCGContext();
     CGContextRef c = context.get();
     fill(c, Via::template call<&contentBackgroundColor>(self, "backgroundColor"_sel), dirty);
 }
-void contentViewDrawRect(rt::Id self, rt::Sel, rt::Rect dirty) { drawContentView<ViaSend>(self, dirty); }
+void contentViewDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
+{
+    drawContentView<ViaSend>(self, dirty);
+}
 
 // ArrangeTrackHeaderSectionView
 
@@ -121,7 +126,8 @@ std::int64_t headerNumberOfRows(rt::Id self, rt::Sel)
 const hostmodel::Track *trackOf(rt::Id section, std::int64_t row)
 {
     const SongRef song = songOfSection(section);
-    return song && row >= 0 && row < std::int64_t(song->tracks.size()) ? &song->tracks[std::size_t(row)] : nullptr;
+    return song && row >= 0 && row < std::int64_t(song->tracks.size()) ? &song->tracks[std::size_t(row)]
+                                                                       : nullptr;
 }
 double headerHeightOfRow(rt::Id self, rt::Sel, std::int64_t row)
 {
@@ -148,13 +154,22 @@ Obj headerTrackColorOfRow(rt::Id self, rt::Sel, std::int64_t row)
     const hostmodel::Track *t = trackOf(self, row);
     return rt::send<Obj>(assetManager(), "paletteColorAtIndex:"_sel, std::int64_t(t ? t->colorIndex : 0));
 }
-Obj headerEmptyAreaColor(rt::Id, rt::Sel) { return assetColor("Colors.TrackHeader.EmptyAreaBelow"); }
-Obj headerSeparatorColor(rt::Id, rt::Sel) { return assetColor("Colors.TrackHeader.Separator"); }
+Obj headerEmptyAreaColor(rt::Id, rt::Sel)
+{
+    return assetColor("Colors.TrackHeader.EmptyAreaBelow");
+}
+Obj headerSeparatorColor(rt::Id, rt::Sel)
+{
+    return assetColor("Colors.TrackHeader.Separator");
+}
 Obj headerTrackNameColor(rt::Id, rt::Sel, bool selected)
 {
     return assetColor(selected ? "Colors.TrackHeader.TrackNameSelected" : "Colors.TrackHeader.TrackName");
 }
-Obj headerTrackNumberColor(rt::Id, rt::Sel) { return assetColor("Colors.TrackHeader.TrackNumber"); }
+Obj headerTrackNumberColor(rt::Id, rt::Sel)
+{
+    return assetColor("Colors.TrackHeader.TrackNumber");
+}
 bool headerShowsColorBars(rt::Id self, rt::Sel)
 {
     const SongRef song = songOfSection(self);
@@ -173,15 +188,20 @@ double headerColorBarOffset(rt::Id self, rt::Sel)
         return 0;
     return kControlSurfaceBarWidth * song->controlSurfaceBars;
 }
-Obj headerParentView(rt::Id self, rt::Sel) { return parentOf(self); }
+Obj headerParentView(rt::Id self, rt::Sel)
+{
+    return parentOf(self);
+}
 Obj headerDocManager(rt::Id self, rt::Sel)
 {
     return rt::send<Obj>(rt::send<Obj>(parentOf(self), "songDocument"_sel), "unilibDocManager"_sel);
 }
-Obj headerSong(rt::Id self, rt::Sel) { return rt::send<Obj>(rt::send<Obj>(parentOf(self), "songDocument"_sel), "song"_sel); }
+Obj headerSong(rt::Id self, rt::Sel)
+{
+    return rt::send<Obj>(rt::send<Obj>(parentOf(self), "songDocument"_sel), "song"_sel);
+}
 
-template<class Via>
-std::vector<double> rowHeights(rt::Id self)
+template<class Via> std::vector<double> rowHeights(rt::Id self)
 {
     std::vector<double> heights;
     const std::int64_t rows = Via::template call<&headerNumberOfRows>(self, "numberOfRows"_sel);
@@ -190,8 +210,7 @@ std::vector<double> rowHeights(rt::Id self)
     return heights;
 }
 
-template<class Via>
-void drawTrackHeaders(rt::Id self, rt::Rect dirty)
+template<class Via> void drawTrackHeaders(rt::Id self, rt::Rect dirty)
 {
     const Obj context = hk::currentCGContext();
     CGContextRef c = context.get();
@@ -201,7 +220,8 @@ void drawTrackHeaders(rt::Id self, rt::Rect dirty)
         used += h;
     const rt::Rect empty{{0, 0}, {kHeaderWidth, std::max(0.0, kTracksHeight - used)}};
     if (meets(empty, dirty))
-        fill(c, Via::template call<&headerEmptyAreaColor>(self, "emptyAreaColor"_sel), NSIntersectionRect(empty, dirty));
+        fill(c, Via::template call<&headerEmptyAreaColor>(self, "emptyAreaColor"_sel),
+             NSIntersectionRect(empty, dirty));
 
     const bool bars = Via::template call<&headerShowsColorBars>(self, "showsColorBars"_sel);
     const bool numbers = Via::template call<&headerShowsTrackNumbers>(self, "showsTrackNumbers"_sel);
@@ -222,11 +242,13 @@ void drawTrackHeaders(rt::Id self, rt::Rect dirty)
         double x = offset + kColorBarWidth + 4;
         const double baseline = row.origin.y + row.size.height - 16;
         if (numbers) {
-            drawText(QString::number(i + 1), Via::template call<&headerTrackNumberColor>(self, "trackNumberColor"_sel),
-                     10, {x, baseline});
+            drawText(QString::number(i + 1),
+                     Via::template call<&headerTrackNumberColor>(self, "trackNumberColor"_sel), 10,
+                     {x, baseline});
             x += 20;
         }
-        const Obj nameColor = Via::template call<&headerTrackNameColor>(self, "trackNameColor:"_sel, selected);
+        const Obj nameColor =
+            Via::template call<&headerTrackNameColor>(self, "trackNameColor:"_sel, selected);
         if (Via::template call<&headerIsRowFolder>(self, "isRowFolder:"_sel, r)) {
             // The disclosure triangle of a folder track.
             CGContextSetFillColorWithColor(c, rt::send<Obj>(nameColor, "CGColor"_sel).get());
@@ -238,20 +260,42 @@ void drawTrackHeaders(rt::Id self, rt::Rect dirty)
             CGContextFillPath(c);
             x += 12;
         }
-        drawText(hk::qstr(Via::template call<&headerNameOfRow>(self, "nameOfRow:"_sel, r)), nameColor, 11, {x, baseline});
+        drawText(hk::qstr(Via::template call<&headerNameOfRow>(self, "nameOfRow:"_sel, r)), nameColor, 11,
+                 {x, baseline});
         fill(c, separator, {{0, row.origin.y}, {kHeaderWidth, 1}});
     }
 }
-void headerDrawRect(rt::Id self, rt::Sel, rt::Rect dirty) { drawTrackHeaders<ViaSend>(self, dirty); }
-Obj headerAccessibilityChildren(rt::Id self, rt::Sel) { return trackHeaderAccessibilityChildren(self); }
+void headerDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
+{
+    drawTrackHeaders<ViaSend>(self, dirty);
+}
+Obj headerAccessibilityChildren(rt::Id self, rt::Sel)
+{
+    return trackHeaderAccessibilityChildren(self);
+}
 
 // ArrangeContentsSectionView
 
-Obj contentsGridLineColor(rt::Id, rt::Sel) { return assetColor("Colors.Arrange.Grid.Lines"); }
-Obj contentsLaneSeparatorColor(rt::Id, rt::Sel) { return assetColor("Colors.TrackHeader.Separator"); }
-Obj contentsRegionNameColor(rt::Id, rt::Sel) { return assetColor("Colors.Regions.Name"); }
-Obj contentsSelectedBorderColor(rt::Id, rt::Sel) { return assetColor("Colors.Regions.SelectedBorder"); }
-Obj contentsMutedRegionColor(rt::Id, rt::Sel) { return catalogColor("Colors/Regions/Muted"); }
+Obj contentsGridLineColor(rt::Id, rt::Sel)
+{
+    return assetColor("Colors.Arrange.Grid.Lines");
+}
+Obj contentsLaneSeparatorColor(rt::Id, rt::Sel)
+{
+    return assetColor("Colors.TrackHeader.Separator");
+}
+Obj contentsRegionNameColor(rt::Id, rt::Sel)
+{
+    return assetColor("Colors.Regions.Name");
+}
+Obj contentsSelectedBorderColor(rt::Id, rt::Sel)
+{
+    return assetColor("Colors.Regions.SelectedBorder");
+}
+Obj contentsMutedRegionColor(rt::Id, rt::Sel)
+{
+    return catalogColor("Colors/Regions/Muted");
+}
 std::int64_t contentsNumberOfBars(rt::Id self, rt::Sel)
 {
     const SongRef song = songOfSection(self);
@@ -282,7 +326,8 @@ Obj contentsColorOfRegion(rt::Id self, rt::Sel, std::int64_t region, std::int64_
     const hostmodel::Region *g = regionOf(self, region, row);
     if (!g)
         return {};
-    const int index = g->colorIndex >= 0 ? g->colorIndex : songOfSection(self)->tracks[std::size_t(row)].colorIndex;
+    const int index =
+        g->colorIndex >= 0 ? g->colorIndex : songOfSection(self)->tracks[std::size_t(row)].colorIndex;
     return rt::send<Obj>(assetManager(), "paletteColorAtIndex:"_sel, std::int64_t(index));
 }
 bool contentsIsRegionSelected(rt::Id self, rt::Sel, std::int64_t region, std::int64_t row)
@@ -310,8 +355,7 @@ Obj contentsHeaderSection(rt::Id self, rt::Sel)
     return rt::send<Obj>(parentOf(self), "sectionView:"_sel, std::int64_t(1));
 }
 
-template<class Via>
-void drawContents(rt::Id self, rt::Rect dirty)
+template<class Via> void drawContents(rt::Id self, rt::Rect dirty)
 {
     const Obj context = hk::currentCGContext();
     CGContextRef c = context.get();
@@ -336,33 +380,57 @@ void drawContents(rt::Id self, rt::Rect dirty)
                 self, "frameOfRegion:inRow:rowFrame:"_sel, g, r, row);
             if (!meets(frame, dirty))
                 continue;
-            const bool muted = Via::template call<&contentsIsRegionMuted>(self, "isRegionMuted:inRow:"_sel, g, r);
-            fill(c, muted ? Via::template call<&contentsMutedRegionColor>(self, "mutedRegionColor"_sel)
+            const bool muted =
+                Via::template call<&contentsIsRegionMuted>(self, "isRegionMuted:inRow:"_sel, g, r);
+            fill(c,
+                 muted ? Via::template call<&contentsMutedRegionColor>(self, "mutedRegionColor"_sel)
                        : Via::template call<&contentsColorOfRegion>(self, "colorOfRegion:inRow:"_sel, g, r),
                  frame);
-            drawText(hk::qstr(Via::template call<&contentsNameOfRegion>(self, "nameOfRegion:inRow:"_sel, g, r)),
-                     nameColor, 10, {frame.origin.x + 3, frame.origin.y + frame.size.height - 13});
+            drawText(
+                hk::qstr(Via::template call<&contentsNameOfRegion>(self, "nameOfRegion:inRow:"_sel, g, r)),
+                nameColor, 10, {frame.origin.x + 3, frame.origin.y + frame.size.height - 13});
             if (Via::template call<&contentsIsRegionSelected>(self, "isRegionSelected:inRow:"_sel, g, r)) {
-                const Obj border = Via::template call<&contentsSelectedBorderColor>(self, "selectedRegionBorderColor"_sel);
-                    CGContextSetStrokeColorWithColor(c, rt::send<Obj>(border, "CGColor"_sel).get());
+                const Obj border =
+                    Via::template call<&contentsSelectedBorderColor>(self, "selectedRegionBorderColor"_sel);
+                CGContextSetStrokeColorWithColor(c, rt::send<Obj>(border, "CGColor"_sel).get());
                 CGContextStrokeRectWithWidth(c, NSInsetRect(frame, 0.5, 0.5), 1);
             }
         }
     }
 }
-void contentsDrawRect(rt::Id self, rt::Sel, rt::Rect dirty) { drawContents<ViaSend>(self, dirty); }
-Obj contentsAccessibilityChildrenM(rt::Id self, rt::Sel) { return contentsAccessibilityChildren(self); }
+void contentsDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
+{
+    drawContents<ViaSend>(self, dirty);
+}
+Obj contentsAccessibilityChildrenM(rt::Id self, rt::Sel)
+{
+    return contentsAccessibilityChildren(self);
+}
 
 // CLgRulerView
 
-Obj rulerTopColor(rt::Id, rt::Sel) { return assetColor("Colors.Ruler.GradientTop"); }
-Obj rulerBottomColor(rt::Id, rt::Sel) { return assetColor("Colors.Ruler.GradientBottom"); }
-Obj rulerTickColor(rt::Id, rt::Sel) { return assetColor("Colors.Ruler.Ticks"); }
-Obj rulerNumberColor(rt::Id, rt::Sel) { return assetColor("Colors.Ruler.Numbers"); }
-Obj rulerCycleColor(rt::Id, rt::Sel) { return assetColor("Colors.Ruler.CycleArea"); }
+Obj rulerTopColor(rt::Id, rt::Sel)
+{
+    return assetColor("Colors.Ruler.GradientTop");
+}
+Obj rulerBottomColor(rt::Id, rt::Sel)
+{
+    return assetColor("Colors.Ruler.GradientBottom");
+}
+Obj rulerTickColor(rt::Id, rt::Sel)
+{
+    return assetColor("Colors.Ruler.Ticks");
+}
+Obj rulerNumberColor(rt::Id, rt::Sel)
+{
+    return assetColor("Colors.Ruler.Numbers");
+}
+Obj rulerCycleColor(rt::Id, rt::Sel)
+{
+    return assetColor("Colors.Ruler.CycleArea");
+}
 
-template<class Via>
-void drawRuler(rt::Id self, rt::Rect dirty)
+template<class Via> void drawRuler(rt::Id self, rt::Rect dirty)
 {
     const Obj context = hk::currentCGContext();
     CGContextRef c = context.get();
@@ -373,7 +441,8 @@ void drawRuler(rt::Id self, rt::Rect dirty)
                  Via::template call<&rulerBottomColor>(self, "backgroundBottomColor"_sel),
                  {{0, 0}, {kContentsWidth, kRulerHeight}});
     if (song->hasCycle()) {
-        const double x0 = std::round(xForBar(song->cycleStartBar)), x1 = std::round(xForBar(song->cycleEndBar));
+        const double x0 = std::round(xForBar(song->cycleStartBar)),
+                     x1 = std::round(xForBar(song->cycleEndBar));
         fill(c, Via::template call<&rulerCycleColor>(self, "cycleColor"_sel),
              {{x0, kRulerHeight / 2}, {x1 - x0, kRulerHeight / 2}});
     }
@@ -385,31 +454,42 @@ void drawRuler(rt::Id self, rt::Rect dirty)
             const double x = std::round(xForBar(b + double(s) / steps));
             if (x > dirty.origin.x + dirty.size.width || x + 1 < dirty.origin.x)
                 continue;
-            const double length = s == 0 ? kBarTickLength
+            const double length = s == 0                            ? kBarTickLength
                                   : s % song->divisionsPerBeat == 0 ? kBeatTickLength
-                                                                     : kDivisionTickLength;
+                                                                    : kDivisionTickLength;
             fill(c, tick, {{x, 0}, {1, length}});
         }
         drawText(QString::number(b), number, 9, {std::round(xForBar(b)) + 3, kRulerHeight - 12});
     }
 }
-void rulerDrawRect(rt::Id self, rt::Sel, rt::Rect dirty) { drawRuler<ViaSend>(self, dirty); }
+void rulerDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
+{
+    drawRuler<ViaSend>(self, dirty);
+}
 
 // CLgSectionView: global track headers (section 1) and their contents (section 2)
 
-std::int64_t sectionSection(rt::Id self, rt::Sel) { return g_sectionNumber(self); }
-Obj sectionArrangementColor(rt::Id, rt::Sel) { return assetColor("Colors.GlobalTracks.Arrangement"); }
-Obj sectionLabelColor(rt::Id, rt::Sel) { return assetColor("Colors.TrackHeader.TrackName"); }
+std::int64_t sectionSection(rt::Id self, rt::Sel)
+{
+    return g_sectionNumber(self);
+}
+Obj sectionArrangementColor(rt::Id, rt::Sel)
+{
+    return assetColor("Colors.GlobalTracks.Arrangement");
+}
+Obj sectionLabelColor(rt::Id, rt::Sel)
+{
+    return assetColor("Colors.TrackHeader.TrackName");
+}
 
-template<class Via>
-void drawSection(rt::Id self, rt::Rect)
+template<class Via> void drawSection(rt::Id self, rt::Rect)
 {
     const Obj context = hk::currentCGContext();
     CGContextRef c = context.get();
     const std::int64_t section = Via::template call<&sectionSection>(self, "section"_sel);
     if (section == 1) {
-        drawText(QStringLiteral("Arrangement"), Via::template call<&sectionLabelColor>(self, "labelColor"_sel), 10,
-                 {10, 7});
+        drawText(QStringLiteral("Arrangement"),
+                 Via::template call<&sectionLabelColor>(self, "labelColor"_sel), 10, {10, 7});
         return;
     }
     const SongRef song = songOfArrangeView(parentOf(self));
@@ -422,14 +502,29 @@ void drawSection(rt::Id self, rt::Rect)
         fill(c, marker, {{x0 + 1, 3}, {x1 - x0 - 2, kGlobalTrackHeight - 6}});
     }
 }
-void sectionDrawRect(rt::Id self, rt::Sel, rt::Rect dirty) { drawSection<ViaSend>(self, dirty); }
+void sectionDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
+{
+    drawSection<ViaSend>(self, dirty);
+}
 
 // CLgArrangeView
 
-Obj arrangeSongDocument(rt::Id self, rt::Sel) { return g_arrangeDocument(self); }
-Obj arrangeFenster(rt::Id self, rt::Sel) { return g_arrangeFenster(self); }
-Obj arrangeDocManager(rt::Id self, rt::Sel) { return rt::send<Obj>(g_arrangeDocument(self), "unilibDocManager"_sel); }
-Obj arrangeSong(rt::Id self, rt::Sel) { return rt::send<Obj>(g_arrangeDocument(self), "song"_sel); }
+Obj arrangeSongDocument(rt::Id self, rt::Sel)
+{
+    return g_arrangeDocument(self);
+}
+Obj arrangeFenster(rt::Id self, rt::Sel)
+{
+    return g_arrangeFenster(self);
+}
+Obj arrangeDocManager(rt::Id self, rt::Sel)
+{
+    return rt::send<Obj>(g_arrangeDocument(self), "unilibDocManager"_sel);
+}
+Obj arrangeSong(rt::Id self, rt::Sel)
+{
+    return rt::send<Obj>(g_arrangeDocument(self), "song"_sel);
+}
 // Sections by number: 1 track headers, 2 the ruler, 3 contents, 4 global track contents.
 Obj arrangeSectionView(rt::Id self, rt::Sel, std::int64_t number)
 {
@@ -439,8 +534,7 @@ Obj arrangeSectionView(rt::Id self, rt::Sel, std::int64_t number)
         return {};
     const rt::Class *wanted = rt::lookUpClass(classes[number - 1]);
     for (const Obj &sub : hk::items(rt::send<Obj>(self, "subviews"_sel))) {
-        if (rt::classOf(sub) == wanted &&
-            (number != 4 || rt::send<std::int64_t>(sub, "section"_sel) == 2))
+        if (rt::classOf(sub) == wanted && (number != 4 || rt::send<std::int64_t>(sub, "section"_sel) == 2))
             return sub;
     }
     return {};
@@ -451,25 +545,30 @@ Obj arrangeGradientTop(rt::Id, rt::Sel, bool selected)
 }
 Obj arrangeGradientBottom(rt::Id, rt::Sel, bool selected)
 {
-    return assetColor(selected ? "Colors.TrackHeader.SelectedGradientBottom" : "Colors.TrackHeader.GradientBottom");
+    return assetColor(selected ? "Colors.TrackHeader.SelectedGradientBottom"
+                               : "Colors.TrackHeader.GradientBottom");
 }
 // The workspace behind the regions follows the host's track background preference.
 Obj arrangeWorkspaceColor(rt::Id, rt::Sel)
 {
     const Obj defaults = rt::send<Obj>(rt::lookUpClass("NSUserDefaults"), "standardUserDefaults"_sel);
-    const std::int64_t mode = rt::send<std::int64_t>(defaults, "integerForKey:"_sel, hk::str("TracksBackgroundMode").get());
+    const std::int64_t mode =
+        rt::send<std::int64_t>(defaults, "integerForKey:"_sel, hk::str("TracksBackgroundMode").get());
     if (mode == 1)
         return catalogColor("Colors/ArrangeWorkspaceBrightColor");
     if (mode == 2) {
-        const double white = rt::send<double>(defaults, "doubleForKey:"_sel, hk::str("TracksBackgroundCustomBrightness").get());
+        const double white = rt::send<double>(defaults, "doubleForKey:"_sel,
+                                              hk::str("TracksBackgroundCustomBrightness").get());
         return rt::send<Obj>(rt::lookUpClass("NSColor"), "colorWithWhite:alpha:"_sel, white, 1.0);
     }
     return catalogColor("Colors/ArrangeWorkspaceColor");
 }
-Obj arrangeContentBarColor(rt::Id, rt::Sel) { return assetColor("Colors.GlobalTracks.ContentBar_BG"); }
+Obj arrangeContentBarColor(rt::Id, rt::Sel)
+{
+    return assetColor("Colors.GlobalTracks.ContentBar_BG");
+}
 
-template<class Via>
-void drawArrange(rt::Id self, rt::Rect dirty)
+template<class Via> void drawArrange(rt::Id self, rt::Rect dirty)
 {
     const Obj context = hk::currentCGContext();
     CGContextRef c = context.get();
@@ -479,17 +578,24 @@ void drawArrange(rt::Id self, rt::Rect dirty)
         const rt::Rect row = rowRect(heights, i, kTracksHeight, kHeaderWidth);
         if (!meets(row, dirty))
             continue;
-        const bool selected = Via::template call<&headerIsRowSelected>(headers.get(), "isRowSelected:"_sel, std::int64_t(i));
-        fillGradient(c, Via::template call<&arrangeGradientTop>(self, "headerGradientTopColor:"_sel, selected),
-                     Via::template call<&arrangeGradientBottom>(self, "headerGradientBottomColor:"_sel, selected), row);
+        const bool selected =
+            Via::template call<&headerIsRowSelected>(headers.get(), "isRowSelected:"_sel, std::int64_t(i));
+        fillGradient(
+            c, Via::template call<&arrangeGradientTop>(self, "headerGradientTopColor:"_sel, selected),
+            Via::template call<&arrangeGradientBottom>(self, "headerGradientBottomColor:"_sel, selected),
+            row);
     }
     fill(c, Via::template call<&arrangeGradientBottom>(self, "headerGradientBottomColor:"_sel, false),
          NSIntersectionRect(globalHeaderFrame(), dirty));
-    fill(c, Via::template call<&arrangeWorkspaceColor>(self, "workspaceColor"_sel), NSIntersectionRect(contentsFrame(), dirty));
+    fill(c, Via::template call<&arrangeWorkspaceColor>(self, "workspaceColor"_sel),
+         NSIntersectionRect(contentsFrame(), dirty));
     fill(c, Via::template call<&arrangeContentBarColor>(self, "contentBarColor"_sel),
          NSIntersectionRect(globalContentsFrame(), dirty));
 }
-void arrangeDrawRect(rt::Id self, rt::Sel, rt::Rect dirty) { drawArrange<ViaSend>(self, dirty); }
+void arrangeDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
+{
+    drawArrange<ViaSend>(self, dirty);
+}
 
 } // namespace
 
@@ -528,11 +634,12 @@ STANDIN_METHODS(arrangeViewMethods, rt::def<&arrangeSongDocument>("songDocument"
                 rt::def<&arrangeSong>("song"), rt::def<&arrangeSectionView>("sectionView:"),
                 rt::def<&arrangeGradientTop>("headerGradientTopColor:"),
                 rt::def<&arrangeGradientBottom>("headerGradientBottomColor:"),
-                rt::def<&arrangeWorkspaceColor>("workspaceColor"), rt::def<&arrangeContentBarColor>("contentBarColor"),
-                rt::def<&arrangeDrawRect>("drawRect:"))
+                rt::def<&arrangeWorkspaceColor>("workspaceColor"),
+                rt::def<&arrangeContentBarColor>("contentBarColor"), rt::def<&arrangeDrawRect>("drawRect:"))
 std::span<const rt::IvarDefinition> arrangeViewIvars()
 {
-    static const rt::IvarDefinition table[] = {{"_document", &rt::ivarType<Obj>()}, {"_fenster", &rt::ivarType<Obj>()}};
+    static const rt::IvarDefinition table[] = {{"_document", &rt::ivarType<Obj>()},
+                                               {"_fenster", &rt::ivarType<Obj>()}};
     return table;
 }
 STANDIN_METHODS(rulerViewMethods, rt::def<&rulerTopColor>("backgroundTopColor"),
@@ -540,8 +647,8 @@ STANDIN_METHODS(rulerViewMethods, rt::def<&rulerTopColor>("backgroundTopColor"),
                 rt::def<&rulerNumberColor>("numberColor"), rt::def<&rulerCycleColor>("cycleColor"),
                 rt::def<&rulerDrawRect>("drawRect:"))
 STANDIN_METHODS(sectionViewMethods, rt::def<&sectionSection>("section"),
-                rt::def<&sectionArrangementColor>("arrangementColor"), rt::def<&sectionLabelColor>("labelColor"),
-                rt::def<&sectionDrawRect>("drawRect:"))
+                rt::def<&sectionArrangementColor>("arrangementColor"),
+                rt::def<&sectionLabelColor>("labelColor"), rt::def<&sectionDrawRect>("drawRect:"))
 std::span<const rt::IvarDefinition> sectionViewIvars()
 {
     static const rt::IvarDefinition table[] = {{"_section", &rt::ivarType<std::int64_t>()}};
@@ -552,7 +659,8 @@ STANDIN_METHODS(trackHeaderSectionMethods, rt::def<&headerParentView>("parentVie
                 rt::def<&headerNumberOfRows>("numberOfRows"), rt::def<&headerHeightOfRow>("heightOfRow:"),
                 rt::def<&headerIsRowSelected>("isRowSelected:"), rt::def<&headerIsRowFolder>("isRowFolder:"),
                 rt::def<&headerNameOfRow>("nameOfRow:"), rt::def<&headerTrackColorOfRow>("trackColorOfRow:"),
-                rt::def<&headerEmptyAreaColor>("emptyAreaColor"), rt::def<&headerSeparatorColor>("separatorColor"),
+                rt::def<&headerEmptyAreaColor>("emptyAreaColor"),
+                rt::def<&headerSeparatorColor>("separatorColor"),
                 rt::def<&headerTrackNameColor>("trackNameColor:"),
                 rt::def<&headerTrackNumberColor>("trackNumberColor"),
                 rt::def<&headerShowsColorBars>("showsColorBars"),
@@ -560,7 +668,8 @@ STANDIN_METHODS(trackHeaderSectionMethods, rt::def<&headerParentView>("parentVie
                 rt::def<&headerColorBarOffset>("colorBarOffset"), rt::def<&headerDrawRect>("drawRect:"),
                 rt::def<&headerAccessibilityChildren>("accessibilityChildren"))
 STANDIN_METHODS(contentsSectionMethods, rt::def<&headerParentView>("parentView"),
-                rt::def<&contentsHeaderSection>("headerSection"), rt::def<&contentsGridLineColor>("gridLineColor"),
+                rt::def<&contentsHeaderSection>("headerSection"),
+                rt::def<&contentsGridLineColor>("gridLineColor"),
                 rt::def<&contentsLaneSeparatorColor>("laneSeparatorColor"),
                 rt::def<&contentsRegionNameColor>("regionNameColor"),
                 rt::def<&contentsSelectedBorderColor>("selectedRegionBorderColor"),

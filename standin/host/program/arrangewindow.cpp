@@ -2,7 +2,6 @@
 
 #include "arrangeclasses.h"
 #include "arrangelayout.h"
-
 #include "hostkit/drawing.h"
 
 namespace standin {

@@ -1,16 +1,15 @@
 #include "hostapplication.h"
 
 #include "arrangewindow.h"
-#include "hostclasstable.h"
-#include "hostprogramlogging.h"
-#include "mixerwindow.h"
-
 #include "common/hostversion.h"
 #include "control/controlprotocol.h"
 #include "control/controlserver.h"
+#include "hostclasstable.h"
 #include "hostkit/hostservices.h"
 #include "hostkit/names.h"
 #include "hostkit/views.h"
+#include "hostprogramlogging.h"
+#include "mixerwindow.h"
 #include "model/songfile.h"
 
 #include <QCoreApplication>
@@ -62,7 +61,9 @@ private:
 
 } // namespace
 
-HostApplication::HostApplication(Options options, QObject *parent) : QObject(parent), m_options(std::move(options)) {}
+HostApplication::HostApplication(Options options, QObject *parent)
+    : QObject(parent), m_options(std::move(options))
+{}
 
 HostApplication::~HostApplication()
 {
@@ -75,11 +76,13 @@ bool HostApplication::launch()
     // Settings: what the host's own bundle says it is.
     const Obj host = rt::send<Obj>(rt::lookUpClass("NSBundle"), "mainBundle"_sel);
     m_appPath = hk::qstr(rt::send<Obj>(host, "bundlePath"_sel));
-    m_version = hk::qstr(rt::send<Obj>(host, "objectForInfoDictionaryKey:"_sel, hk::str("CFBundleShortVersionString").get()));
+    m_version = hk::qstr(
+        rt::send<Obj>(host, "objectForInfoDictionaryKey:"_sel, hk::str("CFBundleShortVersionString").get()));
     m_versionCode = hostversion::codeForVersion(m_version);
     if (!m_appPath.endsWith(QLatin1String(".app")) || m_versionCode == 0) {
         qCCritical(lcStandInHost).noquote()
-            << "the stand-in host runs from a host installation (see standin-host-install), not from" << m_appPath;
+            << "the stand-in host runs from a host installation (see standin-host-install), not from"
+            << m_appPath;
         return false;
     }
     m_assets = HostAssets::read(m_appPath);
@@ -121,8 +124,8 @@ void HostApplication::loadPlugIns()
 {
     const QString plugIns = m_appPath + QStringLiteral("/Contents/PlugIns");
     for (const QString &folder : {plugIns, plugIns + QStringLiteral("/MIDI Device Plug-ins")}) {
-        const QFileInfoList entries =
-            QDir(folder).entryInfoList({QStringLiteral("*.bundle")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        const QFileInfoList entries = QDir(folder).entryInfoList(
+            {QStringLiteral("*.bundle")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
         for (const QFileInfo &entry : entries) {
             const Obj bundle = rt::send<Obj>(rt::lookUpClass("NSBundle"), "bundleWithPath:"_sel,
                                              hk::str(entry.absoluteFilePath()).get());

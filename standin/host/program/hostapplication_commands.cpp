@@ -2,13 +2,11 @@
 // documents, render a window to PNG, set the mouse buttons and the clock, post a notification,
 // report state, and the environment a child process of the host gets.
 
-#include "hostapplication.h"
-
-#include "hostprogramlogging.h"
-
 #include "control/controlprotocol.h"
+#include "hostapplication.h"
 #include "hostkit/hostservices.h"
 #include "hostkit/views.h"
+#include "hostprogramlogging.h"
 #include "model/songfile.h"
 
 #include <QBuffer>
@@ -38,8 +36,8 @@ QStringList mappedLibraries()
         if (slash < 0)
             continue;
         const QString path = QString::fromLocal8Bit(line.mid(slash)).trimmed();
-        const bool sharedObject = path.contains(QLatin1String(".so")) ||
-                                  path.contains(QLatin1String(".bundle/Contents/MacOS/"));
+        const bool sharedObject =
+            path.contains(QLatin1String(".so")) || path.contains(QLatin1String(".bundle/Contents/MacOS/"));
         if (sharedObject && !seen.contains(path)) {
             seen.insert(path);
             libraries.append(path);
@@ -104,7 +102,8 @@ QJsonObject HostApplication::handle(const QJsonObject &request)
             if (name.isEmpty())
                 return errorReply(QStringLiteral("post needs a notification name"));
             const Obj center = rt::send<Obj>(rt::lookUpClass("NSNotificationCenter"), "defaultCenter"_sel);
-            rt::send(center, "postNotificationName:object:"_sel, hk::str(name).get(), hk::sharedApplication().get());
+            rt::send(center, "postNotificationName:object:"_sel, hk::str(name).get(),
+                     hk::sharedApplication().get());
             return okReply();
         }
         if (command == QLatin1String("childEnvironment"))
@@ -200,6 +199,7 @@ QJsonObject HostApplication::childEnvironment()
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--print-environment")});
     if (!child.waitForFinished(10000) || child.exitCode() != 0)
         return errorReply(QStringLiteral("the child process failed"));
-    const QStringList lines = QString::fromLocal8Bit(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromLocal8Bit(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     return okReply({{QStringLiteral("environment"), QJsonArray::fromStringList(lines)}});
 }

@@ -3,11 +3,10 @@
 
 #include "hostassets.h"
 
-#include "hostmethods.h"
-
 #include "common/hostparts.h"
 #include "foundation/plistio.h"
 #include "hostkit/colors.h"
+#include "hostmethods.h"
 
 #include <QColor>
 #include <QRegularExpression>
@@ -55,16 +54,14 @@ std::optional<Color> parseHostColor(const QString &text)
     const QRegularExpressionMatch m = pattern.match(text);
     if (!m.hasMatch())
         return std::nullopt;
-    return Color::srgb(m.captured(1).toInt() / 255.0, m.captured(2).toInt() / 255.0, m.captured(3).toInt() / 255.0,
-                       m.captured(4).toInt() / 100.0);
+    return Color::srgb(m.captured(1).toInt() / 255.0, m.captured(2).toInt() / 255.0,
+                       m.captured(3).toInt() / 255.0, m.captured(4).toInt() / 100.0);
 }
 
 HostAssets HostAssets::read(const QString &app)
 {
     HostAssets a;
-    a.m_root = readList(assetList(app, hostparts::kMAResources))
-                   .value(QStringLiteral("AssetSets"))
-                   .toDict();
+    a.m_root = readList(assetList(app, hostparts::kMAResources)).value(QStringLiteral("AssetSets")).toDict();
     a.m_gui = readList(assetList(app, hostparts::kMAGUI));
     a.m_mixer = readList(assetList(app, hostparts::kMAMixer));
     return a;
@@ -99,13 +96,16 @@ Color HostAssets::paletteColor(int index) const
     const int size = paletteSize();
     index = ((index % size) + size) % size;
     const int row = index / 24;
-    const int hue = int(value(QStringLiteral("Colors.Regions.%1.BaseHue").arg(index % 24 + 1, 2, 10, QLatin1Char('0')))
-                            .toInteger());
+    const int hue =
+        int(value(QStringLiteral("Colors.Regions.%1.BaseHue").arg(index % 24 + 1, 2, 10, QLatin1Char('0')))
+                .toInteger());
     const auto percent = [this](const char *key) {
         return double(value(QStringLiteral("Colors.Regions.Values.") + QLatin1String(key)).toInteger());
     };
-    const double saturation = std::clamp(percent("baseSaturation") + row * percent("saturationDiff"), 0.0, 100.0);
-    const double brightness = std::clamp(percent("baseBrightness") - row * percent("brightnessDiff"), 0.0, 100.0);
+    const double saturation =
+        std::clamp(percent("baseSaturation") + row * percent("saturationDiff"), 0.0, 100.0);
+    const double brightness =
+        std::clamp(percent("baseBrightness") - row * percent("brightnessDiff"), 0.0, 100.0);
     const QColor c = QColor::fromHsvF(float(((hue % 360) + 360) % 360 / 360.0), float(saturation / 100),
                                       float(brightness / 100));
     // Whole 8-bit channels, as colours stored in a document would be.
@@ -160,5 +160,6 @@ STANDIN_METHODS(kManagerClassMethods, rt::def<&sharedManager>("sharedManager"))
 void registerAssetManager(const HostAssets *assets)
 {
     standin::g_assets = assets;
-    rt::defineClass({"MAAssetManager", "NSObject", standin::kManagerMethods(), standin::kManagerClassMethods()});
+    rt::defineClass(
+        {"MAAssetManager", "NSObject", standin::kManagerMethods(), standin::kManagerClassMethods()});
 }

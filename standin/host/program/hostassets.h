@@ -4,7 +4,6 @@
 #include "foundation/plistvalue.h"
 
 #include <QString>
-
 #include <optional>
 
 // The host's own asset lists, read once at launch from its frameworks' resources: the root list

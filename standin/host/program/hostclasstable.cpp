@@ -82,7 +82,8 @@ QStringList registerHostClasses(int versionCode)
         if (!hasRow(row, versionCode))
             continue;
         const rt::ClassDefinition definition{
-            row.name, row.superclass, row.instanceMethods ? row.instanceMethods() : std::span<const rt::MethodDefinition>(),
+            row.name, row.superclass,
+            row.instanceMethods ? row.instanceMethods() : std::span<const rt::MethodDefinition>(),
             row.classMethods ? row.classMethods() : std::span<const rt::MethodDefinition>(),
             row.ivars ? row.ivars() : std::span<const rt::IvarDefinition>()};
         if (!rt::defineClass(definition))

@@ -17,29 +17,26 @@ using rt::operator""_sel;
 using hk::Obj;
 
 // A method table as a function with a table built on its first call.
-#define STANDIN_METHODS(name, ...)                                                                          \
-    std::span<const rt::MethodDefinition> name()                                                            \
-    {                                                                                                       \
-        static const rt::MethodDefinition table[] = {__VA_ARGS__};                                          \
-        return table;                                                                                       \
+#define STANDIN_METHODS(name, ...)                                                                           \
+    std::span<const rt::MethodDefinition> name()                                                             \
+    {                                                                                                        \
+        static const rt::MethodDefinition table[] = {__VA_ARGS__};                                           \
+        return table;                                                                                        \
     }
 
 // How the host's drawing reaches its own getters and drawing: through message send, which is what
 // the host does (ViaSend), or by calling the implementation itself (ViaDirect), the reference the
 // benchmark measures sends against. Call sites name the implementation and its selector together:
 // Via::template call<&impl>(self, "selector"_sel, args...).
-template<class F>
-struct ImpTraits;
-template<class R, class S, class... A>
-struct ImpTraits<R (*)(S, rt::Sel, A...)>
+template<class F> struct ImpTraits;
+template<class R, class S, class... A> struct ImpTraits<R (*)(S, rt::Sel, A...)>
 {
     using Result = R;
 };
 
 struct ViaSend
 {
-    template<auto F, class Self, class... A>
-    static auto call(Self self, rt::Sel selector, A &&...args)
+    template<auto F, class Self, class... A> static auto call(Self self, rt::Sel selector, A &&...args)
     {
         using R = typename ImpTraits<decltype(F)>::Result;
         if constexpr (std::is_void_v<R>)
@@ -51,8 +48,7 @@ struct ViaSend
 
 struct ViaDirect
 {
-    template<auto F, class Self, class... A>
-    static auto call(Self self, rt::Sel selector, A &&...args)
+    template<auto F, class Self, class... A> static auto call(Self self, rt::Sel selector, A &&...args)
     {
         return F(self, selector, std::forward<A>(args)...);
     }
@@ -66,8 +62,7 @@ inline Obj newObject(const char *className)
 
 // An instance variable of the host's classes, found by name on first use. Raises for an object of
 // another class, as a wrong cast would fail on the platform.
-template<class T>
-class Slot final
+template<class T> class Slot final
 {
 public:
     constexpr Slot(const char *className, const char *ivarName) : m_class(className), m_name(ivarName) {}
@@ -94,6 +89,5 @@ private:
     const char *m_name;
     mutable const rt::Ivar *m_ivar = nullptr;
 };
-
 
 } // namespace standin

@@ -1,13 +1,11 @@
 // The stand-in host program: runs from a host installation's Contents/MacOS, headless unless
 // started with --show. Documents given as arguments are opened at launch. SIGTERM quits cleanly.
 
-#include "hostapplication.h"
-
 #include "foundation/memoryreuse.h"
+#include "hostapplication.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
-
 #include <csignal>
 #include <cstdio>
 #include <cstring>

@@ -3,13 +3,11 @@
 // drawn in the foreground colour the button sets itself when its presentation is updated. Also the
 // objects plug-in slots represent, and the host's own image addition imageWithColor:.
 
-#include "mixerclasses.h"
-
 #include "common/hostparts.h"
 #include "hostkit/coregraphics.h"
+#include "mixerclasses.h"
 
 #include <QImage>
-
 #include <cmath>
 
 namespace standin {
@@ -53,27 +51,51 @@ Obj assetObject(const QString &keyPath)
 // The title colour the host gives a button of that set and state.
 QString styleColorKey(const QString &path, bool on)
 {
-    if (path.startsWith(QLatin1String("Buttons.AudioPlugIn")) || path == QLatin1String("Buttons.CustomInstrument"))
+    if (path.startsWith(QLatin1String("Buttons.AudioPlugIn")) ||
+        path == QLatin1String("Buttons.CustomInstrument"))
         return on ? QStringLiteral("AttributedStringStyles.Mixer_CSInsertButtonTitle.NSColor")
                   : QStringLiteral("AttributedStringStyles.Mixer_CSInsertButtonTitleBypass.NSColor");
     if (path == QLatin1String("Buttons.MIDIPlugIn"))
         return on ? QStringLiteral("AttributedStringStyles.Mixer_CSMIDIButtonTitle.NSColor")
                   : QStringLiteral("AttributedStringStyles.Mixer_CSMIDIButtonTitleBypass.NSColor");
-    return on ? QStringLiteral("Colors.Dark.controlTextColor") : QStringLiteral("Colors.Dark.controlTextColorOff");
+    return on ? QStringLiteral("Colors.Dark.controlTextColor")
+              : QStringLiteral("Colors.Dark.controlTextColorOff");
 }
 
-Obj buttonAssetSetPath(rt::Id self, rt::Sel) { return g_button(self).assetSetPath; }
-void buttonSetAssetSetPath(rt::Id self, rt::Sel, rt::Id path) { g_button(self).assetSetPath = hk::str(hk::qstr(path)); }
-std::int64_t buttonState(rt::Id self, rt::Sel) { return g_button(self).state; }
-void buttonSetState(rt::Id self, rt::Sel, std::int64_t state) { g_button(self).state = state; }
-Obj buttonTitle(rt::Id self, rt::Sel) { return hk::str(g_button(self).title); }
-void buttonSetTitle(rt::Id self, rt::Sel, rt::Id title) { g_button(self).title = hk::qstr(title); }
+Obj buttonAssetSetPath(rt::Id self, rt::Sel)
+{
+    return g_button(self).assetSetPath;
+}
+void buttonSetAssetSetPath(rt::Id self, rt::Sel, rt::Id path)
+{
+    g_button(self).assetSetPath = hk::str(hk::qstr(path));
+}
+std::int64_t buttonState(rt::Id self, rt::Sel)
+{
+    return g_button(self).state;
+}
+void buttonSetState(rt::Id self, rt::Sel, std::int64_t state)
+{
+    g_button(self).state = state;
+}
+Obj buttonTitle(rt::Id self, rt::Sel)
+{
+    return hk::str(g_button(self).title);
+}
+void buttonSetTitle(rt::Id self, rt::Sel, rt::Id title)
+{
+    g_button(self).title = hk::qstr(title);
+}
 Obj buttonForegroundColor(rt::Id self, rt::Sel)
 {
     const ButtonData &d = g_button(self);
-    return d.foreground ? d.foreground : mixerAssetColor(styleColorKey(hk::qstr(d.assetSetPath), d.state != 0));
+    return d.foreground ? d.foreground
+                        : mixerAssetColor(styleColorKey(hk::qstr(d.assetSetPath), d.state != 0));
 }
-void buttonSetForegroundColor(rt::Id self, rt::Sel, rt::Id color) { g_button(self).foreground = Obj(color); }
+void buttonSetForegroundColor(rt::Id self, rt::Sel, rt::Id color)
+{
+    g_button(self).foreground = Obj(color);
+}
 std::int64_t buttonNumberOfSegments(rt::Id self, rt::Sel)
 {
     return rt::send<std::int64_t>(assetObject(setKeyPath(self, "segments")), "integerValue"_sel);
@@ -86,7 +108,8 @@ Obj buttonAttributedTitle(rt::Id self, rt::Sel, std::int64_t)
         entries.push_back({hk::str("NSColor"), color});
     const Obj attributes = hk::dictionary(entries);
     const Obj text = rt::send<Obj>(rt::lookUpClass("NSAttributedString"), "alloc"_sel);
-    return rt::send<Obj>(text, "initWithString:attributes:"_sel, hk::str(g_button(self).title).get(), attributes.get());
+    return rt::send<Obj>(text, "initWithString:attributes:"_sel, hk::str(g_button(self).title).get(),
+                         attributes.get());
 }
 // The set's image from the host's resources.
 rt::Value buttonImageForState(rt::Id self, rt::Sel, std::int64_t)
@@ -95,7 +118,8 @@ rt::Value buttonImageForState(rt::Id self, rt::Sel, std::int64_t)
     if (name.isEmpty())
         return {};
     const Obj host = rt::send<Obj>(rt::lookUpClass("NSBundle"), "mainBundle"_sel);
-    const QString frameworks = hk::qstr(rt::send<Obj>(host, "bundlePath"_sel)) + QStringLiteral("/Contents/Frameworks/");
+    const QString frameworks =
+        hk::qstr(rt::send<Obj>(host, "bundlePath"_sel)) + QStringLiteral("/Contents/Frameworks/");
     for (const hostparts::Index part : {hostparts::kMAResources, hostparts::kMAMixer, hostparts::kMAGUI}) {
         const QString framework =
             frameworks + QLatin1String(hostparts::part(part).name) + QLatin1String(".framework");
@@ -120,7 +144,9 @@ void buttonDrawRect(rt::Id self, rt::Sel, rt::Rect rect, rt::Id context)
         rt::send(image, "drawInRect:"_sel, rect);
     } else {
         CGContextSetFillColorWithColor(
-            context, rt::send<Obj>(mixerAssetColor(QStringLiteral("Colors.Dark.controlTextColorOff")), "CGColor"_sel).get());
+            context,
+            rt::send<Obj>(mixerAssetColor(QStringLiteral("Colors.Dark.controlTextColorOff")), "CGColor"_sel)
+                .get());
         CGContextFillRect(context, rect);
     }
     const Obj title = rt::send<Obj>(self, "attributedTitleForState:"_sel, state);
@@ -131,22 +157,36 @@ void buttonDrawRect(rt::Id self, rt::Sel, rt::Rect rect, rt::Id context)
 }
 
 // MAPlugInDescription
-std::int64_t plugInType(rt::Id self, rt::Sel) { return g_plugIn(self).type; }
-std::int64_t plugInSubType(rt::Id self, rt::Sel) { return g_plugIn(self).subType; }
-std::int64_t plugInManufacturer(rt::Id self, rt::Sel) { return g_plugIn(self).manufacturer; }
-Obj plugInName(rt::Id self, rt::Sel) { return hk::str(g_plugIn(self).name); }
+std::int64_t plugInType(rt::Id self, rt::Sel)
+{
+    return g_plugIn(self).type;
+}
+std::int64_t plugInSubType(rt::Id self, rt::Sel)
+{
+    return g_plugIn(self).subType;
+}
+std::int64_t plugInManufacturer(rt::Id self, rt::Sel)
+{
+    return g_plugIn(self).manufacturer;
+}
+Obj plugInName(rt::Id self, rt::Sel)
+{
+    return hk::str(g_plugIn(self).name);
+}
 
 // NSImage (the host's addition): the image in one colour, keeping its shape's alpha.
 Obj imageWithColor(rt::Id self, rt::Sel, rt::Id color)
 {
-    const Obj cg = rt::send<Obj>(self, "CGImageForProposedRect:context:hints:"_sel, rt::Value(), rt::Value(), rt::Value());
+    const Obj cg = rt::send<Obj>(self, "CGImageForProposedRect:context:hints:"_sel, rt::Value(), rt::Value(),
+                                 rt::Value());
     QImage pixels = hk::imageOf(cg).convertToFormat(QImage::Format_ARGB32);
     const Color c = hk::srgbOf(color);
     for (int y = 0; y < pixels.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(pixels.scanLine(y));
         for (int x = 0; x < pixels.width(); ++x) {
             const int a = int(std::lround(qAlpha(line[x]) * c.a));
-            line[x] = qRgba(int(std::lround(c.r * 255)), int(std::lround(c.g * 255)), int(std::lround(c.b * 255)), a);
+            line[x] = qRgba(int(std::lround(c.r * 255)), int(std::lround(c.g * 255)),
+                            int(std::lround(c.b * 255)), a);
         }
     }
     const Obj tinted = hk::makeCGImage(pixels);
@@ -156,7 +196,8 @@ Obj imageWithColor(rt::Id self, rt::Sel, rt::Id color)
 
 } // namespace
 
-Obj makePlugInDescription(const QString &name, std::uint32_t type, std::uint32_t subType, std::uint32_t manufacturer)
+Obj makePlugInDescription(const QString &name, std::uint32_t type, std::uint32_t subType,
+                          std::uint32_t manufacturer)
 {
     Obj d = newObject("MAPlugInDescription");
     g_plugIn(d) = {name, type, subType, manufacturer};

@@ -3,7 +3,6 @@
 #include "hostmethods.h"
 
 #include <QString>
-
 #include <utility>
 #include <vector>
 
@@ -43,7 +42,8 @@ std::span<const rt::IvarDefinition> mixerWindowDelegateIvars();
 std::span<const rt::MethodDefinition> imageAdditionMethods();
 
 // The object an insert slot's button represents.
-Obj makePlugInDescription(const QString &name, std::uint32_t type, std::uint32_t subType, std::uint32_t manufacturer);
+Obj makePlugInDescription(const QString &name, std::uint32_t type, std::uint32_t subType,
+                          std::uint32_t manufacturer);
 
 // Node helpers shared by the mixer's files.
 void setStripLayout(rt::Id strip, std::vector<std::pair<rt::Rect, QString>> emptySlots, const rt::Rect &knob);

@@ -3,11 +3,10 @@
 // border and empty slots; text nodes, buttons and fader scales draw themselves. Colours come from
 // the nodes' own getters, reached through message send.
 
-#include "mixerclasses.h"
-
 #include "common/hostparts.h"
 #include "hostkit/coregraphics.h"
 #include "hostkit/drawing.h"
+#include "mixerclasses.h"
 
 #include <cmath>
 #include <map>
@@ -100,19 +99,43 @@ bool isHighlighted(rt::Id node)
 
 // MANode
 
-Obj nodeName(rt::Id self, rt::Sel) { return hk::str(g_node(self).name); }
-void nodeSetName(rt::Id self, rt::Sel, rt::Id name) { g_node(self).name = hk::qstr(name); }
-Obj nodeParent(rt::Id self, rt::Sel) { return g_node(self).parent.lock(); }
-Obj nodeChildren(rt::Id self, rt::Sel) { return hk::array(g_node(self).children); }
+Obj nodeName(rt::Id self, rt::Sel)
+{
+    return hk::str(g_node(self).name);
+}
+void nodeSetName(rt::Id self, rt::Sel, rt::Id name)
+{
+    g_node(self).name = hk::qstr(name);
+}
+Obj nodeParent(rt::Id self, rt::Sel)
+{
+    return g_node(self).parent.lock();
+}
+Obj nodeChildren(rt::Id self, rt::Sel)
+{
+    return hk::array(g_node(self).children);
+}
 void nodeAddChild(rt::Id self, rt::Sel, rt::Id child)
 {
     g_node(self).children.push_back(Obj(child));
     g_node(child).parent = rt::Weak<rt::Object>(self);
 }
-rt::Rect nodeFrame(rt::Id self, rt::Sel) { return g_node(self).frame; }
-void nodeSetFrame(rt::Id self, rt::Sel, rt::Rect frame) { g_node(self).frame = frame; }
-std::int64_t nodeHighlightState(rt::Id self, rt::Sel) { return g_node(self).highlightState; }
-void nodeSetHighlightState(rt::Id self, rt::Sel, std::int64_t state) { g_node(self).highlightState = state; }
+rt::Rect nodeFrame(rt::Id self, rt::Sel)
+{
+    return g_node(self).frame;
+}
+void nodeSetFrame(rt::Id self, rt::Sel, rt::Rect frame)
+{
+    g_node(self).frame = frame;
+}
+std::int64_t nodeHighlightState(rt::Id self, rt::Sel)
+{
+    return g_node(self).highlightState;
+}
+void nodeSetHighlightState(rt::Id self, rt::Sel, std::int64_t state)
+{
+    g_node(self).highlightState = state;
+}
 // A node without its own controller or view uses its parent's.
 Obj nodeController(rt::Id self, rt::Sel)
 {
@@ -122,7 +145,10 @@ Obj nodeController(rt::Id self, rt::Sel)
     const Obj parent = d.parent.lock();
     return parent ? rt::send<Obj>(parent, "controller"_sel) : Obj();
 }
-void nodeSetController(rt::Id self, rt::Sel, rt::Id controller) { g_node(self).controller = Obj(controller); }
+void nodeSetController(rt::Id self, rt::Sel, rt::Id controller)
+{
+    g_node(self).controller = Obj(controller);
+}
 Obj nodeView(rt::Id self, rt::Sel)
 {
     const NodeData &d = g_node(self);
@@ -131,27 +157,49 @@ Obj nodeView(rt::Id self, rt::Sel)
     const Obj parent = d.parent.lock();
     return parent ? rt::send<Obj>(parent, "view"_sel) : Obj();
 }
-void nodeSetView(rt::Id self, rt::Sel, rt::Id view) { g_node(self).view = rt::Weak<rt::Object>(view); }
-Obj nodeRepresentedObject(rt::Id self, rt::Sel) { return g_node(self).representedObject; }
-void nodeSetRepresentedObject(rt::Id self, rt::Sel, rt::Id object) { g_node(self).representedObject = Obj(object); }
+void nodeSetView(rt::Id self, rt::Sel, rt::Id view)
+{
+    g_node(self).view = rt::Weak<rt::Object>(view);
+}
+Obj nodeRepresentedObject(rt::Id self, rt::Sel)
+{
+    return g_node(self).representedObject;
+}
+void nodeSetRepresentedObject(rt::Id self, rt::Sel, rt::Id object)
+{
+    g_node(self).representedObject = Obj(object);
+}
 void nodeSetNeedsDisplay(rt::Id self, rt::Sel, bool flag)
 {
     if (const Obj view = rt::send<Obj>(self, "view"_sel))
         rt::send(view, "setNeedsDisplay:"_sel, flag);
 }
-void nodeNothing(rt::Id, rt::Sel) {}
-void nodeUpdatePresentation(rt::Id, rt::Sel, rt::Id, rt::Id) {}
-void nodeDrawRect(rt::Id, rt::Sel, rt::Rect, rt::Id) {}
+void nodeNothing(rt::Id, rt::Sel)
+{}
+void nodeUpdatePresentation(rt::Id, rt::Sel, rt::Id, rt::Id)
+{}
+void nodeDrawRect(rt::Id, rt::Sel, rt::Rect, rt::Id)
+{}
 
 // MAStripNode
 
-const char *stripList() { return hostparts::part(hostparts::mixerSetsPart(g_versionCode)).keyPrefix; }
-Obj stripBackgroundColor(rt::Id, rt::Sel) { return mixerAssetColor(QStringLiteral("%1.Colors.ChannelStrip_BG").arg(QLatin1String(stripList()))); }
+const char *stripList()
+{
+    return hostparts::part(hostparts::mixerSetsPart(g_versionCode)).keyPrefix;
+}
+Obj stripBackgroundColor(rt::Id, rt::Sel)
+{
+    return mixerAssetColor(QStringLiteral("%1.Colors.ChannelStrip_BG").arg(QLatin1String(stripList())));
+}
 Obj stripHighlightedBackgroundColor(rt::Id, rt::Sel)
 {
-    return mixerAssetColor(QStringLiteral("%1.Colors.ChannelStrip_SelectedBG").arg(QLatin1String(stripList())));
+    return mixerAssetColor(
+        QStringLiteral("%1.Colors.ChannelStrip_SelectedBG").arg(QLatin1String(stripList())));
 }
-Obj stripBorderColor(rt::Id, rt::Sel) { return mixerAssetColor(QStringLiteral("%1.Colors.ChannelStrip_Border").arg(QLatin1String(stripList()))); }
+Obj stripBorderColor(rt::Id, rt::Sel)
+{
+    return mixerAssetColor(QStringLiteral("%1.Colors.ChannelStrip_Border").arg(QLatin1String(stripList())));
+}
 
 // An empty insert or send slot: a rounded frame in the strip's border colour.
 void stripDrawSlotFrame(rt::Id self, rt::Sel, rt::Rect rect, rt::Id context)
@@ -162,7 +210,8 @@ void stripDrawSlotFrame(rt::Id self, rt::Sel, rt::Rect rect, rt::Id context)
 void stripDrawKnobFrame(rt::Id self, rt::Sel, rt::Rect rect, rt::Id context)
 {
     const Obj path = CGPathCreateWithEllipseInRect(rect, nullptr);
-    fillPath(context, path, rt::send<Obj>(self, "borderColor"_sel), mixerAssetColor(QStringLiteral("MAMixer.Colors.PanKnobPointer")));
+    fillPath(context, path, rt::send<Obj>(self, "borderColor"_sel),
+             mixerAssetColor(QStringLiteral("MAMixer.Colors.PanKnobPointer")));
 }
 
 // The title of an empty slot as an image, drawn once per title and size.
@@ -172,7 +221,8 @@ Obj stripCachedTitleImage(rt::Id, rt::Sel, rt::Id title, rt::Size size, double s
     const QString key = QStringLiteral("%1_%2x%3").arg(hk::qstr(title)).arg(size.width).arg(size.height);
     if (const auto found = cache->find(key); found != cache->end())
         return found->second;
-    const Obj bitmap = CGBitmapContextCreate(std::size_t(size.width * scale), std::size_t(size.height * scale));
+    const Obj bitmap =
+        CGBitmapContextCreate(std::size_t(size.width * scale), std::size_t(size.height * scale));
     CGContextScaleCTM(bitmap, scale, scale);
     rt::Class *gc = rt::lookUpClass("NSGraphicsContext");
     const Obj previous = rt::send<Obj>(gc, "currentContext"_sel);
@@ -207,18 +257,34 @@ void stripDrawRect(rt::Id self, rt::Sel, rt::Rect rect, rt::Id context)
 
 // MATextNode
 
-Obj textString(rt::Id self, rt::Sel) { return hk::str(g_text(self).text); }
-void textSetString(rt::Id self, rt::Sel, rt::Id text) { g_text(self).text = hk::qstr(text); }
+Obj textString(rt::Id self, rt::Sel)
+{
+    return hk::str(g_text(self).text);
+}
+void textSetString(rt::Id self, rt::Sel, rt::Id text)
+{
+    g_text(self).text = hk::qstr(text);
+}
 Obj textForegroundColor(rt::Id self, rt::Sel)
 {
     if (g_text(self).foreground)
         return g_text(self).foreground;
-    return mixerAssetColor(g_node(self).name == QLatin1String("label") ? QStringLiteral("Colors.Dark.controlTextColorOff")
-                                                                        : QStringLiteral("Colors.MAKit.controlTextColor"));
+    return mixerAssetColor(g_node(self).name == QLatin1String("label")
+                               ? QStringLiteral("Colors.Dark.controlTextColorOff")
+                               : QStringLiteral("Colors.MAKit.controlTextColor"));
 }
-void textSetForegroundColor(rt::Id self, rt::Sel, rt::Id color) { g_text(self).foreground = Obj(color); }
-Obj textBackgroundColor(rt::Id self, rt::Sel) { return g_text(self).background; }
-void textSetBackgroundColor(rt::Id self, rt::Sel, rt::Id color) { g_text(self).background = Obj(color); }
+void textSetForegroundColor(rt::Id self, rt::Sel, rt::Id color)
+{
+    g_text(self).foreground = Obj(color);
+}
+Obj textBackgroundColor(rt::Id self, rt::Sel)
+{
+    return g_text(self).background;
+}
+void textSetBackgroundColor(rt::Id self, rt::Sel, rt::Id color)
+{
+    g_text(self).background = Obj(color);
+}
 void textDrawRect(rt::Id self, rt::Sel, rt::Rect rect, rt::Id context)
 {
     if (const Obj background = rt::send<Obj>(self, "backgroundColor"_sel)) {
@@ -236,24 +302,55 @@ Obj tickWith(rt::Class *self, std::int64_t type, rt::Id color, rt::Id highlighte
     g_tick(tick) = {type, Obj(color), Obj(highlighted), y, hk::qstr(label)};
     return tick;
 }
-Obj tickScaleTick(rt::Class *self, rt::Sel, std::int64_t type, rt::Id color, rt::Id highlighted, double y, rt::Id label)
+Obj tickScaleTick(rt::Class *self, rt::Sel, std::int64_t type, rt::Id color, rt::Id highlighted, double y,
+                  rt::Id label)
 {
     return tickWith(self, type, color, highlighted, y, label);
 }
-std::int64_t tickType(rt::Id self, rt::Sel) { return g_tick(self).type; }
-rt::Id tickColor(rt::Id self, rt::Sel) { return g_tick(self).color; }
-void tickSetColor(rt::Id self, rt::Sel, rt::Id color) { g_tick(self).color = Obj(color); }
-rt::Id tickHighlightedColor(rt::Id self, rt::Sel) { return g_tick(self).highlightedColor; }
-void tickSetHighlightedColor(rt::Id self, rt::Sel, rt::Id color) { g_tick(self).highlightedColor = Obj(color); }
-double tickDefaultYPosition(rt::Id self, rt::Sel) { return g_tick(self).defaultYPosition; }
-Obj tickLabel(rt::Id self, rt::Sel) { return hk::str(g_tick(self).label); }
+std::int64_t tickType(rt::Id self, rt::Sel)
+{
+    return g_tick(self).type;
+}
+rt::Id tickColor(rt::Id self, rt::Sel)
+{
+    return g_tick(self).color;
+}
+void tickSetColor(rt::Id self, rt::Sel, rt::Id color)
+{
+    g_tick(self).color = Obj(color);
+}
+rt::Id tickHighlightedColor(rt::Id self, rt::Sel)
+{
+    return g_tick(self).highlightedColor;
+}
+void tickSetHighlightedColor(rt::Id self, rt::Sel, rt::Id color)
+{
+    g_tick(self).highlightedColor = Obj(color);
+}
+double tickDefaultYPosition(rt::Id self, rt::Sel)
+{
+    return g_tick(self).defaultYPosition;
+}
+Obj tickLabel(rt::Id self, rt::Sel)
+{
+    return hk::str(g_tick(self).label);
+}
 
 // MAScaleNode: the fader scale, its ticks at default positions 0 (bottom) to 130 (top).
 
 constexpr double kScaleRange = 130;
-Obj scaleLabelColor(rt::Id, rt::Sel) { return mixerAssetColor(QStringLiteral("Colors.Dark.controlTextColorOff")); }
-Obj scaleHighlightedLabelColor(rt::Id, rt::Sel) { return mixerAssetColor(QStringLiteral("Colors.Dark.controlTextColor")); }
-Obj scaleLargeTicks(rt::Id self, rt::Sel) { return hk::array(g_ticks(self)); }
+Obj scaleLabelColor(rt::Id, rt::Sel)
+{
+    return mixerAssetColor(QStringLiteral("Colors.Dark.controlTextColorOff"));
+}
+Obj scaleHighlightedLabelColor(rt::Id, rt::Sel)
+{
+    return mixerAssetColor(QStringLiteral("Colors.Dark.controlTextColor"));
+}
+Obj scaleLargeTicks(rt::Id self, rt::Sel)
+{
+    return hk::array(g_ticks(self));
+}
 void scaleSetUpFaderScale(rt::Id self, rt::Sel, std::int64_t)
 {
     struct Mark
@@ -265,29 +362,34 @@ void scaleSetUpFaderScale(rt::Id self, rt::Sel, std::int64_t)
     rt::Class *tickClass = rt::lookUpClass("MAScaleTick");
     const Obj plain = cgColorOf(mixerAssetColor(QStringLiteral("Colors.Dark.controlTextColorOff")));
     const Obj plainHighlighted = cgColorOf(mixerAssetColor(QStringLiteral("Colors.Dark.controlTextColor")));
-    const Obj zero = cgColorOf(mixerAssetColor(QStringLiteral("Colors.Mixer.ChannelStrip_Fader_0dB_TickMark")));
-    const Obj zeroHighlighted =
-        cgColorOf(mixerAssetColor(QStringLiteral("Colors.Mixer.ChannelStrip_Fader_0dB_TickMark_Highlighted")));
+    const Obj zero =
+        cgColorOf(mixerAssetColor(QStringLiteral("Colors.Mixer.ChannelStrip_Fader_0dB_TickMark")));
+    const Obj zeroHighlighted = cgColorOf(
+        mixerAssetColor(QStringLiteral("Colors.Mixer.ChannelStrip_Fader_0dB_TickMark_Highlighted")));
     std::vector<Obj> ticks;
     for (const Mark &m : marks) {
         const bool isZero = m.y == 101;
-        ticks.push_back(rt::send<Obj>(tickClass, "scaleTickWithType:color:highlightedColor:defaultYPosition:label:"_sel,
-                                      std::int64_t(isZero ? 1 : 0), (isZero ? zero : plain).get(),
-                                      (isZero ? zeroHighlighted : plainHighlighted).get(), m.y,
-                                      hk::str(m.label).get()));
+        ticks.push_back(
+            rt::send<Obj>(tickClass, "scaleTickWithType:color:highlightedColor:defaultYPosition:label:"_sel,
+                          std::int64_t(isZero ? 1 : 0), (isZero ? zero : plain).get(),
+                          (isZero ? zeroHighlighted : plainHighlighted).get(), m.y, hk::str(m.label).get()));
     }
-    ticks.push_back(rt::send<Obj>(tickClass, "scaleInfinityTickWithType:color:highlightedColor:defaultYPosition:label:"_sel,
-                                  std::int64_t(2), plain.get(), plainHighlighted.get(), 0.0, hk::str("\u221e").get()));
+    ticks.push_back(rt::send<Obj>(
+        tickClass, "scaleInfinityTickWithType:color:highlightedColor:defaultYPosition:label:"_sel,
+        std::int64_t(2), plain.get(), plainHighlighted.get(), 0.0, hk::str("\u221e").get()));
     g_ticks(self) = std::move(ticks);
 }
 void scaleDrawRect(rt::Id self, rt::Sel, rt::Rect rect, rt::Id context)
 {
     const Obj parent = rt::send<Obj>(self, "parent"_sel);
     const bool lit = parent && isHighlighted(parent);
-    const Obj labelColor = lit ? rt::send<Obj>(self, "highlightedLabelColor"_sel) : rt::send<Obj>(self, "labelColor"_sel);
+    const Obj labelColor =
+        lit ? rt::send<Obj>(self, "highlightedLabelColor"_sel) : rt::send<Obj>(self, "labelColor"_sel);
     for (const Obj &tick : hk::items(rt::send<Obj>(self, "largeScaleTicks"_sel))) {
-        const double y = std::round(rect.origin.y + rt::send<double>(tick, "defaultYPosition"_sel) * rect.size.height / kScaleRange);
-        const Obj color = lit ? rt::send<Obj>(tick, "highlightedColor"_sel) : rt::send<Obj>(tick, "color"_sel);
+        const double y = std::round(rect.origin.y + rt::send<double>(tick, "defaultYPosition"_sel) *
+                                                        rect.size.height / kScaleRange);
+        const Obj color =
+            lit ? rt::send<Obj>(tick, "highlightedColor"_sel) : rt::send<Obj>(tick, "color"_sel);
         CGContextSetFillColorWithColor(context, color.get());
         CGContextFillRect(context, {{rect.origin.x + rect.size.width - 6, y}, {6, 1}});
         drawCentredText(hk::qstr(rt::send<Obj>(tick, "label"_sel)), labelColor, 8,
@@ -328,16 +430,22 @@ void setStripLayout(rt::Id strip, std::vector<std::pair<rt::Rect, QString>> empt
     g_stripLayout(strip) = {std::move(emptySlots), knob};
 }
 
-int hostVersionCode() { return g_versionCode; }
-void setHostVersionCode(int code) { g_versionCode = code; }
+int hostVersionCode()
+{
+    return g_versionCode;
+}
+void setHostVersionCode(int code)
+{
+    g_versionCode = code;
+}
 
 STANDIN_METHODS(nodeMethods, rt::def<&nodeName>("name"), rt::def<&nodeSetName>("setName:"),
                 rt::def<&nodeParent>("parent"), rt::def<&nodeChildren>("childrenArray"),
-                rt::def<&nodeAddChild>("addChild:"), rt::def<&nodeFrame>("frame"), rt::def<&nodeSetFrame>("setFrame:"),
-                rt::def<&nodeHighlightState>("highlightState"), rt::def<&nodeSetHighlightState>("setHighlightState:"),
-                rt::def<&nodeController>("controller"), rt::def<&nodeSetController>("setController:"),
-                rt::def<&nodeView>("view"), rt::def<&nodeSetView>("setView:"),
-                rt::def<&nodeRepresentedObject>("representedObject"),
+                rt::def<&nodeAddChild>("addChild:"), rt::def<&nodeFrame>("frame"),
+                rt::def<&nodeSetFrame>("setFrame:"), rt::def<&nodeHighlightState>("highlightState"),
+                rt::def<&nodeSetHighlightState>("setHighlightState:"), rt::def<&nodeController>("controller"),
+                rt::def<&nodeSetController>("setController:"), rt::def<&nodeView>("view"),
+                rt::def<&nodeSetView>("setView:"), rt::def<&nodeRepresentedObject>("representedObject"),
                 rt::def<&nodeSetRepresentedObject>("setRepresentedObject:"),
                 rt::def<&nodeSetNeedsDisplay>("setNeedsDisplay:"),
                 rt::def<&nodeNothing>("willUpdatePresentationObject"),
@@ -350,7 +458,8 @@ std::span<const rt::IvarDefinition> nodeIvars()
 }
 STANDIN_METHODS(stripNodeMethods, rt::def<&stripBackgroundColor>("backgroundColor"),
                 rt::def<&stripHighlightedBackgroundColor>("highlightedBackgroundColor"),
-                rt::def<&stripBorderColor>("borderColor"), rt::def<&stripDrawSlotFrame>("drawSlotFrame:inContext:"),
+                rt::def<&stripBorderColor>("borderColor"),
+                rt::def<&stripDrawSlotFrame>("drawSlotFrame:inContext:"),
                 rt::def<&stripDrawKnobFrame>("drawKnobFrame:inContext:"),
                 rt::def<&stripCachedTitleImage>("cachedElementTitleImageForLocalizedTitle:imageSize:scale:"),
                 rt::def<&stripDrawRect>("drawRect:inContext:"))
@@ -363,7 +472,8 @@ STANDIN_METHODS(textNodeMethods, rt::def<&textString>("string"), rt::def<&textSe
                 rt::def<&textForegroundColor>("foregroundColor"),
                 rt::def<&textSetForegroundColor>("setForegroundColor:"),
                 rt::def<&textBackgroundColor>("backgroundColor"),
-                rt::def<&textSetBackgroundColor>("setBackgroundColor:"), rt::def<&textDrawRect>("drawRect:inContext:"))
+                rt::def<&textSetBackgroundColor>("setBackgroundColor:"),
+                rt::def<&textDrawRect>("drawRect:inContext:"))
 std::span<const rt::IvarDefinition> textNodeIvars()
 {
     static const rt::IvarDefinition table[] = {{"_text", &rt::ivarType<TextData>()}};
@@ -371,7 +481,8 @@ std::span<const rt::IvarDefinition> textNodeIvars()
 }
 STANDIN_METHODS(scaleNodeMethods, rt::def<&scaleLabelColor>("labelColor"),
                 rt::def<&scaleHighlightedLabelColor>("highlightedLabelColor"),
-                rt::def<&scaleLargeTicks>("largeScaleTicks"), rt::def<&scaleSetUpFaderScale>("setUpFaderScale:"),
+                rt::def<&scaleLargeTicks>("largeScaleTicks"),
+                rt::def<&scaleSetUpFaderScale>("setUpFaderScale:"),
                 rt::def<&scaleDrawRect>("drawRect:inContext:"))
 std::span<const rt::IvarDefinition> scaleNodeIvars()
 {
@@ -382,9 +493,10 @@ STANDIN_METHODS(scaleTickMethods, rt::def<&tickType>("type"), rt::def<&tickColor
                 rt::def<&tickSetColor>("setColor:"), rt::def<&tickHighlightedColor>("highlightedColor"),
                 rt::def<&tickSetHighlightedColor>("setHighlightedColor:"),
                 rt::def<&tickDefaultYPosition>("defaultYPosition"), rt::def<&tickLabel>("label"))
-STANDIN_METHODS(scaleTickClassMethods,
-                rt::def<&tickScaleTick>("scaleTickWithType:color:highlightedColor:defaultYPosition:label:"),
-                rt::def<&tickScaleTick>("scaleInfinityTickWithType:color:highlightedColor:defaultYPosition:label:"))
+STANDIN_METHODS(
+    scaleTickClassMethods,
+    rt::def<&tickScaleTick>("scaleTickWithType:color:highlightedColor:defaultYPosition:label:"),
+    rt::def<&tickScaleTick>("scaleInfinityTickWithType:color:highlightedColor:defaultYPosition:label:"))
 std::span<const rt::IvarDefinition> scaleTickIvars()
 {
     static const rt::IvarDefinition table[] = {{"_tick", &rt::ivarType<TickData>()}};

@@ -2,11 +2,10 @@
 // node tree, and what the nodes ask of the mixer: its controller's data source (strip colours and
 // types), the strips' and plug-in slots' represented objects, the window delegate's fenster.
 
+#include "hostkit/drawing.h"
 #include "mixerclasses.h"
 #include "mixerwindow.h"
 #include "songclasses.h"
-
-#include "hostkit/drawing.h"
 
 #include <algorithm>
 
@@ -38,16 +37,31 @@ const Slot<Obj> g_delegateFenster("CLgMixerWindowDelegate", "_fenster");
 
 // MANodeView and CLgRupertContentsView
 
-Obj nodeViewRoot(rt::Id self, rt::Sel) { return g_nodeView(self).root; }
-void nodeViewSetRoot(rt::Id self, rt::Sel, rt::Id root) { g_nodeView(self).root = Obj(root); }
-Obj nodeViewBackground(rt::Id self, rt::Sel) { return g_nodeView(self).background; }
+Obj nodeViewRoot(rt::Id self, rt::Sel)
+{
+    return g_nodeView(self).root;
+}
+void nodeViewSetRoot(rt::Id self, rt::Sel, rt::Id root)
+{
+    g_nodeView(self).root = Obj(root);
+}
+Obj nodeViewBackground(rt::Id self, rt::Sel)
+{
+    return g_nodeView(self).background;
+}
 void nodeViewSetBackground(rt::Id self, rt::Sel, rt::Id color)
 {
     g_nodeView(self).background = Obj(color);
     rt::send(self, "setNeedsDisplay:"_sel, true);
 }
-Obj nodeViewDelegate(rt::Id self, rt::Sel) { return g_nodeView(self).delegate; }
-void nodeViewSetDelegate(rt::Id self, rt::Sel, rt::Id delegate) { g_nodeView(self).delegate = Obj(delegate); }
+Obj nodeViewDelegate(rt::Id self, rt::Sel)
+{
+    return g_nodeView(self).delegate;
+}
+void nodeViewSetDelegate(rt::Id self, rt::Sel, rt::Id delegate)
+{
+    g_nodeView(self).delegate = Obj(delegate);
+}
 
 // Each strip is brought up to date (its buttons' presentation too), then drawn with its nodes.
 void nodeViewDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
@@ -75,15 +89,23 @@ Obj rupertBackground(rt::Id self, rt::Sel)
     const Obj set = g_nodeView(self).background;
     return set ? set : mixerAssetColor(QStringLiteral("Colors.Mixer.Background"));
 }
-void rupertViewWillMoveToWindow(rt::Id, rt::Sel, rt::Id) {}
+void rupertViewWillMoveToWindow(rt::Id, rt::Sel, rt::Id)
+{}
 
 // MixerLegendView: what each row of the strips holds.
-Obj legendBackground(rt::Id, rt::Sel) { return mixerAssetColor(QStringLiteral("Colors.Mixer.Background")); }
-Obj legendLabelColor(rt::Id, rt::Sel) { return mixerAssetColor(QStringLiteral("Colors.Dark.controlTextColorOff")); }
+Obj legendBackground(rt::Id, rt::Sel)
+{
+    return mixerAssetColor(QStringLiteral("Colors.Mixer.Background"));
+}
+Obj legendLabelColor(rt::Id, rt::Sel)
+{
+    return mixerAssetColor(QStringLiteral("Colors.Dark.controlTextColorOff"));
+}
 void legendDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
 {
     const Obj context = hk::currentCGContext();
-    CGContextSetFillColorWithColor(context, rt::send<Obj>(rt::send<Obj>(self, "backgroundColor"_sel), "CGColor"_sel).get());
+    CGContextSetFillColorWithColor(
+        context, rt::send<Obj>(rt::send<Obj>(self, "backgroundColor"_sel), "CGColor"_sel).get());
     CGContextFillRect(context, dirty);
     const Obj attributes = hk::dictionary(
         {{hk::str("NSFont"), rt::send<Obj>(rt::lookUpClass("NSFont"), "systemFontOfSize:"_sel, 9.0)},
@@ -92,15 +114,20 @@ void legendDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
     {
         const char *label;
         double y;
-    } rows[] = {{"Setting", kMixerHeight - 24}, {"Input", kMixerHeight - 44}, {"Audio FX", kMixerHeight - 64},
-                {"Sends", kMixerHeight - 150},  {"Output", kMixerHeight - 200}, {"Automation", kMixerHeight - 220}};
+    } rows[] = {{"Setting", kMixerHeight - 24},  {"Input", kMixerHeight - 44},
+                {"Audio FX", kMixerHeight - 64}, {"Sends", kMixerHeight - 150},
+                {"Output", kMixerHeight - 200},  {"Automation", kMixerHeight - 220}};
     for (const auto &row : rows)
-        rt::send(hk::str(row.label).get(), "drawAtPoint:withAttributes:"_sel, rt::Point{6, row.y + 3}, attributes.get());
+        rt::send(hk::str(row.label).get(), "drawAtPoint:withAttributes:"_sel, rt::Point{6, row.y + 3},
+                 attributes.get());
 }
 
 // MAMixerController, MAMixerDataSource, MAChannelStrip, CLgMixerWindowDelegate
 
-Obj controllerDataSource(rt::Id self, rt::Sel) { return g_controllerDataSource(self); }
+Obj controllerDataSource(rt::Id self, rt::Sel)
+{
+    return g_controllerDataSource(self);
+}
 
 const hostmodel::MixerStrip *stripOf(rt::Id dataSource, rt::Id channelStrip)
 {
@@ -123,8 +150,14 @@ std::int64_t dataSourceTypeOfStrip(rt::Id self, rt::Sel, rt::Id strip)
     const hostmodel::MixerStrip *s = stripOf(self, strip);
     return s ? std::int64_t(s->kind) : -1;
 }
-std::int64_t channelStripIndex(rt::Id self, rt::Sel) { return g_stripIndex(self); }
-Obj delegateMixerFenster(rt::Id self, rt::Sel) { return g_delegateFenster(self); }
+std::int64_t channelStripIndex(rt::Id self, rt::Sel)
+{
+    return g_stripIndex(self);
+}
+Obj delegateMixerFenster(rt::Id self, rt::Sel)
+{
+    return g_delegateFenster(self);
+}
 
 Obj makeView(const char *className, const rt::Rect &frame)
 {
@@ -150,13 +183,20 @@ Obj makeText(const char *name, const QString &text, const rt::Rect &frame)
 QString typeLabel(hostmodel::TrackKind kind)
 {
     switch (kind) {
-    case hostmodel::TrackKind::Instrument: return QStringLiteral("Inst");
-    case hostmodel::TrackKind::Aux: return QStringLiteral("Aux");
-    case hostmodel::TrackKind::Bus: return QStringLiteral("Bus");
-    case hostmodel::TrackKind::StereoOut: return QStringLiteral("Output");
-    case hostmodel::TrackKind::Master: return QStringLiteral("Master");
-    case hostmodel::TrackKind::Folder: return QStringLiteral("Folder");
-    case hostmodel::TrackKind::Audio: break;
+    case hostmodel::TrackKind::Instrument:
+        return QStringLiteral("Inst");
+    case hostmodel::TrackKind::Aux:
+        return QStringLiteral("Aux");
+    case hostmodel::TrackKind::Bus:
+        return QStringLiteral("Bus");
+    case hostmodel::TrackKind::StereoOut:
+        return QStringLiteral("Output");
+    case hostmodel::TrackKind::Master:
+        return QStringLiteral("Master");
+    case hostmodel::TrackKind::Folder:
+        return QStringLiteral("Folder");
+    case hostmodel::TrackKind::Audio:
+        break;
     }
     return QStringLiteral("Audio");
 }
@@ -165,7 +205,9 @@ QString typeLabel(hostmodel::TrackKind kind)
 Obj makeStrip(const hostmodel::MixerStrip &s, std::int64_t index, double x, rt::Id dataSource)
 {
     const double top = kMixerHeight;
-    const auto row = [x](double y, double h) { return rt::Rect{{x + 4, y}, {kStripWidth - 10, h}}; };
+    const auto row = [x](double y, double h) {
+        return rt::Rect{{x + 4, y}, {kStripWidth - 10, h}};
+    };
     Obj strip = makeNode("MAStripNode", s.name, {{x + 1, 1}, {kStripWidth - 2, kMixerHeight - 2}});
     Obj channel = newObject("MAChannelStrip");
     g_stripIndex(channel) = index;
@@ -173,14 +215,16 @@ Obj makeStrip(const hostmodel::MixerStrip &s, std::int64_t index, double x, rt::
     rt::send(strip, "setHighlightState:"_sel, std::int64_t(s.selected ? 1 : 0));
 
     std::vector<std::pair<rt::Rect, QString>> empty;
-    addChildNode(strip, makeButton("setting", "Buttons.Default", QStringLiteral("Setting"), true, row(top - 24, 16)));
+    addChildNode(
+        strip, makeButton("setting", "Buttons.Default", QStringLiteral("Setting"), true, row(top - 24, 16)));
     if (s.kind == hostmodel::TrackKind::Instrument) {
         Obj input = makeButton("input", "Buttons.AudioPlugIn", s.instrument, true, row(top - 44, 16));
         rt::send(input, "setRepresentedObject:"_sel,
                  makePlugInDescription(s.instrument, 0x61756d75, 0x73796e31, 0x73746e64).get());
         addChildNode(strip, input);
     } else if (s.kind != hostmodel::TrackKind::Folder) {
-        addChildNode(strip, makeButton("input", "Buttons.InputSegment", QStringLiteral("Input 1"), true, row(top - 44, 16)));
+        addChildNode(strip, makeButton("input", "Buttons.InputSegment", QStringLiteral("Input 1"), true,
+                                       row(top - 44, 16)));
     }
     for (int k = 0; k < kInsertSlots; ++k) {
         const rt::Rect slot = row(top - 64 - 20 * k, 16);
@@ -201,13 +245,16 @@ Obj makeStrip(const hostmodel::MixerStrip &s, std::int64_t index, double x, rt::
         else
             empty.push_back({slot, QStringLiteral("Send")});
     }
-    addChildNode(strip, makeButton("output", "Buttons.Default", QStringLiteral("Stereo Out"), true, row(top - 200, 16)));
-    addChildNode(strip, makeButton("automation", "Buttons.AutomationRead", QStringLiteral("Read"), true, row(top - 220, 16)));
+    addChildNode(strip, makeButton("output", "Buttons.Default", QStringLiteral("Stereo Out"), true,
+                                   row(top - 200, 16)));
+    addChildNode(strip, makeButton("automation", "Buttons.AutomationRead", QStringLiteral("Read"), true,
+                                   row(top - 220, 16)));
 
     Obj scale = makeNode("MAScaleNode", QStringLiteral("scale"), {{x + 4, 60}, {30, 170}});
     rt::send(scale, "setUpFaderScale:"_sel, std::int64_t(0));
     addChildNode(strip, scale);
-    addChildNode(strip, makeText("label", QStringLiteral("%1 %2").arg(typeLabel(s.kind)).arg(s.number), row(36, 14)));
+    addChildNode(
+        strip, makeText("label", QStringLiteral("%1 %2").arg(typeLabel(s.kind)).arg(s.number), row(36, 14)));
     Obj name = makeText("name", s.name, row(18, 16));
     // The name label shows the track's colour.
     rt::send(name, "setBackgroundColor:"_sel,
@@ -227,9 +274,10 @@ Obj makeMixerWindow(rt::Id songDocument, rt::Id fenster)
     const SongRef song = songOf(songDocument);
     const double stripsWidth = kStripWidth * double(song->strips.size());
     const double width = std::min(kLegendWidth + 1 + stripsWidth, kMaxMixerWidth);
-    Obj window = rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("MAKitWindow"), "alloc"_sel),
-                               "initWithContentRect:styleMask:backing:defer:"_sel,
-                               rt::Rect{{60, 40}, {width, kMixerHeight}}, std::int64_t(15), std::int64_t(2), false);
+    Obj window =
+        rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("MAKitWindow"), "alloc"_sel),
+                      "initWithContentRect:styleMask:backing:defer:"_sel,
+                      rt::Rect{{60, 40}, {width, kMixerHeight}}, std::int64_t(15), std::int64_t(2), false);
     const Obj name = rt::send<Obj>(songDocument, "displayName"_sel);
     rt::send(window, "setTitle:"_sel, hk::str(hk::qstr(name) + QStringLiteral(" - Mixer")).get());
 
@@ -262,10 +310,11 @@ Obj makeMixerWindow(rt::Id songDocument, rt::Id fenster)
     return window;
 }
 
-STANDIN_METHODS(nodeViewMethods, rt::def<&nodeViewRoot>("rootNode"), rt::def<&nodeViewSetRoot>("setRootNode:"),
-                rt::def<&nodeViewBackground>("backgroundColor"),
-                rt::def<&nodeViewSetBackground>("setBackgroundColor:"), rt::def<&nodeViewDelegate>("delegate"),
-                rt::def<&nodeViewSetDelegate>("setDelegate:"), rt::def<&nodeViewDrawRect>("drawRect:"))
+STANDIN_METHODS(nodeViewMethods, rt::def<&nodeViewRoot>("rootNode"),
+                rt::def<&nodeViewSetRoot>("setRootNode:"), rt::def<&nodeViewBackground>("backgroundColor"),
+                rt::def<&nodeViewSetBackground>("setBackgroundColor:"),
+                rt::def<&nodeViewDelegate>("delegate"), rt::def<&nodeViewSetDelegate>("setDelegate:"),
+                rt::def<&nodeViewDrawRect>("drawRect:"))
 std::span<const rt::IvarDefinition> nodeViewIvars()
 {
     static const rt::IvarDefinition table[] = {{"_nodeView", &rt::ivarType<NodeViewData>()}};

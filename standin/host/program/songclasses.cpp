@@ -33,15 +33,36 @@ Obj flagArray(const std::vector<bool> &flags)
 }
 
 // CLgSong
-std::int64_t songSongID(rt::Id self, rt::Sel) { return g_songID(self); }
-Obj songName(rt::Id self, rt::Sel) { return hk::str(g_songModel(self)->name); }
-std::int64_t songNumberOfTracks(rt::Id self, rt::Sel) { return std::int64_t(g_songModel(self)->tracks.size()); }
+std::int64_t songSongID(rt::Id self, rt::Sel)
+{
+    return g_songID(self);
+}
+Obj songName(rt::Id self, rt::Sel)
+{
+    return hk::str(g_songModel(self)->name);
+}
+std::int64_t songNumberOfTracks(rt::Id self, rt::Sel)
+{
+    return std::int64_t(g_songModel(self)->tracks.size());
+}
 
 // CLgSongDocument
-rt::Id documentSong(rt::Id self, rt::Sel) { return g_documentSong(self); }
-std::int64_t documentSongID(rt::Id self, rt::Sel) { return rt::send<std::int64_t>(g_documentSong(self), "songID"_sel); }
-rt::Id documentManager(rt::Id self, rt::Sel) { return g_documentManager(self); }
-Obj documentDisplayName(rt::Id self, rt::Sel) { return rt::send<Obj>(g_documentSong(self), "name"_sel); }
+rt::Id documentSong(rt::Id self, rt::Sel)
+{
+    return g_documentSong(self);
+}
+std::int64_t documentSongID(rt::Id self, rt::Sel)
+{
+    return rt::send<std::int64_t>(g_documentSong(self), "songID"_sel);
+}
+rt::Id documentManager(rt::Id self, rt::Sel)
+{
+    return g_documentManager(self);
+}
+Obj documentDisplayName(rt::Id self, rt::Sel)
+{
+    return rt::send<Obj>(g_documentSong(self), "name"_sel);
+}
 Obj documentFileName(rt::Id self, rt::Sel)
 {
     const SongRef song = songOf(self);
@@ -49,16 +70,40 @@ Obj documentFileName(rt::Id self, rt::Sel)
 }
 
 // CLgDocManager
-Obj managerDocument(rt::Id self, rt::Sel) { return g_managerDocument(self).lock(); }
-rt::Id managerSongDocument(rt::Id self, rt::Sel) { return g_managerDocument(self).lock().get(); }
-Obj managerViews(rt::Id self, rt::Sel) { return g_managerViews(self) ? g_managerViews(self) : hk::array(); }
-void managerSetViews(rt::Id self, rt::Sel, rt::Id views) { g_managerViews(self) = Obj(views); }
+Obj managerDocument(rt::Id self, rt::Sel)
+{
+    return g_managerDocument(self).lock();
+}
+rt::Id managerSongDocument(rt::Id self, rt::Sel)
+{
+    return g_managerDocument(self).lock().get();
+}
+Obj managerViews(rt::Id self, rt::Sel)
+{
+    return g_managerViews(self) ? g_managerViews(self) : hk::array();
+}
+void managerSetViews(rt::Id self, rt::Sel, rt::Id views)
+{
+    g_managerViews(self) = Obj(views);
+}
 
 // CLgFenster
-rt::Id fensterDocument(rt::Id self, rt::Sel) { return g_fensterDocument(self); }
-rt::Id fensterSong(rt::Id self, rt::Sel) { return rt::send<Obj>(g_fensterDocument(self), "song"_sel).get(); }
-Obj fensterWindow(rt::Id self, rt::Sel) { return g_fensterWindow(self).lock(); }
-void fensterSetWindow(rt::Id self, rt::Sel, rt::Id window) { g_fensterWindow(self) = rt::Weak<rt::Object>(window); }
+rt::Id fensterDocument(rt::Id self, rt::Sel)
+{
+    return g_fensterDocument(self);
+}
+rt::Id fensterSong(rt::Id self, rt::Sel)
+{
+    return rt::send<Obj>(g_fensterDocument(self), "song"_sel).get();
+}
+Obj fensterWindow(rt::Id self, rt::Sel)
+{
+    return g_fensterWindow(self).lock();
+}
+void fensterSetWindow(rt::Id self, rt::Sel, rt::Id window)
+{
+    g_fensterWindow(self) = rt::Weak<rt::Object>(window);
+}
 
 // The header configuration the arrange window of that fenster shows.
 rt::Value trackHeaderConfig(rt::Class *, rt::Sel, rt::Id fenster)
@@ -142,7 +187,8 @@ STANDIN_METHODS(songDocumentMethods, rt::def<&documentSong>("song"), rt::def<&do
                 rt::def<&documentFileName>("fileName"))
 std::span<const rt::IvarDefinition> songDocumentIvars()
 {
-    static const rt::IvarDefinition table[] = {{"_song", &rt::ivarType<Obj>()}, {"_docManager", &rt::ivarType<Obj>()}};
+    static const rt::IvarDefinition table[] = {{"_song", &rt::ivarType<Obj>()},
+                                               {"_docManager", &rt::ivarType<Obj>()}};
     return table;
 }
 STANDIN_METHODS(docManagerMethods, rt::def<&managerDocument>("document"),

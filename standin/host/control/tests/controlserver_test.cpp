@@ -8,13 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
-
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <functional>
 #include <future>
-
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -25,8 +22,7 @@
 namespace {
 
 // Runs a blocking client call on another thread while this thread serves the socket.
-template<typename F>
-auto whileServing(F call)
+template<typename F> auto whileServing(F call)
 {
     auto result = std::async(std::launch::async, call);
     while (result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
@@ -47,7 +43,8 @@ TEST(ControlServer, request_getsTheHandlersReply)
     ASSERT_FALSE(hostcontrol::ensureSocketFolder().isEmpty());
     const QString path = hostcontrol::socketPath(QCoreApplication::applicationPid());
     ASSERT_TRUE(server.listen(path));
-    EXPECT_EQ(QFileInfo(QFileInfo(path).path()).permissions() & 0x0077, 0) << "the folder is the user's alone";
+    EXPECT_EQ(QFileInfo(QFileInfo(path).path()).permissions() & 0x0077, 0)
+        << "the folder is the user's alone";
 
     const std::optional<QJsonObject> reply = whileServing([&] {
         return controlclient::request(path, {{QStringLiteral("command"), QStringLiteral("state")}});
@@ -163,8 +160,8 @@ TEST(SocketFolder, onlyAFolderOfTheUsersAlone_isUsed)
     } cases[] = {
         {"missing", [](const QByteArray &) {}, true},
         {"made earlier by the user", [](const QByteArray &p) { mkdir(p.constData(), 0700); }, true},
-        {"open to the group", [](const QByteArray &p) { mkdir(p.constData(), 0700), chmod(p.constData(), 0750); },
-         false},
+        {"open to the group",
+         [](const QByteArray &p) { mkdir(p.constData(), 0700), chmod(p.constData(), 0750); }, false},
         {"a link to a private folder",
          [&](const QByteArray &p) {
              const QByteArray real = p + "-real";
@@ -172,7 +169,12 @@ TEST(SocketFolder, onlyAFolderOfTheUsersAlone_isUsed)
              symlink(real.constData(), p.constData());
          },
          false},
-        {"a file", [](const QByteArray &p) { QFile f(QFile::decodeName(p)); f.open(QIODevice::WriteOnly); }, false},
+        {"a file",
+         [](const QByteArray &p) {
+             QFile f(QFile::decodeName(p));
+             f.open(QIODevice::WriteOnly);
+         },
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,7 +184,9 @@ TEST(SocketFolder, onlyAFolderOfTheUsersAlone_isUsed)
         c.prepare(QFile::encodeName(path));
         EXPECT_EQ(standardpaths::privateFolder(path), c.used ? path : QString());
         if (c.used) {
-            struct stat st{};
+            struct stat st
+            {
+            };
             ASSERT_EQ(lstat(QFile::encodeName(path).constData(), &st), 0);
             EXPECT_EQ(st.st_mode & 07777, 0700u);
         }

@@ -1,8 +1,8 @@
 #include "common/hexstring.h"
 #include "common/hostversion.h"
 #include "foundation/standardpaths.h"
-#include "imagepainter/hostimagewriter.h"
 #include "hostinstaller.h"
+#include "imagepainter/hostimagewriter.h"
 #include "vocabulary/generatedresources.h"
 
 #include <QFile>
@@ -115,8 +115,8 @@ TEST(HostImages, everyImageIsARealPictureCarryingItsSourceColours)
             if (image.markers) {
                 ++withMarkers;
                 const QColor bottom = first.pixelColor(0, first.height() - 1);
-                EXPECT_NE(std::find(hostimagewriter::markerColors().begin(), hostimagewriter::markerColors().end(),
-                                    bottom),
+                EXPECT_NE(std::find(hostimagewriter::markerColors().begin(),
+                                    hostimagewriter::markerColors().end(), bottom),
                           hostimagewriter::markerColors().end());
             }
             for (const Color &c : image.colors)

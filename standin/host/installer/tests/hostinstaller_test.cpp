@@ -14,9 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-
 #include <functional>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -148,8 +146,9 @@ TEST_F(HostInstaller, assetLists_giveTheVocabularysValues)
         EXPECT_GT(checked, 300);
         // Values no node edits are there too.
         EXPECT_EQ(
-            u.objectAtKeyPath(QStringLiteral("Colors.Mixer.ChannelStrip_LevelIndicatorLinearOutput.gradient.[4].location"),
-                              combined),
+            u.objectAtKeyPath(
+                QStringLiteral("Colors.Mixer.ChannelStrip_LevelIndicatorLinearOutput.gradient.[4].location"),
+                combined),
             PlistValue(1.0));
         const QString set = code > 16 ? QStringLiteral("MAMixer.AssetSets.Buttons.AudioPlugIn.#SELF")
                                       : QStringLiteral("MAGUI.AssetSets.Buttons.AudioPlugIn.#SELF");
@@ -332,7 +331,8 @@ TEST_F(HostInstaller, targetThatIsNoStandIn_isLeftAloneAndReportedOnce)
         EXPECT_TRUE(error.contains(QString::fromLatin1(c.why))) << error.toStdString();
         EXPECT_EQ(error.count(app), 1) << error.toStdString();
         EXPECT_TRUE(isFile(elsewhere + QStringLiteral("/keep.txt")));
-        EXPECT_EQ(QDir(applications).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        EXPECT_EQ(QDir(applications)
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                   QStringList{QStringLiteral("Logic Pro.app")});
     }
     QDir(elsewhere).removeRecursively();
@@ -345,7 +345,8 @@ TEST_F(HostInstaller, failedReinstall_leavesTheOldInstallationWhole)
     const QString app = installed("12.0.1");
     const QString program = hostinstaller::programPath();
     // The program to copy is missing halfway through writing the replacement.
-    qputenv("TINTORA_STANDIN_HOST", QFile::encodeName(QDir::home().filePath(QStringLiteral("missing-program"))));
+    qputenv("TINTORA_STANDIN_HOST",
+            QFile::encodeName(QDir::home().filePath(QStringLiteral("missing-program"))));
     const hostinstaller::Result r = hostinstaller::install(QStringLiteral("11.1.0"), applications);
     qputenv("TINTORA_STANDIN_HOST", QFile::encodeName(program));
     EXPECT_FALSE(r);
@@ -353,8 +354,9 @@ TEST_F(HostInstaller, failedReinstall_leavesTheOldInstallationWhole)
     EXPECT_TRUE(isFile(app + QStringLiteral("/Contents/MacOS/Logic Pro X")));
     EXPECT_TRUE(isFile(resources(app, "MAResources") + QStringLiteral("/MAResourcesMapping.plist")));
     // Nothing is left beside it.
-    EXPECT_EQ(QDir(applications).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("Logic Pro.app")});
+    EXPECT_EQ(
+        QDir(applications).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("Logic Pro.app")});
     QDir(applications).removeRecursively();
 }
 

@@ -2,7 +2,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,7 +17,8 @@ protected:
         QDir(build).removeRecursively();
         QDir(QDir::home().filePath(QStringLiteral(".local/share/Tintora"))).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(build + QStringLiteral("/bin")));
-        ASSERT_TRUE(QFile::link(QStringLiteral(TINTORA_HOST_INSTALL_TOOL), build + QStringLiteral("/bin/standin-host-install")));
+        ASSERT_TRUE(QFile::link(QStringLiteral(TINTORA_HOST_INSTALL_TOOL),
+                                build + QStringLiteral("/bin/standin-host-install")));
         // The application only says that it started and where it was told to look for hosts.
         const QString app = build + QStringLiteral("/Tintora.app/Contents/MacOS");
         ASSERT_TRUE(QDir().mkpath(app));

@@ -1,13 +1,10 @@
-#include "model/songfile.h"
-
 #include "foundation/plistio.h"
+#include "model/songfile.h"
 
 #include <QDir>
 #include <QFile>
-
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace hostmodel;
 
@@ -58,8 +55,9 @@ TEST(SongFile, missingEntries_takeDefaults)
     const QString path = docPath("small.logicx");
     ASSERT_TRUE(plist::writeFile(
         path, PlistValue(PlistDict{
-                  {QStringLiteral("Tracks"), PlistArray{PlistDict{{QStringLiteral("Name"), QStringLiteral("One")},
-                                                                  {QStringLiteral("Kind"), QStringLiteral("folder")}}}},
+                  {QStringLiteral("Tracks"),
+                   PlistArray{PlistDict{{QStringLiteral("Name"), QStringLiteral("One")},
+                                        {QStringLiteral("Kind"), QStringLiteral("folder")}}}},
                   {QStringLiteral("TrackHeaderConfig"),
                    PlistDict{{QStringLiteral("trackelemShow"), PlistArray{false}}}},
               })));
@@ -89,13 +87,16 @@ TEST(SongFile, brokenDocuments_areRefused)
         {"bars as text", {{QStringLiteral("Bars"), QStringLiteral("16")}}},
         {"bars out of range", {{QStringLiteral("Bars"), 0}}},
         {"unknown kind",
-         {{QStringLiteral("Tracks"), PlistArray{PlistDict{{QStringLiteral("Kind"), QStringLiteral("video")}}}}}},
+         {{QStringLiteral("Tracks"),
+           PlistArray{PlistDict{{QStringLiteral("Kind"), QStringLiteral("video")}}}}}},
         {"track not a dictionary", {{QStringLiteral("Tracks"), PlistArray{QStringLiteral("Drums")}}}},
         {"flag not a boolean",
-         {{QStringLiteral("TrackHeaderConfig"), PlistDict{{QStringLiteral("trackelemShow"), PlistArray{1}}}}}},
+         {{QStringLiteral("TrackHeaderConfig"),
+           PlistDict{{QStringLiteral("trackelemShow"), PlistArray{1}}}}}},
         {"plug-in code negative",
          {{QStringLiteral("Strips"),
-           PlistArray{PlistDict{{QStringLiteral("Inserts"), PlistArray{PlistDict{{QStringLiteral("Type"), -1}}}}}}}}},
+           PlistArray{PlistDict{
+               {QStringLiteral("Inserts"), PlistArray{PlistDict{{QStringLiteral("Type"), -1}}}}}}}}},
     };
     for (const auto &c : cases) {
         const QString path = docPath("broken.logicx");
@@ -119,7 +120,8 @@ PlistArray tracks(int count, double height = 44)
 {
     PlistArray list;
     for (int i = 0; i < count; ++i)
-        list.append(PlistDict{{QStringLiteral("Name"), QStringLiteral("T%1").arg(i)}, {QStringLiteral("Height"), height}});
+        list.append(PlistDict{{QStringLiteral("Name"), QStringLiteral("T%1").arg(i)},
+                              {QStringLiteral("Height"), height}});
     return list;
 }
 
@@ -155,7 +157,8 @@ TEST(SongFile, valuesOutsideSaneRanges_areRefused)
         // The mixer window is as wide as its strips.
         {"20,000 tracks", {{QStringLiteral("Tracks"), tracks(20000)}}},
         {"one strip too many",
-         {{QStringLiteral("Strips"), repeated(kMaxStrips + 1, PlistDict{{QStringLiteral("Name"), QStringLiteral("S")}})}}},
+         {{QStringLiteral("Strips"),
+           repeated(kMaxStrips + 1, PlistDict{{QStringLiteral("Name"), QStringLiteral("S")}})}}},
         {"region far beyond the last bar",
          trackWith("Regions", PlistArray{PlistDict{{QStringLiteral("Start"), 1e12}}})},
         {"region length infinite",

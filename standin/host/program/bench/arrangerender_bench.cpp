@@ -3,19 +3,16 @@
 // Runs in a temporary home: the host installation and its preferences go there.
 
 #include "arrangewindow.h"
-#include "hostapplication.h"
-
 #include "foundation/memoryreuse.h"
 #include "foundation/standardpaths.h"
+#include "hostapplication.h"
 #include "hostinstaller.h"
 #include "hostkit/hostservices.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <map>
 
@@ -80,7 +77,8 @@ void isolate(const QString &root)
     set("XDG_CACHE_HOME", "home/.cache");
     set("XDG_RUNTIME_DIR", "runtime");
     set("TINTORA_APPLICATIONS_DIR", "Applications");
-    QFile::setPermissions(root + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(root + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace
@@ -96,7 +94,8 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 
-    const hostinstaller::Result installed = hostinstaller::install(QStringLiteral("12.0.1"), standardpaths::applications());
+    const hostinstaller::Result installed =
+        hostinstaller::install(QStringLiteral("12.0.1"), standardpaths::applications());
     if (!installed) {
         std::fprintf(stderr, "cannot install a stand-in host: %s\n", qPrintable(installed.error));
         return 1;

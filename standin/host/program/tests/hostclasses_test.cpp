@@ -4,10 +4,9 @@
 // drawing being the same whether its getters are sent or called.
 
 #include "arrangewindow.h"
+#include "foundation/standardpaths.h"
 #include "hostapplication.h"
 #include "hostclasstable.h"
-
-#include "foundation/standardpaths.h"
 #include "hostinstaller.h"
 #include "hostkit/colors.h"
 #include "hostkit/hostservices.h"
@@ -15,7 +14,6 @@
 #include "model/songfile.h"
 
 #include <QDir>
-
 #include <gtest/gtest.h>
 
 using namespace standin;
@@ -29,7 +27,8 @@ struct InProcessHost
 
     explicit InProcessHost(const char *version, const hostmodel::Song *song = nullptr)
     {
-        const hostinstaller::Result r = hostinstaller::install(QString::fromLatin1(version), standardpaths::applications());
+        const hostinstaller::Result r =
+            hostinstaller::install(QString::fromLatin1(version), standardpaths::applications());
         EXPECT_TRUE(r);
         hk::setMainBundlePath(r.bundlePath);
         HostApplication::Options options;
@@ -50,7 +49,10 @@ struct InProcessHost
         const Obj content = rt::send<Obj>(app->window(QStringLiteral("arrange")), "contentView"_sel);
         return hk::items(rt::send<Obj>(content, "subviews"_sel)).front();
     }
-    Obj section(std::int64_t number) const { return rt::send<Obj>(arrangeView(), "sectionView:"_sel, number); }
+    Obj section(std::int64_t number) const
+    {
+        return rt::send<Obj>(arrangeView(), "sectionView:"_sel, number);
+    }
     Obj mixerView() const
     {
         const Obj content = rt::send<Obj>(app->window(QStringLiteral("mixer")), "contentView"_sel);
@@ -94,10 +96,11 @@ TEST(HostClasses, table_registersEveryClassOnce)
 {
     InProcessHost host("12.0.1");
     const QStringList names = hostClassNames(33);
-    for (const char *required : {"ArrangeTrackHeaderSectionView", "ArrangeContentsSectionView", "CLgSectionView",
-                                 "CLgDocwContentView", "TrackHeaderConfigController", "MAMixerModelAdapter",
-                                 "MAStripNode", "MATextNode", "MAButtonNode", "MAScaleNode", "MAScaleTick",
-                                 "CLgRupertContentsView", "MixerLegendView", "ChannelStripConfigController"}) {
+    for (const char *required :
+         {"ArrangeTrackHeaderSectionView", "ArrangeContentsSectionView", "CLgSectionView",
+          "CLgDocwContentView", "TrackHeaderConfigController", "MAMixerModelAdapter", "MAStripNode",
+          "MATextNode", "MAButtonNode", "MAScaleNode", "MAScaleTick", "CLgRupertContentsView",
+          "MixerLegendView", "ChannelStripConfigController"}) {
         EXPECT_TRUE(names.contains(QLatin1String(required))) << required;
         EXPECT_TRUE(rt::lookUpClass(required)) << required;
     }
@@ -117,18 +120,20 @@ TEST(HostClasses, trackHeaders_answerWhatTheArrangeColouringReads)
     EXPECT_EQ(hk::items(attribute(headers, "AXChildren")).size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(rt::send<rt::Size>(attribute(rows[i], "AXSize"), "sizeValue"_sel).height, demo.tracks[i].height);
+        EXPECT_EQ(rt::send<rt::Size>(attribute(rows[i], "AXSize"), "sizeValue"_sel).height,
+                  demo.tracks[i].height);
         EXPECT_EQ(rt::send<bool>(rows[i], "isSelected"_sel), demo.tracks[i].selected);
         bool triangle = false;
         for (const Obj &child : hk::items(rt::send<Obj>(rows[i], "accessibilityChildren"_sel)))
-            triangle = triangle || hk::qstr(attribute(child, "AXRole")) == QLatin1String("AXDisclosureTriangle");
+            triangle =
+                triangle || hk::qstr(attribute(child, "AXRole")) == QLatin1String("AXDisclosureTriangle");
         EXPECT_EQ(triangle, demo.tracks[i].isFolder());
     }
 
     // The configuration of the header's window, asked through the view's parent.
     const Obj fenster = rt::send<Obj>(rt::send<Obj>(headers, "parentView"_sel), "fenster"_sel);
-    const Obj config = rt::send<Obj>(rt::lookUpClass("TrackHeaderConfigController"), "createSaveConfigDict:"_sel,
-                                     fenster.get());
+    const Obj config = rt::send<Obj>(rt::lookUpClass("TrackHeaderConfigController"),
+                                     "createSaveConfigDict:"_sel, fenster.get());
     const std::vector<Obj> shown = hk::items(hk::objectForKey(config, QStringLiteral("trackelemShow")));
     ASSERT_GT(shown.size(), 14u);
     EXPECT_TRUE(rt::send<bool>(shown[12], "boolValue"_sel));
@@ -186,11 +191,15 @@ TEST(HostClasses, contents_answerRegionsAndTheRulerHasThreeTickLengths)
         const std::vector<Obj> regions = hk::items(rt::send<Obj>(lanes[i], "accessibilityChildren"_sel));
         ASSERT_EQ(regions.size(), demo.tracks[i].regions.size());
         for (std::size_t g = 0; g < regions.size(); ++g) {
-            EXPECT_EQ(nameOf(attribute(regions[g], "AXDescription"), "description"), demo.tracks[i].regions[g].name);
+            EXPECT_EQ(nameOf(attribute(regions[g], "AXDescription"), "description"),
+                      demo.tracks[i].regions[g].name);
             // Screen position back to the contents view: the region starts at its bar.
-            const rt::Point screen = rt::send<rt::Point>(attribute(regions[g], "AXPosition"), "pointValue"_sel);
-            const rt::Rect inWindow = rt::send<rt::Rect>(window, "convertRectFromScreen:"_sel, rt::Rect{screen, {1, 1}});
-            const rt::Rect inView = rt::send<rt::Rect>(contents, "convertRect:fromView:"_sel, inWindow, rt::Value());
+            const rt::Point screen =
+                rt::send<rt::Point>(attribute(regions[g], "AXPosition"), "pointValue"_sel);
+            const rt::Rect inWindow =
+                rt::send<rt::Rect>(window, "convertRectFromScreen:"_sel, rt::Rect{screen, {1, 1}});
+            const rt::Rect inView =
+                rt::send<rt::Rect>(contents, "convertRect:fromView:"_sel, inWindow, rt::Value());
             EXPECT_EQ(inView.origin.x, std::round(4 + (demo.tracks[i].regions[g].startBar - 1) * 48));
         }
     }
@@ -199,7 +208,8 @@ TEST(HostClasses, contents_answerRegionsAndTheRulerHasThreeTickLengths)
     EXPECT_EQ(hk::qstr(attribute(cycle[0], "AXDescription")), QStringLiteral("cycle region"));
 
     // The ruler above the tracks: bar, beat and division ticks of three lengths from its bottom.
-    const Obj ruler = rt::send<Obj>(rt::send<Obj>(contents, "parentView"_sel), "sectionView:"_sel, std::int64_t(2));
+    const Obj ruler =
+        rt::send<Obj>(rt::send<Obj>(contents, "parentView"_sel), "sectionView:"_sel, std::int64_t(2));
     ASSERT_EQ(std::string(rt::className(ruler)), "CLgRulerView");
     const QImage image = renderView(ruler);
     const auto tickLength = [&](int x) {
@@ -208,9 +218,9 @@ TEST(HostClasses, contents_answerRegionsAndTheRulerHasThreeTickLengths)
             ++n;
         return n;
     };
-    EXPECT_EQ(tickLength(4 + 48 * 10), 14);          // bar 11
-    EXPECT_EQ(tickLength(4 + 48 * 10 + 12), 9);      // its second beat
-    EXPECT_EQ(tickLength(4 + 48 * 10 + 3), 5);       // a division
+    EXPECT_EQ(tickLength(4 + 48 * 10), 14);     // bar 11
+    EXPECT_EQ(tickLength(4 + 48 * 10 + 12), 9); // its second beat
+    EXPECT_EQ(tickLength(4 + 48 * 10 + 3), 5);  // a division
 }
 
 TEST(HostClasses, mixer_offersItsNodeTreeAndDataSource)
@@ -240,7 +250,8 @@ TEST(HostClasses, mixer_offersItsNodeTreeAndDataSource)
             names.append(nameOf(child));
         for (const char *label : {"name", "number", "label", "setting", "output"})
             EXPECT_TRUE(names.contains(QLatin1String(label))) << label;
-        EXPECT_EQ(names.contains(QStringLiteral("disclosure")), demo.strips[i].kind == hostmodel::TrackKind::Folder);
+        EXPECT_EQ(names.contains(QStringLiteral("disclosure")),
+                  demo.strips[i].kind == hostmodel::TrackKind::Folder);
     }
     // An insert slot represents its plug-in by its codes; its set has two segments.
     Obj insert;
@@ -265,9 +276,10 @@ TEST(HostClasses, mixer_offersItsNodeTreeAndDataSource)
     EXPECT_TRUE(zero);
     // The mixer window's configuration, through the view's delegate.
     const Obj fenster = rt::send<Obj>(rt::send<Obj>(view, "delegate"_sel), "mixerFENSTER"_sel);
-    const Obj config = rt::send<Obj>(rt::lookUpClass("ChannelStripConfigController"), "createSaveConfigDict:"_sel,
-                                     fenster.get());
-    EXPECT_TRUE(rt::send<bool>(hk::items(hk::objectForKey(config, QStringLiteral("isMixThing")))[44], "boolValue"_sel));
+    const Obj config = rt::send<Obj>(rt::lookUpClass("ChannelStripConfigController"),
+                                     "createSaveConfigDict:"_sel, fenster.get());
+    EXPECT_TRUE(rt::send<bool>(hk::items(hk::objectForKey(config, QStringLiteral("isMixThing")))[44],
+                               "boolValue"_sel));
 }
 
 TEST(HostClasses, documentDidOpen_namesTheDocumentWithItsArrangeView)
@@ -275,17 +287,19 @@ TEST(HostClasses, documentDidOpen_namesTheDocumentWithItsArrangeView)
     std::vector<Obj> notes;
     const Obj center = rt::send<Obj>(rt::lookUpClass("NSNotificationCenter"), "defaultCenter"_sel);
     const Obj token = rt::send<Obj>(center, "addObserverForName:object:queue:usingBlock:"_sel,
-                                    hk::str("CLgDocumentControllerNotification_documentDidOpen").get(), rt::Value(),
-                                    rt::Value(), hk::block([&](rt::Args args) -> rt::Value {
-                                        notes.push_back(args[0].toObject());
-                                        return {};
-                                    }).get());
+                                    hk::str("CLgDocumentControllerNotification_documentDidOpen").get(),
+                                    rt::Value(), rt::Value(), hk::block([&](rt::Args args) -> rt::Value {
+                                                                  notes.push_back(args[0].toObject());
+                                                                  return {};
+                                                              }).get());
     InProcessHost host("12.0.1");
     EXPECT_TRUE(notes.empty()) << "posted after the launch has been handled";
     hk::testing::drainMainQueue();
     ASSERT_EQ(notes.size(), 1u);
-    const Obj document = hk::objectForKey(rt::send<Obj>(notes[0], "userInfo"_sel), QStringLiteral("CLgSongDocument"));
-    const Obj views = rt::send<Obj>(rt::send<Obj>(document, "unilibDocManager"_sel), "visibleUnilibViews"_sel);
+    const Obj document =
+        hk::objectForKey(rt::send<Obj>(notes[0], "userInfo"_sel), QStringLiteral("CLgSongDocument"));
+    const Obj views =
+        rt::send<Obj>(rt::send<Obj>(document, "unilibDocManager"_sel), "visibleUnilibViews"_sel);
     EXPECT_EQ(std::string(rt::className(hk::items(views).front())), "CLgArrangeView");
     rt::send(center, "removeObserver:"_sel, token.get());
 }
@@ -304,7 +318,9 @@ TEST(HostClasses, arrangeDrawing_isTheSameSentOrCalled)
 TEST(HostClasses, replacedMixerGetter_changesTheStrips)
 {
     InProcessHost host("12.0.1");
-    const auto stripPixel = [&] { return renderView(host.mixerView()).pixelColor(10, 250); };
+    const auto stripPixel = [&] {
+        return renderView(host.mixerView()).pixelColor(10, 250);
+    };
     const QColor before = stripPixel();
     static const rt::MethodDefinition green[] = {rt::def<&greenColor>("backgroundColor")};
     rt::addCategory({"MAStripNode", "Test", green});

@@ -14,16 +14,15 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
-
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
 
 namespace {
 
 QString install(const char *version)
 {
-    const hostinstaller::Result r = hostinstaller::install(QString::fromLatin1(version), standardpaths::applications());
+    const hostinstaller::Result r =
+        hostinstaller::install(QString::fromLatin1(version), standardpaths::applications());
     EXPECT_TRUE(r) << r.error.toStdString();
     return r.bundlePath;
 }
@@ -32,7 +31,9 @@ QString install(const char *version)
 QColor listColor(const QString &app, const QString &keyPath)
 {
     const std::optional<PlistDict> list = plist::readDictionaryFile(
-        app + QStringLiteral("/Contents/Frameworks/MAResources.framework/Versions/A/Resources/MAResourcesMapping.plist"));
+        app +
+        QStringLiteral(
+            "/Contents/Frameworks/MAResources.framework/Versions/A/Resources/MAResourcesMapping.plist"));
     PlistValue v = list ? list->value(QStringLiteral("AssetSets")) : PlistValue();
     for (const QString &part : keyPath.split(u'.'))
         v = v.toDict().value(part);
@@ -44,7 +45,8 @@ QColor listColor(const QString &app, const QString &keyPath)
 
 QImage render(HostProcess &host, const char *window)
 {
-    const std::optional<QJsonObject> reply = host.request(QStringLiteral("render"), {{QStringLiteral("window"), window}});
+    const std::optional<QJsonObject> reply =
+        host.request(QStringLiteral("render"), {{QStringLiteral("window"), window}});
     EXPECT_TRUE(reply && reply->value(QStringLiteral("ok")).toBool());
     return reply ? controlclient::imageOf(*reply) : QImage();
 }
@@ -57,11 +59,12 @@ QColor contentPixel(const QImage &window, int x, int y, int contentHeight)
 
 ::testing::AssertionResult sameColor(const QColor &actual, const QColor &expected, int tolerance = 0)
 {
-    if (std::abs(actual.red() - expected.red()) <= tolerance && std::abs(actual.green() - expected.green()) <= tolerance &&
+    if (std::abs(actual.red() - expected.red()) <= tolerance &&
+        std::abs(actual.green() - expected.green()) <= tolerance &&
         std::abs(actual.blue() - expected.blue()) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got " << actual.name().toStdString() << ", expected "
-                                         << expected.name().toStdString();
+    return ::testing::AssertionFailure()
+           << "got " << actual.name().toStdString() << ", expected " << expected.name().toStdString();
 }
 
 constexpr int kArrangeHeight = 560;
@@ -108,21 +111,28 @@ TEST(StandInHost, render_drawsInTheColoursOfItsAssetLists)
         QColor expected;
         int tolerance;
     } arrangeProbes[] = {
-        {"content view in the top-left corner", 10, 10, listColor(app, QStringLiteral("Colors.Divider.Line3")), 0},
-        {"header area below the tracks", 100, 500, listColor(app, QStringLiteral("Colors.TrackHeader.EmptyAreaBelow")), 0},
-        {"first header row's gradient top", 100, 56, listColor(app, QStringLiteral("Colors.TrackHeader.GradientTop")), 1},
-        {"selected row's gradient top", 100, 100, listColor(app, QStringLiteral("Colors.TrackHeader.SelectedGradientTop")), 1},
+        {"content view in the top-left corner", 10, 10,
+         listColor(app, QStringLiteral("Colors.Divider.Line3")), 0},
+        {"header area below the tracks", 100, 500,
+         listColor(app, QStringLiteral("Colors.TrackHeader.EmptyAreaBelow")), 0},
+        {"first header row's gradient top", 100, 56,
+         listColor(app, QStringLiteral("Colors.TrackHeader.GradientTop")), 1},
+        {"selected row's gradient top", 100, 100,
+         listColor(app, QStringLiteral("Colors.TrackHeader.SelectedGradientTop")), 1},
         {"the ruler's top", 700, 0, listColor(app, QStringLiteral("Colors.Ruler.GradientTop")), 1},
-        {"global track content bar", 223, 44, listColor(app, QStringLiteral("Colors.GlobalTracks.ContentBar_BG")), 0},
+        {"global track content bar", 223, 44,
+         listColor(app, QStringLiteral("Colors.GlobalTracks.ContentBar_BG")), 0},
         // The workspace is a catalogue colour of the host: 46/255 grey.
         {"workspace below the tracks", 900, 500, QColor(46, 46, 46), 0},
     };
     for (const auto &p : arrangeProbes)
-        EXPECT_TRUE(sameColor(contentPixel(arrange, p.x, p.y, kArrangeHeight), p.expected, p.tolerance)) << p.what;
+        EXPECT_TRUE(sameColor(contentPixel(arrange, p.x, p.y, kArrangeHeight), p.expected, p.tolerance))
+            << p.what;
 
     const QImage mixer = render(host, "mixer");
     const QString mixerList =
-        app + QStringLiteral("/Contents/Frameworks/MAMixer.framework/Versions/A/Resources/MAMixerAssetMapping.plist");
+        app + QStringLiteral(
+                  "/Contents/Frameworks/MAMixer.framework/Versions/A/Resources/MAMixerAssetMapping.plist");
     const PlistDict colors = plist::readDictionaryFile(mixerList)->value(QStringLiteral("Colors")).toDict();
     const auto mixerColor = [&](const char *key) {
         const QStringList c = colors.value(QLatin1String(key)).toString().mid(11).chopped(1).split(u',');
@@ -152,7 +162,8 @@ TEST(StandInHost, replacedArrangeGetter_changesThePixels)
                                         app + QStringLiteral("/Contents/PlugIns/GetterCategory.bundle")));
     HostProcess host(app);
     ASSERT_TRUE(host.start()) << host.standardError().toStdString();
-    const QJsonArray plugIns = host.request(QStringLiteral("state"))->value(QStringLiteral("plugIns")).toArray();
+    const QJsonArray plugIns =
+        host.request(QStringLiteral("state"))->value(QStringLiteral("plugIns")).toArray();
     ASSERT_EQ(plugIns.size(), 1);
 
     const QImage arrange = render(host, "arrange");
@@ -168,7 +179,12 @@ TEST(StandInHost, documents_openAndSave)
 {
     hostmodel::Song song;
     song.name = QStringLiteral("Two Tracks");
-    song.tracks = {{QStringLiteral("Keys"), hostmodel::TrackKind::Instrument, 4, true, 44, {{QStringLiteral("A"), 1, 2}}},
+    song.tracks = {{QStringLiteral("Keys"),
+                    hostmodel::TrackKind::Instrument,
+                    4,
+                    true,
+                    44,
+                    {{QStringLiteral("A"), 1, 2}}},
                    {QStringLiteral("Guitar"), hostmodel::TrackKind::Audio, 7, false, 44, {}}};
     const QString first = QDir::home().filePath(QStringLiteral("first.logicx"));
     ASSERT_TRUE(songfile::write(song, first));
@@ -179,7 +195,8 @@ TEST(StandInHost, documents_openAndSave)
     ASSERT_TRUE(host.start(options)) << host.standardError().toStdString();
     QJsonObject state = *host.request(QStringLiteral("state"));
     EXPECT_EQ(state[QStringLiteral("documents")][0][QStringLiteral("path")].toString(), first);
-    EXPECT_EQ(state[QStringLiteral("windows")][1][QStringLiteral("title")].toString(), QStringLiteral("Two Tracks - Mixer"));
+    EXPECT_EQ(state[QStringLiteral("windows")][1][QStringLiteral("title")].toString(),
+              QStringLiteral("Two Tracks - Mixer"));
 
     // The save keystroke writes the front document.
     QFile::remove(first);
@@ -195,11 +212,13 @@ TEST(StandInHost, documents_openAndSave)
                     ->value(QStringLiteral("ok"))
                     .toBool());
     state = *host.request(QStringLiteral("state"));
-    EXPECT_EQ(state[QStringLiteral("windows")][0][QStringLiteral("title")].toString(), QStringLiteral("Second - Tracks"));
+    EXPECT_EQ(state[QStringLiteral("windows")][0][QStringLiteral("title")].toString(),
+              QStringLiteral("Second - Tracks"));
     EXPECT_EQ(state[QStringLiteral("saves")].toInt(), 1);
 
     const std::optional<QJsonObject> missing =
-        host.request(QStringLiteral("open"), {{QStringLiteral("paths"), QJsonArray{QStringLiteral("/nonexistent.logicx")}}});
+        host.request(QStringLiteral("open"),
+                     {{QStringLiteral("paths"), QJsonArray{QStringLiteral("/nonexistent.logicx")}}});
     EXPECT_FALSE(missing->value(QStringLiteral("ok")).toBool());
 }
 
@@ -207,7 +226,9 @@ TEST(StandInHost, settableStateAndBadRequests)
 {
     HostProcess host(install("12.0.1"));
     ASSERT_TRUE(host.start()) << host.standardError().toStdString();
-    EXPECT_FALSE(host.request(QStringLiteral("clock"), {{QStringLiteral("advance"), 1}})->value(QStringLiteral("ok")).toBool());
+    EXPECT_FALSE(host.request(QStringLiteral("clock"), {{QStringLiteral("advance"), 1}})
+                     ->value(QStringLiteral("ok"))
+                     .toBool());
     host.request(QStringLiteral("clock"), {{QStringLiteral("uptime"), 100}});
     host.request(QStringLiteral("clock"), {{QStringLiteral("advance"), 2.5}});
     host.request(QStringLiteral("mouse"), {{QStringLiteral("buttons"), 1}});
@@ -244,8 +265,12 @@ TEST(StandInHost, documentsOutsideSaneRanges_areRefusedAndTheHostStaysResponsive
     // its bound and both windows draw.
     hostmodel::Song many;
     for (int i = 0; i < hostmodel::kMaxTracks; ++i)
-        many.tracks.push_back({QStringLiteral("T%1").arg(i), hostmodel::TrackKind::Audio, i % 24, false,
-                               hostmodel::kMaxTrackHeight, {{QStringLiteral("R"), 1, 2}}});
+        many.tracks.push_back({QStringLiteral("T%1").arg(i),
+                               hostmodel::TrackKind::Audio,
+                               i % 24,
+                               false,
+                               hostmodel::kMaxTrackHeight,
+                               {{QStringLiteral("R"), 1, 2}}});
     many.strips = hostmodel::Song::stripsForTracks(many.tracks);
     const QString manyPath = QDir::home().filePath(QStringLiteral("many.logicx"));
     ASSERT_TRUE(songfile::write(many, manyPath));
