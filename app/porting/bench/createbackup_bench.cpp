@@ -3,6 +3,7 @@
 // - whole processes: createbackup_driver (start-up and backup) against one `cp -a` of them.
 // Arg: 0 the stand-in host as installed; 1 a large host, its image folders multiplied with enlarged
 // copies of its own images to about 5,000 files and 300 MB. Prints the ratios at each size.
+#include "bench/timesreporter.h"
 #include "benchmain.h"
 #include "coreconstants.h"
 #include "hostinstaller.h"
@@ -391,43 +392,24 @@ void BM_CpArchiveProcess(benchmark::State &state)
 }
 BENCHMARK(BM_CpArchiveProcess)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-class RatioReporter final : public benchmark::ConsoleReporter
+void printRatios(const TimesReporter &reporter)
 {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+    const auto time = [&](const char *name, int size) {
+        return reporter.time(std::string(name) + "/" + std::to_string(size) + "/real_time");
+    };
+    for (const int size : {0, 1}) {
+        const char *name = size ? "large" : "small";
+        const double backup = time("BM_CreateBackup", size), floor = time("BM_CopyFileRange", size);
+        if (backup > 0 && floor > 0)
+            std::printf(
+                "%s host, in process: CreateBackup / copy_file_range copy %.2fx (target: within 1.2x)\n",
+                name, backup / floor);
+        const double driver = time("BM_BackupProcess", size), cp = time("BM_CpArchiveProcess", size);
+        if (driver > 0 && cp > 0)
+            std::printf("%s host, whole processes: backup driver / cp -a %.2fx (target: within 1.2x)\n", name,
+                        driver / cp);
     }
-    // With --benchmark_repetitions the medians are compared.
-    void printRatios() const
-    {
-        for (const int size : {0, 1}) {
-            const char *name = size ? "large" : "small";
-            const double backup = time("BM_CreateBackup", size), floor = time("BM_CopyFileRange", size);
-            if (backup > 0 && floor > 0)
-                std::printf(
-                    "%s host, in process: CreateBackup / copy_file_range copy %.2fx (target: within 1.2x)\n",
-                    name, backup / floor);
-            const double driver = time("BM_BackupProcess", size), cp = time("BM_CpArchiveProcess", size);
-            if (driver > 0 && cp > 0)
-                std::printf("%s host, whole processes: backup driver / cp -a %.2fx (target: within 1.2x)\n",
-                            name, driver / cp);
-        }
-    }
-
-private:
-    double time(const char *name, int size) const
-    {
-        const std::string base = std::string(name) + "/" + std::to_string(size) + "/real_time";
-        for (const std::string &key : {base + "_median", base})
-            if (auto it = m_times.find(key); it != m_times.end())
-                return it->second;
-        return 0;
-    }
-    std::map<std::string, double> m_times;
-};
+}
 
 } // namespace
 
@@ -435,12 +417,12 @@ int main(int argc, char **argv)
 {
     QTemporaryDir root;
     g_root = &root;
-    RatioReporter reporter;
+    TimesReporter reporter;
     const auto prepare = [] {
         host(0);
         host(1);
     };
     return runPortingBenchmarks(argc, argv, root, {prepare, &reporter, [&] {
-                                                       reporter.printRatios();
+                                                       printRatios(reporter);
                                                    }});
 }

@@ -2,6 +2,7 @@
 // the same images unchanged (the floor). Args: scale (1: the stand-in's images; 4: four times their
 // width and height, as real hosts' images are larger), worker threads. Prints the ratio at each
 // scale and thread count, and the speed-up over one thread.
+#include "bench/timesreporter.h"
 #include "benchmain.h"
 #include "colorizethemehelper.h"
 #include "hostinstaller.h"
@@ -168,43 +169,24 @@ void BM_DecodeEncodeUnchanged(benchmark::State &state)
 }
 BENCHMARK(BM_DecodeEncodeUnchanged)->Apply(scalesAndThreads)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-class RatioReporter final : public benchmark::ConsoleReporter
+void printRatios(const TimesReporter &reporter)
 {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // With --benchmark_repetitions the medians are compared.
-    void printRatios() const
-    {
-        for (const int scale : kScales) {
-            for (const int threads : kThreads) {
-                const double recolour = time("BM_RecolourEveryImage", scale, threads);
-                const double floor = time("BM_DecodeEncodeUnchanged", scale, threads);
-                const double single = time("BM_RecolourEveryImage", scale, 1);
-                if (recolour > 0 && floor > 0 && single > 0)
-                    std::printf("scale %d, %d threads: recolour / decode+encode %.2fx (target: within 1.5x), "
-                                "speed-up over one thread %.2fx\n",
-                                scale, threads, recolour / floor, single / recolour);
-            }
+    const auto time = [&](const char *name, int scale, int threads) {
+        return reporter.time(std::string(name) + "/" + std::to_string(scale) + "/" + std::to_string(threads) +
+                             "/real_time");
+    };
+    for (const int scale : kScales) {
+        for (const int threads : kThreads) {
+            const double recolour = time("BM_RecolourEveryImage", scale, threads);
+            const double floor = time("BM_DecodeEncodeUnchanged", scale, threads);
+            const double single = time("BM_RecolourEveryImage", scale, 1);
+            if (recolour > 0 && floor > 0 && single > 0)
+                std::printf("scale %d, %d threads: recolour / decode+encode %.2fx (target: within 1.5x), "
+                            "speed-up over one thread %.2fx\n",
+                            scale, threads, recolour / floor, single / recolour);
         }
     }
-
-private:
-    double time(const char *name, int scale, int threads) const
-    {
-        const std::string base =
-            std::string(name) + "/" + std::to_string(scale) + "/" + std::to_string(threads) + "/real_time";
-        for (const std::string &key : {base + "_median", base})
-            if (auto it = m_times.find(key); it != m_times.end())
-                return it->second;
-        return 0;
-    }
-    std::map<std::string, double> m_times;
-};
+}
 
 } // namespace
 
@@ -212,12 +194,12 @@ int main(int argc, char **argv)
 {
     QTemporaryDir root;
     g_root = &root;
-    RatioReporter reporter;
+    TimesReporter reporter;
     const auto prepare = [] {
         for (const int scale : kScales)
             work(scale);
     };
     return runPortingBenchmarks(argc, argv, root, {prepare, &reporter, [&] {
-                                                       reporter.printRatios();
+                                                       printRatios(reporter);
                                                    }});
 }

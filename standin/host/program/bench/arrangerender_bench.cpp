@@ -3,6 +3,7 @@
 // Runs in a temporary home: the host installation and its preferences go there.
 
 #include "arrangewindow.h"
+#include "bench/timesreporter.h"
 #include "foundation/memoryreuse.h"
 #include "foundation/standardpaths.h"
 #include "hostapplication.h"
@@ -35,34 +36,6 @@ void arrangeCalledDirectly(benchmark::State &state)
         benchmark::DoNotOptimize(standin::renderArrangeContentDirectly(window));
 }
 BENCHMARK(arrangeCalledDirectly)->Unit(benchmark::kMillisecond);
-
-class RatioReporter final : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // With --benchmark_repetitions the medians are compared.
-    void printRatio() const
-    {
-        const double sent = time("arrangeThroughRuntime"), called = time("arrangeCalledDirectly");
-        if (sent > 0 && called > 0)
-            std::printf("arrange window through the runtime / called directly: %.2fx\n", sent / called);
-    }
-
-private:
-    double time(const std::string &name) const
-    {
-        for (const std::string &key : {name + "_median", name})
-            if (auto it = m_times.find(key); it != m_times.end())
-                return it->second;
-        return 0;
-    }
-    std::map<std::string, double> m_times;
-};
 
 void isolate(const QString &root)
 {
@@ -106,9 +79,12 @@ int main(int argc, char **argv)
         return 1;
     g_host = &host;
 
-    RatioReporter reporter;
+    TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio();
+    const double sent = reporter.time("arrangeThroughRuntime"),
+                 called = reporter.time("arrangeCalledDirectly");
+    if (sent > 0 && called > 0)
+        std::printf("arrange window through the runtime / called directly: %.2fx\n", sent / called);
     benchmark::Shutdown();
     return 0;
 }
