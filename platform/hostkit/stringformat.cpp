@@ -80,7 +80,7 @@ QString cFormat(const Conversion &conv, const rt::Value &v, bool localized)
 using Argument = std::function<rt::Value(int position)>;
 
 // One conversion as written: its "n$" position (0: the next argument) and its fields.
-struct Specification
+struct Directive
 {
     int position = 0;
     Conversion conv;
@@ -97,16 +97,16 @@ int readDigits(const QString &format, qsizetype &i)
 
 // Reads what follows a "%", from i up to the conversion character, where i stops. A "*" width or
 // precision takes the next argument, in the order written. None when the format ends first.
-std::optional<Specification> readSpecification(const QString &format, qsizetype &i, const Argument &argument)
+std::optional<Directive> readDirective(const QString &format, qsizetype &i, const Argument &argument)
 {
-    Specification spec;
+    Directive directive;
     qsizetype j = i;
     const int number = readDigits(format, j);
     if (j > i && j < format.size() && format.at(j) == u'$') {
-        spec.position = number;
+        directive.position = number;
         i = j + 1;
     }
-    Conversion &conv = spec.conv;
+    Conversion &conv = directive.conv;
     while (i < format.size() && QStringLiteral("-+ #0'").contains(format.at(i))) {
         if (format.at(i) != u'\'')
             conv.flags += format.at(i);
@@ -135,17 +135,17 @@ std::optional<Specification> readSpecification(const QString &format, qsizetype 
     if (i >= format.size())
         return std::nullopt;
     conv.conversion = format.at(i);
-    return spec;
+    return directive;
 }
 
-QString render(const Specification &spec, const Argument &argument, bool localized)
+QString render(const Directive &directive, const Argument &argument, bool localized)
 {
-    const Conversion &conv = spec.conv;
+    const Conversion &conv = directive.conv;
     switch (char(conv.conversion.toLatin1())) {
     case '@':
     case 's':
     case 'S': {
-        const rt::Value v = argument(spec.position);
+        const rt::Value v = argument(directive.position);
         QString text = v.isNil()                           ? QStringLiteral("(null)")
                        : v.kind() == rt::ValueKind::Object ? describe(v.toObject())
                                                            : QString::fromStdString(v.description());
@@ -170,7 +170,7 @@ QString render(const Specification &spec, const Argument &argument, bool localiz
     case 'G':
     case 'a':
     case 'A':
-        return cFormat(conv, argument(spec.position), localized);
+        return cFormat(conv, argument(directive.position), localized);
     default: // an unknown conversion is copied as it stands
         return QString(u'%') + conv.conversion;
     }
@@ -212,10 +212,10 @@ QString formatString(const QString &format, rt::Args args, bool localized)
             out += u'%';
             continue;
         }
-        const std::optional<Specification> spec = readSpecification(format, i, argument);
-        if (!spec)
+        const std::optional<Directive> directive = readDirective(format, i, argument);
+        if (!directive)
             break; // the format ends inside a conversion
-        out += render(*spec, argument, localized);
+        out += render(*directive, argument, localized);
     }
     return out;
 }
