@@ -155,7 +155,8 @@ protected:
     {
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < 5000) {
+        // Returns as soon as the reload is seen; the bound is for a loaded machine under the sanitizers.
+        while (timer.elapsed() < 30000) {
             hk::testing::drainMainQueue();
             if (condition())
                 return true;

@@ -43,10 +43,12 @@ QColor listColor(const QString &app, const QString &keyPath)
     return QColor(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
 }
 
+// Generous: a window of the largest document takes seconds to draw under the sanitizers on a busy
+// machine; a host that answers returns at once.
 QImage render(HostProcess &host, const char *window)
 {
     const std::optional<QJsonObject> reply =
-        host.request(QStringLiteral("render"), {{QStringLiteral("window"), window}});
+        host.request(QStringLiteral("render"), {{QStringLiteral("window"), window}}, 120000);
     EXPECT_TRUE(reply && reply->value(QStringLiteral("ok")).toBool());
     return reply ? controlclient::imageOf(*reply) : QImage();
 }
