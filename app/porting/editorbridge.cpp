@@ -1,5 +1,7 @@
 #include "editorbridge.h"
 
+#include "portinglogging.h"
+
 #include <atomic>
 
 namespace {
@@ -14,4 +16,14 @@ EditorBridge *EditorBridge::shared()
 void EditorBridge::setShared(EditorBridge *bridge)
 {
     g_bridge.store(bridge);
+}
+
+void EditorBridge::openPreviewWindowControllerWithFirstTimeLaunch(bool firstLaunch)
+{
+    qCWarning(lcPorting) << "no editor window to open; first launch:" << firstLaunch;
+}
+
+void EditorBridge::showPermissionIssueAlert()
+{
+    qCWarning(lcPorting) << "no permission window to show";
 }

@@ -4,8 +4,9 @@
 
 #include <functional>
 
-// The image work's way to the editor window's template renderer. The start-up code registers the
-// editor's implementation while an editor window exists; without one, requests complete at once.
+// The application core's way to the editor and permission windows. The start-up code registers
+// the windows' implementation; without one, window requests are logged and image requests
+// complete at once, so the core runs headless in tests and tools.
 class EditorBridge
 {
 public:
@@ -16,6 +17,10 @@ public:
     // `completion`.
     virtual void collectNSImageForSVGWithSvgCollections(const PlistDict &svgCollections,
                                                         std::function<void()> completion) = 0;
+    // Opens a new editor window, closing the one opened before.
+    virtual void openPreviewWindowControllerWithFirstTimeLaunch(bool firstLaunch);
+    // Shows the permission window (closing an earlier one); does not wait for the user.
+    virtual void showPermissionIssueAlert();
 
     static EditorBridge *shared();
     // Not owned; null when no editor window exists.
