@@ -32,15 +32,21 @@ Obj defaultCenter()
     return rt::send<Obj>(rt::lookUpClass("NSNotificationCenter"), "defaultCenter"_sel);
 }
 
-// A real window showing one host window's pixels, for --show.
+} // namespace
+
+// A real window showing one host window's pixels, for --show. It lives as long as the program:
+// opening a document shows the new song's window in it, so no window is unmapped and mapped again
+// over the others (without a window manager that left a new window black until it was moved).
 class ShownWindow final : public QRasterWindow
 {
 public:
-    explicit ShownWindow(Obj window) : m_window(std::move(window))
+    explicit ShownWindow(Obj window) { showHostWindow(std::move(window)); }
+    void showHostWindow(Obj window)
     {
+        m_window = std::move(window);
         setTitle(hk::qstr(rt::send<Obj>(m_window, "title"_sel)));
-        const QImage image = hk::windowImage(m_window);
-        resize(image.size());
+        resize(hk::windowImage(m_window).size());
+        update();
     }
     void refresh()
     {
@@ -49,6 +55,13 @@ public:
     }
 
 protected:
+    // Every expose paints the whole window, whatever part the system says is damaged.
+    void exposeEvent(QExposeEvent *event) override
+    {
+        QRasterWindow::exposeEvent(event);
+        if (isExposed())
+            update();
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -58,8 +71,6 @@ protected:
 private:
     Obj m_window;
 };
-
-} // namespace
 
 HostApplication::HostApplication(Options options, QObject *parent)
     : QObject(parent), m_options(std::move(options))
@@ -149,7 +160,7 @@ bool HostApplication::openDocument(const QString &path, QString *error)
 
 void HostApplication::showDocument(const SongRef &song)
 {
-    m_shownWindows.clear();
+    // Shown windows are kept; refreshShownWindows() gives them the new song's windows.
     closeWindows();
     auto doc = std::make_unique<Document>();
     doc->song = song;
@@ -186,17 +197,27 @@ void HostApplication::postDocumentDidOpen()
 
 void HostApplication::refreshShownWindows()
 {
-    m_shownWindows.clear();
+    // One shown window per host window name, kept across documents.
+    for (auto it = m_shownWindows.begin(); it != m_shownWindows.end();) {
+        if (m_windows.count(it->first))
+            ++it;
+        else
+            it = m_shownWindows.erase(it);
+    }
     for (const auto &[name, window] : m_windows) {
-        auto shown = std::make_unique<ShownWindow>(window);
-        shown->show();
-        m_shownWindows.push_back(std::move(shown));
+        auto &shown = m_shownWindows[name];
+        if (shown) {
+            shown->showHostWindow(window);
+        } else {
+            shown = std::make_unique<ShownWindow>(window);
+            shown->show();
+        }
     }
     if (!m_refreshTimer) {
         m_refreshTimer = new QTimer(this);
         connect(m_refreshTimer, &QTimer::timeout, this, [this] {
-            for (const auto &w : m_shownWindows)
-                static_cast<ShownWindow *>(w.get())->refresh();
+            for (const auto &[name, shown] : m_shownWindows)
+                shown->refresh();
         });
         m_refreshTimer->start(100);
     }

@@ -11,6 +11,7 @@
 
 class ControlServer;
 class QTimer;
+class ShownWindow;
 
 // The stand-in host's life: the launch sequence (settings, classes for its version, plug-ins,
 // documents, windows, did-finish-launching), its documents and windows, and what the control
@@ -74,6 +75,7 @@ private:
     bool m_launched = false;
     bool m_active = false;
     std::unique_ptr<ControlServer> m_server;
-    std::vector<std::unique_ptr<QObject>> m_shownWindows;
+    // The --show windows by host window name ("arrange", "mixer").
+    std::map<QString, std::unique_ptr<ShownWindow>> m_shownWindows;
     QTimer *m_refreshTimer = nullptr;
 };

@@ -11,9 +11,15 @@
 #include "hostkit/colors.h"
 #include "hostkit/hostservices.h"
 #include "hostkit/testing.h"
+#include "hostkit/views.h"
 #include "model/songfile.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QScreen>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace standin;
@@ -25,13 +31,15 @@ struct InProcessHost
 {
     std::unique_ptr<HostApplication> app;
 
-    explicit InProcessHost(const char *version, const hostmodel::Song *song = nullptr)
+    explicit InProcessHost(const char *version, const hostmodel::Song *song = nullptr,
+                           bool showWindows = false)
     {
         const hostinstaller::Result r =
             hostinstaller::install(QString::fromLatin1(version), standardpaths::applications());
         EXPECT_TRUE(r);
         hk::setMainBundlePath(r.bundlePath);
         HostApplication::Options options;
+        options.showWindows = showWindows;
         if (song) {
             const QString path = QDir::home().filePath(QStringLiteral("song.logicx"));
             songfile::write(*song, path);
@@ -326,4 +334,61 @@ TEST(HostClasses, replacedMixerGetter_changesTheStrips)
     rt::addCategory({"MAStripNode", "Test", green});
     EXPECT_NE(stripPixel(), before);
     EXPECT_EQ(stripPixel(), QColor(0, 255, 0));
+}
+
+namespace {
+
+std::vector<QWindow *> visibleWindows()
+{
+    std::vector<QWindow *> windows;
+    for (QWindow *w : QGuiApplication::topLevelWindows())
+        if (w->isVisible())
+            windows.push_back(w);
+    return windows;
+}
+
+} // namespace
+
+// --show: opening a document must not unmap and map the windows again (without a window manager
+// a newly mapped window over another stayed black until moved); the kept windows show the new song.
+TEST(HostClasses, shownWindows_areKeptAndShowTheOpenedSong)
+{
+    InProcessHost host("12.0.1", nullptr, true);
+    QCoreApplication::processEvents();
+    const std::vector<QWindow *> before = visibleWindows();
+    ASSERT_EQ(before.size(), 2u);
+
+    hostmodel::Song song = hostmodel::Song::demo();
+    song.name = QStringLiteral("Second Song");
+    const QString path = QDir::home().filePath(QStringLiteral("second.logicx"));
+    songfile::write(song, path);
+    const QJsonObject reply = host.app->handle(
+        {{QStringLiteral("command"), QStringLiteral("open")}, {QStringLiteral("paths"), QJsonArray{path}}});
+    ASSERT_TRUE(reply.value(QStringLiteral("ok")).toBool())
+        << reply.value(QStringLiteral("error")).toString().toStdString();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(visibleWindows(), before);
+    for (const char *name : {"arrange", "mixer"}) {
+        SCOPED_TRACE(name);
+        const Obj window = host.app->window(QString::fromLatin1(name));
+        const QString title = hk::qstr(rt::send<Obj>(window, "title"_sel));
+        EXPECT_TRUE(title.startsWith(QStringLiteral("Second Song"))) << title.toStdString();
+        QWindow *shown = nullptr;
+        for (QWindow *w : before)
+            if (w->title() == title)
+                shown = w;
+        ASSERT_NE(shown, nullptr);
+        const QImage expected = hk::windowImage(window).convertToFormat(QImage::Format_RGB32);
+        // Painting follows on the event loop; the bound only ends a hang.
+        QImage painted;
+        QDeadlineTimer deadline(10000);
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            painted =
+                shown->screen()->grabWindow(shown->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        } while (painted != expected && !deadline.hasExpired());
+        EXPECT_EQ(painted.size(), expected.size());
+        EXPECT_TRUE(painted == expected);
+    }
 }
