@@ -21,7 +21,7 @@ struct NameCase
     const char *expected;
 };
 
-TEST(BitmapHelpersTest, ImageNames)
+TEST(BitmapHelpersTest, imageNames)
 {
     const NameCase cases[] = {
         {getFaderImage, false, Audio, true, ""},
@@ -47,7 +47,7 @@ struct PixelCase
     std::array<int, 4> expected;
 };
 
-TEST(BitmapHelpersTest, PixelReads)
+TEST(BitmapHelpersTest, pixelReads)
 {
     const PixelCase cases[] = {
         {"premultiplied", {64, 32, 0, 128}, 0, true, {128, 64, 0, 128}},
@@ -64,7 +64,7 @@ TEST(BitmapHelpersTest, PixelReads)
     }
 }
 
-TEST(BitmapHelpersTest, LastPackedPixelReadsNothingBeyond)
+TEST(BitmapHelpersTest, lastPackedPixelReadsNothingBeyond)
 {
     // A 2 x 1 bitmap of 3-byte pixels ending exactly at a page that cannot be read.
     const long page = sysconf(_SC_PAGESIZE);
@@ -118,7 +118,7 @@ hk::Obj makeNode(const char *cls, const char *name, rt::Id parent, std::vector<h
     return node;
 }
 
-TEST(BitmapHelpersTest, TrackTypeOfANode)
+TEST(BitmapHelpersTest, trackTypeOfANode)
 {
     hk::ensureRegistered();
     rt::ClassBuilder("MANode", "NSObject")
@@ -149,7 +149,7 @@ TEST(BitmapHelpersTest, TrackTypeOfANode)
 
 namespace {
 
-TEST(BitmapHelpersTest, SublayerByName)
+TEST(BitmapHelpersTest, sublayerByName)
 {
     hk::ensureRegistered();
     const auto layer = [](const char *name) {

@@ -35,7 +35,7 @@ std::set<QString> askedNames()
     return names;
 }
 
-TEST(BundleImagesTest, EveryAskedImageIsAResourceOfTheBuiltBundle)
+TEST(BundleImagesTest, everyAskedImageIsAResourceOfTheBuiltBundle)
 {
     const std::set<QString> names = askedNames();
     EXPECT_EQ(names.size(), 4u * 14u + 2u); // three panner families and the faders, each also selected
@@ -44,7 +44,7 @@ TEST(BundleImagesTest, EveryAskedImageIsAResourceOfTheBuiltBundle)
         EXPECT_TRUE(QFileInfo::exists(resources.filePath(name + QStringLiteral(".png")))) << qPrintable(name);
 }
 
-TEST(BundleImagesTest, EveryAskedImageLoadsThroughTheColourStore)
+TEST(BundleImagesTest, everyAskedImageLoadsThroughTheColourStore)
 {
     hk::ensureRegistered();
     ASSERT_TRUE(rt::send<hk::Obj>(rt::lookUpClass("NSBundle"), "bundleWithPath:"_sel, hk::str(kBundle)));

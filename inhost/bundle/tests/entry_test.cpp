@@ -141,7 +141,7 @@ class GateTest : public EntryTest, public ::testing::WithParamInterface<GateCase
 {
 };
 
-TEST_P(GateTest, SelectedThemeDecides)
+TEST_P(GateTest, selectedThemeDecides)
 {
     const GateCase &c = GetParam();
     testsupport::runInFreshProcess([&] {
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Gate, GateTest,
                                            GateCase{"Named", true, "Midnight", true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(EntryTest, EmptyThemeNameInPreferencesIsACustomTheme)
+TEST_F(EntryTest, emptyThemeNameInPreferencesIsACustomTheme)
 {
     // Only the exact text "Default" (or no text at all) selects the host's own colours; an empty
     // string is a name like any other.
@@ -177,7 +177,7 @@ TEST_F(EntryTest, EmptyThemeNameInPreferencesIsACustomTheme)
     EXPECT_TRUE(bundle::useCustomTheme());
 }
 
-TEST_F(EntryTest, ThemeNameThatIsNoTextIsDefault)
+TEST_F(EntryTest, themeNameThatIsNoTextIsDefault)
 {
     writeSelectedThemeValue(hk::number(3));
     EXPECT_FALSE(bundle::useCustomTheme());
@@ -203,7 +203,7 @@ class OrderTest : public EntryTest, public ::testing::WithParamInterface<OrderCa
 {
 };
 
-TEST_P(OrderTest, SwapLogFollowsTheTable)
+TEST_P(OrderTest, swapLogFollowsTheTable)
 {
     const OrderCase &c = GetParam();
     testsupport::runInFreshProcess([&] {
@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"Images", false, true, kLeafSwaps + kLeafImageSwap + kLeafClassSwap + kNamedSwap}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(EntryTest, ReplacedMethodsRunTheThemeAndTheHostCodeStaysReachable)
+TEST_F(EntryTest, replacedMethodsRunTheThemeAndTheHostCodeStaysReachable)
 {
     testsupport::runInFreshProcess([&] {
         writeSelectedTheme(QStringLiteral("Midnight"));
@@ -254,7 +254,7 @@ TEST_F(EntryTest, ReplacedMethodsRunTheThemeAndTheHostCodeStaysReachable)
     });
 }
 
-TEST_F(EntryTest, SecondEntryNeverSwapsBack)
+TEST_F(EntryTest, secondEntryNeverSwapsBack)
 {
     testsupport::runInFreshProcess([&] {
         writeSelectedTheme(QStringLiteral("Midnight"));
@@ -269,7 +269,7 @@ TEST_F(EntryTest, SecondEntryNeverSwapsBack)
     });
 }
 
-TEST_F(EntryTest, OnceTokenKeepsARowSingle)
+TEST_F(EntryTest, onceTokenKeepsARowSingle)
 {
     testsupport::runInFreshProcess([&] {
         writeSelectedTheme(QStringLiteral("Midnight"));
@@ -281,7 +281,7 @@ TEST_F(EntryTest, OnceTokenKeepsARowSingle)
     });
 }
 
-TEST_F(EntryTest, PairWithAMissingSideIsSkipped)
+TEST_F(EntryTest, pairWithAMissingSideIsSkipped)
 {
     testsupport::runInFreshProcess([&] {
         static const bundle::SwapPair pairs[] = {{"color", "customNothing"}, {"nothing", "customColor"}};
@@ -292,7 +292,7 @@ TEST_F(EntryTest, PairWithAMissingSideIsSkipped)
     });
 }
 
-TEST_F(EntryTest, UtilityClassPrimitivesBySend)
+TEST_F(EntryTest, utilityClassPrimitivesBySend)
 {
     testsupport::runInFreshProcess([&] {
         rt::send(rt::lookUpClass("Utility"), "swizzleInstanceMethod:orginalSelector:swizzledSelector:"_sel,
@@ -325,7 +325,7 @@ protected:
     }
 };
 
-TEST_F(FormatTest, FormatsOutsideTheGuard)
+TEST_F(FormatTest, formatsOutsideTheGuard)
 {
     testsupport::runInFreshProcess([&] {
         enterWithStringSwap();
@@ -333,7 +333,7 @@ TEST_F(FormatTest, FormatsOutsideTheGuard)
     });
 }
 
-TEST_F(FormatTest, BlankOnTheMainThreadInsideTheGuard)
+TEST_F(FormatTest, blankOnTheMainThreadInsideTheGuard)
 {
     testsupport::runInFreshProcess([&] {
         enterWithStringSwap();
@@ -347,7 +347,7 @@ TEST_F(FormatTest, BlankOnTheMainThreadInsideTheGuard)
     });
 }
 
-TEST_F(FormatTest, WorkerThreadStillFormatsInsideTheGuard)
+TEST_F(FormatTest, workerThreadStillFormatsInsideTheGuard)
 {
     testsupport::runInFreshProcess([&] {
         enterWithStringSwap();
@@ -359,7 +359,7 @@ TEST_F(FormatTest, WorkerThreadStillFormatsInsideTheGuard)
     });
 }
 
-TEST_F(FormatTest, GuardClearsOnException)
+TEST_F(FormatTest, guardClearsOnException)
 {
     testsupport::runInFreshProcess([&] {
         enterWithStringSwap();

@@ -54,7 +54,7 @@ class GridLimitTest : public ::testing::TestWithParam<LimitCase>
 {
 };
 
-TEST_P(GridLimitTest, ValueReadAndLimited)
+TEST_P(GridLimitTest, valueReadAndLimited)
 {
     hk::ensureRegistered();
     const LimitCase &c = GetParam();
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 &QorvGridSettings::tintVibrance, 0.0}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(GridSettingsTest, DefaultsWithoutFile)
+TEST(GridSettingsTest, defaultsWithoutFile)
 {
     hk::ensureRegistered();
     const QorvGridSettings s = QorvGridSettingsReader::readSettingsFromDisk();
@@ -96,7 +96,7 @@ TEST(GridSettingsTest, DefaultsWithoutFile)
     EXPECT_DOUBLE_EQ(s.adaptiveStrength, 0.5);
 }
 
-TEST(GridSettingsTest, ColorModeOutsideTheModesIsZero)
+TEST(GridSettingsTest, colorModeOutsideTheModesIsZero)
 {
     hk::ensureRegistered();
     for (const auto &[given, expected] : std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {3, 0}, {-1, 0}}) {
@@ -105,7 +105,7 @@ TEST(GridSettingsTest, ColorModeOutsideTheModesIsZero)
     }
 }
 
-TEST(GridSettingsTest, BuiltInThemeForcesTheGridOff)
+TEST(GridSettingsTest, builtInThemeForcesTheGridOff)
 {
     hk::ensureRegistered();
     writeGrid({{QStringLiteral("enabled"), hk::number(true)}});
@@ -185,7 +185,7 @@ protected:
     double m_lastWidth = -1;
 };
 
-TEST_F(GridWatchTest, EditSeenOnceReloaded)
+TEST_F(GridWatchTest, editSeenOnceReloaded)
 {
     testsupport::runInFreshProcess([&] {
         writeGrid({{QStringLiteral("barWidth"), hk::number(0.5)}});
@@ -201,7 +201,7 @@ TEST_F(GridWatchTest, EditSeenOnceReloaded)
     });
 }
 
-TEST_F(GridWatchTest, AtomicReplaceThenEditSeen)
+TEST_F(GridWatchTest, atomicReplaceThenEditSeen)
 {
     testsupport::runInFreshProcess([&] {
         writeGrid({{QStringLiteral("barWidth"), hk::number(0.5)}});
@@ -218,7 +218,7 @@ TEST_F(GridWatchTest, AtomicReplaceThenEditSeen)
     });
 }
 
-TEST_F(GridWatchTest, DeleteThenRecreateSeen)
+TEST_F(GridWatchTest, deleteThenRecreateSeen)
 {
     testsupport::runInFreshProcess([&] {
         writeGrid({{QStringLiteral("barWidth"), hk::number(0.5)}});
@@ -233,7 +233,7 @@ TEST_F(GridWatchTest, DeleteThenRecreateSeen)
     });
 }
 
-TEST_F(GridWatchTest, MissingFileWatchedOnceItAppears)
+TEST_F(GridWatchTest, missingFileWatchedOnceItAppears)
 {
     testsupport::runInFreshProcess([&] {
         QorvGridSettingsReader::sharedReader().startWatching();

@@ -52,7 +52,7 @@ protected:
     void SetUp() override { hk::ensureRegistered(); }
 };
 
-TEST_F(RecolouringTest, RulesApplyInsideTheirRectangles)
+TEST_F(RecolouringTest, rulesApplyInsideTheirRectangles)
 {
     const hk::Obj bitmap = makeBitmap({{255, 0, 0, 255}, {255, 0, 0, 255}, {0, 0, 0, 0}, {255, 0, 0, 255}});
     applyTransformationToBitMap(bitmap, {{rt::Rect{{0, 0}, {3, 1}}, srgb(1, 0, 0), srgb(0, 1, 0), 0, false}});
@@ -63,7 +63,7 @@ TEST_F(RecolouringTest, RulesApplyInsideTheirRectangles)
     EXPECT_EQ(pixel(bitmap, 3), (std::array<int, 4>{255, 0, 0, 255})); // the right edge is outside
 }
 
-TEST_F(RecolouringTest, FirstMatchingRuleOnly)
+TEST_F(RecolouringTest, firstMatchingRuleOnly)
 {
     const hk::Obj bitmap = makeBitmap({{255, 0, 0, 255}});
     applyTransformationToBitMap(bitmap, {{rt::Rect{{0, 0}, {1, 1}}, srgb(1, 0, 0), hk::Obj(), 0, false},
@@ -71,7 +71,7 @@ TEST_F(RecolouringTest, FirstMatchingRuleOnly)
     EXPECT_EQ(pixel(bitmap, 0), (std::array<int, 4>{255, 0, 0, 255}));
 }
 
-TEST_F(RecolouringTest, InexactSourceNeverMatches)
+TEST_F(RecolouringTest, inexactSourceNeverMatches)
 {
     const hk::Obj bitmap = makeBitmap({{128, 0, 0, 255}, {127, 0, 0, 255}});
     applyTransformationToBitMap(bitmap,
@@ -80,7 +80,7 @@ TEST_F(RecolouringTest, InexactSourceNeverMatches)
     EXPECT_EQ(pixel(bitmap, 1), (std::array<int, 4>{127, 0, 0, 255}));
 }
 
-TEST_F(RecolouringTest, AlphaComparedWhenAskedAndLoweredWithinRange)
+TEST_F(RecolouringTest, alphaComparedWhenAskedAndLoweredWithinRange)
 {
     const hk::Obj bitmap = makeBitmap({{255, 0, 0, 255}, {255, 0, 0, 255}});
     // Alpha 0.2 does not match the opaque pixels.
@@ -104,7 +104,7 @@ hk::Obj countingColorSpaceName(rt::Id self, rt::Sel)
     return rt::send<hk::Obj>(self, "countingColorSpaceName"_sel); // the base class's own, after the swap
 }
 
-TEST_F(RecolouringTest, BitmapKeepsItsColourSpaceName)
+TEST_F(RecolouringTest, bitmapKeepsItsColourSpaceName)
 {
     rt::Class *base = rt::lookUpClass("NSBitmapImageRep");
     const rt::MethodDefinition methods[] = {rt::def<&countingColorSpaceName>("countingColorSpaceName")};
@@ -124,7 +124,7 @@ TEST_F(RecolouringTest, BitmapKeepsItsColourSpaceName)
     EXPECT_EQ(g_baseNameCalls, 1);
 }
 
-TEST_F(RecolouringTest, ImageRecolouredAsANewImage)
+TEST_F(RecolouringTest, imageRecolouredAsANewImage)
 {
     const hk::Obj image = rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass("NSImage"), "alloc"_sel),
                                             "initWithSize:"_sel, rt::Size{2, 1});

@@ -31,7 +31,7 @@ class ParseTest : public ::testing::TestWithParam<ParseCase>
 {
 };
 
-TEST_P(ParseTest, OnlyTheSRGBFormGivesAColour)
+TEST_P(ParseTest, onlyTheSRGBFormGivesAColour)
 {
     hk::ensureRegistered();
     const ParseCase &c = GetParam();
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"Plain", "red", std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(ThemeUtilityTest, CalibratedWhenAsked)
+TEST(ThemeUtilityTest, calibratedWhenAsked)
 {
     hk::ensureRegistered();
     writePluginHelper({{QStringLiteral("useCalibratedColor"), hk::number(true)}});
@@ -71,7 +71,7 @@ TEST(ThemeUtilityTest, CalibratedWhenAsked)
     EXPECT_EQ(got->space, Color::Space::Calibrated);
 }
 
-TEST(ThemeUtilityTest, DefaultsWithoutSettingsFile)
+TEST(ThemeUtilityTest, defaultsWithoutSettingsFile)
 {
     hk::ensureRegistered();
     const ThemeUtility &store = ThemeUtility::shared();
@@ -85,7 +85,7 @@ TEST(ThemeUtilityTest, DefaultsWithoutSettingsFile)
     EXPECT_TRUE(store.useSharedPannerType(5)); // not a type of the table
 }
 
-TEST(ThemeUtilityTest, EqualToTheDefaultDroppedUnlessKept)
+TEST(ThemeUtilityTest, equalToTheDefaultDroppedUnlessKept)
 {
     hk::ensureRegistered();
     makeDefaultsBundle(
@@ -107,14 +107,14 @@ TEST(ThemeUtilityTest, EqualToTheDefaultDroppedUnlessKept)
     EXPECT_FALSE(store.colorForKey(QStringLiteral("NumberKey")));
 }
 
-TEST(ThemeUtilityTest, NoDefaultResourceFiltersNothing)
+TEST(ThemeUtilityTest, noDefaultResourceFiltersNothing)
 {
     hk::ensureRegistered();
     writePluginHelper({{QStringLiteral("TextColor"), hk::str("sRGBColor:{10,10,10,100}")}});
     EXPECT_TRUE(ThemeUtility::shared().colorForKey(QStringLiteral("TextColor")));
 }
 
-TEST(ThemeUtilityTest, OptionsAndSharedBits)
+TEST(ThemeUtilityTest, optionsAndSharedBits)
 {
     hk::ensureRegistered();
     writePluginHelper({{QStringLiteral("useImagesToDrawKnob"), hk::number(true)},
@@ -135,7 +135,7 @@ TEST(ThemeUtilityTest, OptionsAndSharedBits)
     EXPECT_FALSE(store.useSharedPannerType(0));
 }
 
-TEST(ThemeUtilityTest, PluginGroupColoursParsed)
+TEST(ThemeUtilityTest, pluginGroupColoursParsed)
 {
     hk::ensureRegistered();
     const hk::Obj entry =
@@ -196,7 +196,7 @@ protected:
     }
 };
 
-TEST_F(WindowTitleTest, HostWindowsTakeTheTitleColour)
+TEST_F(WindowTitleTest, hostWindowsTakeTheTitleColour)
 {
     writePluginHelper({{QStringLiteral("windowTitleColor"), hk::str("sRGBColor:{255,0,0,100}")}});
     ThemeUtility::shared();
@@ -211,7 +211,7 @@ TEST_F(WindowTitleTest, HostWindowsTakeTheTitleColour)
     EXPECT_EQ(titleColor(plain), before);
 }
 
-TEST_F(WindowTitleTest, NoTitleColourLeavesTheHostsOwn)
+TEST_F(WindowTitleTest, noTitleColourLeavesTheHostsOwn)
 {
     ThemeUtility::shared();
     const hk::Obj host = makeWindow("MAKitWindow");
@@ -248,7 +248,7 @@ QString topRow(rt::Id image)
     return decoded.pixelColor(0, 0).name();
 }
 
-TEST(ImageCacheTest, PointerImagesComeFlippedAndCached)
+TEST(ImageCacheTest, pointerImagesComeFlippedAndCached)
 {
     hk::ensureRegistered();
     makeDefaultsBundle({});

@@ -106,7 +106,7 @@ protected:
     Shown m_shown;
 };
 
-TEST_F(WarningTest, HiddenColourBarsWarnOnceSuppressed)
+TEST_F(WarningTest, hiddenColourBarsWarnOnceSuppressed)
 {
     writePluginHelper({{QStringLiteral("useTrackColorAsArrangeStripBackground"), hk::number(true)}});
     ThemeUtility::shared();
@@ -124,7 +124,7 @@ TEST_F(WarningTest, HiddenColourBarsWarnOnceSuppressed)
     EXPECT_EQ(m_shown.count, 1);
 }
 
-TEST_F(WarningTest, WithoutSuppressionWarnsAgain)
+TEST_F(WarningTest, withoutSuppressionWarnsAgain)
 {
     writePluginHelper({{QStringLiteral("useTrackColorAsArrangeStripBackground"), hk::number(true)}});
     ThemeUtility::shared();
@@ -134,7 +134,7 @@ TEST_F(WarningTest, WithoutSuppressionWarnsAgain)
     EXPECT_EQ(m_shown.count, 2);
 }
 
-TEST_F(WarningTest, NoWarningWhenNotNeeded)
+TEST_F(WarningTest, noWarningWhenNotNeeded)
 {
     writePluginHelper({{QStringLiteral("useTrackColorAsArrangeStripBackground"), hk::number(false)}});
     ThemeUtility::shared();
@@ -146,7 +146,7 @@ TEST_F(WarningTest, NoWarningWhenNotNeeded)
     EXPECT_TRUE(bundle::isArrangeColorBarVisible(rt::createInstance(rt::lookUpClass("CLgArrangeView"))));
 }
 
-TEST_F(WarningTest, SuppressedBeforeNeverShows)
+TEST_F(WarningTest, suppressedBeforeNeverShows)
 {
     writePluginHelper({{QStringLiteral("useTrackColorAsArrangeStripBackground"), hk::number(true)}});
     const hk::Obj defaults = rt::send<hk::Obj>(rt::lookUpClass("NSUserDefaults"), "standardUserDefaults"_sel);
@@ -157,7 +157,7 @@ TEST_F(WarningTest, SuppressedBeforeNeverShows)
     EXPECT_EQ(m_shown.count, 0);
 }
 
-TEST_F(WarningTest, BarShownNoWarning)
+TEST_F(WarningTest, barShownNoWarning)
 {
     writePluginHelper({{QStringLiteral("useTrackColorAsArrangeStripBackground"), hk::number(true)}});
     ThemeUtility::shared();
