@@ -208,7 +208,12 @@ std::vector<HostImage> hostImages(const Vocabulary &v, int code)
         const int side = image.fileName.contains(QLatin1String("@2x")) ? 32 : 16;
         image.size = p.size.isEmpty() ? QSize(side, side) : p.size;
 
-        const QStringList strings = p.colors + sourceColorStrings(v, p.name, code >= hostversion::k10_7_0);
+        QStringList strings = p.colors;
+        for (const auto &[gate, repainted] : p.repaints) {
+            if (gate.admits(code))
+                strings += repainted;
+        }
+        strings += sourceColorStrings(v, p.name, code >= hostversion::k10_7_0);
         QSet<QString> seen;
         for (const QString &s : strings) {
             if (seen.contains(s))

@@ -76,10 +76,15 @@ private:
                 fail(p.origin, QStringLiteral("picture \"%1\" is neither .tif nor .png").arg(p.name));
             if (p.pages == 2 && suffix != QLatin1String("tif"))
                 fail(p.origin, QStringLiteral("only a TIFF file holds two images"));
-            for (const QString &c : p.colors) {
+            QStringList colors = p.colors;
+            for (const auto &[gate, repainted] : p.repaints)
+                colors += repainted;
+            for (const QString &c : colors) {
                 if (!HexString::fromString(c, true))
                     fail(p.origin, QStringLiteral("unreadable colour \"%1\"").arg(c));
             }
+            if (p.custom && !p.repaints.empty())
+                fail(p.origin, QStringLiteral("the host ships no custom picture to repaint"));
         }
     }
 

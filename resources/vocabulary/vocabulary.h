@@ -80,6 +80,9 @@ struct Picture
     bool ignoreAlpha = false; // its translucent source colours keep the target alpha less their own
     QString svgKeyPath;       // rendered from the template this key path names
     QString substitute;       // the picture whose reference copy is recoloured instead
+    // Colours the host's own picture gained in those versions (its artwork changed there), painted
+    // after `colors`; the application keeps a reference copy of each changed version.
+    std::vector<std::pair<VersionGate, QStringList>> repaints;
 };
 
 // A value written into every applied theme whatever its nodes say.

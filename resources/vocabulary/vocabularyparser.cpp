@@ -298,7 +298,8 @@ private:
     }
 
     // The recolouring details of the picture above: "blend <key> = <value>",
-    // "rect <x y w h> = <node key path>", "gradient = ...", "svg = <key path>", "substitute = <image name>".
+    // "rect <x y w h> = <node key path>", "gradient = ...", "svg = <key path>", "substitute = <image name>",
+    // "repainted @<gate> = <colours>".
     void readPictureDetail(const Line &line, Picture &p)
     {
         const QString &k = line.kind;
@@ -306,7 +307,8 @@ private:
         const auto [head, value] = cut(QLatin1Char(' ') + line.rest, kValueSeparator);
         if (!value || value->isEmpty() || !line.flags.isEmpty())
             return fail(QStringLiteral("expected \"%1 ... = <value>\"").arg(k));
-        const bool named = k == QLatin1String("blend") || k == QLatin1String("rect");
+        const bool named =
+            k == QLatin1String("blend") || k == QLatin1String("rect") || k == QLatin1String("repainted");
         if (named == head.isEmpty())
             return fail(QStringLiteral("unexpected \"%1\" line").arg(k));
         if (k == QLatin1String("blend")) {
@@ -324,6 +326,15 @@ private:
             p.svgKeyPath = *value;
         } else if (k == QLatin1String("substitute")) {
             p.substitute = *value;
+        } else if (k == QLatin1String("repainted")) {
+            const std::optional<VersionGate> gate =
+                head.startsWith(QLatin1Char('@')) ? parseGate(head.mid(1)) : std::nullopt;
+            if (!gate || gate->since <= 0)
+                return fail(QStringLiteral("expected \"repainted @<version code>[-<code>] = <colours>\""));
+            QStringList colors;
+            for (const QString &c : value->split(QLatin1Char(';')))
+                colors.append(c.trimmed());
+            p.repaints.push_back({*gate, colors});
         } else {
             fail(QStringLiteral("unknown picture detail \"%1\"").arg(k));
         }

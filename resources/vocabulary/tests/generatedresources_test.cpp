@@ -1,7 +1,10 @@
+#include "common/hexstring.h"
 #include "vocabulary/generatedresources.h"
 
 #include <QHash>
+#include <QSet>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -257,4 +260,221 @@ TEST(RecolourTables, referenceImagesAreTheHostImagesOfEachVersionFolder)
     for (const QString &path : byPath.keys())
         EXPECT_FALSE(path.startsWith("Images/10.7.8/") || path.startsWith("Images/11.0/"))
             << path.toStdString();
+}
+
+namespace {
+
+// Pictures the host repainted in a later release: the application keeps that release's copy.
+const char kRepaintText[] = R"(group Mixer
+  group Strip
+    image Slot = sRGBColor:{40,40,40,100} : AssetSets:Windows:Mixer:Slot
+      uses slot.tif = sRGBColor:{40,40,40,100}
+      uses plus.png = sRGBColor:{40,40,40,100}
+      uses both.png = sRGBColor:{40,40,40,100}
+      uses MAMixer:framed.tif = sRGBColor:{40,40,40,100}
+picture +pages=2 slot.tif
+  repainted @25 = sRGBColor:{30,31,34,100}
+picture plus.png
+  repainted @29 = sRGBColor:{18,19,22,100} ; sRGBColor:{1,2,3,100}
+picture both.png
+  repainted @25 = sRGBColor:{30,31,34,100}
+  repainted @29 = sRGBColor:{18,19,22,100}
+picture MAMixer:framed.tif
+  repainted @25 = sRGBColor:{30,31,34,100}
+)";
+
+std::vector<int> bytesOf(const std::vector<Color> &colors)
+{
+    std::vector<int> out;
+    for (const Color &c : colors) {
+        out.push_back(int(std::lround(c.r * 255)));
+        out.push_back(int(std::lround(c.g * 255)));
+        out.push_back(int(std::lround(c.b * 255)));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(RecolourTables, repaintedPictures_getTheReferenceCopyOfTheReleaseThatChangedThem)
+{
+    const Vocabulary v = Vocabulary::parse({{QStringLiteral("t.voc"), QString::fromUtf8(kRepaintText)}});
+    ASSERT_TRUE(v.isValid()) << v.diagnostics().value(0).message.toStdString();
+    QHash<QString, generated::HostImage> byPath;
+    for (const generated::ReferenceImage &r : generated::referenceImages(v))
+        byPath.insert(r.path, r.image);
+
+    const struct
+    {
+        const char *path;
+        std::vector<int> colors; // r, g, b of each band, top down
+    } present[] = {
+        {"Images/10.7/slot.tif", {40, 40, 40}},
+        {"Images/10.7.8/slot.tif", {30, 31, 34, 40, 40, 40}},
+        {"Images/10.7/plus.png", {40, 40, 40}},
+        {"Images/11.0/plus.png", {18, 19, 22, 1, 2, 3, 40, 40, 40}},
+        {"Images/10.7.8/both.png", {30, 31, 34, 40, 40, 40}},
+        {"Images/11.0/both.png", {30, 31, 34, 18, 19, 22, 40, 40, 40}},
+        {"Images/10.3/slot.tif", {40, 40, 40}},
+    };
+    for (const auto &p : present) {
+        SCOPED_TRACE(p.path);
+        ASSERT_TRUE(byPath.contains(QLatin1String(p.path)));
+        EXPECT_EQ(bytesOf(byPath.value(QLatin1String(p.path)).colors), p.colors);
+    }
+    EXPECT_EQ(byPath.value("Images/10.7.8/slot.tif").pages, 2);
+    for (const char *absent : {"Images/11.0/slot.tif", "Images/10.7.8/plus.png", "Images/10.7.8/framed.tif",
+                               "Images/10.7.8/MAMixer/framed.tif"})
+        EXPECT_FALSE(byPath.contains(QLatin1String(absent))) << absent;
+
+    // The host of each release ships its own version.
+    const auto slotIn = [&](int code) {
+        for (const generated::HostImage &i : generated::hostImages(v, code))
+            if (i.name == QLatin1String("slot.tif"))
+                return bytesOf(i.colors);
+        return std::vector<int>();
+    };
+    EXPECT_EQ(slotIn(24), (std::vector<int>{40, 40, 40}));
+    EXPECT_EQ(slotIn(25), (std::vector<int>{30, 31, 34, 40, 40, 40}));
+    EXPECT_EQ(slotIn(33), (std::vector<int>{30, 31, 34, 40, 40, 40}));
+}
+
+// What the built-in vocabulary adds for the apply: values of every kind the host keeps, template
+// key paths per track type, the supplied values and the pictures later releases changed.
+class BuiltInHosts : public ::testing::Test
+{
+protected:
+    const Vocabulary &v = Vocabulary::builtIn();
+    void SetUp() override { ASSERT_TRUE(v.isValid()); }
+};
+
+TEST_F(BuiltInHosts, assetLists_holdEveryKindOfColourString)
+{
+    for (const int code : {16, 24, 33}) {
+        SCOPED_TRACE(code);
+        const PlistDict lists = generated::hostAssetLists(v, code).resources;
+        const struct
+        {
+            const char *keyPath;
+            const char *value;
+        } cases[] = {
+            {"ControlBar.CountIn.onNormalGlyph", "CharacterWhiteImage:{1,11.000,0.910}"},
+            {"ControlBar.Replace.onNormalGlyph", "CharacterRGBImage:{R,11.000,0.960,0.780,0.200}"},
+            {"ControlBar.Metronome.onNormalGlyph", "SystemSymbolWhiteImage:{metronome,13.000,0,1,0.880}"},
+            {"ControlBar.LowLatency.onNormalGlyph",
+             "SystemSymbolRGBImage:{bolt.fill,12.000,0,1,0.980,0.800,0.120}"},
+            {"ControlBar.Tuner.onNormalGlyph", "CustomSymbolWhiteImage:{tuningfork,13.000,0,1,0.860}"},
+            {"ControlBar.Autopunch.onNormalGlyph",
+             "CustomSymbolRGBImage:{punch.inout,12.000,0,1,0.900,0.300,0.280}"},
+            {"ControlBar.LCD.dimTextColor", "GrayColor:{128,100}"},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.keyPath);
+            QStringList path = QString::fromLatin1(c.keyPath).split(u'.');
+            path.prepend("AssetSets");
+            const PlistValue &value = at(lists, path);
+            EXPECT_EQ(value, PlistValue(c.value));
+            EXPECT_TRUE(HexString::isWholeColorString(value.toString())) << "every field reads";
+        }
+    }
+}
+
+TEST_F(BuiltInHosts, svgTemplates_haveAKeyPathPerTrackTypeThatNoHostFileHolds)
+{
+    const PlistDict tree = generated::defaultTree(v);
+    QStringList queried;
+    const std::function<void(const PlistDict &)> walk = [&](const PlistDict &node) {
+        for (const PlistValue &k : node.value("keyPaths").toArray())
+            if (k.toString().startsWith("SVGImages") && k.toString().contains(u'?')) {
+                queried.append(k.toString());
+                EXPECT_EQ(node.value("colorNameRef"), PlistValue("default")) << k.toString().toStdString();
+            }
+        for (const PlistValue &child : node.value("children").toArray())
+            walk(child.toDict());
+    };
+    walk(tree);
+    for (const char *type : {"audio", "instrument", "aux", "bus", "master", "folder", "stereo_out"}) {
+        EXPECT_TRUE(queried.contains(QStringLiteral("SVGImages/mixer_stereo_panner?%1").arg(type))) << type;
+        EXPECT_TRUE(queried.contains(QStringLiteral("SVGImages/mixer_fader?%1").arg(type))) << type;
+    }
+    EXPECT_EQ(queried.size(), 14);
+    // Templates are the application's: neither the host's lists nor the bundle's settings hold them.
+    for (const auto &[key, value] : generated::pluginHelperDefaults(v))
+        EXPECT_FALSE(key.startsWith("SVGImages")) << key.toStdString();
+    EXPECT_TRUE(
+        generated::hostAssetLists(v, 33).resources.value("AssetSets").toDict().value("SVGImages").isNull());
+}
+
+TEST_F(BuiltInHosts, suppliedValues_nameTheCustomImagesWhereTheHostsSetsHaveAPlace)
+{
+    const auto tables = generated::recolourTables(v);
+    const PlistDict supplied =
+        tableOf(tables, "ReferenceImageCollection").value("customImageDataMapping").toDict();
+    EXPECT_EQ(supplied.size(), 18);
+    EXPECT_EQ(supplied.value("Buttons.TrackStateMute.alternate"),
+              PlistValue("mute_button_segmented_matte_alternate_sm"));
+    EXPECT_EQ(supplied.value("Buttons.TrackStateHide.active"),
+              PlistValue("hide_button_segmented_matte_active_sm"));
+    EXPECT_EQ(supplied.value("MAMixer.AssetSets.Buttons.CustomInstrument.input"),
+              PlistValue("mixer_insert_instrument_input"));
+    EXPECT_EQ(supplied.value("MAGUI.AssetSets.Buttons.CustomInstrument.input"),
+              PlistValue("mixer_insert_instrument_input"));
+
+    // Each supplied image name is one of the host-less pictures, at 1x and 2x: all 36 of them.
+    QSet<QString> shown;
+    for (const auto &[keyPath, value] : supplied) {
+        const QString prefix = keyPath.startsWith("MAMixer.") ? QStringLiteral("MAMixer:")
+                               : keyPath.startsWith("MAGUI.") ? QStringLiteral("MAGUI:")
+                                                              : QString();
+        for (const char *suffix : {".tif", "@2x.tif"}) {
+            const QString name = prefix + value.toString() + QLatin1String(suffix);
+            const Picture *p = v.picture(name);
+            EXPECT_TRUE(p && p->custom) << name.toStdString();
+            shown.insert(name);
+        }
+    }
+    int custom = 0;
+    for (const Picture &p : v.pictures())
+        custom += p.custom ? 1 : 0;
+    EXPECT_EQ(custom, 36);
+    EXPECT_EQ(shown.size(), 36);
+
+    // The host's own sets show the plain image there, in the frameworks of each release.
+    const generated::HostAssetLists current = generated::hostAssetLists(v, 33);
+    EXPECT_EQ(at(current.resources, {"AssetSets", "Buttons", "TrackStateMute", "alternate"}),
+              PlistValue("mute_button_segmented_matte_sm"));
+    EXPECT_EQ(at(current.resources, {"AssetSets", "Buttons", "TrackStateOnOff", "active"}),
+              PlistValue("onoff_button_segmented_matte_sm"));
+    EXPECT_EQ(at(current.mixer, {"AssetSets", "Buttons", "CustomInstrument", "input"}),
+              PlistValue("mixer_insert_instrument"));
+    EXPECT_TRUE(at(current.gui, {"AssetSets", "Buttons", "CustomInstrument", "input"}).isNull());
+    const generated::HostAssetLists old = generated::hostAssetLists(v, 16);
+    EXPECT_EQ(at(old.gui, {"AssetSets", "Buttons", "CustomInstrument", "input"}),
+              PlistValue("mixer_insert_instrument"));
+    EXPECT_EQ(at(old.resources, {"AssetSets", "Buttons", "TrackStateSolo", "alternate"}),
+              PlistValue("solo_button_segmented_matte_sm"));
+}
+
+TEST_F(BuiltInHosts, referenceCopies_ofThePicturesReleases10_7_8And11_0Changed)
+{
+    QHash<QString, generated::HostImage> byPath;
+    for (const generated::ReferenceImage &r : generated::referenceImages(v))
+        byPath.insert(r.path, r.image);
+    QStringList later;
+    for (const QString &path : byPath.keys())
+        if (path.startsWith("Images/10.7.8/") || path.startsWith("Images/11.0/"))
+            later.append(path);
+    later.sort();
+    EXPECT_EQ(later,
+              (QStringList{"Images/10.7.8/mixer_insert_instrument.tif",
+                           "Images/10.7.8/mixer_insert_instrument@2x.tif",
+                           "Images/11.0/globaltracks_plus.png", "Images/11.0/globaltracks_plus@2x.png"}));
+    // The band the host added comes first: 10.7.8's dark slot edge, 11.0's plus outline.
+    EXPECT_EQ(bytesOf(byPath.value("Images/10.7.8/mixer_insert_instrument.tif").colors).at(0), 30);
+    EXPECT_EQ(bytesOf(byPath.value("Images/10.7.8/mixer_insert_instrument.tif").colors).size(),
+              bytesOf(byPath.value("Images/10.7/mixer_insert_instrument.tif").colors).size() + 3);
+    const std::vector<int> plus = bytesOf(byPath.value("Images/11.0/globaltracks_plus.png").colors);
+    ASSERT_GE(plus.size(), 3u);
+    EXPECT_EQ(std::vector<int>(plus.begin(), plus.begin() + 3), (std::vector<int>{18, 19, 22}));
+    EXPECT_EQ(byPath.value("Images/10.7.8/mixer_insert_instrument.tif").pages, 2);
 }

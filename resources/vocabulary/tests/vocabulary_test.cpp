@@ -147,6 +147,10 @@ TEST(Vocabulary, mistakes_areReportedWithTheirLine)
         {"picture x.tif\n  frob = 1\n", "unknown picture detail", 2},
         {"picture x.tif\n  gradient 1 = 1 2 3 4 5 6\n", "unexpected", 2},
         {"supply Colors.None = 1\n", "undeclared key path", 1},
+        {"picture x.tif\n  repainted @-16 = sRGBColor:{1,2,3,100}\n", "expected \"repainted", 2},
+        {"picture x.tif\n  repainted = sRGBColor:{1,2,3,100}\n", "expected \"repainted", 2},
+        {"picture x.tif\n  repainted @25 = red\n", "unreadable colour \"red\"", 1},
+        {"picture +custom x.tif\n  repainted @25 = sRGBColor:{1,2,3,100}\n", "no custom picture", 1},
     };
     for (const Case &c : cases) {
         const Vocabulary v = parseOne(QString::fromUtf8(c.text));

@@ -6,9 +6,11 @@
 #include "control/hostprocess.h"
 #include "foundation/plistio.h"
 #include "foundation/standardpaths.h"
+#include "hostcatalogue.h"
 #include "hostinstaller.h"
 #include "model/songfile.h"
 #include "testsupport/hostfixture.h"
+#include "vocabulary/generatedresources.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -153,6 +155,85 @@ TEST(StandInHost, render_drawsInTheColoursOfItsAssetLists)
     };
     for (const auto &p : mixerProbes)
         EXPECT_TRUE(sameColor(contentPixel(mixer, p.x, p.y, kMixerHeight), p.expected)) << p.what;
+}
+
+namespace {
+
+// The host's preference file, changed before the host starts; a null value removes the key.
+void setPreferences(const std::vector<std::pair<const char *, PlistValue>> &values)
+{
+    const QString path = standardpaths::preferencesFile(QStringLiteral("com.apple.logic10"));
+    PlistDict prefs = plist::readDictionaryFile(path).value_or(PlistDict());
+    for (const auto &[key, value] : values) {
+        if (value.isNull())
+            prefs.remove(QLatin1String(key));
+        else
+            prefs.insert(QLatin1String(key), value);
+    }
+    ASSERT_TRUE(plist::writeFile(path, PlistValue(prefs)));
+}
+
+QColor workspacePixel(const QString &app)
+{
+    HostProcess host(app);
+    EXPECT_TRUE(host.start()) << host.standardError().toStdString();
+    const QImage arrange = render(host, "arrange");
+    EXPECT_TRUE(host.quit());
+    return contentPixel(arrange, 900, 500, kArrangeHeight);
+}
+
+} // namespace
+
+TEST(StandInHost, arrangeWorkspace_takesTheCatalogueSlotOfTracksBackgroundMode)
+{
+    const QString app = install("12.0.1");
+    // The installation's catalogue holds the dark workspace 46/255 grey in "ArrangeWorkspaceColor"
+    // and the bright one 178/255 in "ArrangeWorkspaceBrightColor"; the apply writes the mode as a
+    // number or as the text "1".
+    const struct
+    {
+        const char *what;
+        PlistValue mode;
+        QColor expected;
+    } cases[] = {
+        {"dark, a number", PlistValue(0), QColor(46, 46, 46)},
+        {"bright, a number", PlistValue(1), QColor(178, 178, 178)},
+        {"bright, a text", PlistValue("1"), QColor(178, 178, 178)},
+        {"dark, a text", PlistValue("0"), QColor(46, 46, 46)},
+        {"no mode stored", PlistValue(), QColor(46, 46, 46)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        setPreferences({{"TracksBackgroundMode", c.mode}});
+        EXPECT_TRUE(sameColor(workspacePixel(app), c.expected, 1));
+    }
+}
+
+TEST(StandInHost, arrangeWorkspace_showsTheDarkModeSwapOfAnApply)
+{
+    // A theme in dark mode leaves the theme's dark colour in the bright slot, the content bar's
+    // colour in the other one and the mode as the text "1".
+    const QString app = install("12.0.1");
+    std::vector<generated::CatalogueColor> colors =
+        generated::catalogueColors(Vocabulary::builtIn(), 33, generated::Catalogue::Resources);
+    int replaced = 0;
+    for (generated::CatalogueColor &c : colors) {
+        if (c.renditionName == QLatin1String("Colors/ArrangeWorkspaceBrightColor")) {
+            c.color = Color::srgb(20 / 255.0, 60 / 255.0, 90 / 255.0);
+            ++replaced;
+        } else if (c.renditionName == QLatin1String("Colors/ArrangeWorkspaceColor")) {
+            c.color = Color::srgb(200 / 255.0, 30 / 255.0, 30 / 255.0);
+            ++replaced;
+        }
+    }
+    ASSERT_EQ(replaced, 2);
+    ASSERT_TRUE(hostcatalogue::write(
+        app + QStringLiteral("/Contents/Frameworks/MAResources.framework/Versions/A/Resources/Assets.car"),
+        colors));
+    setPreferences({{"TracksBackgroundMode", PlistValue("1")}});
+    EXPECT_TRUE(sameColor(workspacePixel(app), QColor(20, 60, 90), 1));
+    setPreferences({{"TracksBackgroundMode", PlistValue(0)}});
+    EXPECT_TRUE(sameColor(workspacePixel(app), QColor(200, 30, 30), 1));
 }
 
 TEST(StandInHost, replacedArrangeGetter_changesThePixels)
