@@ -32,6 +32,7 @@ constexpr int kLargeEntries = 5000;
 struct Host
 {
     QString applications;
+    QString dataHome;          // each host its own backup, as on a machine that has one
     QStringList imageFolders;  // live, per backed-up place
     QStringList backupFolders; // the same places' backup image folders
     qint64 entries = 0;
@@ -91,6 +92,8 @@ Host makeHost(bool large)
 {
     Host host;
     host.applications = g_root->path() + (large ? "/large/Applications" : "/small/Applications");
+    host.dataHome = g_root->path() + (large ? "/large/data" : "/small/data");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(host.dataHome));
     const auto installed = hostinstaller::install("12.0.1", host.applications);
     if (!installed) {
         std::fprintf(stderr, "cannot install the stand-in host: %s\n", qPrintable(installed.error));
@@ -136,6 +139,7 @@ Host &host(int size)
 // Points the process at a host's installation, as its own saved preference would.
 void useHost(const Host &h)
 {
+    qputenv("XDG_DATA_HOME", QFile::encodeName(h.dataHome));
     qputenv("TINTORA_APPLICATIONS_DIR", QFile::encodeName(h.applications));
     UserDefaults::standard().remove(QStringLiteral("LogicProPath"));
     if (!warmStart())
@@ -155,6 +159,29 @@ void BM_WarmStart(benchmark::State &state)
     state.counters["entries"] = double(h.entries);
 }
 BENCHMARK(BM_WarmStart)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Its two parts alone, to show where a warm start's time goes.
+void BM_StartUpChecks(benchmark::State &state)
+{
+    const Host &h = host(int(state.range(0)));
+    useHost(h);
+    for (auto _ : state) {
+        if (!warmStart())
+            state.SkipWithError("no host found");
+    }
+}
+BENCHMARK(BM_StartUpChecks)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_BackupCheck(benchmark::State &state)
+{
+    const Host &h = host(int(state.range(0)));
+    useHost(h);
+    for (auto _ : state) {
+        if (!Utility::sharedInstance().CreateBackup())
+            state.SkipWithError("the backup check failed");
+    }
+}
+BENCHMARK(BM_BackupCheck)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The floor: each live image folder listed once, each entry looked up in its backup folder.
 void BM_ListAndTestFloor(benchmark::State &state)
