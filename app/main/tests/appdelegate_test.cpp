@@ -244,6 +244,8 @@ TEST(Launch, firstLaunchWritesTheDemoThemeAndSelectsIt_withoutTheRestoreTest)
     EXPECT_EQ(defaults().string("kLastSelectedTheme"), "Default");
     EXPECT_EQ(defaults().string("kLastSelectedThemeType"), "Theme");
     EXPECT_EQ(defaults().object("kTypeOfSearch"), PlistValue(0));
+    EXPECT_EQ(Utility::sharedInstance().getLogicProversion(), 33);
+    EXPECT_EQ(defaults().string("LogicProPath"), standardpaths::applications() + "/Logic Pro.app");
     // A theme file in the current format over the default tree, not a copy of the tree resource.
     ASSERT_TRUE(QFileInfo::exists(demoThemePath()));
     EXPECT_NE(NSTreeNodeUtility::sharedInstance().treeFromTheme(demoThemePath()), nullptr);
@@ -293,7 +295,7 @@ TEST(Launch, laterLaunchOffersTheRestoreDialog_whileRestoreThemeVersionIsBelowOn
                           {"0", PlistValue(0), true},
                           {"1", PlistValue(1), false},
                           {"2", PlistValue(2), false}};
-    installHost();
+    installHost("11.0.0");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Utility::sharedInstance().resetForTesting();
