@@ -57,7 +57,7 @@ AppDelegate::AppDelegate(LaunchServices services)
 
 AppDelegate::~AppDelegate()
 {
-    // The backup writes the host's files: it is never cut off, and its LoadFinish finds us gone.
+    // A backup is never cut off half-way; its LoadFinish then finds us gone and does nothing.
     if (m_backup.joinable())
         m_backup.join();
     if (updater::Updater::shared().delegate() == this)

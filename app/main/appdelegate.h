@@ -41,8 +41,8 @@ public:
     // Checks the host, registers the defaults, shows the splash window and starts the backup, whose
     // end runs LoadFinish on the main thread. Without a host the process ends here.
     void applicationDidFinishLaunching();
-    // Closes the splash window, loads the theme model, writes the demonstration theme on a first
-    // launch and opens the editor window.
+    // The backup's end, on the main thread: closes the splash window, loads the theme model, writes
+    // the demonstration theme on a first launch and opens the editor window.
     void LoadFinish();
     void newDocument();
     void showAboutPanel();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "windows.h"
+#include "windowentries.h"
 
 #include <QMessageBox>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editorbridge.h"
-#include "windows.h"
+#include "windowentries.h"
 
 // EditorBridge as the application implements it: holds the editor window opened last and the
 // permission window shown last, each replaced (the old one closed) by the next.
