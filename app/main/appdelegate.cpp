@@ -1,39 +1,160 @@
 #include "appdelegate.h"
 
+#include "foundation/bundle.h"
+#include "foundation/dispatch.h"
+#include "foundation/termination.h"
 #include "foundation/userdefaults.h"
+#include "launchlogging.h"
+#include "modal/modalui.h"
 #include "nstreenodeutility.h"
+#include "plainwindows.h"
+#include "splashwindow.h"
 #include "utility.h"
+#include "workspace/urlopener.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
-#include <QWidget>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 
-AppDelegate::AppDelegate() = default;
-AppDelegate::~AppDelegate() = default;
+namespace {
 
-bool AppDelegate::applicationDidFinishLaunching()
+// The application's own services where the caller gave none.
+LaunchServices withDefaults(LaunchServices services, AppDelegate *delegate)
 {
-    Utility &utility = Utility::sharedInstance();
-    if (!utility.initialize())
-        return false;
+    if (!services.makeEditorWindow) {
+        const plainwindows::EditorMenu menu{[delegate] { delegate->newDocument(); },
+                                            [delegate] { delegate->ShowHelp(); },
+                                            [delegate] {
+                                                delegate->showAboutPanel();
+                                            }};
+        services.makeEditorWindow = [menu] {
+            return std::make_unique<plainwindows::PlainEditorWindow>(menu);
+        };
+    }
+    if (!services.makePermissionWindow)
+        services.makePermissionWindow = [] {
+            return std::make_unique<plainwindows::PlainPermissionWindow>();
+        };
+    if (!services.openStore)
+        services.openStore = plainwindows::openStore;
+    if (!services.createBackup)
+        services.createBackup = [] {
+            return Utility::sharedInstance().CreateBackup();
+        };
+    if (!services.terminate)
+        services.terminate = [](int status) {
+            application::terminate(status);
+        };
+    return services;
+}
 
+} // namespace
+
+AppDelegate::AppDelegate(LaunchServices services)
+    : m_services(withDefaults(std::move(services), this)),
+      m_bridge(m_services.makeEditorWindow, m_services.makePermissionWindow), m_bridgeRegistration(m_bridge)
+{}
+
+AppDelegate::~AppDelegate()
+{
+    // A backup is never cut off half-way; its LoadFinish then finds us gone and does nothing.
+    if (m_backup.joinable())
+        m_backup.join();
+    if (updater::Updater::shared().delegate() == this)
+        updater::Updater::shared().setDelegate(nullptr);
+}
+
+void AppDelegate::start()
+{
+    QTimer::singleShot(0, this, &AppDelegate::applicationDidFinishLaunching);
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
     UserDefaults &defaults = UserDefaults::standard();
+    if (defaults.boolean(QStringLiteral("OpenStoreOnLaunch"))) {
+        // Comes while the splash is up or after it, whichever the backup's length gives.
+        QTimer::singleShot(kOpenStoreDelayMs, Qt::PreciseTimer, this, [this] { m_services.openStore(); });
+    }
+
+    Utility &utility = Utility::sharedInstance();
+    if (!utility.initialize()) {
+        m_services.terminate(0);
+        return; // only a terminate given for testing comes back
+    }
+
     // Tested before registering, so the registered "Default" does not hide a first launch.
     m_launchedFirstTime = !defaults.hasStoredValue(QStringLiteral("kLastSelectedTheme"));
     defaults.registerDefaults({{QStringLiteral("kLastSelectedTheme"), PlistValue("Default")},
                                {QStringLiteral("kLastSelectedThemeType"), PlistValue("Theme")},
                                {QStringLiteral("kTypeOfSearch"), PlistValue(0)}});
 
-    // The theme model's default colours and the built-in themes, once the host is recorded.
-    NSTreeNodeUtility::sharedInstance().loadFromHost();
+    m_splashWindow = std::make_unique<SplashWindow>();
+    m_splashWindow->centreOnScreen();
+    m_splashWindow->show();
 
-    // Until the editor window exists, a small window shows the host in use.
-    m_window = std::make_unique<QWidget>();
-    m_window->setWindowTitle(QStringLiteral("Tintora"));
-    auto *layout = new QVBoxLayout(m_window.get());
-    layout->addWidget(new QLabel(QStringLiteral("Host: %1\nVersion %2 (code %3)")
-                                     .arg(utility.logicProApplicationPath(), utility.getLogicProVersionStr())
-                                     .arg(utility.getLogicProversion())));
-    m_window->show();
-    return true;
+    // The main thread keeps serving events (the splash animates, the store may open) meanwhile.
+    QPointer<AppDelegate> self(this);
+    m_backup = std::thread([self, backup = m_services.createBackup] {
+        if (!backup())
+            qCWarning(lcLaunch) << "the backup of the host's resources is incomplete";
+        dispatch::mainAsync([self] {
+            if (self)
+                self->LoadFinish();
+        });
+    });
+
+    updater::Updater::shared().setDelegate(this);
+}
+
+void AppDelegate::LoadFinish()
+{
+    if (m_backup.joinable())
+        m_backup.join(); // it has handed over: only its end is left
+    if (m_splashWindow) {
+        m_splashWindow->close();
+        m_splashWindow.reset();
+    }
+    // The default colours come from the backup just taken; the built-in themes are copied.
+    NSTreeNodeUtility::sharedInstance().loadFromHost();
+    if (m_launchedFirstTime)
+        writeDemoTheme();
+    newDocument();
+}
+
+void AppDelegate::writeDemoTheme()
+{
+    const QString path = Utility::sharedInstance().getThemeFolderPath() + QLatin1Char('/') + kDemoThemeName +
+                         QStringLiteral(".qorvt");
+    // The defaults can be lost while the themes stay: a theme the user kept is never replaced.
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        qCInfo(lcLaunch) << "keeping the existing demonstration theme" << path;
+        return;
+    }
+    NSTreeNodeUtility &themes = NSTreeNodeUtility::sharedInstance();
+    const NSTreeNode::Ptr tree = themes.defaultTree();
+    if (!tree) {
+        qCWarning(lcLaunch) << "no default theme tree: the demonstration theme is not written";
+        return;
+    }
+    NSTreeNodeUtility::reloadColorForTheme(tree.get());
+    if (!themes.saveTheme(tree.get(), path, true))
+        qCWarning(lcLaunch) << "the demonstration theme was not written:" << path;
+}
+
+void AppDelegate::newDocument()
+{
+    m_bridge.openPreviewWindowControllerWithFirstTimeLaunch(m_launchedFirstTime);
+}
+
+void AppDelegate::showAboutPanel()
+{
+    modal::runAlert(
+        {QStringLiteral("Tintora"), QStringLiteral("OK"), QString(),
+         QStringLiteral("Version ") + Bundle::main().shortVersion() + QLatin1Char('\n') + copyrightLine()});
+}
+
+void AppDelegate::ShowHelp()
+{
+    workspace::openURL(QString::fromLatin1(kUserManualURL));
 }

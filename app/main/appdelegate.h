@@ -1,25 +1,68 @@
 #pragma once
 
+#include "editorbridge.h"
+#include "updater/updater.h"
+#include "windowbridge.h"
+
 #include <QObject>
+#include <functional>
 #include <memory>
+#include <thread>
 
-class QWidget;
+class SplashWindow;
 
-// The application's launch sequence.
-class AppDelegate final : public QObject
+// What the launch sequence reaches outside itself. Every member left empty takes the
+// application's own: the plain stand-in windows, Utility's CreateBackup and application::terminate.
+struct LaunchServices
+{
+    EditorWindowMaker makeEditorWindow;
+    PermissionWindowMaker makePermissionWindow;
+    std::function<void()> openStore;
+    // Runs on a background thread; false when anything could not be backed up.
+    std::function<bool()> createBackup;
+    // Ends the process; never returns.
+    std::function<void(int status)> terminate;
+};
+
+// The application's launch sequence, the editor window's opening, and the about and help commands.
+// It owns the application's EditorBridge and keeps it registered while it lives.
+class AppDelegate final : public QObject, public updater::UpdaterDelegate
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppDelegate)
 
 public:
-    AppDelegate();
+    explicit AppDelegate(LaunchServices services = {});
     ~AppDelegate() override;
 
-    // False when the application must end (no host was found).
-    bool applicationDidFinishLaunching();
+    // Runs applicationDidFinishLaunching on the event loop's first turn.
+    void start();
+
+    // Checks the host, registers the defaults, shows the splash window and starts the backup, whose
+    // end runs LoadFinish on the main thread. Without a host the process ends here.
+    void applicationDidFinishLaunching();
+    // The backup's end, on the main thread: closes the splash window, loads the theme model, writes
+    // the demonstration theme on a first launch and opens the editor window.
+    void LoadFinish();
+    void newDocument();
+    void showAboutPanel();
+    void ShowHelp();
+
     bool launchedFirstTime() const { return m_launchedFirstTime; }
+    SplashWindow *splashWindow() const { return m_splashWindow.get(); }
+    WindowBridge &bridge() { return m_bridge; }
+
+    static constexpr int kOpenStoreDelayMs = 1500;
+    static constexpr const char *kDemoThemeName = "Demo Default";
+    static constexpr const char *kUserManualURL = "https://veltrosa.com/user-manual/";
 
 private:
+    void writeDemoTheme();
+
+    LaunchServices m_services;
+    WindowBridge m_bridge;
+    EditorBridge::Registration m_bridgeRegistration;
     bool m_launchedFirstTime = false;
-    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<SplashWindow> m_splashWindow;
+    std::thread m_backup;
 };

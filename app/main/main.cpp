@@ -17,8 +17,8 @@ int main(int argc, char *argv[])
     WidgetsColorPanel colorPanel;
     colorpanel::install(&colorPanel);
 
+    // The launch sequence runs once the event loop turns; the editor window keeps it going after.
     AppDelegate delegate;
-    if (!delegate.applicationDidFinishLaunching())
-        return 0;
+    delegate.start();
     return app.exec();
 }

@@ -13,9 +13,12 @@ EditorBridge *EditorBridge::shared()
     return g_bridge.load();
 }
 
-void EditorBridge::setShared(EditorBridge *bridge)
+EditorBridge::Registration::Registration(EditorBridge &bridge) : m_previous(g_bridge.exchange(&bridge))
+{}
+
+EditorBridge::Registration::~Registration()
 {
-    g_bridge.store(bridge);
+    g_bridge.store(m_previous);
 }
 
 void EditorBridge::openPreviewWindowControllerWithFirstTimeLaunch(bool firstLaunch)

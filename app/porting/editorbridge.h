@@ -4,9 +4,9 @@
 
 #include <functional>
 
-// The application core's way to the editor and permission windows. The start-up code registers
-// the windows' implementation; without one, window requests are logged and image requests
-// complete at once, so the core runs headless in tests and tools.
+// The application core's way to the editor and permission windows. Start-up owns the windows'
+// implementation and registers it for as long as it lives; without one, window requests are
+// logged and image requests complete at once, so the core runs headless in tests and tools.
 class EditorBridge
 {
 public:
@@ -22,7 +22,21 @@ public:
     // Shows the permission window (closing an earlier one); does not wait for the user.
     virtual void showPermissionIssueAlert();
 
+    // The registered bridge; null when none is. Not owned: valid while its registration lives.
     static EditorBridge *shared();
-    // Not owned; null when no editor window exists.
-    static void setShared(EditorBridge *bridge);
+
+    // Makes a bridge the shared one for the registration's lifetime; the owner of the bridge keeps
+    // the registration beside it. Registrations nest: ending one brings back the bridge that was
+    // shared before it. They end in the reverse order of their making, on one thread.
+    class Registration final
+    {
+    public:
+        explicit Registration(EditorBridge &bridge);
+        ~Registration();
+        Registration(const Registration &) = delete;
+        Registration &operator=(const Registration &) = delete;
+
+    private:
+        EditorBridge *m_previous;
+    };
 };

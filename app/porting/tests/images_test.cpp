@@ -242,11 +242,12 @@ TEST_F(Images, svgImagesShareATemplateAndAreWrittenAtReferenceSize)
     EXPECT_EQ(firstPixel(live(QStringLiteral("a.png"))), QColor(Qt::white));
 
     RecordingBridge bridge;
-    EditorBridge::setShared(&bridge);
+    std::optional<EditorBridge::Registration> registration;
+    registration.emplace(bridge);
     completed = false;
     ColorizeThemeHelper::sharedInstance().applyTransformationToSVGImages(PlistDict(), values, imageNodes,
                                                                          [&] { completed = true; });
-    EditorBridge::setShared(nullptr);
+    registration.reset();
     EXPECT_TRUE(completed);
     ASSERT_EQ(bridge.requests.size(), 1u);
     ASSERT_EQ(bridge.requests[0].size(), 1);

@@ -219,9 +219,10 @@ TEST_P(RecolourResources, everyWayOfRecolouringIsTakenByARealImage)
 
     // Template images go to the renderer.
     RecordingBridge bridge;
-    EditorBridge::setShared(&bridge);
+    std::optional<EditorBridge::Registration> registration;
+    registration.emplace(bridge);
     helper.applyTransformationToSVGImages(std::nullopt, {}, defaultImageNodes(), [] {});
-    EditorBridge::setShared(nullptr);
+    registration.reset();
     for (const PlistDict &request : bridge.requests) {
         for (const auto &[templatePath, entry] : request) {
             EXPECT_FALSE(entry.toDict().value(QStringLiteral("imageCollection")).toArray().isEmpty());

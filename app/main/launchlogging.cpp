@@ -1,0 +1,3 @@
+#include "launchlogging.h"
+
+Q_LOGGING_CATEGORY(lcLaunch, "tintora.launch")
