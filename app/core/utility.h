@@ -82,8 +82,9 @@ public:
     // ---- installation of the bundle, the loader and the helper application ----
     void verifyAudioPlugin();
     void verifyHelperApp();
-    // The pause after installing the bundle (2 s) and how long a running helper may take to quit
-    // before it is ended by force (2 s); tests shorten both.
+    // The pause after installing the bundle (2 s, or $TINTORA_INSTALL_PAUSE_MS; -1 goes back to
+    // those) and how long a running helper may take to quit before it is ended by force (2 s);
+    // tests shorten both.
     static void setInstallPausesForTesting(int pauseMilliseconds, int helperQuitMilliseconds);
 
     // ---- permission checks and repair ----

@@ -31,7 +31,8 @@ constexpr char kHelperAppName[] = "Tintora Helper.app";
 constexpr char kBundleName[] = "TintoraHelper.bundle";
 constexpr char kLoaderName[] = "libbrevamod.so";
 
-std::atomic<int> g_pauseMilliseconds{2000};
+// -1: not set in code; then $TINTORA_INSTALL_PAUSE_MS, else 2 s.
+std::atomic<int> g_pauseMilliseconds{-1};
 std::atomic<int> g_helperQuitMilliseconds{2000};
 
 QString join(const QString &folder, const QString &name)
@@ -162,7 +163,14 @@ QString shortVersionOf(const QString &bundlePath)
 
 void pauseAfterInstall()
 {
-    if (const int ms = g_pauseMilliseconds.load(); ms > 0)
+    int ms = g_pauseMilliseconds.load();
+    if (ms < 0) {
+        bool ok = false;
+        ms = qEnvironmentVariableIntValue("TINTORA_INSTALL_PAUSE_MS", &ok);
+        if (!ok || ms < 0)
+            ms = 2000;
+    }
+    if (ms > 0)
         QThread::msleep(ms);
 }
 

@@ -96,6 +96,15 @@ void expectNotWritableByOthers(const QString &path)
     }
 }
 
+ino_t inodeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_ino;
+}
+
 class Install : public ::testing::Test
 {
 protected:
@@ -109,7 +118,7 @@ protected:
     void TearDown() override
     {
         endHelpers();
-        Utility::setInstallPausesForTesting(2000, 2000);
+        Utility::setInstallPausesForTesting(-1, 2000);
         systeminfo::setSystemVersion({});
         u.resetForTesting();
     }
@@ -400,4 +409,61 @@ TEST_F(Install, systemBefore10_15LeavesTheHelperAlone)
     EXPECT_FALSE(QFile::exists(installedHelper()));
     EXPECT_TRUE(helpers().empty());
     EXPECT_TRUE(QFile::exists(u.getPluginHelperPath())); // the bundle is still installed
+}
+
+TEST_F(Install, startUpChecksPermissionsThenInstallsThenFillsTheNodeColours)
+{
+    struct Case
+    {
+        const char *version;
+        const char *bundle; // relative to the host, or "AS"
+        bool loader;
+    };
+    for (const Case &c :
+         {Case{"12.0.1", "AS", true}, Case{"11.0.1", "Contents/PlugIns/TintoraHelper.bundle", false}}) {
+        SCOPED_TRACE(c.version);
+        endHelpers();
+        QDir(standardpaths::applications()).removeRecursively();
+        QDir(AS() + "/Tintora").removeRecursively();
+        QDir().mkpath(standardpaths::applications());
+        u.resetForTesting();
+        const QString host = testsupport::makeHostBundle(standardpaths::applications(), c.version);
+        const mode_t saved = ::umask(002);
+        ASSERT_TRUE(u.initialize());
+        ::umask(saved);
+
+        const QString bundle = QString(c.bundle) == "AS" ? AS() + "/Tintora/Helper/V1/TintoraHelper.bundle"
+                                                         : host + "/" + c.bundle;
+        EXPECT_EQ(versionOf(bundle), versionOf(shippedBundle()));
+        EXPECT_EQ(QFile::exists(AS() + "/Tintora/Helper/libbrevamod.so"), c.loader);
+        if (c.loader) {
+            for (const QString &folder :
+                 {AS() + "/Tintora", AS() + "/Tintora/Helper", AS() + "/Tintora/Helper/V1"})
+                EXPECT_EQ(ownerOf(folder).mode, 0755u) << folder.toStdString();
+        }
+        EXPECT_EQ(waitForHelpers(1).size(), 1u);
+        EXPECT_TRUE(u.defaultImageNodeColors().has_value());
+        EXPECT_FALSE(QFile::exists(host + "/Contents/PlugIns/veltrosadummy.plist")); // probed and removed
+        EXPECT_TRUE(QFileInfo(host + "/Contents/PlugIns").isDir());
+    }
+}
+
+TEST_F(Install, secondStartUpCopiesNothing)
+{
+    testsupport::makeHostBundle(standardpaths::applications(), "12.0.1");
+    ASSERT_TRUE(u.initialize());
+    const QString bundle = AS() + "/Tintora/Helper/V1/TintoraHelper.bundle";
+    const QString loader = AS() + "/Tintora/Helper/libbrevamod.so";
+    touch(bundle + "/Contents/marker");
+    const ino_t loaderNode = inodeOf(loader);
+    const auto helper = waitForHelpers(1);
+    ModalResponder::current().reset();
+
+    u.resetForTesting();
+    ASSERT_TRUE(u.initialize());
+    EXPECT_TRUE(QFile::exists(bundle + "/Contents/marker"));
+    EXPECT_EQ(inodeOf(loader), loaderNode);
+    EXPECT_TRUE(ModalResponder::current().alerts.empty());
+    ASSERT_EQ(helpers().size(), 1u);
+    EXPECT_EQ(helpers()[0].pid, helper[0].pid);
 }
