@@ -165,8 +165,10 @@ int main(int argc, char **argv)
     setDir("XDG_RUNTIME_DIR", "runtime");
     setDir("TINTORA_APPLICATIONS_DIR", "Applications");
     setDir("TMPDIR", "tmp");
-    // No test waits for the installer's pauses.
+    // No test waits for the installer's pauses, and each binary sees only the applications it
+    // started itself, not those of binaries running beside it.
     setenv("TINTORA_INSTALL_PAUSE_MS", "0", 1);
+    setenv("TINTORA_PROCESS_SCOPE", QFile::encodeName(QDir(root.path()).canonicalPath()).constData(), 1);
     chmod((base + "/runtime").constData(), 0700);
     if (!qEnvironmentVariableIsSet("TINTORA_BUNDLE_DIR"))
         setenv("TINTORA_BUNDLE_DIR", TINTORA_TEST_BUNDLE_DIR, 1);

@@ -92,6 +92,10 @@ std::vector<RunningApplication> runningApplicationsWithBundleIdentifier(const QS
     std::vector<RunningApplication> found;
     if (bundleIdentifier.isEmpty())
         return found;
+    // Tests running side by side each see only the applications started from their own folder.
+    QString scope = qEnvironmentVariable("TINTORA_PROCESS_SCOPE");
+    if (!scope.isEmpty() && !scope.endsWith(QLatin1Char('/')))
+        scope += QLatin1Char('/');
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         bool isNumber = false;
@@ -100,6 +104,8 @@ std::vector<RunningApplication> runningApplicationsWithBundleIdentifier(const QS
             continue;
         const QString executable = executableOf(pid);
         if (executable.isEmpty())
+            continue;
+        if (!scope.isEmpty() && !executable.startsWith(scope))
             continue;
         const QString bundlePath = enclosingBundlePath(executable);
         if (bundlePath.isEmpty())

@@ -18,7 +18,8 @@ struct RunningApplication
     QString bundleIdentifier;
 };
 
-// Every process of this user whose enclosing bundle has `bundleIdentifier`.
+// Every process of this user whose enclosing bundle has `bundleIdentifier`. When
+// $TINTORA_PROCESS_SCOPE names a folder, only executables below it count (tests run side by side).
 std::vector<RunningApplication> runningApplicationsWithBundleIdentifier(const QString &bundleIdentifier);
 
 // The enclosing ".app" folder of an executable path; empty when there is none.
