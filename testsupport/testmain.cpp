@@ -5,6 +5,7 @@
 // start whether it runs alone, first, or after any other case of the binary.
 #include "modalresponder.h"
 #include "testisolation.h"
+#include "workspace/runningapps.h"
 
 #include <QApplication>
 #include <QDir>
@@ -87,6 +88,18 @@ std::map<std::string, std::string> environmentNow()
     return vars;
 }
 
+// Start-up installs and opens the helper application: whatever a case left running from this run's
+// folders is ended, so no helper outlives its test.
+void endHelpersStartedBelow(const QString &root)
+{
+    const QString prefix = QDir(root).canonicalPath() + QLatin1Char('/');
+    for (const workspace::RunningApplication &app : workspace::runningApplicationsWithBundleIdentifier(
+             QStringLiteral("veltrosa.helper.Tintora-Helper"))) {
+        if (app.executablePath.startsWith(prefix))
+            workspace::forceTerminate(app, 5000);
+    }
+}
+
 class Isolation final : public testing::EmptyTestEventListener
 {
 public:
@@ -94,6 +107,8 @@ public:
     Isolation(QString root, QStringList folders)
         : m_root(std::move(root)), m_folders(std::move(folders)), m_environment(environmentNow())
     {}
+
+    void OnTestEnd(const testing::TestInfo &) override { endHelpersStartedBelow(m_root); }
 
     void OnTestStart(const testing::TestInfo &) override
     {
@@ -150,6 +165,10 @@ int main(int argc, char **argv)
     setDir("XDG_RUNTIME_DIR", "runtime");
     setDir("TINTORA_APPLICATIONS_DIR", "Applications");
     setDir("TMPDIR", "tmp");
+    // No test waits for the installer's pauses, and each binary sees only the applications it
+    // started itself, not those of binaries running beside it.
+    setenv("TINTORA_INSTALL_PAUSE_MS", "0", 1);
+    setenv("TINTORA_PROCESS_SCOPE", QFile::encodeName(QDir(root.path()).canonicalPath()).constData(), 1);
     chmod((base + "/runtime").constData(), 0700);
     if (!qEnvironmentVariableIsSet("TINTORA_BUNDLE_DIR"))
         setenv("TINTORA_BUNDLE_DIR", TINTORA_TEST_BUNDLE_DIR, 1);

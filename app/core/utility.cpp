@@ -29,14 +29,18 @@ void Utility::resetForTesting()
 bool Utility::initialize()
 {
     const std::optional<QString> path = getLogicProPath();
-    std::lock_guard lock(m_mutex);
-    m_logicProApplicationPath = path.value_or(QString());
+    setLogicProApplicationPath(path.value_or(QString()));
     if (!path)
         return false;
     initializeFrameworkInfo();
+    // The start-up checks in their order: write access to the host (may end the application),
+    // then the installed deliverables, then the node colours. No lock is held across their alerts.
+    CheckAndFixPermission();
+    verifyAudioPlugin();
     initDefaultImageNodeColors();
     // From here on, examining other bundles (the settings view's live check) must not move the
     // host the tables describe; a changed host takes effect after a restart.
+    std::lock_guard lock(m_mutex);
     m_hostSettled = true;
     return true;
 }

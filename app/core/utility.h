@@ -79,6 +79,41 @@ public:
     std::optional<PlistDict> defaultImageNodeColors() const { return tables()->defaultImageNodeColors; }
     const QStringList &customImagesCollection() const { return m_customImagesCollection; }
 
+    // ---- installation of the bundle, the loader and the helper application ----
+    void verifyAudioPlugin();
+    void verifyHelperApp();
+    // The pause after installing the bundle (2 s, or $TINTORA_INSTALL_PAUSE_MS; -1 goes back to
+    // those) and how long a running helper may take to quit before it is ended by force (2 s);
+    // tests shorten both.
+    static void setInstallPausesForTesting(int pauseMilliseconds, int helperQuitMilliseconds);
+
+    // ---- permission checks and repair ----
+    bool CheckPermission();
+    // The start-up check and repair; may end the application. Always true.
+    bool CheckAndFixPermission();
+    // The folders the repair gives back to the user: the plug-in folder, then the live resource
+    // folders of the places present.
+    QStringList getLogicResourceFolder();
+    // The repair: a constant script, and its arguments (the owner, then the folders).
+    struct ShellCommand
+    {
+        QString script;
+        QStringList arguments;
+    };
+    std::optional<ShellCommand> getCommnadForFixPermission();
+    bool runShellCommandToFixPermission();
+    bool FixPermission();
+    // Runs a constant script with its arguments as $1...; failures only through the out-arguments.
+    bool runShellScript(const QString &script, const QStringList &arguments, QString *output,
+                        QString *errorDescription, int *errorCode, bool asAdmin, bool openTerminal);
+    bool resetAllSystemPermission();
+    bool isFullDiskAccessEnabled();
+    bool isAppManagementEnabled();
+    bool isAccessibiltyEnabled();
+    void ShowAppManagementSystemPref();
+    void ShowFullDiskAccessSystemPref();
+    void ShowAccessibilitySystemPref();
+
     // ---- the host's combined asset dictionary ----
     std::optional<PlistDict> GetAssetDictionary();
     std::optional<PlistDict> GetBackupAssetDictionary();

@@ -1,0 +1,300 @@
+// Installing what the application carries: the in-host bundle, the loader (hosts from 12.0.1) and
+// the helper application, and removing copies of the bundle the current host would not load.
+#include "common/hostversion.h"
+#include "common/versioncompare.h"
+#include "corelogging.h"
+#include "foundation/atomicfile.h"
+#include "foundation/bundle.h"
+#include "foundation/filecopy.h"
+#include "foundation/standardpaths.h"
+#include "system/systemversion.h"
+#include "utility.h"
+#include "workspace/runningapps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kHelperIdentifier[] = "veltrosa.helper.Tintora-Helper";
+constexpr char kHelperAppName[] = "Tintora Helper.app";
+constexpr char kBundleName[] = "TintoraHelper.bundle";
+constexpr char kLoaderName[] = "libbrevamod.so";
+
+// -1: not set in code; then $TINTORA_INSTALL_PAUSE_MS, else 2 s.
+std::atomic<int> g_pauseMilliseconds{-1};
+std::atomic<int> g_helperQuitMilliseconds{2000};
+
+QString join(const QString &folder, const QString &name)
+{
+    return folder + QLatin1Char('/') + name;
+}
+
+bool existsOrIsLink(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool removeItem(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        return QDir(path).removeRecursively();
+    return QFile::remove(path);
+}
+
+// Installed files are written by their owner only: what the host loads must not be changeable by
+// others.
+bool setInstalledMode(const QByteArray &path, mode_t mode)
+{
+    return ::chmod(path.constData(), (mode & 07777) & ~mode_t(022)) == 0;
+}
+
+bool copyTreeInto(const QString &from, const QString &to);
+
+bool copyEntry(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    struct stat st
+    {
+    };
+    if (::lstat(source.constData(), &st) != 0)
+        return false;
+    if (S_ISLNK(st.st_mode)) {
+        const QString target = QFile::symLinkTarget(from);
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(source.constData(), buffer, sizeof buffer - 1);
+        if (n < 0 || target.isEmpty())
+            return false;
+        buffer[n] = '\0';
+        return ::symlink(buffer, QFile::encodeName(to).constData()) == 0;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        if (::mkdir(QFile::encodeName(to).constData(), 0700) != 0)
+            return false;
+        const bool ok = copyTreeInto(from, to);
+        return setInstalledMode(QFile::encodeName(to), st.st_mode) && ok;
+    }
+    if (!S_ISREG(st.st_mode))
+        return false;
+    return filecopy::copyIntoUnpublishedFolder(from, to) &&
+           setInstalledMode(QFile::encodeName(to), st.st_mode);
+}
+
+bool copyTreeInto(const QString &from, const QString &to)
+{
+    const QStringList names = QDir(from).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names) {
+        if (!copyEntry(join(from, name), join(to, name))) {
+            qCWarning(lcCore) << "cannot copy" << join(from, name);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Copies a bundle folder or a file to a hidden sibling of the target and renames it into place,
+// exchanging it with an existing target, so the target is never seen half-copied: a failed copy
+// leaves what was there whole.
+bool installCopy(const QString &from, const QString &to)
+{
+    const QFileInfo source(from);
+    if (!source.exists()) {
+        qCWarning(lcCore) << "nothing shipped at" << from;
+        return false;
+    }
+    QByteArray staging = atomicfile::temporaryTemplate(to);
+    if (!::mkdtemp(staging.data())) {
+        qCWarning(lcCore) << "cannot make a staging folder beside" << to << std::strerror(errno);
+        return false;
+    }
+    const QString stagingPath = QFile::decodeName(staging);
+    bool ok = false;
+    QString staged = stagingPath;
+    if (source.isDir()) {
+        ok = copyTreeInto(from, stagingPath);
+        struct stat st
+        {
+        };
+        ok = ok && ::stat(QFile::encodeName(from).constData(), &st) == 0 &&
+             setInstalledMode(staging, st.st_mode);
+    } else {
+        staged = join(stagingPath, source.fileName());
+        ok = copyEntry(from, staged);
+    }
+    if (ok) {
+        const QByteArray stagedPath = QFile::encodeName(staged);
+        const QByteArray target = QFile::encodeName(to);
+        if (existsOrIsLink(to))
+            ok = ::renameat2(AT_FDCWD, stagedPath.constData(), AT_FDCWD, target.constData(),
+                             RENAME_EXCHANGE) == 0;
+        else
+            ok = ::renameat2(AT_FDCWD, stagedPath.constData(), AT_FDCWD, target.constData(),
+                             RENAME_NOREPLACE) == 0;
+        if (!ok)
+            qCWarning(lcCore) << "cannot put" << to << "in place:" << std::strerror(errno);
+    }
+    // After an exchange the old copy lies at the staged name; it goes with the staging folder.
+    if (staged != stagingPath && existsOrIsLink(staged))
+        removeItem(staged);
+    removeItem(stagingPath);
+    return ok;
+}
+
+QString shortVersionOf(const QString &bundlePath)
+{
+    const std::optional<Bundle> bundle = Bundle::fromPath(bundlePath);
+    return bundle ? bundle->shortVersion() : QString();
+}
+
+void pauseAfterInstall()
+{
+    int ms = g_pauseMilliseconds.load();
+    if (ms < 0) {
+        bool ok = false;
+        ms = qEnvironmentVariableIntValue("TINTORA_INSTALL_PAUSE_MS", &ok);
+        if (!ok || ms < 0)
+            ms = 2000;
+    }
+    if (ms > 0)
+        QThread::msleep(ms);
+}
+
+// Folders Tintora made for the loader and the bundle end 0755: the loader refuses a bundle below a
+// folder others may write, and start-up may have made "Tintora" with the umask's mode.
+void settleInstallFolderModes()
+{
+    const QString support = standardpaths::applicationSupport();
+    for (const char *sub : {"Tintora", "Tintora/Helper", "Tintora/Helper/V1"}) {
+        const QByteArray path = QFile::encodeName(join(support, QLatin1String(sub)));
+        struct stat st
+        {
+        };
+        if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        if ((st.st_mode & 07777) != 0755 && ::chmod(path.constData(), 0755) != 0)
+            qCWarning(lcCore) << "cannot set the mode of" << path << std::strerror(errno);
+    }
+}
+
+std::vector<workspace::RunningApplication> runningHelpers()
+{
+    return workspace::runningApplicationsWithBundleIdentifier(QLatin1String(kHelperIdentifier));
+}
+
+} // namespace
+
+void Utility::setInstallPausesForTesting(int pauseMilliseconds, int helperQuitMilliseconds)
+{
+    g_pauseMilliseconds = pauseMilliseconds;
+    g_helperQuitMilliseconds = helperQuitMilliseconds;
+}
+
+void Utility::verifyAudioPlugin()
+{
+    const QString host = logicProApplicationPath();
+    const int code = getLogicProversion();
+
+    // 1. The in-host copy this host release does not load.
+    const QString unused =
+        (code == hostversion::k11_1_0 || code == hostversion::k12_0_0)
+            ? join(host, QStringLiteral("Contents/PlugIns/TintoraHelper.bundle"))
+            : join(host, QStringLiteral("Contents/PlugIns/MIDI Device Plug-ins/TintoraHelper.bundle"));
+    if (existsOrIsLink(unused)) {
+        removeItem(unused);
+        if (existsOrIsLink(unused))
+            showAlert(
+                QStringLiteral("Permissions Issue"), QStringLiteral("Ok"), QString(),
+                QStringLiteral("Attention! Unable to delete the old helper from Logic Pro/%1").arg(unused));
+    }
+    // 2. The old component install.
+    const QString component =
+        join(standardpaths::audioComponents(), QStringLiteral("TintoraHelper.component"));
+    if (existsOrIsLink(component))
+        removeItem(component);
+
+    // 3. Targets and sources.
+    const QString bundleTarget = getPluginHelperPath();
+    const std::optional<QString> loaderTarget = getMixerHelperDylibPath();
+    settleInstallFolderModes();
+    const Bundle &app = Bundle::main();
+    const QString shippedBundle = join(app.resourcePath(), QLatin1String(kBundleName));
+    const QString shippedLoader = join(app.privateFrameworksPath(), QLatin1String(kLoaderName));
+
+    // 4, 5. The bundle, when missing or older than the shipped one.
+    bool replaced = false;
+    if (existsOrIsLink(bundleTarget)) {
+        if (CompareToVersion::isNewerThanVersion(shortVersionOf(shippedBundle),
+                                                 shortVersionOf(bundleTarget))) {
+            if (!installCopy(shippedBundle, bundleTarget))
+                qCWarning(lcCore) << "the bundle could not be updated at" << bundleTarget;
+            pauseAfterInstall();
+            replaced = true;
+        }
+    } else {
+        if (!installCopy(shippedBundle, bundleTarget))
+            qCWarning(lcCore) << "the bundle could not be installed at" << bundleTarget;
+        pauseAfterInstall();
+        replaced = true;
+    }
+
+    // 6. The loader, when missing or when the bundle was replaced.
+    if (loaderTarget && (!existsOrIsLink(*loaderTarget) || replaced)) {
+        if (!installCopy(shippedLoader, *loaderTarget))
+            qCWarning(lcCore) << "the loader could not be installed at" << *loaderTarget;
+    }
+
+    // 7.
+    verifyHelperApp();
+}
+
+void Utility::verifyHelperApp()
+{
+    if (!systeminfo::isAtLeast(QStringLiteral("10.15")))
+        return;
+    const QString installed = join(standardpaths::applications(), QLatin1String(kHelperAppName));
+    const QString shipped = join(Bundle::main().resourcePath(), QLatin1String(kHelperAppName));
+
+    bool installNeeded = true;
+    if (existsOrIsLink(installed))
+        installNeeded =
+            CompareToVersion::isNewerThanVersion(shortVersionOf(shipped), shortVersionOf(installed));
+
+    if (installNeeded) {
+        for (const workspace::RunningApplication &helper : runningHelpers()) {
+            if (!workspace::terminate(helper, g_helperQuitMilliseconds.load()) &&
+                !workspace::forceTerminate(helper, g_helperQuitMilliseconds.load()))
+                qCWarning(lcCore) << "the running helper" << helper.pid << "did not end";
+        }
+        const QString text =
+            getLogicProversion() >= hostversion::k12_0_1
+                ? QStringLiteral(
+                      "Logic %1 requires the Tintora Helper. This will install a status bar menu app.\n\n "
+                      "To ensure mixer area colors work correctly, please launch Logic Pro from the Helper "
+                      "in status bar menu.")
+                      .arg(getLogicProVersionStr())
+                : QStringLiteral("Install a status bar helper menu app.\n\n To access Region Grid lines");
+        showAlert(QStringLiteral("Logic Pro requirements"), QStringLiteral("Install Helper"), QString(),
+                  text);
+        // Staged and renamed into place: an older copy stays whole until the new one is complete.
+        if (!installCopy(shipped, installed))
+            qCWarning(lcCore).noquote() << "Copy failed:" << shipped << "to" << installed;
+    }
+
+    if (runningHelpers().empty() && !workspace::openApplication(installed))
+        qCWarning(lcCore) << "the helper application could not be opened at" << installed;
+}

@@ -1,0 +1,237 @@
+// Checking that the application can write into the host, repairing ownership and modes, and the
+// system privacy permissions the permission window asks about.
+#include "common/hostparts.h"
+#include "corelogging.h"
+#include "editorbridge.h"
+#include "foundation/bundle.h"
+#include "foundation/plistio.h"
+#include "foundation/termination.h"
+#include "modal/modalui.h"
+#include "privacy/privacydatabase.h"
+#include "shell/shellrunner.h"
+#include "system/systemversion.h"
+#include "utility.h"
+#include "workspace/urlopener.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kProbeName[] = "veltrosadummy.plist";
+
+// $1 is the owner, the folders follow. Constant: no path or name ever becomes part of the code.
+// A listed folder that is a symbolic link is skipped, tested right before acting on it, since
+// chmod -R follows a link given as its argument; links met inside a folder are left alone by both
+// commands.
+constexpr char kRepairScript[] = "owner=\"$1\"; shift; status=0\n"
+                                 "for folder in \"$@\"; do\n"
+                                 "  if [ -L \"$folder\" ]; then\n"
+                                 "    printf 'skipped symbolic link: %s\\n' \"$folder\" >&2; continue\n"
+                                 "  fi\n"
+                                 "  chown -R -- \"$owner\" \"$folder\" || status=1\n"
+                                 "  chmod -R 0775 -- \"$folder\" || status=1\n"
+                                 "done\n"
+                                 "exit $status\n";
+
+constexpr char kAppManagementPane[] =
+    "x-apple.systempreferences:com.apple.preference.security?Privacy_AppBundles";
+constexpr char kFullDiskAccessPane[] =
+    "x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles";
+constexpr char kAccessibilityPane[] =
+    "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
+
+QString plugInsFolder(const QString &host)
+{
+    return host + QStringLiteral("/Contents/PlugIns");
+}
+
+bool isWritable(const QString &path)
+{
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+// Removes a leftover probe, writes a fresh one and removes it again; true when it could be written.
+bool probe(const QString &folder)
+{
+    const QString path = folder + QLatin1Char('/') + QLatin1String(kProbeName);
+    QFile::remove(path);
+    const bool written = plist::writeFile(
+        path, PlistValue(PlistDict{{QStringLiteral("test"), PlistValue(QStringLiteral("Hi"))}}));
+    QFile::remove(path);
+    return written;
+}
+
+// The user the application runs for. Under pkexec USER names root, so the name comes from the
+// process's own user id.
+QString applicationUserName()
+{
+    if (const passwd *entry = ::getpwuid(::getuid()); entry && entry->pw_name)
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QString::number(::getuid());
+}
+
+bool firstValueGrants(const QStringList &values)
+{
+    return !values.isEmpty() && values.first() == QLatin1String("2");
+}
+
+} // namespace
+
+bool Utility::CheckPermission()
+{
+    const std::shared_ptr<const Tables> t = tables();
+    const int code = getLogicProversion();
+    bool ok = true;
+    for (const hostparts::Part &part : hostparts::kParts) {
+        const int index = part.index;
+        if (index == hostparts::kPluginHelper || !isFrameworkValidForLPVersion(index, code))
+            continue;
+        if (index >= t->logicProFrameworkPaths.size() || index >= t->logicFrameworkAssetPlistPaths.size()) {
+            ok = false;
+            break;
+        }
+        const QString assetList = t->logicFrameworkAssetPlistPaths[index];
+        const bool assetListWritable = !QFileInfo::exists(assetList) || isWritable(assetList);
+        // The probe is always tried, so a leftover one is always removed.
+        const bool probeWritten = probe(t->logicProFrameworkPaths[index]);
+        if (!assetListWritable || !probeWritten) {
+            qCWarning(lcCore) << "cannot write into" << t->logicProFrameworkPaths[index];
+            ok = false;
+            break;
+        }
+    }
+    // The plug-in folder is probed even when a framework failed.
+    if (code >= hostversion::kOldestSupportedCode && !probe(plugInsFolder(logicProApplicationPath()))) {
+        qCWarning(lcCore) << "cannot write into the host's plug-in folder";
+        ok = false;
+    }
+    return ok;
+}
+
+QStringList Utility::getLogicResourceFolder()
+{
+    const std::shared_ptr<const Tables> t = tables();
+    const int code = getLogicProversion();
+    QStringList folders{plugInsFolder(logicProApplicationPath())};
+    for (const hostparts::Part &part : hostparts::kParts) {
+        const int index = part.index;
+        if (index == hostparts::kPluginHelper || !isFrameworkValidForLPVersion(index, code) ||
+            index >= t->logicProFrameworkPaths.size())
+            continue;
+        folders.append(t->logicProFrameworkPaths[index]);
+    }
+    return folders;
+}
+
+std::optional<Utility::ShellCommand> Utility::getCommnadForFixPermission()
+{
+    const QStringList folders = getLogicResourceFolder();
+    if (folders.isEmpty())
+        return std::nullopt;
+    return ShellCommand{QString::fromLatin1(kRepairScript), QStringList{applicationUserName()} + folders};
+}
+
+bool Utility::runShellCommandToFixPermission()
+{
+    const std::optional<ShellCommand> command = getCommnadForFixPermission();
+    if (!command)
+        return false;
+    return shell::run(command->script, command->arguments).ok;
+}
+
+bool Utility::FixPermission()
+{
+    const std::optional<ShellCommand> command = getCommnadForFixPermission();
+    if (!command)
+        return false;
+    QString errorDescription;
+    int errorCode = 0;
+    const bool ok = runShellScript(command->script, command->arguments, nullptr, &errorDescription,
+                                   &errorCode, true, false);
+    if (errorCode == shell::kUserCanceled)
+        application::terminate(0);
+    if (!ok)
+        qCWarning(lcCore).noquote() << "Error in changing permissions :" << errorDescription;
+    return ok;
+}
+
+bool Utility::CheckAndFixPermission()
+{
+    if (CheckPermission())
+        return true;
+    (void)runShellCommandToFixPermission(); // the check decides
+    if (CheckPermission())
+        return true;
+    if (systeminfo::isAtLeast(QStringLiteral("13"))) {
+        // The permission window works on its own; start-up goes on meanwhile.
+        if (EditorBridge *bridge = EditorBridge::shared())
+            bridge->showPermissionIssueAlert();
+        else
+            qCWarning(lcCore) << "no write permission in the host and no permission window to show";
+        return true;
+    }
+    const int answer = showAlert(
+        QStringLiteral("Permissions Issue"), QStringLiteral("Authorize"), QStringLiteral("Cancel"),
+        QStringLiteral("Attention! It seems you don't have write permission.\r\nPlease authorize Tintora."));
+    if (answer == modal::kFirstButton && FixPermission())
+        return true;
+    application::terminate(0);
+}
+
+bool Utility::runShellScript(const QString &script, const QStringList &arguments, QString *output,
+                             QString *errorDescription, int *errorCode, bool asAdmin, bool openTerminal)
+{
+    const shell::Result result =
+        shell::run(script, arguments, {.asAdmin = asAdmin, .inTerminal = openTerminal});
+    if (output)
+        *output = result.output;
+    if (!result.ok) {
+        if (errorDescription)
+            *errorDescription = result.errorDescription;
+        if (errorCode)
+            *errorCode = result.errorCode;
+    }
+    return result.ok;
+}
+
+bool Utility::resetAllSystemPermission()
+{
+    return privacy::resetAll(Bundle::main().identifier());
+}
+
+bool Utility::isFullDiskAccessEnabled()
+{
+    return privacy::isDatabaseReadable();
+}
+
+bool Utility::isAppManagementEnabled()
+{
+    if (!isFullDiskAccessEnabled())
+        return false;
+    return firstValueGrants(
+        privacy::authValues(QLatin1String(privacy::kAppBundlesService), Bundle::main().identifier()));
+}
+
+bool Utility::isAccessibiltyEnabled()
+{
+    return firstValueGrants(
+        privacy::authValues(QLatin1String(privacy::kAccessibilityService), Bundle::main().identifier()));
+}
+
+void Utility::ShowAppManagementSystemPref()
+{
+    workspace::openURL(QLatin1String(kAppManagementPane));
+}
+
+void Utility::ShowFullDiskAccessSystemPref()
+{
+    workspace::openURL(QLatin1String(kFullDiskAccessPane));
+}
+
+void Utility::ShowAccessibilitySystemPref()
+{
+    workspace::openURL(QLatin1String(kAccessibilityPane));
+}

@@ -1,0 +1,173 @@
+#include "runningapps.h"
+
+#include "foundation/bundle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace workspace {
+
+namespace {
+
+const QString kDeletedSuffix = QStringLiteral(" (deleted)");
+
+QString procPath(pid_t pid, const char *entry)
+{
+    return QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(entry));
+}
+
+// The executable of a process, or empty when it cannot be read (another user's, ended, zombie).
+QString executableOf(pid_t pid)
+{
+    QString target = QFile::symLinkTarget(procPath(pid, "exe"));
+    if (target.endsWith(kDeletedSuffix))
+        target.chop(kDeletedSuffix.size());
+    return target;
+}
+
+bool ownedByThisUser(pid_t pid)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(QStringLiteral("/proc/%1").arg(pid)).constData(), &st) != 0)
+        return false;
+    return st.st_uid == ::geteuid();
+}
+
+bool isZombie(pid_t pid)
+{
+    QFile stat(procPath(pid, "stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    // "pid (comm) S ...": the comm may hold spaces and parentheses, the state follows the last ')'.
+    const int close = line.lastIndexOf(')');
+    if (close < 0 || close + 2 >= line.size())
+        return true;
+    const char state = line.at(close + 2);
+    return state == 'Z' || state == 'X';
+}
+
+bool signalIfSame(const RunningApplication &application, int signal)
+{
+    if (application.pid <= 0 || !isRunning(application) || !ownedByThisUser(application.pid))
+        return false;
+    return ::kill(application.pid, signal) == 0;
+}
+
+bool waitForEnd(const RunningApplication &application, int graceMilliseconds)
+{
+    constexpr int kStepMilliseconds = 10;
+    for (int waited = 0; isRunning(application); waited += kStepMilliseconds) {
+        if (waited >= graceMilliseconds)
+            return false;
+        QThread::msleep(kStepMilliseconds);
+    }
+    return true;
+}
+
+} // namespace
+
+QString enclosingBundlePath(const QString &executablePath)
+{
+    // ".../Name.app/Contents/MacOS/exe": the bundle is three levels up and must end in ".app".
+    const QStringList parts = QDir::cleanPath(executablePath).split(QLatin1Char('/'));
+    const qsizetype n = parts.size();
+    if (n < 5 || parts[n - 2] != QLatin1String("MacOS") || parts[n - 3] != QLatin1String("Contents") ||
+        !parts[n - 4].endsWith(QLatin1String(".app")) || parts[n - 4] == QLatin1String(".app"))
+        return {};
+    return parts.mid(0, n - 3).join(QLatin1Char('/'));
+}
+
+std::vector<RunningApplication> runningApplicationsWithBundleIdentifier(const QString &bundleIdentifier)
+{
+    std::vector<RunningApplication> found;
+    if (bundleIdentifier.isEmpty())
+        return found;
+    // Tests running side by side each see only the applications started from their own folder.
+    QString scope = qEnvironmentVariable("TINTORA_PROCESS_SCOPE");
+    if (!scope.isEmpty() && !scope.endsWith(QLatin1Char('/')))
+        scope += QLatin1Char('/');
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool isNumber = false;
+        const pid_t pid = entry.toInt(&isNumber);
+        if (!isNumber || pid <= 0 || !ownedByThisUser(pid))
+            continue;
+        const QString executable = executableOf(pid);
+        if (executable.isEmpty())
+            continue;
+        if (!scope.isEmpty() && !executable.startsWith(scope))
+            continue;
+        const QString bundlePath = enclosingBundlePath(executable);
+        if (bundlePath.isEmpty())
+            continue;
+        const std::optional<Bundle> bundle = Bundle::fromPath(bundlePath);
+        if (!bundle || bundle->identifier() != bundleIdentifier)
+            continue;
+        if (isZombie(pid))
+            continue;
+        found.push_back({pid, executable, bundlePath, bundleIdentifier});
+    }
+    return found;
+}
+
+bool isRunning(const RunningApplication &application)
+{
+    if (application.pid <= 0)
+        return false;
+    return executableOf(application.pid) == application.executablePath && !isZombie(application.pid);
+}
+
+bool terminate(const RunningApplication &application, int graceMilliseconds)
+{
+    if (!isRunning(application))
+        return true;
+    signalIfSame(application, SIGTERM);
+    return waitForEnd(application, graceMilliseconds);
+}
+
+bool forceTerminate(const RunningApplication &application, int graceMilliseconds)
+{
+    if (!isRunning(application))
+        return true;
+    signalIfSame(application, SIGKILL);
+    return waitForEnd(application, graceMilliseconds);
+}
+
+std::optional<pid_t> openApplication(const QString &bundlePath, const QStringList &arguments,
+                                     const QStringList &extraEnvironment)
+{
+    const std::optional<Bundle> bundle = Bundle::fromPath(bundlePath);
+    if (!bundle)
+        return std::nullopt;
+    const QString executable = bundle->executablePath();
+    if (executable.isEmpty() || !QFileInfo(executable).isExecutable())
+        return std::nullopt;
+    QProcess process;
+    process.setProgram(executable);
+    process.setArguments(arguments);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &entry : extraEnvironment) {
+        const qsizetype equals = entry.indexOf(QLatin1Char('='));
+        if (equals <= 0)
+            continue;
+        environment.insert(entry.left(equals), entry.mid(equals + 1));
+    }
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    qint64 pid = 0;
+    if (!process.startDetached(&pid))
+        return std::nullopt;
+    return static_cast<pid_t>(pid);
+}
+
+} // namespace workspace
