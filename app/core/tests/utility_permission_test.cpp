@@ -38,7 +38,6 @@ protected:
         systeminfo::setSystemVersion({});
         shell::setPkexecProgram({});
         shell::setNeedsElevationForTesting(-1);
-        EditorBridge::setShared(nullptr);
         Utility::sharedInstance().resetForTesting();
     }
     Utility &u = Utility::sharedInstance();
@@ -274,7 +273,7 @@ TEST_F(Permissions, startUpRepairBySystemAndAnswer)
             LoggingModal modal(log, c.answer);
             modal::install(&modal);
             LoggingBridge bridge(modal);
-            EditorBridge::setShared(&bridge);
+            const EditorBridge::Registration registration(bridge);
             const bool answer = u.CheckAndFixPermission();
             return answer ? kReturned : 1;
         });
