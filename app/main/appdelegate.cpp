@@ -1,5 +1,6 @@
 #include "appdelegate.h"
 
+#include "colorpanel/colorpanel.h"
 #include "foundation/bundle.h"
 #include "foundation/dispatch.h"
 #include "foundation/termination.h"
@@ -145,6 +146,7 @@ void AppDelegate::writeDemoTheme()
 void AppDelegate::newDocument()
 {
     m_bridge.openPreviewWindowControllerWithFirstTimeLaunch(m_launchedFirstTime);
+    colorpanel::closeAfterCurrentEvent();
 }
 
 void AppDelegate::showAboutPanel()

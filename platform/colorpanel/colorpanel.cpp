@@ -1,5 +1,7 @@
 #include "colorpanel.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <atomic>
 
 namespace colorpanel {
@@ -22,6 +24,17 @@ void attachColorList(const QString &listName, const std::vector<Swatch> &swatche
 {
     if (ColorPanel *panel = instance())
         panel->attachColorList(listName, swatches);
+}
+
+void closeAfterCurrentEvent()
+{
+    if (!instance() || !QCoreApplication::instance())
+        return;
+    // Looked up again when the timer fires: the panel may have been replaced meanwhile.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        if (ColorPanel *panel = instance())
+            panel->close();
+    });
 }
 
 } // namespace colorpanel

@@ -19,6 +19,8 @@ class ColorPanel
 public:
     virtual ~ColorPanel() = default;
     virtual void attachColorList(const QString &listName, const std::vector<Swatch> &swatches) = 0;
+    // Hides the panel when it is shown.
+    virtual void close() {}
 };
 
 // The installed implementation; not owned. Null until one is installed.
@@ -27,5 +29,8 @@ void install(ColorPanel *panel);
 
 // Through the installed implementation; without one nothing is shown and nothing happens.
 void attachColorList(const QString &listName, const std::vector<Swatch> &swatches);
+// Closes the installed panel once the event being handled is done (a new editor window takes the
+// panel's place then), not in the middle of it.
+void closeAfterCurrentEvent();
 
 } // namespace colorpanel

@@ -1,4 +1,5 @@
 #include "appdelegate.h"
+#include "colorpanel/colorpanel.h"
 #include "foundation/bundle.h"
 #include "foundation/dispatch.h"
 #include "foundation/standardpaths.h"
@@ -415,6 +416,34 @@ TEST(Launch, secondNewDocumentClosesTheFirstWindowAndSelectsNothing)
     launchUntilEditorShown(delegate, events);
     delegate.newDocument();
     EXPECT_EQ(events.all(), (QStringList{"editor 1 show", "editor 1 close", "editor 2 show"}));
+}
+
+// A new editor window closes the shared colour panel, once the event that opened the window is done.
+TEST(Launch, newDocumentClosesTheColourPanelAfterTheCurrentEvent)
+{
+    struct Panel final : colorpanel::ColorPanel
+    {
+        void attachColorList(const QString &, const std::vector<colorpanel::Swatch> &) override {}
+        void close() override { ++closes; }
+        int closes = 0;
+    } panel;
+    installHost();
+    defaults().setObject("kLastSelectedTheme", PlistValue("Night"));
+    defaults().setObject("restoreThemeVersion", PlistValue(1));
+    Events events;
+    LaunchServices services = recordingServices(events);
+    services.createBackup = [] {
+        return true;
+    };
+    AppDelegate delegate(services);
+    launchUntilEditorShown(delegate, events);
+    colorpanel::install(&panel);
+    QCoreApplication::processEvents();
+    panel.closes = 0;
+    delegate.newDocument();
+    EXPECT_EQ(panel.closes, 0);
+    EXPECT_TRUE(runUntil([&] { return panel.closes == 1; }));
+    colorpanel::install(nullptr);
 }
 
 TEST(Launch, secondNewDocumentOfAFirstLaunchSelectsTheDemoThemeAgain)
