@@ -215,3 +215,40 @@ TEST_F(PluginGroups, withoutATemplateNoSetNoImageAndNoImageEntries)
                                                                                  PlistValue("sRGBColor:{1,1,1,100}")}})}}));
     }
 }
+
+// From code 17 a styled group recolours its style image's two marker colours to its on and off
+// colours (green where it sets none) and leaves the symbols as the theme has them.
+TEST_F(PluginGroups, aStyledGroupRecoloursTheStyleMarkersToItsOnAndOffColours)
+{
+    Utility &u = startHost("12.0.1");
+    const QString source = *u.GetBackupImagePathForName("MAMixer:mixer_insert_audio_brackets.tif");
+    QFile sourceFile(source);
+    ASSERT_TRUE(sourceFile.open(QIODevice::ReadOnly));
+    const QImage marked = imagefile::decode(sourceFile.readAll())->frames.front().image.convertToFormat(QImage::Format_ARGB32);
+    QList<QPoint> on, off;
+    for (int y = 0; y < marked.height(); ++y)
+        for (int x = 0; x < marked.width(); ++x) {
+            const QRgb p = marked.pixel(x, y);
+            if (qAlpha(p) == 255 && qGreen(p) == 255 && qBlue(p) == 127 && qRed(p) == 103)
+                on << QPoint(x, y);
+            if (qAlpha(p) == 255 && qGreen(p) == 255 && qBlue(p) == 127 && qRed(p) == 102)
+                off << QPoint(x, y);
+        }
+    ASSERT_FALSE(on.isEmpty());
+    ASSERT_FALSE(off.isEmpty());
+
+    const PluginGroup::Colors onlyOn{.onColor = "sRGBColor:{200,30,30,100}"};
+    apply({group({"0xA:0x1:0xM"}, 1, onlyOn)});
+    QFile written(imageFolder() + "/mixer_insert_audio_1.tif");
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QImage out = imagefile::decode(written.readAll())->frames.front().image.convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(out.size(), marked.size());
+    for (const QPoint &p : on) {
+        const QRgb c = out.pixel(p);
+        EXPECT_TRUE(qRed(c) > 150 && qGreen(c) < 80 && qBlue(c) < 80) << p.x() << "," << p.y() << " " << std::hex << c;
+    }
+    for (const QPoint &p : off) {
+        const QRgb c = out.pixel(p);
+        EXPECT_TRUE(qGreen(c) > 200 && qRed(c) < 60 && qBlue(c) < 60) << p.x() << "," << p.y() << " " << std::hex << c;
+    }
+}
