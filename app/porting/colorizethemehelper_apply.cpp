@@ -144,16 +144,21 @@ void ColorizeThemeHelper::fixImageNodes(ImageNodeMap &imageNodes)
     // From 10.7.8 on the host draws the swap-locators glyph itself.
     if (Utility::sharedInstance().getLogicProversion() >= hostversion::k10_7_8)
         return;
-    const VTNodeList *forward = findImageNodes(imageNodes, QStringLiteral("transport_button_glyph_forward.tif"));
+    const VTNodeList *forward =
+        findImageNodes(imageNodes, QStringLiteral("transport_button_glyph_forward.tif"));
     if (!forward || forward->empty() || !forward->front())
         return;
     const VTNodeList nodes = *forward;
     VTNodeData &first = *nodes.front();
     PlistDict collection = first.imageCollection().value_or(PlistDict());
-    collection.insert(QStringLiteral("transport_button_glyph_swaplocs.tif"), PlistValue("sRGBColor:{255,255,255,100}"));
-    collection.insert(QStringLiteral("transport_button_glyph_swaplocs@2x.tif"), PlistValue("sRGBColor:{255,255,255,100}"));
-    collection.insert(QStringLiteral("LOGIC10_7:transport_button_glyph_swaplocs.tif"), PlistValue("sRGBColor:{76,76,76,100}"));
-    collection.insert(QStringLiteral("LOGIC10_7:transport_button_glyph_swaplocs@2x.tif"), PlistValue("sRGBColor:{76,76,76,100}"));
+    collection.insert(QStringLiteral("transport_button_glyph_swaplocs.tif"),
+                      PlistValue("sRGBColor:{255,255,255,100}"));
+    collection.insert(QStringLiteral("transport_button_glyph_swaplocs@2x.tif"),
+                      PlistValue("sRGBColor:{255,255,255,100}"));
+    collection.insert(QStringLiteral("LOGIC10_7:transport_button_glyph_swaplocs.tif"),
+                      PlistValue("sRGBColor:{76,76,76,100}"));
+    collection.insert(QStringLiteral("LOGIC10_7:transport_button_glyph_swaplocs@2x.tif"),
+                      PlistValue("sRGBColor:{76,76,76,100}"));
     first.setImageCollection(collection);
     imageNodesFor(imageNodes, QStringLiteral("transport_button_glyph_swaplocs.tif")) = nodes;
     imageNodesFor(imageNodes, QStringLiteral("transport_button_glyph_swaplocs@2x.tif")) = nodes;
@@ -170,8 +175,8 @@ void ColorizeThemeHelper::updateImages(const ImageNodeMap &imageNodes, const NST
         if (const NSTreeNode::Ptr tree = NSTreeNodeUtility::unflattenTree(*data)) {
             NSTreeNodeUtility::reloadColorForTheme(tree.get(), backupDictionary);
             PlistDict collection;
-            NSTreeNodeUtility::GetCollectionOfColorAndKeyPath(collection, NSTreeNodeUtility::flattenTree(tree.get(), true),
-                                                              nullptr);
+            NSTreeNodeUtility::GetCollectionOfColorAndKeyPath(
+                collection, NSTreeNodeUtility::flattenTree(tree.get(), true), nullptr);
             reference = collection;
         }
     }
@@ -182,7 +187,8 @@ void ColorizeThemeHelper::updateImages(const ImageNodeMap &imageNodes, const NST
         const std::optional<QString> live = u.GetResourceImagePathForName(name);
         // A framework part the host lacks gives no paths: that image is skipped.
         if (backup && live)
-            updateImage(name, nodes, reference, *live, *backup, svgKeyPaths, rootTreeNode, backupDictionary, false);
+            updateImage(name, nodes, reference, *live, *backup, svgKeyPaths, rootTreeNode, backupDictionary,
+                        false);
     };
     if (g_serialImages) {
         for (const auto &[name, nodes] : imageNodes)

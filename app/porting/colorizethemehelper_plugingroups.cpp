@@ -17,8 +17,8 @@
 
 namespace {
 
-const QLatin1String kInsertButton(
-    "AssetSets:Windows:Mixer:channel strip Components:Audio FX:audio Insert Button:audio Insert Button Elements:");
+const QLatin1String kInsertButton("AssetSets:Windows:Mixer:channel strip Components:Audio FX:audio Insert "
+                                  "Button:audio Insert Button Elements:");
 const QLatin1String kGroupSetPrefix("AudioPlugIn_");
 const QLatin1String kSelf("#SELF");
 
@@ -42,7 +42,8 @@ Part partOf(const VTNodeData &node)
 // Only the sets an apply adds: "AudioPlugIn_" and the group number.
 bool isGroupSetName(const QString &name)
 {
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("AudioPlugIn_[0-9]+")));
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("AudioPlugIn_[0-9]+")));
     return pattern.match(name).hasMatch();
 }
 
@@ -66,7 +67,8 @@ void removePreviousGroups(const QString &folder, PlistDict *buttons)
     if (!folder.isEmpty() && QFileInfo::exists(folder)) {
         QDir dir(folder);
         if (!dir.isReadable())
-            qCWarning(lcPorting).noquote() << QStringLiteral("Failed to list folder %1 — %2").arg(folder, "not readable");
+            qCWarning(lcPorting).noquote()
+                << QStringLiteral("Failed to list folder %1 — %2").arg(folder, "not readable");
         const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
         for (const QString &name : names) {
             if (!hostfiles::isPluginGroupImageName(name))
@@ -153,11 +155,12 @@ void ColorizeThemeHelper::updatePluginGroups(const ImageNodeMap &imageNodes, NST
     Utility &u = Utility::sharedInstance();
     const int code = u.getLogicProversion();
     PluginGroupList groups;
-    if (const NSTreeNode *node = NSTreeNodeUtility::treeNodeForKeyPath(rootTreeNode, QStringLiteral("Asset Sets:PluginGroups")))
+    if (const NSTreeNode *node =
+            NSTreeNodeUtility::treeNodeForKeyPath(rootTreeNode, QStringLiteral("Asset Sets:PluginGroups")))
         if (node->representedObject())
             groups = node->representedObject()->pluginGroups().value_or(PluginGroupList());
-    const std::optional<QString> folderPath =
-        u.GetResourceImagePathForName(code < hostversion::k10_7_0 ? QStringLiteral("MAGUI:") : QStringLiteral("MAMixer:"));
+    const std::optional<QString> folderPath = u.GetResourceImagePathForName(
+        code < hostversion::k10_7_0 ? QStringLiteral("MAGUI:") : QStringLiteral("MAMixer:"));
     const QString folder = folderPath ? QDir::cleanPath(*folderPath) : QString();
     PlistDict *buttons = buttonsIn(dictionary);
 
@@ -180,20 +183,23 @@ void ColorizeThemeHelper::updatePluginGroups(const ImageNodeMap &imageNodes, NST
         if (image.hasOnOff) {
             if (canMakeSets) {
                 PlistDict set = templ.toDict();
-                set.insert(kSelf, PlistValue(set.value(kSelf).toString() + QLatin1Char('_') + QString::number(i)));
+                set.insert(kSelf,
+                           PlistValue(set.value(kSelf).toString() + QLatin1Char('_') + QString::number(i)));
                 buttons->insert(setName, PlistValue(set));
                 const QString source = g->getSourceImageKey(code);
                 const QString name = QStringLiteral("mixer_insert_audio_%1").arg(i);
                 for (const char *suffix : {"", "@2x"}) {
                     const QString sourceImage = source + QLatin1String(suffix) + QLatin1String(".tif");
-                    const QString dest = folder + QLatin1Char('/') + name + QLatin1String(suffix) + QLatin1String(".tif");
+                    const QString dest =
+                        folder + QLatin1Char('/') + name + QLatin1String(suffix) + QLatin1String(".tif");
                     updateImage(sourceImage, image.nodes, std::nullopt, dest,
                                 u.GetBackupImagePathForName(sourceImage).value_or(QString()), svgKeyPaths,
                                 rootTreeNode, backupDictionary, true);
                 }
                 hasImage = true;
             } else {
-                qCWarning(lcPorting) << "no insert-button asset set to copy: plug-in group" << i << "gets no image";
+                qCWarning(lcPorting) << "no insert-button asset set to copy: plug-in group" << i
+                                     << "gets no image";
             }
         } else if (g->offTextColor().isEmpty() && g->onTextColor().isEmpty() && g->dimTextColor().isEmpty()) {
             continue;

@@ -36,8 +36,8 @@ QString treeText(const Walk &w, const char *keyPath)
 // the gradient tops are the folder strip colours.
 bool trackHeaderIsOpaque(const Walk &w)
 {
-    const PlistValue useTrackColor =
-        NSTreeNodeUtility::valueForKeyPath(QStringLiteral("AudioPlugin.useTrackColorAsArrangeStripBackground"), w.root);
+    const PlistValue useTrackColor = NSTreeNodeUtility::valueForKeyPath(
+        QStringLiteral("AudioPlugin.useTrackColorAsArrangeStripBackground"), w.root);
     const bool useTrackColorIsFalse = !useTrackColor.isNull() && !useTrackColor.toBool();
     return useTrackColorIsFalse &&
            treeText(w, "Colors.TrackHeader.GradientTop") ==
@@ -46,13 +46,15 @@ bool trackHeaderIsOpaque(const Walk &w)
                treeText(w, "AudioPlugin.arrangeFolderSelectedStripBackgroundColor");
 }
 
-void storeCatalogueColour(const Walk &w, const QString &keyPath, const PlistValue &value, bool trackHeaderRule)
+void storeCatalogueColour(const Walk &w, const QString &keyPath, const PlistValue &value,
+                          bool trackHeaderRule)
 {
     std::optional<Color> c = colourOf(w, value);
     if (!c)
         return; // an unresolvable colour is left out of the catalogues; the walk goes on
-    if (trackHeaderRule && (keyPath == QLatin1String("Asset_Car.Colors.TrackHeader.Background") ||
-                            keyPath == QLatin1String("Asset_Car.Colors.TrackHeader.SelectedBackground")) &&
+    if (trackHeaderRule &&
+        (keyPath == QLatin1String("Asset_Car.Colors.TrackHeader.Background") ||
+         keyPath == QLatin1String("Asset_Car.Colors.TrackHeader.SelectedBackground")) &&
         !trackHeaderIsOpaque(w))
         c->a = 0.01;
     w.collection.insert(keyPath, *c);
@@ -157,12 +159,13 @@ const VTNodeList *ColorizeThemeHelper::findImageNodes(const ImageNodeMap &imageN
 }
 
 void ColorizeThemeHelper::UpdateColors(const NSTreeNode *node, ImageNodeMap &imageNodes,
-                                       AssetCarColorCollection &assetCarColorCollection, PlistDict &dictionary,
-                                       const PlistDict &backupDictionary, NSTreeNode *rootTreeNode,
-                                       PlistDict &svgKeyPaths)
+                                       AssetCarColorCollection &assetCarColorCollection,
+                                       PlistDict &dictionary, const PlistDict &backupDictionary,
+                                       NSTreeNode *rootTreeNode, PlistDict &svgKeyPaths)
 {
     if (!node)
         return;
-    const Walk w{imageNodes, assetCarColorCollection, dictionary, backupDictionary, rootTreeNode, svgKeyPaths};
+    const Walk w{imageNodes, assetCarColorCollection, dictionary, backupDictionary, rootTreeNode,
+                 svgKeyPaths};
     walkNode(node, w);
 }

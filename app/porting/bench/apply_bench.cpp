@@ -59,9 +59,9 @@ void writeTheme()
         const PluginGroup::Colors colours{.onColor = "sRGBColor:{200,30,30,100}",
                                           .offColor = "sRGBColor:{30,30,200,100}",
                                           .onTextColor = "sRGBColor:{1,1,1,100}"};
-        groups->representedObject()->setPluginGroups(
-            PluginGroupList{PluginGroup::initWithId(QUuid::createUuid(), "One", colours, 0, {"0xA:0x1:0xM"}),
-                            PluginGroup::initWithId(QUuid::createUuid(), "Two", colours, 2, {"0xB:0x1:0xM"})});
+        groups->representedObject()->setPluginGroups(PluginGroupList{
+            PluginGroup::initWithId(QUuid::createUuid(), "One", colours, 0, {"0xA:0x1:0xM"}),
+            PluginGroup::initWithId(QUuid::createUuid(), "Two", colours, 2, {"0xB:0x1:0xM"})});
     }
     if (!NSTreeNodeUtility::sharedInstance().saveTheme(
             root.get(), Utility::sharedInstance().getThemeFolderPath() + "/Bench.qorvt", false))
@@ -83,7 +83,9 @@ std::map<QString, qint64> modificationTimes()
         QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            struct stat st{};
+            struct stat st
+            {
+            };
             if (::stat(QFile::encodeName(path).constData(), &st) == 0)
                 times[path] = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         }

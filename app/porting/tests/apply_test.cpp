@@ -59,10 +59,12 @@ TEST(ApplyTheme, aThemeIsWrittenIntoTheHostAndCompletesOnce)
     const auto after = snapshot();
     const QString assetList = u.logicFrameworkAssetPlistPaths()[core::kMAMixer];
     EXPECT_NE(before.at(assetList), after.at(assetList));
-    EXPECT_TRUE(readPlist(u.logicFrameworkAssetPlistPaths()[core::kPluginHelper]).contains("PluginGroupMapV2"));
+    EXPECT_TRUE(
+        readPlist(u.logicFrameworkAssetPlistPaths()[core::kPluginHelper]).contains("PluginGroupMapV2"));
     qsizetype changedImages = 0;
     for (const auto &[path, bytes] : after) {
-        if ((path.endsWith(".tif") || path.endsWith(".png")) && before.count(path) && before.at(path) != bytes)
+        if ((path.endsWith(".tif") || path.endsWith(".png")) && before.count(path) &&
+            before.at(path) != bytes)
             ++changedImages;
     }
     EXPECT_GT(changedImages, 10);
@@ -105,7 +107,8 @@ TEST(ApplyTheme, aSkinIsRestoredFirstAndATheme)
         UserDefaults::standard().setObject("kLastSelectedThemeType", PlistValue(type));
         writeFile(image, "left by a skin");
         int completions = 0;
-        EXPECT_TRUE(ColorizeThemeHelper::sharedInstance().ApplyTheme("Fixture.qorvt", [&] { ++completions; }));
+        EXPECT_TRUE(
+            ColorizeThemeHelper::sharedInstance().ApplyTheme("Fixture.qorvt", [&] { ++completions; }));
         EXPECT_EQ(completions, 1);
         EXPECT_EQ(readFile(image), QLatin1String(type) == "Skin" ? shipped : QByteArray("left by a skin"));
         EXPECT_EQ(UserDefaults::standard().string("kLastSelectedThemeType"), "Theme");
@@ -124,8 +127,17 @@ TEST(ApplyTheme, aRefusedRunWritesNothingAndCompletesOnce)
     ASSERT_TRUE(NSTreeNodeUtility::writeDictionary(PlistDict(), folder + "/Empty.qorvt"));
     writeFile(folder + "/Zero.qorvt", "");
     writeFile(folder + "/Garbage.qorvt", "not a theme");
-    const QString names[] = {"Missing.qorvt", "Empty.qorvt", "Zero.qorvt", "Garbage.qorvt", "Fixture.txt",
-                             "sub/Nested.qorvt", "../ThemesV3_0/Fixture.qorvt", ".", "..", "", "Fixture"};
+    const QString names[] = {"Missing.qorvt",
+                             "Empty.qorvt",
+                             "Zero.qorvt",
+                             "Garbage.qorvt",
+                             "Fixture.txt",
+                             "sub/Nested.qorvt",
+                             "../ThemesV3_0/Fixture.qorvt",
+                             ".",
+                             "..",
+                             "",
+                             "Fixture"};
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
         UserDefaults::standard().setObject("kLastSelectedThemeType", PlistValue("Skin"));
@@ -167,12 +179,14 @@ TEST(ApplyTheme, theSwapLocatorsGlyphTakesTheForwardGlyphsNodesUpToCode24)
         SCOPED_TRACE(version);
         const bool fixed = QLatin1String(version) == "10.7.7";
         startWithHost(version);
-        auto forward = themetree::leaf({"Images.Forward"}, PlistValue("sRGBColor:{1,2,3,100}"),
-                                       PlistDict{{"transport_button_glyph_forward.tif", PlistValue("sRGBColor:{9,9,9,100}")}});
+        auto forward = themetree::leaf(
+            {"Images.Forward"}, PlistValue("sRGBColor:{1,2,3,100}"),
+            PlistDict{{"transport_button_glyph_forward.tif", PlistValue("sRGBColor:{9,9,9,100}")}});
         auto other = VTNodeData::create();
         ImageNodeMap nodes{{"transport_button_glyph_forward.tif", {forward->representedObject(), other}}};
         ColorizeThemeHelper::fixImageNodes(nodes);
-        for (const char *name : {"transport_button_glyph_swaplocs.tif", "transport_button_glyph_swaplocs@2x.tif"}) {
+        for (const char *name :
+             {"transport_button_glyph_swaplocs.tif", "transport_button_glyph_swaplocs@2x.tif"}) {
             const VTNodeList *list = ColorizeThemeHelper::findImageNodes(nodes, name);
             EXPECT_EQ(list != nullptr, fixed);
             if (list)
@@ -181,8 +195,10 @@ TEST(ApplyTheme, theSwapLocatorsGlyphTakesTheForwardGlyphsNodesUpToCode24)
         const PlistDict collection = *forward->representedObject()->imageCollection();
         EXPECT_EQ(collection.size(), fixed ? 5 : 1);
         if (fixed) {
-            EXPECT_EQ(collection.value("transport_button_glyph_swaplocs@2x.tif"), PlistValue("sRGBColor:{255,255,255,100}"));
-            EXPECT_EQ(collection.value("LOGIC10_7:transport_button_glyph_swaplocs.tif"), PlistValue("sRGBColor:{76,76,76,100}"));
+            EXPECT_EQ(collection.value("transport_button_glyph_swaplocs@2x.tif"),
+                      PlistValue("sRGBColor:{255,255,255,100}"));
+            EXPECT_EQ(collection.value("LOGIC10_7:transport_button_glyph_swaplocs.tif"),
+                      PlistValue("sRGBColor:{76,76,76,100}"));
         }
     }
 }
@@ -201,12 +217,14 @@ TEST(ApplyTheme, aMixerImageIsSkippedAtCode16AndTheOthersAreWritten)
     ColorizeThemeHelper::UpdateColors(root.get(), nodes, collection, d, backup, root.get(), svg);
     const VTNodeList *insert = ColorizeThemeHelper::findImageNodes(nodes, "mixer_insert_audio.tif");
     ASSERT_TRUE(insert);
-    const ImageNodeMap chosen{{"MAMixer:mixer_insert_audio.tif", *insert}, {"mixer_insert_audio.tif", *insert}};
+    const ImageNodeMap chosen{{"MAMixer:mixer_insert_audio.tif", *insert},
+                              {"mixer_insert_audio.tif", *insert}};
     const QString live = *u.GetResourceImagePathForName("mixer_insert_audio.tif");
     const QByteArray shipped = readFile(live);
     EXPECT_FALSE(u.GetResourceImagePathForName("MAMixer:mixer_insert_audio.tif"));
     int completions = 0;
-    ColorizeThemeHelper::sharedInstance().updateImages(chosen, root.get(), svg, backup, [&] { ++completions; });
+    ColorizeThemeHelper::sharedInstance().updateImages(chosen, root.get(), svg, backup,
+                                                       [&] { ++completions; });
     EXPECT_EQ(completions, 1);
     EXPECT_NE(readFile(live), shipped);
 }
@@ -219,25 +237,31 @@ TEST(ApplyTheme, programSuppliedValuesAreWrittenWithForce)
     const QString resources = useScratchBundle();
     writePlist(resources + "/ReferenceImageCollection.plist",
                PlistDict{{"customImageDataMapping",
-                          PlistValue(PlistDict{{"Colors.Number", PlistValue("sRGBColor:{1,2,3,100}")},
-                                               {"Colors.New", PlistValue("sRGBColor:{4,5,6,100}")},
-                                               {"Colors.NoSuchGroup.Value", PlistValue("sRGBColor:{7,8,9,100}")}})}});
+                          PlistValue(PlistDict{
+                              {"Colors.Number", PlistValue("sRGBColor:{1,2,3,100}")},
+                              {"Colors.New", PlistValue("sRGBColor:{4,5,6,100}")},
+                              {"Colors.NoSuchGroup.Value", PlistValue("sRGBColor:{7,8,9,100}")}})}});
     startWithHost("12.0.1");
     ColorizeThemeHelper::resetSharedInstanceForTesting();
-    const PlistDict host{{"AssetSets", PlistValue(PlistDict{{"Colors", PlistValue(PlistDict{{"Number", PlistValue(3)}})}})}};
+    const PlistDict host{
+        {"AssetSets", PlistValue(PlistDict{{"Colors", PlistValue(PlistDict{{"Number", PlistValue(3)}})}})}};
     PlistDict d = host;
     ColorizeThemeHelper::sharedInstance().updateCustomImagesData(d, host, nullptr);
     qputenv("TINTORA_BUNDLE_DIR", bundle);
     ColorizeThemeHelper::resetSharedInstanceForTesting();
-    EXPECT_EQ(d, (PlistDict{{"AssetSets", PlistValue(PlistDict{{"Colors", PlistValue(PlistDict{
-                                                                            {"Number", PlistValue("sRGBColor:{1,2,3,100}")},
-                                                                            {"New", PlistValue("sRGBColor:{4,5,6,100}")}})}})}}));
+    EXPECT_EQ(
+        d,
+        (PlistDict{{"AssetSets",
+                    PlistValue(PlistDict{
+                        {"Colors", PlistValue(PlistDict{{"Number", PlistValue("sRGBColor:{1,2,3,100}")},
+                                                        {"New", PlistValue("sRGBColor:{4,5,6,100}")}})}})}}));
 }
 
 TEST(ApplyTheme, themeFileNamesAreOnePlainFileNameEndingInTheExtension)
 {
     for (const char *name : {"Night.qorvt", "My Theme.qorvt", ".qorvt.qorvt"})
         EXPECT_TRUE(ColorizeThemeHelper::isThemeFileName(name)) << name;
-    for (const char *name : {"Night", "Night.qorvt.bak", "a/Night.qorvt", "/tmp/Night.qorvt", "../Night.qorvt", ".", "..", ""})
+    for (const char *name :
+         {"Night", "Night.qorvt.bak", "a/Night.qorvt", "/tmp/Night.qorvt", "../Night.qorvt", ".", "..", ""})
         EXPECT_FALSE(ColorizeThemeHelper::isThemeFileName(name)) << name;
 }

@@ -58,9 +58,9 @@ inline QString writeFixtureTheme(const QString &name = QStringLiteral("Fixture.q
         const PluginGroup::Colors colours{.onColor = "sRGBColor:{200,30,30,100}",
                                           .offColor = "sRGBColor:{30,30,200,100}",
                                           .onTextColor = "sRGBColor:{1,1,1,100}"};
-        groups->representedObject()->setPluginGroups(
-            PluginGroupList{PluginGroup::initWithId(QUuid::createUuid(), "One", colours, 0, {"0xA:0x1:0xM"}),
-                            PluginGroup::initWithId(QUuid::createUuid(), "Two", colours, 2, {"0xB:0x1:0xM"})});
+        groups->representedObject()->setPluginGroups(PluginGroupList{
+            PluginGroup::initWithId(QUuid::createUuid(), "One", colours, 0, {"0xA:0x1:0xM"}),
+            PluginGroup::initWithId(QUuid::createUuid(), "Two", colours, 2, {"0xB:0x1:0xM"})});
     }
     const QString path = Utility::sharedInstance().getThemeFolderPath() + "/" + name;
     (void)NSTreeNodeUtility::sharedInstance().saveTheme(root.get(), path, false);

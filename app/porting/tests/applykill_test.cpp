@@ -21,7 +21,8 @@ std::map<QString, QByteArray> hostState(bool withTemporaries = false)
     QStringList paths;
     while (it.hasNext())
         paths << it.next();
-    paths << u.logicFrameworkAssetPlistPaths().value(core::kPluginHelper) << ColorizeThemeHelper::hostPreferencesFile();
+    paths << u.logicFrameworkAssetPlistPaths().value(core::kPluginHelper)
+          << ColorizeThemeHelper::hostPreferencesFile();
     for (const QString &path : paths) {
         if (!withTemporaries && atomicfile::isTemporaryName(QFileInfo(path).fileName()))
             continue;
@@ -49,9 +50,10 @@ QStringList temporariesLeft()
 {
     Utility &u = Utility::sharedInstance();
     QStringList found;
-    for (const QString &folder : {u.logicProApplicationPath(),
-                                  QFileInfo(u.logicFrameworkAssetPlistPaths().value(core::kPluginHelper)).absolutePath(),
-                                  QFileInfo(ColorizeThemeHelper::hostPreferencesFile()).absolutePath()}) {
+    for (const QString &folder :
+         {u.logicProApplicationPath(),
+          QFileInfo(u.logicFrameworkAssetPlistPaths().value(core::kPluginHelper)).absolutePath(),
+          QFileInfo(ColorizeThemeHelper::hostPreferencesFile()).absolutePath()}) {
         QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -68,7 +70,8 @@ int runApply(std::optional<qint64> killAfterMs = std::nullopt)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral(TINTORA_APPLY_DRIVER), {Utility::sharedInstance().logicProApplicationPath(), "Fixture.qorvt"});
+    p.start(QStringLiteral(TINTORA_APPLY_DRIVER),
+            {Utility::sharedInstance().logicProApplicationPath(), "Fixture.qorvt"});
     EXPECT_TRUE(p.waitForStarted());
     if (killAfterMs) {
         QThread::msleep(quint64(*killAfterMs));
@@ -84,7 +87,8 @@ TEST(ApplyKilled, everyFileIsBeforeOrAfterAndTheNextApplyLeavesNoTemporary)
 {
     Utility &u = applyfixture::startGeneratedHost("12.0.1");
     applyfixture::writeFixtureTheme();
-    testsupport::writeHostPreferences({{"TracksBackgroundMode", PlistValue(1)}, {"PianoRollColor", PlistValue(2)}});
+    testsupport::writeHostPreferences(
+        {{"TracksBackgroundMode", PlistValue(1)}, {"PianoRollColor", PlistValue(2)}});
     const auto before = hostState();
 
     QElapsedTimer timer;

@@ -1,9 +1,9 @@
 // Plug-in groups into a generated host: group images, asset sets and the bundle's group map.
 #include "colorizethemehelper.h"
+#include "coreconstants.h"
 #include "hostfiles.h"
 #include "hostinstaller.h"
 #include "imagefile.h"
-#include "coreconstants.h"
 #include "plugingroup.h"
 #include "portingfixture.h"
 #include "vtnodedata.h"
@@ -14,7 +14,8 @@
 
 namespace {
 
-std::shared_ptr<PluginGroup> group(const QSet<QString> &ids, qint64 style, const PluginGroup::Colors &colors = {})
+std::shared_ptr<PluginGroup> group(const QSet<QString> &ids, qint64 style,
+                                   const PluginGroup::Colors &colors = {})
 {
     return PluginGroup::initWithId(QUuid::createUuid(), QStringLiteral("Group"), colors, style, ids);
 }
@@ -48,7 +49,8 @@ protected:
         PlistDict scratch = *u.GetAssetDictionary();
         PlistDict svg;
         const PlistDict backup = NSTreeNodeUtility::sharedInstance().dictFromBackup();
-        ColorizeThemeHelper::UpdateColors(root.get(), imageNodes, collection, scratch, backup, root.get(), svg);
+        ColorizeThemeHelper::UpdateColors(root.get(), imageNodes, collection, scratch, backup, root.get(),
+                                          svg);
         PlistDict d = *u.GetAssetDictionary();
         if (change)
             change(d);
@@ -124,7 +126,8 @@ TEST_F(PluginGroups, groupsAreNumberedByPositionAndAnEmptyGroupLeavesAGap)
               PlistValue(PlistDict{{"image", PlistValue("AudioPlugIn_3")},
                                    {"onTextColorStr", PlistValue("sRGBColor:{1,1,1,100}")}}));
     // The written file holds what the dictionary held.
-    EXPECT_EQ(readPlist(Utility::sharedInstance().logicFrameworkAssetPlistPaths()[core::kPluginHelper]).value("PluginGroupMapV2"),
+    EXPECT_EQ(readPlist(Utility::sharedInstance().logicFrameworkAssetPlistPaths()[core::kPluginHelper])
+                  .value("PluginGroupMapV2"),
               PlistValue(map));
 }
 
@@ -141,9 +144,11 @@ TEST_F(PluginGroups, aTextOnlyGroupWithoutInsertButtonNodesGetsEntriesWithoutAnI
         ->setPluginGroups(PluginGroupList{group({"0xA:0x1:0xM"}, 0, text), group({"0xB:0x1:0xM"}, 3, {})});
     PlistDict d = *u.GetAssetDictionary();
     ColorizeThemeHelper::sharedInstance().updatePluginGroups({}, root.get(), {}, d, {});
-    EXPECT_EQ(groupMap(d), (PlistDict{{"0xA:0x1:0xM", PlistValue(PlistDict{{"offTextColorStr", PlistValue("sRGBColor:{2,2,2,100}")},
-                                                                            {"onTextColorStr", PlistValue("sRGBColor:{1,1,1,100}")},
-                                                                            {"dimTextColorStr", PlistValue("sRGBColor:{3,3,3,100}")}})}}));
+    EXPECT_EQ(groupMap(d),
+              (PlistDict{{"0xA:0x1:0xM",
+                          PlistValue(PlistDict{{"offTextColorStr", PlistValue("sRGBColor:{2,2,2,100}")},
+                                               {"onTextColorStr", PlistValue("sRGBColor:{1,1,1,100}")},
+                                               {"dimTextColorStr", PlistValue("sRGBColor:{3,3,3,100}")}})}}));
     EXPECT_TRUE(groupImages().isEmpty());
     EXPECT_TRUE(groupSets(d).isEmpty());
 }
@@ -151,11 +156,14 @@ TEST_F(PluginGroups, aTextOnlyGroupWithoutInsertButtonNodesGetsEntriesWithoutAnI
 TEST_F(PluginGroups, aPluginInTwoGroupsKeepsTheLastGroupsEntry)
 {
     startHost("12.0.1");
-    const PlistDict d = apply({group({"0xA:0x1:0xM", "0xB:0x1:0xM"}, 2, kColours), group({"0xA:0x1:0xM"}, 0, kColours)});
+    const PlistDict d =
+        apply({group({"0xA:0x1:0xM", "0xB:0x1:0xM"}, 2, kColours), group({"0xA:0x1:0xM"}, 0, kColours)});
     EXPECT_EQ(groupMap(d).value("0xA:0x1:0xM").toDict().value("image"), PlistValue("AudioPlugIn_2"));
-    EXPECT_EQ(groupMap(d).value("0xA:0x1:0xM").toDict().value("onTextColorStr"), PlistValue("sRGBColor:{1,1,1,100}"));
+    EXPECT_EQ(groupMap(d).value("0xA:0x1:0xM").toDict().value("onTextColorStr"),
+              PlistValue("sRGBColor:{1,1,1,100}"));
     // A styled group's entry names its image alone.
-    EXPECT_EQ(groupMap(d).value("0xB:0x1:0xM"), PlistValue(PlistDict{{"image", PlistValue("AudioPlugIn_1")}}));
+    EXPECT_EQ(groupMap(d).value("0xB:0x1:0xM"),
+              PlistValue(PlistDict{{"image", PlistValue("AudioPlugIn_1")}}));
 }
 
 // Below the mixer framework the images and sets go to the MAGUI part.
@@ -167,7 +175,8 @@ TEST_F(PluginGroups, atCode16TheGroupsGoIntoTheGuiFramework)
     EXPECT_EQ(groupImages(), (QStringList{"mixer_insert_audio_1.tif", "mixer_insert_audio_1@2x.tif"}));
     EXPECT_TRUE(imageFolder().contains("MAGUI"));
     EXPECT_EQ(groupSets(d, "MAGUI"), QStringList{"AudioPlugIn_1"});
-    EXPECT_EQ(groupMap(d).value("0xA:0x1:0xM"), PlistValue(PlistDict{{"image", PlistValue("AudioPlugIn_1")}}));
+    EXPECT_EQ(groupMap(d).value("0xA:0x1:0xM"),
+              PlistValue(PlistDict{{"image", PlistValue("AudioPlugIn_1")}}));
 }
 
 // A second apply removes what the first wrote for groups it no longer has, and only that: the
@@ -177,7 +186,8 @@ TEST_F(PluginGroups, aSecondApplyWithFewerGroupsLeavesNoStaleImageSetOrEntry)
     startHost("12.0.1");
     const QStringList styleImages = QDir(imageFolder()).entryList({"mixer_insert_audio_*"}, QDir::Files);
     ASSERT_FALSE(styleImages.isEmpty());
-    apply({group({"0xA:0x1:0xM"}, 1, kColours), group({"0xB:0x1:0xM"}, 0, kColours), group({"0xC:0x1:0xM"}, 0, kColours)});
+    apply({group({"0xA:0x1:0xM"}, 1, kColours), group({"0xB:0x1:0xM"}, 0, kColours),
+           group({"0xC:0x1:0xM"}, 0, kColours)});
     EXPECT_EQ(groupImages().size(), 6);
     const PlistDict second = apply({group({"0xA:0x1:0xM"}, 1, kColours)});
     EXPECT_EQ(groupImages(), (QStringList{"mixer_insert_audio_1.tif", "mixer_insert_audio_1@2x.tif"}));
@@ -186,7 +196,8 @@ TEST_F(PluginGroups, aSecondApplyWithFewerGroupsLeavesNoStaleImageSetOrEntry)
     const PlistDict third = apply({});
     EXPECT_TRUE(groupImages().isEmpty());
     EXPECT_TRUE(groupSets(third).isEmpty());
-    EXPECT_FALSE(readPlist(Utility::sharedInstance().logicFrameworkAssetPlistPaths()[core::kPluginHelper]).contains("PluginGroupMapV2"));
+    EXPECT_FALSE(readPlist(Utility::sharedInstance().logicFrameworkAssetPlistPaths()[core::kPluginHelper])
+                     .contains("PluginGroupMapV2"));
     for (const QString &name : styleImages)
         EXPECT_TRUE(QFileInfo::exists(imageFolder() + "/" + name)) << name.toStdString();
 }
@@ -202,17 +213,26 @@ TEST_F(PluginGroups, withoutATemplateNoSetNoImageAndNoImageEntries)
             d.find("MAMixer")->dict().find("AssetSets")->dict().find("Buttons")->dict().remove("AudioPlugIn");
         },
         [](PlistDict &d) {
-            d.find("MAMixer")->dict().find("AssetSets")->dict().find("Buttons")->dict().find("AudioPlugIn")->dict().insert(
-                "#SELF", PlistValue(3));
+            d.find("MAMixer")
+                ->dict()
+                .find("AssetSets")
+                ->dict()
+                .find("Buttons")
+                ->dict()
+                .find("AudioPlugIn")
+                ->dict()
+                .insert("#SELF", PlistValue(3));
         },
     };
     for (const auto &change : changes) {
         EXPECT_TRUE(Utility::sharedInstance().RestoreLogicState()); // the earlier case's lists back
-        const PlistDict d = apply({group({"0xA:0x1:0xM"}, 0, kColours), group({"0xB:0x1:0xM"}, 2, kColours)}, change);
+        const PlistDict d =
+            apply({group({"0xA:0x1:0xM"}, 0, kColours), group({"0xB:0x1:0xM"}, 2, kColours)}, change);
         EXPECT_TRUE(groupImages().isEmpty());
         EXPECT_TRUE(groupSets(d).isEmpty());
-        EXPECT_EQ(groupMap(d), (PlistDict{{"0xA:0x1:0xM", PlistValue(PlistDict{{"onTextColorStr",
-                                                                                 PlistValue("sRGBColor:{1,1,1,100}")}})}}));
+        EXPECT_EQ(groupMap(d),
+                  (PlistDict{{"0xA:0x1:0xM", PlistValue(PlistDict{{"onTextColorStr",
+                                                                   PlistValue("sRGBColor:{1,1,1,100}")}})}}));
     }
 }
 
@@ -224,7 +244,8 @@ TEST_F(PluginGroups, aStyledGroupRecoloursTheStyleMarkersToItsOnAndOffColours)
     const QString source = *u.GetBackupImagePathForName("MAMixer:mixer_insert_audio_brackets.tif");
     QFile sourceFile(source);
     ASSERT_TRUE(sourceFile.open(QIODevice::ReadOnly));
-    const QImage marked = imagefile::decode(sourceFile.readAll())->frames.front().image.convertToFormat(QImage::Format_ARGB32);
+    const QImage marked =
+        imagefile::decode(sourceFile.readAll())->frames.front().image.convertToFormat(QImage::Format_ARGB32);
     QList<QPoint> on, off;
     for (int y = 0; y < marked.height(); ++y)
         for (int x = 0; x < marked.width(); ++x) {
@@ -241,14 +262,17 @@ TEST_F(PluginGroups, aStyledGroupRecoloursTheStyleMarkersToItsOnAndOffColours)
     apply({group({"0xA:0x1:0xM"}, 1, onlyOn)});
     QFile written(imageFolder() + "/mixer_insert_audio_1.tif");
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    const QImage out = imagefile::decode(written.readAll())->frames.front().image.convertToFormat(QImage::Format_ARGB32);
+    const QImage out =
+        imagefile::decode(written.readAll())->frames.front().image.convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(out.size(), marked.size());
     for (const QPoint &p : on) {
         const QRgb c = out.pixel(p);
-        EXPECT_TRUE(qRed(c) > 150 && qGreen(c) < 80 && qBlue(c) < 80) << p.x() << "," << p.y() << " " << std::hex << c;
+        EXPECT_TRUE(qRed(c) > 150 && qGreen(c) < 80 && qBlue(c) < 80)
+            << p.x() << "," << p.y() << " " << std::hex << c;
     }
     for (const QPoint &p : off) {
         const QRgb c = out.pixel(p);
-        EXPECT_TRUE(qGreen(c) > 200 && qRed(c) < 60 && qBlue(c) < 60) << p.x() << "," << p.y() << " " << std::hex << c;
+        EXPECT_TRUE(qGreen(c) > 200 && qRed(c) < 60 && qBlue(c) < 60)
+            << p.x() << "," << p.y() << " " << std::hex << c;
     }
 }

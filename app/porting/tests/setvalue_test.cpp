@@ -213,8 +213,10 @@ TEST(SetValueForKeyPath, theFrameworkGateSwitchesBetweenCodes16And17)
         for (const bool force : {false, true}) {
             PlistDict d = hostDictionary();
             const PlistValue v("sRGBColor:{1,2,3,100}");
-            ColorizeThemeHelper::SetValueForKeyPath("MAGUI.Colors.Window", v, d, hostDictionary(), nullptr, force);
-            ColorizeThemeHelper::SetValueForKeyPath("MAMixer.Colors.Strip", v, d, hostDictionary(), nullptr, force);
+            ColorizeThemeHelper::SetValueForKeyPath("MAGUI.Colors.Window", v, d, hostDictionary(), nullptr,
+                                                    force);
+            ColorizeThemeHelper::SetValueForKeyPath("MAMixer.Colors.Strip", v, d, hostDictionary(), nullptr,
+                                                    force);
             EXPECT_EQ(u.objectAtKeyPath("MAGUI.Colors.Window", d) == v, c.guiWritten);
             EXPECT_EQ(u.objectAtKeyPath("MAMixer.Colors.Strip", d) == v, c.mixerWritten);
         }
@@ -228,8 +230,9 @@ TEST(SetValueForKeyPath, aMalformedIndexWritesNothing)
         for (const bool force : {false, true}) {
             SCOPED_TRACE(testing::Message() << keyPath << " force " << force);
             PlistDict d = hostDictionary();
-            ColorizeThemeHelper::SetValueForKeyPath(QLatin1String(keyPath), PlistValue("sRGBColor:{1,2,3,100}"), d,
-                                                    hostDictionary(), nullptr, force);
+            ColorizeThemeHelper::SetValueForKeyPath(QLatin1String(keyPath),
+                                                    PlistValue("sRGBColor:{1,2,3,100}"), d, hostDictionary(),
+                                                    nullptr, force);
             EXPECT_EQ(d, hostDictionary());
         }
     }
@@ -246,17 +249,18 @@ TEST(SetValueForKeyPath, baseHueIsWholeDegreesBelow360)
         qint64 hue;
     };
     const Case cases[] = {
-        {"sRGBColor:{255,0,0,100}", 0},   {"sRGBColor:{255,0,1,100}", 0},    {"sRGBColor:{0,255,0,100}", 120},
-        {"sRGBColor:{0,0,255,100}", 240}, {"sRGBColor:{255,0,255,100}", 300}, {"not a colour", 200},
+        {"sRGBColor:{255,0,0,100}", 0},     {"sRGBColor:{255,0,1,100}", 0},
+        {"sRGBColor:{0,255,0,100}", 120},   {"sRGBColor:{0,0,255,100}", 240},
+        {"sRGBColor:{255,0,255,100}", 300}, {"not a colour", 200},
         {"AssetRef:Colors.Nowhere", 200},
     };
     const keypath::Rules rules{u.frameworkNamePrefixes(), u.getLogicProversion()};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
         PlistDict d = hostDictionary();
-        d.find("AssetSets")->dict().find("Colors")->dict().find("Hue")->dict().insert("BaseHue", PlistValue(200));
-        ColorizeThemeHelper::SetValueForKeyPath("Colors.Hue.BaseHue", PlistValue(c.value), d, hostDictionary(),
-                                                nullptr, false);
+        keypath::findMutable("Colors.Hue", d, rules)->dict().insert("BaseHue", PlistValue(200));
+        ColorizeThemeHelper::SetValueForKeyPath("Colors.Hue.BaseHue", PlistValue(c.value), d,
+                                                hostDictionary(), nullptr, false);
         const PlistValue *stored = keypath::find("Colors.Hue.BaseHue", d, rules);
         ASSERT_TRUE(stored);
         EXPECT_EQ(*stored, PlistValue(c.hue));

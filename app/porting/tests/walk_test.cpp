@@ -20,10 +20,11 @@ PlistDict hostDictionary()
         {"Third", PlistValue("sRGBColor:{3,3,3,100}")},
         {"Regions", PlistValue(PlistDict{{"Values", PlistValue(PlistDict{{"Red", PlistValue(1)}})}})},
     };
-    return PlistDict{{"AssetSets", PlistValue(PlistDict{{"Colors", PlistValue(colors)}})},
-                     {"AudioPlugin", PlistValue(PlistDict{{"ArrangeWorkspaceColor", PlistValue("sRGBColor:{0,0,0,100}")},
-                                                          {"ArrangeWorkspaceBrightColor",
-                                                           PlistValue("sRGBColor:{0,0,0,100}")}})}};
+    return PlistDict{
+        {"AssetSets", PlistValue(PlistDict{{"Colors", PlistValue(colors)}})},
+        {"AudioPlugin",
+         PlistValue(PlistDict{{"ArrangeWorkspaceColor", PlistValue("sRGBColor:{0,0,0,100}")},
+                              {"ArrangeWorkspaceBrightColor", PlistValue("sRGBColor:{0,0,0,100}")}})}};
 }
 
 struct WalkResult
@@ -38,8 +39,8 @@ WalkResult walk(const NSTreeNode::Ptr &root)
 {
     WalkResult r;
     const PlistDict backup = hostDictionary();
-    ColorizeThemeHelper::UpdateColors(root.get(), r.imageNodes, r.collection, r.dictionary, backup, root.get(),
-                                      r.svgKeyPaths);
+    ColorizeThemeHelper::UpdateColors(root.get(), r.imageNodes, r.collection, r.dictionary, backup,
+                                      root.get(), r.svgKeyPaths);
     return r;
 }
 
@@ -76,25 +77,41 @@ TEST(UpdateColors, theFirstKeyPathDecidesTheKindOfTheWholeNode)
         const char *name;
         QStringList keyPaths;
         PlistValue value;
-        PlistValue plain;                   // Colors.Plain afterwards
-        std::optional<PlistValue> svg;      // svgKeyPaths["SVGImages.Knob"]
-        PlistValue region;                  // Colors.Regions.Values.Red afterwards
+        PlistValue plain;              // Colors.Plain afterwards
+        std::optional<PlistValue> svg; // svgKeyPaths["SVGImages.Knob"]
+        PlistValue region;             // Colors.Regions.Values.Red afterwards
         bool gridWritten;
     };
     const PlistValue hostPlain("sRGBColor:{1,1,1,100}");
     const Case cases[] = {
         {"colour first: every key path is a colour key path",
          {"Colors.Plain", "SVGImages.Knob", "Colors.Regions.Values.Red"},
-         PlistValue("sRGBColor:{10,20,30,100}"), PlistValue("sRGBColor:{10,20,30,100}"), std::nullopt,
-         PlistValue(1), false},
+         PlistValue("sRGBColor:{10,20,30,100}"),
+         PlistValue("sRGBColor:{10,20,30,100}"),
+         std::nullopt,
+         PlistValue(1),
+         false},
         {"SVG first: a later colour key path is not written",
-         {"SVGImages.Knob", "Colors.Plain"}, PlistValue("flat"), hostPlain, PlistValue("flat"), PlistValue(1),
+         {"SVGImages.Knob", "Colors.Plain"},
+         PlistValue("flat"),
+         hostPlain,
+         PlistValue("flat"),
+         PlistValue(1),
          false},
         {"no colour: a region number and the SVG key path",
-         {"Colors.Regions.Values.Red", "SVGImages.Knob"}, PlistValue("7"), hostPlain, PlistValue("7"),
-         PlistValue(7), false},
+         {"Colors.Regions.Values.Red", "SVGImages.Knob"},
+         PlistValue("7"),
+         hostPlain,
+         PlistValue("7"),
+         PlistValue(7),
+         false},
         {"no colour: the track grid node",
-         {"Asset Sets:Track Grids", "Colors.Plain"}, PlistValue(), hostPlain, std::nullopt, PlistValue(1), true},
+         {"Asset Sets:Track Grids", "Colors.Plain"},
+         PlistValue(),
+         hostPlain,
+         std::nullopt,
+         PlistValue(1),
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,19 +134,18 @@ TEST(UpdateColors, imageNodesAreListedByImageNameWithoutThe107Variants)
 {
     startWithHost("12.0.1");
     auto root = container();
-    NSTreeNode *first = add(root, leaf({"Images.First"}, PlistValue("sRGBColor:{1,2,3,100}"),
-                                       PlistDict{{"knob.tif", PlistValue("sRGBColor:{0,0,0,100}")},
-                                                 {"LOGIC10_7:knob.tif", PlistValue("sRGBColor:{0,0,0,100}")},
-                                                 {"MAMixer:fader.tif", PlistValue("sRGBColor:{0,0,0,100}")}}));
-    NSTreeNode *second =
-        add(root, leaf({"Images.Second"}, PlistValue("sRGBColor:{1,2,3,100}"),
-                       PlistDict{{"knob.tif", PlistValue("sRGBColor:{9,9,9,100}")}}));
+    NSTreeNode *first =
+        add(root, leaf({"Images.First"}, PlistValue("sRGBColor:{1,2,3,100}"),
+                       PlistDict{{"knob.tif", PlistValue("sRGBColor:{0,0,0,100}")},
+                                 {"LOGIC10_7:knob.tif", PlistValue("sRGBColor:{0,0,0,100}")},
+                                 {"MAMixer:fader.tif", PlistValue("sRGBColor:{0,0,0,100}")}}));
+    NSTreeNode *second = add(root, leaf({"Images.Second"}, PlistValue("sRGBColor:{1,2,3,100}"),
+                                        PlistDict{{"knob.tif", PlistValue("sRGBColor:{9,9,9,100}")}}));
     const WalkResult r = walk(root);
     ASSERT_EQ(r.imageNodes.size(), 2u);
     EXPECT_EQ(r.imageNodes[0].first, "knob.tif");
     EXPECT_EQ(r.imageNodes[1].first, "MAMixer:fader.tif");
-    EXPECT_EQ(r.imageNodes[0].second,
-              (VTNodeList{first->representedObject(), second->representedObject()}));
+    EXPECT_EQ(r.imageNodes[0].second, (VTNodeList{first->representedObject(), second->representedObject()}));
     EXPECT_EQ(r.imageNodes[1].second, VTNodeList{first->representedObject()});
     EXPECT_EQ(ColorizeThemeHelper::findImageNodes(r.imageNodes, "LOGIC10_7:knob.tif"), nullptr);
     // An image node without plist key paths writes no value.
@@ -178,12 +194,14 @@ TEST(UpdateColors, trackHeaderKeysAreNearlyTransparentUnlessNothingShowsThrough)
         SCOPED_TRACE(c.name);
         auto root = container();
         add(root, leaf({"AudioPlugin.useTrackColorAsArrangeStripBackground"}, c.useTrackColor));
-        add(root, leaf({"Colors.TrackHeader.GradientTop"}, PlistValue(i == 2 ? "sRGBColor:{41,40,40,100}" : folder)));
+        add(root, leaf({"Colors.TrackHeader.GradientTop"},
+                       PlistValue(i == 2 ? "sRGBColor:{41,40,40,100}" : folder)));
         add(root, leaf({"AudioPlugin.arrangeFolderStripBackgroundColor"}, PlistValue(folder)));
         add(root, leaf({"Colors.TrackHeader.SelectedGradientTop"}, PlistValue(c.selectedTop)));
-        add(root, leaf({"AudioPlugin.arrangeFolderSelectedStripBackgroundColor"}, PlistValue(selectedFolder)));
-        add(root, leaf({"Asset_Car.Colors.TrackHeader.Background", "Asset_Car.Colors.TrackHeader.SelectedBackground",
-                        "Asset_Car.Colors.Other"},
+        add(root,
+            leaf({"AudioPlugin.arrangeFolderSelectedStripBackgroundColor"}, PlistValue(selectedFolder)));
+        add(root, leaf({"Asset_Car.Colors.TrackHeader.Background",
+                        "Asset_Car.Colors.TrackHeader.SelectedBackground", "Asset_Car.Colors.Other"},
                        PlistValue("sRGBColor:{255,0,0,100}")));
         const WalkResult r = walk(root);
         EXPECT_DOUBLE_EQ(r.collection.value("Asset_Car.Colors.TrackHeader.Background").a, c.alpha);
@@ -200,8 +218,8 @@ TEST(UpdateColors, svgKeyPathsOfTrackTypesWithTheSharedPannerAreSkipped)
     add(root, leaf({"AudioPlugin.useSharedPanner?Audio"}, PlistValue(true)));
     add(root, leaf({"AudioPlugin.useSharedPanner?Bus"}, PlistValue(false)));
     add(root, leaf({"AudioPlugin.useSharedFader?Audio"}, PlistValue(true)));
-    add(root, leaf({"SVGImages.Panner?Audio", "SVGImages.Panner?Bus", "SVGImages.Panner?Inst", "SVGImages.Panner",
-                    "SVGImages.Fader?Audio"},
+    add(root, leaf({"SVGImages.Panner?Audio", "SVGImages.Panner?Bus", "SVGImages.Panner?Inst",
+                    "SVGImages.Panner", "SVGImages.Fader?Audio"},
                    PlistValue("knob")));
     const WalkResult r = walk(root);
     EXPECT_EQ(r.svgKeyPaths.keys(),
@@ -261,7 +279,8 @@ TEST(TrackGridPreferences, eachModeWritesItsWorkspaceColourAndHostMode)
         EXPECT_EQ(host.value("TracksGridVerticalBlack"), PlistValue(true));
         EXPECT_EQ(host.value("TracksBackgroundCustomBrightness"), PlistValue(0.5));
         EXPECT_FALSE(host.contains("arrangeWorkspaceBrightColor"));
-        EXPECT_EQ(collection.contains("Asset_Car.Colors/ArrangeWorkspaceBrightColor"), c.brightSlot.has_value());
+        EXPECT_EQ(collection.contains("Asset_Car.Colors/ArrangeWorkspaceBrightColor"),
+                  c.brightSlot.has_value());
         if (c.brightSlot)
             EXPECT_EQ(collection.value("Asset_Car.Colors/ArrangeWorkspaceBrightColor"), *c.brightSlot);
         EXPECT_EQ(collection.contains("Asset_Car.Colors/ArrangeWorkspaceColor"), c.apply);
