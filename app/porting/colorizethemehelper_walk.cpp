@@ -36,14 +36,21 @@ QString treeText(const Walk &w, const char *keyPath)
 // the gradient tops are the folder strip colours.
 bool trackHeaderIsOpaque(const Walk &w)
 {
-    const PlistValue useTrackColor = NSTreeNodeUtility::valueForKeyPath(
-        QStringLiteral("AudioPlugin.useTrackColorAsArrangeStripBackground"), w.root);
-    const bool useTrackColorIsFalse = !useTrackColor.isNull() && !useTrackColor.toBool();
-    return useTrackColorIsFalse &&
-           treeText(w, "Colors.TrackHeader.GradientTop") ==
-               treeText(w, "AudioPlugin.arrangeFolderStripBackgroundColor") &&
-           treeText(w, "Colors.TrackHeader.SelectedGradientTop") ==
-               treeText(w, "AudioPlugin.arrangeFolderSelectedStripBackgroundColor");
+    // An absent flag reads as false, as the platform's does.
+    const bool useTrackColor =
+        NSTreeNodeUtility::valueForKeyPath(
+            QStringLiteral("AudioPlugin.useTrackColorAsArrangeStripBackground"), w.root)
+            .toBool();
+    // Texts only: an absent colour equals nothing.
+    auto sameText = [&](const char *a, const char *b) {
+        const PlistValue x = NSTreeNodeUtility::valueForKeyPath(QLatin1String(a), w.root);
+        const PlistValue y = NSTreeNodeUtility::valueForKeyPath(QLatin1String(b), w.root);
+        return x.isString() && y.isString() && x.toString() == y.toString();
+    };
+    return !useTrackColor &&
+           sameText("Colors.TrackHeader.GradientTop", "AudioPlugin.arrangeFolderStripBackgroundColor") &&
+           sameText("Colors.TrackHeader.SelectedGradientTop",
+                    "AudioPlugin.arrangeFolderSelectedStripBackgroundColor");
 }
 
 void storeCatalogueColour(const Walk &w, const QString &keyPath, const PlistValue &value,

@@ -177,26 +177,33 @@ TEST(UpdateColors, trackHeaderKeysAreNearlyTransparentUnlessNothingShowsThrough)
     struct Case
     {
         const char *name;
-        PlistValue useTrackColor;
+        PlistValue useTrackColor; // null: no such node
+        const char *top;          // null: no such node
         const char *selectedTop;
         double alpha;
     };
     const char *folder = "sRGBColor:{40,40,40,100}";
     const char *selectedFolder = "sRGBColor:{60,60,60,100}";
     const Case cases[] = {
-        {"track colour used as the strip background", PlistValue(true), selectedFolder, 0.01},
-        {"no track colour, gradient tops equal the folder strips", PlistValue(false), selectedFolder, 1.0},
-        {"no track colour, the top differs", PlistValue(false), selectedFolder, 0.01},
-        {"no track colour, the selected top differs", PlistValue(false), "sRGBColor:{61,60,60,100}", 0.01},
+        {"track colour used as the strip background", PlistValue(true), folder, selectedFolder, 0.01},
+        {"no track colour, gradient tops equal the folder strips", PlistValue(false), folder, selectedFolder,
+         1.0},
+        {"no track colour, the top differs", PlistValue(false), "sRGBColor:{41,40,40,100}", selectedFolder,
+         0.01},
+        {"no track colour, the selected top differs", PlistValue(false), folder, "sRGBColor:{61,60,60,100}",
+         0.01},
+        {"no flag reads as no track colour", PlistValue(), folder, selectedFolder, 1.0},
+        {"no top equals nothing", PlistValue(false), nullptr, selectedFolder, 0.01},
     };
-    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
-        const Case &c = cases[i];
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto root = container();
-        add(root, leaf({"AudioPlugin.useTrackColorAsArrangeStripBackground"}, c.useTrackColor));
-        add(root, leaf({"Colors.TrackHeader.GradientTop"},
-                       PlistValue(i == 2 ? "sRGBColor:{41,40,40,100}" : folder)));
-        add(root, leaf({"AudioPlugin.arrangeFolderStripBackgroundColor"}, PlistValue(folder)));
+        if (!c.useTrackColor.isNull())
+            add(root, leaf({"AudioPlugin.useTrackColorAsArrangeStripBackground"}, c.useTrackColor));
+        if (c.top)
+            add(root, leaf({"Colors.TrackHeader.GradientTop"}, PlistValue(c.top)));
+        add(root, leaf({"AudioPlugin.arrangeFolderStripBackgroundColor"},
+                       c.top ? PlistValue(folder) : PlistValue()));
         add(root, leaf({"Colors.TrackHeader.SelectedGradientTop"}, PlistValue(c.selectedTop)));
         add(root,
             leaf({"AudioPlugin.arrangeFolderSelectedStripBackgroundColor"}, PlistValue(selectedFolder)));
