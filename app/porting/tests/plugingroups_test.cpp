@@ -54,7 +54,19 @@ protected:
         PlistDict d = *u.GetAssetDictionary();
         if (change)
             change(d);
+        // The group step works on copies: the theme's nodes, which the image step reads later, stay.
+        std::vector<std::pair<PlistValue, std::optional<PlistDict>>> insertNodes;
+        if (const VTNodeList *list =
+                ColorizeThemeHelper::findImageNodes(imageNodes, "mixer_insert_audio.tif"))
+            for (const auto &n : *list)
+                insertNodes.emplace_back(n->colorNameRef(), n->imageCollection());
+        EXPECT_FALSE(insertNodes.empty());
         ColorizeThemeHelper::sharedInstance().updatePluginGroups(imageNodes, root.get(), svg, d, backup);
+        size_t i = 0;
+        for (const auto &n : *ColorizeThemeHelper::findImageNodes(imageNodes, "mixer_insert_audio.tif")) {
+            EXPECT_EQ(n->colorNameRef(), insertNodes[i].first);
+            EXPECT_EQ(n->imageCollection(), insertNodes[i++].second);
+        }
         EXPECT_TRUE(u.UpdateAssetDictionary(d));
         return d;
     }
