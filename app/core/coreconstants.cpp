@@ -21,4 +21,19 @@ QStringList customImageNames()
     return names;
 }
 
+const PlistDict &trackGridSettingFallbacks()
+{
+    // Single-precision values, as the host stores them.
+    static const PlistDict fallbacks{
+        {"TracksBackgroundMode", PlistValue(0)},
+        {"TracksBackgroundCustomBrightness", PlistValue(double(0.18f))},
+        {"TracksGridHorizontalOpacity", PlistValue(double(0.3f))},
+        {"TracksGridVerticalOpacity", PlistValue(double(0.11f))},
+        {"TracksGridAutomatic", PlistValue(true)},
+        {"TracksGridHorizontalBlack", PlistValue(true)},
+        {"TracksGridVerticalBlack", PlistValue(false)},
+    };
+    return fallbacks;
+}
+
 } // namespace core

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/hostparts.h"
+#include "foundation/plistvalue.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,5 +31,10 @@ inline constexpr std::array<const char *, 10> kColorStringKinds{"sRGBColor:",
 
 // The images Tintora writes into the host although the host ships none of them.
 QStringList customImageNames();
+
+// The seven track grid settings with the values they take when the host's preference file has
+// none, in the order they are stored. Seeding the user's settings and writing them back into the
+// host read this one table.
+const PlistDict &trackGridSettingFallbacks();
 
 } // namespace core

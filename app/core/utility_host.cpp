@@ -1,6 +1,7 @@
 // Finding the host, its version code, and seeding two defaults from the host's preferences.
 #include "common/exchangepaths.h"
 #include "common/hostversion.h"
+#include "coreconstants.h"
 #include "corelogging.h"
 #include "foundation/bundle.h"
 #include "foundation/plistio.h"
@@ -167,25 +168,9 @@ void Utility::seedDefaultsFromHost()
             qCWarning(lcCore) << "cannot store the piano roll colour in" << defaults.filePath();
     }
     if (absent || isDefault || !defaults.hasStoredValue(QStringLiteral("trackGridSettings"))) {
-        struct Seed
-        {
-            const char *key;
-            PlistValue fallback;
-        };
-        const Seed seeds[] = {
-            {"TracksBackgroundMode", PlistValue(0)},
-            {"TracksBackgroundCustomBrightness", PlistValue(double(0.18f))},
-            {"TracksGridHorizontalOpacity", PlistValue(double(0.3f))},
-            {"TracksGridVerticalOpacity", PlistValue(double(0.11f))},
-            {"TracksGridAutomatic", PlistValue(true)},
-            {"TracksGridHorizontalBlack", PlistValue(true)},
-            {"TracksGridVerticalBlack", PlistValue(false)},
-        };
         PlistDict grid;
-        for (const Seed &s : seeds) {
-            const QString key = QLatin1String(s.key);
-            grid.insert(key, host.contains(key) ? host.value(key) : s.fallback);
-        }
+        for (const auto &[key, fallback] : core::trackGridSettingFallbacks())
+            grid.insert(key, host.contains(key) ? host.value(key) : fallback);
         if (!defaults.setObject(QStringLiteral("trackGridSettings"), PlistValue(grid)))
             qCWarning(lcCore) << "cannot store the track grid settings in" << defaults.filePath();
     }

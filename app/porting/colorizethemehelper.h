@@ -136,6 +136,46 @@ public:
         NSTreeNode *rootTreeNode = nullptr;
     };
     static void UpdateTrackGridPreferences(const TrackGridUpdate &update);
+    // The host's preference file: named by the identifier of the host bundle in use; empty when
+    // the host has none.
+    static QString hostPreferencesFile();
+
+    // ---- the apply ----
+    // Sorts every node below `node` into the working objects of an apply: values into `dictionary`,
+    // catalogue colours into the collection, image nodes by image name, SVG key paths, and the
+    // track grid settings into the host's preference file. Containers only pass on to children.
+    static void UpdateColors(const NSTreeNode *node, ImageNodeMap &imageNodes,
+                             AssetCarColorCollection &assetCarColorCollection, PlistDict &dictionary,
+                             const PlistDict &backupDictionary, NSTreeNode *rootTreeNode,
+                             PlistDict &svgKeyPaths);
+    // The image nodes under `name`, created empty when absent.
+    static VTNodeList &imageNodesFor(ImageNodeMap &imageNodes, const QString &name);
+    static const VTNodeList *findImageNodes(const ImageNodeMap &imageNodes, const QString &name);
+
+    // Gives every plug-in group of the theme its insert-button image, asset set and entries in the
+    // bundle's "PluginGroupMapV2", after removing what an earlier apply wrote for groups.
+    void updatePluginGroups(const ImageNodeMap &imageNodes, NSTreeNode *rootTreeNode,
+                            const PlistDict &svgKeyPaths, PlistDict &dictionary,
+                            const PlistDict &backupDictionary) const;
+
+    // Applies the theme file of that name from the user's theme folder ("Default.qorvt" restores
+    // the host). `completion` is called exactly once in every case: after the last image, or at
+    // once when nothing is applied. True when the theme was applied (or Default restored).
+    bool ApplyTheme(const QString &themeFileName, std::function<void()> completion);
+    // Whether a theme name is one plain file name ending ".qorvt".
+    static bool isThemeFileName(const QString &themeFileName);
+    // The values the application supplies for every theme, written with force.
+    void updateCustomImagesData(PlistDict &dictionary, const PlistDict &backupDict,
+                                const NSTreeNode *rootTreeNode) const;
+    // Hosts up to 10.7.7: the swap-locators glyph is recoloured with the forward glyph's nodes.
+    static void fixImageNodes(ImageNodeMap &imageNodes);
+    // Recolours every image of `imageNodes` in parallel (one task per image name) and waits, then
+    // the gradients and the template images; `completion` runs when the last is done.
+    void updateImages(const ImageNodeMap &imageNodes, const NSTreeNode *rootTreeNode,
+                      const PlistDict &svgKeyPaths, const PlistDict &backupDictionary,
+                      std::function<void()> completion) const;
+    // Benchmarks: the image tasks run one after another on the calling thread.
+    static void setSerialImageStepForTesting(bool serial);
 
 private:
     ColorizeThemeHelper(); // init: loads the tables

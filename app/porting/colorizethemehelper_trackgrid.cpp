@@ -1,4 +1,5 @@
 #include "colorizethemehelper.h"
+#include "coreconstants.h"
 #include "foundation/bundle.h"
 #include "foundation/plistio.h"
 #include "foundation/standardpaths.h"
@@ -13,8 +14,20 @@ const char *const kCopiedKeys[] = {"TracksBackgroundCustomBrightness", "TracksGr
                                    "TracksGridVerticalOpacity",        "TracksGridAutomatic",
                                    "TracksGridHorizontalBlack",        "TracksGridVerticalBlack"};
 
-// The host's preference file: named by the identifier of the host bundle in use.
-QString hostPreferencesFile()
+// A setting the settings lack is seeded as at start-up: the host's own value, else the fallback.
+// Removing the key instead would leave the host without a value it always has.
+void fillMissingSettings(PlistDict &settings, const std::optional<PlistDict> &host)
+{
+    for (const auto &[key, fallback] : core::trackGridSettingFallbacks()) {
+        if (!settings.value(key).isNull())
+            continue;
+        settings.insert(key, host && host->contains(key) ? host->value(key) : fallback);
+    }
+}
+
+} // namespace
+
+QString ColorizeThemeHelper::hostPreferencesFile()
 {
     QString identifier;
     if (const auto host = Bundle::fromPath(Utility::sharedInstance().logicProApplicationPath()))
@@ -23,17 +36,6 @@ QString hostPreferencesFile()
         return {};
     return standardpaths::preferencesFile(identifier);
 }
-
-// An absent setting removes the key, as storing nothing into the platform's dictionary does.
-void setOrRemove(PlistDict &dict, const QString &key, const PlistValue &value)
-{
-    if (value.isNull())
-        dict.remove(key);
-    else
-        dict.insert(key, value);
-}
-
-} // namespace
 
 void ColorizeThemeHelper::UpdateTrackGridPreferences(const TrackGridUpdate &update)
 {
@@ -70,6 +72,7 @@ void ColorizeThemeHelper::UpdateTrackGridPreferences(const TrackGridUpdate &upda
         settings = s;
     }
 
+    fillMissingSettings(*settings, host);
     const PlistValue mode = settings->value(QStringLiteral("TracksBackgroundMode"));
     PlistValue hostMode = mode;
     if (collection) {
@@ -105,9 +108,9 @@ void ColorizeThemeHelper::UpdateTrackGridPreferences(const TrackGridUpdate &upda
         }
     }
     if (host) {
-        setOrRemove(*host, QStringLiteral("TracksBackgroundMode"), hostMode);
+        host->insert(QStringLiteral("TracksBackgroundMode"), hostMode);
         for (const char *key : kCopiedKeys)
-            setOrRemove(*host, QLatin1String(key), settings->value(QLatin1String(key)));
+            host->insert(QLatin1String(key), settings->value(QLatin1String(key)));
     }
     writeHost();
 }

@@ -128,7 +128,8 @@ void ColorizeThemeHelper::SetValueForKeyPath(const QString &keyPath, PlistValue 
         PlistDict &d = container->dict();
         if (last == QLatin1String("BaseHue")) {
             if (const auto c = HexString::fromString(value.toString(), true))
-                d.insert(last, PlistValue(qint64(std::round(hueOf(*c) * 360.0))));
+                // A hue just short of a full turn rounds to 360, which is 0 degrees.
+                d.insert(last, PlistValue(qint64(std::round(hueOf(*c) * 360.0)) % 360));
             return;
         }
         const PlistValue &current = d.value(last);

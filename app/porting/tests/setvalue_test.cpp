@@ -196,3 +196,74 @@ TEST(TrackGridPreferences, withoutHostPreferencesTheColoursStillGoIn)
               Color::srgb(178 / 255.0, 178 / 255.0, 178 / 255.0, 1));
     EXPECT_FALSE(QFileInfo::exists(standardpaths::preferencesFile("com.apple.logic10")));
 }
+
+// The mixer framework arrived with version code 17: MAGUI keys are written below it, MAMixer keys
+// from it on.
+TEST(SetValueForKeyPath, theFrameworkGateSwitchesBetweenCodes16And17)
+{
+    struct Case
+    {
+        const char *version;
+        bool guiWritten;
+        bool mixerWritten;
+    };
+    for (const Case &c : {Case{"10.6.3", true, false}, Case{"10.7.0", false, true}}) {
+        SCOPED_TRACE(c.version);
+        Utility &u = startWithHost(c.version);
+        for (const bool force : {false, true}) {
+            PlistDict d = hostDictionary();
+            const PlistValue v("sRGBColor:{1,2,3,100}");
+            ColorizeThemeHelper::SetValueForKeyPath("MAGUI.Colors.Window", v, d, hostDictionary(), nullptr,
+                                                    force);
+            ColorizeThemeHelper::SetValueForKeyPath("MAMixer.Colors.Strip", v, d, hostDictionary(), nullptr,
+                                                    force);
+            EXPECT_EQ(u.objectAtKeyPath("MAGUI.Colors.Window", d) == v, c.guiWritten);
+            EXPECT_EQ(u.objectAtKeyPath("MAMixer.Colors.Strip", d) == v, c.mixerWritten);
+        }
+    }
+}
+
+TEST(SetValueForKeyPath, aMalformedIndexWritesNothing)
+{
+    startWithHost("10.8.1");
+    for (const char *keyPath : {"Colors.List.1", "Colors.List.[1", "Colors.List.1]", "Colors.List.(1)"}) {
+        for (const bool force : {false, true}) {
+            SCOPED_TRACE(testing::Message() << keyPath << " force " << force);
+            PlistDict d = hostDictionary();
+            ColorizeThemeHelper::SetValueForKeyPath(QLatin1String(keyPath),
+                                                    PlistValue("sRGBColor:{1,2,3,100}"), d, hostDictionary(),
+                                                    nullptr, force);
+            EXPECT_EQ(d, hostDictionary());
+        }
+    }
+}
+
+// A hue is a whole number of degrees from 0 to 359: a red just short of a full turn is 0, not 360;
+// a value that is no colour leaves the stored hue.
+TEST(SetValueForKeyPath, baseHueIsWholeDegreesBelow360)
+{
+    Utility &u = startWithHost("10.8.1");
+    struct Case
+    {
+        const char *value;
+        qint64 hue;
+    };
+    const Case cases[] = {
+        {"sRGBColor:{255,0,0,100}", 0},     {"sRGBColor:{255,0,1,100}", 0},
+        {"sRGBColor:{0,255,0,100}", 120},   {"sRGBColor:{0,0,255,100}", 240},
+        {"sRGBColor:{255,0,255,100}", 300}, {"not a colour", 200},
+        {"AssetRef:Colors.Nowhere", 200},
+    };
+    const keypath::Rules rules{u.frameworkNamePrefixes(), u.getLogicProversion()};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        PlistDict d = hostDictionary();
+        keypath::findMutable("Colors.Hue", d, rules)->dict().insert("BaseHue", PlistValue(200));
+        ColorizeThemeHelper::SetValueForKeyPath("Colors.Hue.BaseHue", PlistValue(c.value), d,
+                                                hostDictionary(), nullptr, false);
+        const PlistValue *stored = keypath::find("Colors.Hue.BaseHue", d, rules);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(*stored, PlistValue(c.hue));
+        EXPECT_TRUE(stored->isInteger());
+    }
+}

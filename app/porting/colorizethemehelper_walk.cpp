@@ -1,0 +1,178 @@
+// The tree walk of an apply: every node of the theme tree goes where the host reads it.
+#include "colorizethemehelper.h"
+#include "nstreenode.h"
+#include "nstreenodeutility.h"
+#include "vtnodedata.h"
+
+namespace {
+
+const QLatin1String kAssetCar("Asset_Car");
+const QLatin1String kSVGImages("SVGImages");
+const QLatin1String kRegionValues("Colors.Regions.Values.");
+const QLatin1String kTrackGrids("Asset Sets:Track Grids");
+
+struct Walk
+{
+    ImageNodeMap &imageNodes;
+    AssetCarColorCollection &collection;
+    PlistDict &dictionary;
+    const PlistDict &backup;
+    NSTreeNode *root;
+    PlistDict &svgKeyPaths;
+};
+
+std::optional<Color> colourOf(const Walk &w, const PlistValue &value)
+{
+    return NSTreeNodeUtility::colorForKey(value, w.backup, w.root, true);
+}
+
+QString treeText(const Walk &w, const char *keyPath)
+{
+    return NSTreeNodeUtility::valueForKeyPath(QLatin1String(keyPath), w.root).toString();
+}
+
+// The track header is drawn over the track colour or over a gradient of its own: it stays opaque
+// only when neither shows through, that is when the track colour is not the strip background and
+// the gradient tops are the folder strip colours.
+bool trackHeaderIsOpaque(const Walk &w)
+{
+    // An absent flag reads as false, as the platform's does.
+    const bool useTrackColor =
+        NSTreeNodeUtility::valueForKeyPath(
+            QStringLiteral("AudioPlugin.useTrackColorAsArrangeStripBackground"), w.root)
+            .toBool();
+    // Texts only: an absent colour equals nothing.
+    auto sameText = [&](const char *a, const char *b) {
+        const PlistValue x = NSTreeNodeUtility::valueForKeyPath(QLatin1String(a), w.root);
+        const PlistValue y = NSTreeNodeUtility::valueForKeyPath(QLatin1String(b), w.root);
+        return x.isString() && y.isString() && x.toString() == y.toString();
+    };
+    return !useTrackColor &&
+           sameText("Colors.TrackHeader.GradientTop", "AudioPlugin.arrangeFolderStripBackgroundColor") &&
+           sameText("Colors.TrackHeader.SelectedGradientTop",
+                    "AudioPlugin.arrangeFolderSelectedStripBackgroundColor");
+}
+
+void storeCatalogueColour(const Walk &w, const QString &keyPath, const PlistValue &value,
+                          bool trackHeaderRule)
+{
+    std::optional<Color> c = colourOf(w, value);
+    if (!c)
+        return; // an unresolvable colour is left out of the catalogues; the walk goes on
+    if (trackHeaderRule &&
+        (keyPath == QLatin1String("Asset_Car.Colors.TrackHeader.Background") ||
+         keyPath == QLatin1String("Asset_Car.Colors.TrackHeader.SelectedBackground")) &&
+        !trackHeaderIsOpaque(w))
+        c->a = 0.01;
+    w.collection.insert(keyPath, *c);
+}
+
+void walkNode(const NSTreeNode *node, const Walk &w);
+
+void walkChildren(const NSTreeNode *node, const Walk &w)
+{
+    for (const NSTreeNode::Ptr &child : node->childNodes()) {
+        if (child && child->representedObject())
+            walkNode(child.get(), w);
+    }
+}
+
+void walkNode(const NSTreeNode *node, const Walk &w)
+{
+    const std::shared_ptr<VTNodeData> &data = node->representedObject();
+    if (!data)
+        return;
+    const VTNodeData::Record d = data->snapshot();
+    if (d.container) {
+        walkChildren(node, w);
+        return;
+    }
+    const QStringList keyPaths = d.keyPaths.value_or(QStringList());
+    const QString first = keyPaths.value(0);
+    const PlistValue &value = d.colorNameRef;
+
+    if (d.imageCollection && !d.imageCollection->isEmpty()) {
+        for (const QString &name : d.imageCollection->keys()) {
+            // The 10.7 variants are recoloured with their base image, never on their own.
+            if (!name.startsWith(QLatin1String("LOGIC10_7")))
+                ColorizeThemeHelper::imageNodesFor(w.imageNodes, name).push_back(data);
+        }
+        if (d.isImageNodeContainPlistPath && !keyPaths.isEmpty() &&
+            ColorizeThemeHelper::isValidColor(value, first, w.dictionary)) {
+            for (const QString &k : keyPaths) {
+                if (k.startsWith(kAssetCar))
+                    storeCatalogueColour(w, k, value, false);
+                else
+                    ColorizeThemeHelper::SetValueForKeyPath(k, value, w.dictionary, w.backup, w.root);
+            }
+        }
+        return;
+    }
+
+    if (keyPaths.isEmpty())
+        return;
+    // The first key path decides the node's kind, whatever the later ones would pass.
+    if (ColorizeThemeHelper::isValidColor(value, first, w.dictionary)) {
+        for (const QString &k : keyPaths) {
+            if (k.startsWith(kAssetCar))
+                storeCatalogueColour(w, k, value, true);
+            else
+                ColorizeThemeHelper::SetValueForKeyPath(k, value, w.dictionary, w.backup, w.root);
+        }
+        return;
+    }
+    for (const QString &k : keyPaths) {
+        if (k.startsWith(kSVGImages)) {
+            const qsizetype question = k.indexOf(QLatin1Char('?'));
+            const QString query = question < 0 ? QString() : k.mid(question + 1);
+            // A track type drawn with the shared panner or fader has no image of its own.
+            if (!query.isEmpty() && NSTreeNodeUtility::useSharedTypesWithRootNode(w.root, k, query))
+                continue;
+            w.svgKeyPaths.insert(k, value);
+        } else if (k.startsWith(kRegionValues)) {
+            ColorizeThemeHelper::SetValueForKeyPath(k, PlistValue(value.toInteger()), w.dictionary, w.backup,
+                                                    w.root);
+        } else if (k == kTrackGrids) {
+            ColorizeThemeHelper::UpdateTrackGridPreferences(
+                {.settings = d.trackGridSettings,
+                 .collection = &w.collection,
+                 .contentBarBGColor = treeText(w, "Colors.GlobalTracks.ContentBar_BG"),
+                 .dictionary = &w.dictionary,
+                 .backupDict = &w.backup,
+                 .rootTreeNode = w.root});
+        }
+    }
+}
+
+} // namespace
+
+VTNodeList &ColorizeThemeHelper::imageNodesFor(ImageNodeMap &imageNodes, const QString &name)
+{
+    for (auto &[key, list] : imageNodes) {
+        if (key == name)
+            return list;
+    }
+    imageNodes.emplace_back(name, VTNodeList());
+    return imageNodes.back().second;
+}
+
+const VTNodeList *ColorizeThemeHelper::findImageNodes(const ImageNodeMap &imageNodes, const QString &name)
+{
+    for (const auto &[key, list] : imageNodes) {
+        if (key == name)
+            return &list;
+    }
+    return nullptr;
+}
+
+void ColorizeThemeHelper::UpdateColors(const NSTreeNode *node, ImageNodeMap &imageNodes,
+                                       AssetCarColorCollection &assetCarColorCollection,
+                                       PlistDict &dictionary, const PlistDict &backupDictionary,
+                                       NSTreeNode *rootTreeNode, PlistDict &svgKeyPaths)
+{
+    if (!node)
+        return;
+    const Walk w{imageNodes, assetCarColorCollection, dictionary, backupDictionary, rootTreeNode,
+                 svgKeyPaths};
+    walkNode(node, w);
+}

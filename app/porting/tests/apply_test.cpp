@@ -1,0 +1,267 @@
+// The apply end to end on generated hosts, and its steps one by one.
+#include "applyfixture.h"
+#include "colorizethemehelper.h"
+#include "coreconstants.h"
+#include "foundation/atomicfile.h"
+#include "foundation/userdefaults.h"
+#include "themetreefixture.h"
+
+#include <gtest/gtest.h>
+
+using applyfixture::snapshot;
+using applyfixture::startGeneratedHost;
+using applyfixture::writeFixtureTheme;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+// The first image of the host's root image folder that no step of an apply writes.
+QString untouchedImage()
+{
+    Utility &u = Utility::sharedInstance();
+    NSTreeNode::Ptr root = NSTreeNodeUtility::sharedInstance().defaultTree();
+    ImageNodeMap nodes;
+    AssetCarColorCollection collection;
+    PlistDict d, svg;
+    ColorizeThemeHelper::UpdateColors(root.get(), nodes, collection, d, {}, root.get(), svg);
+    const QString folder = u.logicProFrameworkImagesPaths()[core::kMAResources];
+    for (const QString &name : QDir(folder).entryList({"*.tif", "*.png"}, QDir::Files, QDir::Name)) {
+        const ColorizeThemeHelper &h = ColorizeThemeHelper::sharedInstance();
+        if (!ColorizeThemeHelper::findImageNodes(nodes, name) && !u.isCustomImage(name) &&
+            !h.gradientImageCollection().contains(name) && !h.svgImageCollection().contains(name))
+            return folder + "/" + name;
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(ApplyTheme, aThemeIsWrittenIntoTheHostAndCompletesOnce)
+{
+    Utility &u = startGeneratedHost("12.0.1");
+    writeFixtureTheme();
+    const auto before = snapshot();
+    int completions = 0;
+    EXPECT_TRUE(ColorizeThemeHelper::sharedInstance().ApplyTheme("Fixture.qorvt", [&] { ++completions; }));
+    EXPECT_EQ(completions, 1);
+    const auto after = snapshot();
+    const QString assetList = u.logicFrameworkAssetPlistPaths()[core::kMAMixer];
+    EXPECT_NE(before.at(assetList), after.at(assetList));
+    EXPECT_TRUE(
+        readPlist(u.logicFrameworkAssetPlistPaths()[core::kPluginHelper]).contains("PluginGroupMapV2"));
+    qsizetype changedImages = 0;
+    for (const auto &[path, bytes] : after) {
+        if ((path.endsWith(".tif") || path.endsWith(".png")) && before.count(path) &&
+            before.at(path) != bytes)
+            ++changedImages;
+    }
+    EXPECT_GT(changedImages, 10);
+    EXPECT_EQ(UserDefaults::standard().string("kLastSelectedThemeType"), "Theme");
+}
+
+// "Default" is a restore: no theme file is read, even one of that name in the theme folder.
+TEST(ApplyTheme, defaultRestoresTheHostAtOnceWithoutReadingATheme)
+{
+    Utility &u = startGeneratedHost("12.0.1");
+    writeFixtureTheme("Default.qorvt");
+    const QString assetList = u.logicFrameworkAssetPlistPaths()[core::kMAMixer];
+    const QByteArray shipped = readFile(assetList);
+    // An earlier apply's traces: a changed list, a custom image, the "Skin" type.
+    PlistDict changed = readPlist(assetList);
+    changed.insert("Themed", PlistValue(true));
+    writePlist(assetList, changed);
+    const QString custom = *u.GetResourceImagePathForName(u.customImagesCollection().first());
+    writeFile(custom, "custom");
+    UserDefaults::standard().setObject("kLastSelectedThemeType", PlistValue("Skin"));
+
+    int completions = 0;
+    EXPECT_TRUE(ColorizeThemeHelper::sharedInstance().ApplyTheme("Default.qorvt", [&] { ++completions; }));
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(readFile(assetList), shipped);
+    EXPECT_FALSE(QFileInfo::exists(custom));
+    EXPECT_EQ(UserDefaults::standard().string("kLastSelectedThemeType"), "Theme");
+}
+
+// "Skin" restores the host before the theme goes in; "Theme" does not.
+TEST(ApplyTheme, aSkinIsRestoredFirstAndATheme)
+{
+    startGeneratedHost("12.0.1");
+    writeFixtureTheme();
+    const QString image = untouchedImage();
+    ASSERT_FALSE(image.isEmpty());
+    const QByteArray shipped = readFile(image);
+    for (const char *type : {"Skin", "Theme"}) {
+        SCOPED_TRACE(type);
+        UserDefaults::standard().setObject("kLastSelectedThemeType", PlistValue(type));
+        writeFile(image, "left by a skin");
+        int completions = 0;
+        EXPECT_TRUE(
+            ColorizeThemeHelper::sharedInstance().ApplyTheme("Fixture.qorvt", [&] { ++completions; }));
+        EXPECT_EQ(completions, 1);
+        EXPECT_EQ(readFile(image), QLatin1String(type) == "Skin" ? shipped : QByteArray("left by a skin"));
+        EXPECT_EQ(UserDefaults::standard().string("kLastSelectedThemeType"), "Theme");
+    }
+}
+
+// A refused run writes nothing to the host and still releases its caller, once.
+TEST(ApplyTheme, aRefusedRunWritesNothingAndCompletesOnce)
+{
+    startGeneratedHost("12.0.1");
+    const QString folder = Utility::sharedInstance().getThemeFolderPath();
+    writeFixtureTheme();
+    QDir().mkpath(folder + "/sub");
+    writeFixtureTheme("sub/Nested.qorvt");
+    writeFixtureTheme("Fixture.txt");
+    ASSERT_TRUE(NSTreeNodeUtility::writeDictionary(PlistDict(), folder + "/Empty.qorvt"));
+    writeFile(folder + "/Zero.qorvt", "");
+    writeFile(folder + "/Garbage.qorvt", "not a theme");
+    const QString names[] = {"Missing.qorvt",
+                             "Empty.qorvt",
+                             "Zero.qorvt",
+                             "Garbage.qorvt",
+                             "Fixture.txt",
+                             "sub/Nested.qorvt",
+                             "../ThemesV3_0/Fixture.qorvt",
+                             ".",
+                             "..",
+                             "",
+                             "Fixture"};
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        UserDefaults::standard().setObject("kLastSelectedThemeType", PlistValue("Skin"));
+        const auto before = snapshot();
+        int completions = 0;
+        EXPECT_FALSE(ColorizeThemeHelper::sharedInstance().ApplyTheme(name, [&] { ++completions; }));
+        EXPECT_EQ(completions, 1);
+        EXPECT_TRUE(before == snapshot());
+        EXPECT_EQ(UserDefaults::standard().string("kLastSelectedThemeType"), "Skin");
+    }
+}
+
+// Temporary files a killed write left beside the files an apply writes are gone after the next.
+TEST(ApplyTheme, temporariesOfAKilledWriteAreRemovedByTheNextApply)
+{
+    Utility &u = startGeneratedHost("12.0.1");
+    writeFixtureTheme();
+    testsupport::writeHostPreferences({{"TracksBackgroundMode", PlistValue(1)}});
+    const QStringList beside{u.logicFrameworkAssetPlistPaths()[core::kPluginHelper],
+                             ColorizeThemeHelper::hostPreferencesFile(),
+                             u.logicFrameworkAssetPlistPaths()[core::kMAMixer],
+                             u.logicProFrameworkImagesPaths()[core::kMAResources] + "/knob.tif"};
+    QStringList temporaries;
+    for (const QString &file : beside) {
+        QByteArray name = atomicfile::temporaryTemplate(file);
+        name.replace("XXXXXX", "killed");
+        temporaries << QFile::decodeName(name);
+        writeFile(temporaries.last(), "half");
+        ASSERT_TRUE(atomicfile::isTemporaryName(QFileInfo(temporaries.last()).fileName()));
+    }
+    EXPECT_TRUE(ColorizeThemeHelper::sharedInstance().ApplyTheme("Fixture.qorvt", {}));
+    for (const QString &t : temporaries)
+        EXPECT_FALSE(QFileInfo::exists(t)) << t.toStdString();
+}
+
+TEST(ApplyTheme, theSwapLocatorsGlyphTakesTheForwardGlyphsNodesUpToCode24)
+{
+    for (const char *version : {"10.7.7", "10.7.8"}) {
+        SCOPED_TRACE(version);
+        const bool fixed = QLatin1String(version) == "10.7.7";
+        startWithHost(version);
+        auto forward = themetree::leaf(
+            {"Images.Forward"}, PlistValue("sRGBColor:{1,2,3,100}"),
+            PlistDict{{"transport_button_glyph_forward.tif", PlistValue("sRGBColor:{9,9,9,100}")}});
+        auto other = VTNodeData::create();
+        ImageNodeMap nodes{{"transport_button_glyph_forward.tif", {forward->representedObject(), other}}};
+        ColorizeThemeHelper::fixImageNodes(nodes);
+        for (const char *name :
+             {"transport_button_glyph_swaplocs.tif", "transport_button_glyph_swaplocs@2x.tif"}) {
+            const VTNodeList *list = ColorizeThemeHelper::findImageNodes(nodes, name);
+            EXPECT_EQ(list != nullptr, fixed);
+            if (list)
+                EXPECT_EQ(*list, (VTNodeList{forward->representedObject(), other}));
+        }
+        const PlistDict collection = *forward->representedObject()->imageCollection();
+        EXPECT_EQ(collection.size(), fixed ? 5 : 1);
+        if (fixed) {
+            EXPECT_EQ(collection.value("transport_button_glyph_swaplocs@2x.tif"),
+                      PlistValue("sRGBColor:{255,255,255,100}"));
+            EXPECT_EQ(collection.value("LOGIC10_7:transport_button_glyph_swaplocs.tif"),
+                      PlistValue("sRGBColor:{76,76,76,100}"));
+        }
+    }
+}
+
+// At code 16 the mixer framework does not exist: its images get no paths and are skipped, the
+// others are still written.
+TEST(ApplyTheme, aMixerImageIsSkippedAtCode16AndTheOthersAreWritten)
+{
+    Utility &u = startGeneratedHost("10.6.3");
+    NSTreeNode::Ptr root = NSTreeNodeUtility::sharedInstance().treeFromTheme(writeFixtureTheme());
+    ASSERT_TRUE(root);
+    ImageNodeMap nodes;
+    AssetCarColorCollection collection;
+    PlistDict d = *u.GetAssetDictionary(), svg;
+    const PlistDict backup = NSTreeNodeUtility::sharedInstance().dictFromBackup();
+    ColorizeThemeHelper::UpdateColors(root.get(), nodes, collection, d, backup, root.get(), svg);
+    const VTNodeList *insert = ColorizeThemeHelper::findImageNodes(nodes, "mixer_insert_audio.tif");
+    ASSERT_TRUE(insert);
+    const ImageNodeMap chosen{{"MAMixer:mixer_insert_audio.tif", *insert},
+                              {"mixer_insert_audio.tif", *insert}};
+    const QString live = *u.GetResourceImagePathForName("mixer_insert_audio.tif");
+    const QByteArray shipped = readFile(live);
+    EXPECT_FALSE(u.GetResourceImagePathForName("MAMixer:mixer_insert_audio.tif"));
+    int completions = 0;
+    ColorizeThemeHelper::sharedInstance().updateImages(chosen, root.get(), svg, backup,
+                                                       [&] { ++completions; });
+    EXPECT_EQ(completions, 1);
+    EXPECT_NE(readFile(live), shipped);
+}
+
+// The application's own values go in with force: over another kind of value and where the host
+// has no value yet.
+TEST(ApplyTheme, programSuppliedValuesAreWrittenWithForce)
+{
+    const QByteArray bundle = qgetenv("TINTORA_BUNDLE_DIR");
+    const QString resources = useScratchBundle();
+    writePlist(resources + "/ReferenceImageCollection.plist",
+               PlistDict{{"customImageDataMapping",
+                          PlistValue(PlistDict{
+                              {"Colors.Number", PlistValue("sRGBColor:{1,2,3,100}")},
+                              {"Colors.New", PlistValue("sRGBColor:{4,5,6,100}")},
+                              {"Colors.NoSuchGroup.Value", PlistValue("sRGBColor:{7,8,9,100}")}})}});
+    startWithHost("12.0.1");
+    ColorizeThemeHelper::resetSharedInstanceForTesting();
+    const PlistDict host{
+        {"AssetSets", PlistValue(PlistDict{{"Colors", PlistValue(PlistDict{{"Number", PlistValue(3)}})}})}};
+    PlistDict d = host;
+    ColorizeThemeHelper::sharedInstance().updateCustomImagesData(d, host, nullptr);
+    qputenv("TINTORA_BUNDLE_DIR", bundle);
+    ColorizeThemeHelper::resetSharedInstanceForTesting();
+    EXPECT_EQ(
+        d,
+        (PlistDict{{"AssetSets",
+                    PlistValue(PlistDict{
+                        {"Colors", PlistValue(PlistDict{{"Number", PlistValue("sRGBColor:{1,2,3,100}")},
+                                                        {"New", PlistValue("sRGBColor:{4,5,6,100}")}})}})}}));
+}
+
+TEST(ApplyTheme, themeFileNamesAreOnePlainFileNameEndingInTheExtension)
+{
+    for (const char *name : {"Night.qorvt", "My Theme.qorvt", ".qorvt.qorvt"})
+        EXPECT_TRUE(ColorizeThemeHelper::isThemeFileName(name)) << name;
+    for (const char *name :
+         {"Night", "Night.qorvt.bak", "a/Night.qorvt", "/tmp/Night.qorvt", "../Night.qorvt", ".", "..", ""})
+        EXPECT_FALSE(ColorizeThemeHelper::isThemeFileName(name)) << name;
+}
