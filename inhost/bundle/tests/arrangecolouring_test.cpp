@@ -13,6 +13,12 @@
 #include "loaderclass.h"
 #include "themeutility.h"
 
+#include "common/exchangepaths.h"
+#include "gridoverlay.h"
+#include "hostkit/hostservices.h"
+
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -157,10 +163,73 @@ qint64 adapterBars(rt::Id, rt::Sel)
     return g_host.controlSurfaceBars;
 }
 
+// The contents view's regions, in its coordinates, and the ruler's ticks.
+struct FakeRegion
+{
+    rt::Rect frame;
+    Color color;
+    QString label = QStringLiteral("Region");
+};
+std::vector<FakeRegion> g_regions;
+bool g_cycleRegion = false;
+std::vector<std::pair<double, double>> g_ticks; // x, length in points
+double g_tickBase = 0;                          // the y the ticks rise from
+hk::Obj g_ruler;
+
 void contentsDrawRect(rt::Id, rt::Sel, rt::Rect)
 {
     // The host draws its regions; the workspace behind them is its parent's.
-    fillColor(Color::srgb(0.9, 0.6, 0.1), {{50, 50}, {100, 40}});
+    for (const FakeRegion &region : g_regions)
+        fillColor(region.color, region.frame);
+}
+
+hk::Obj regionElement(rt::Id view, const rt::Rect &frame, const QString &label)
+{
+    const rt::Rect inWindow = rt::send<rt::Rect>(view, "convertRect:toView:"_sel, frame, rt::Id(nullptr));
+    const rt::Rect onScreen =
+        rt::send<rt::Rect>(rt::send<hk::Obj>(view, "window"_sel), "convertRectToScreen:"_sel, inWindow);
+    const hk::Obj element = rt::createInstance(rt::lookUpClass("NSAccessibilityElement"));
+    rt::send(element, "setAccessibilityFrame:"_sel, onScreen);
+    rt::send(element, "setAccessibilityLabel:"_sel, hk::str(label));
+    return element;
+}
+
+// One lane holding every region, and the cycle area's lane when there is one.
+hk::Obj contentsChildren(rt::Id self, rt::Sel)
+{
+    if (!rt::send<hk::Obj>(self, "window"_sel))
+        return hk::array();
+    std::vector<hk::Obj> regions;
+    for (const FakeRegion &region : g_regions)
+        regions.push_back(regionElement(self, region.frame, region.label));
+    const hk::Obj lane = rt::createInstance(rt::lookUpClass("NSAccessibilityElement"));
+    rt::send(lane, "setAccessibilityChildren:"_sel, hk::array(regions));
+    std::vector<hk::Obj> lanes{lane, hk::str("not an element")};
+    if (g_cycleRegion) {
+        const hk::Obj cycleLane = rt::createInstance(rt::lookUpClass("NSAccessibilityElement"));
+        const rt::Rect all = rt::send<rt::Rect>(self, "bounds"_sel);
+        rt::send(cycleLane, "setAccessibilityChildren:"_sel,
+                 hk::array({regionElement(self, all, QStringLiteral("cycle region"))}));
+        lanes.push_back(cycleLane);
+    }
+    return hk::array(lanes);
+}
+
+hk::Obj contentsParentView(rt::Id self, rt::Sel)
+{
+    return rt::send<hk::Obj>(self, "superview"_sel);
+}
+
+hk::Obj parentSectionView(rt::Id, rt::Sel, qint64 number)
+{
+    return number == 2 ? g_ruler : hk::Obj();
+}
+
+void rulerDrawRect(rt::Id self, rt::Sel, rt::Rect)
+{
+    fillColor(Color::srgb(0.8, 0.8, 0.8), rt::send<rt::Rect>(self, "bounds"_sel));
+    for (const auto &[x, length] : g_ticks)
+        fillColor(Color::srgb(0.1, 0.1, 0.1), {{x, g_tickBase}, {1, length}});
 }
 void contentsSetNeedsDisplay(rt::Id self, rt::Sel, bool flag)
 {
@@ -200,6 +269,7 @@ void registerFakeHost()
         .method(rt::def<&selfObject>("songDocument"))
         .method(rt::def<&songID>("songID"))
         .method(rt::def<&arrangeParentDrawRect>("drawRect:"))
+        .method(rt::def<&parentSectionView>("sectionView:"))
         .registerClass();
     rt::ClassBuilder("ArrangeTrackHeaderSectionView", "MAView")
         .method(rt::def<&headerDrawRect>("drawRect:"))
@@ -215,7 +285,10 @@ void registerFakeHost()
     rt::ClassBuilder("ArrangeContentsSectionView", "MAView")
         .method(rt::def<&contentsDrawRect>("drawRect:"))
         .method(rt::def<&contentsSetNeedsDisplay>("setNeedsDisplay:"))
+        .method(rt::def<&contentsChildren>("accessibilityChildren"))
+        .method(rt::def<&contentsParentView>("parentView"))
         .registerClass();
+    rt::ClassBuilder("FakeRulerView", "NSView").method(rt::def<&rulerDrawRect>("drawRect:")).registerClass();
     rt::ClassBuilder("CLgSectionView", "MAView")
         .method(rt::def<&sectionNumber>("section"))
         .method(rt::def<&sectionDrawRect>("drawRect:"))
@@ -273,6 +346,11 @@ protected:
         registerFakeHost();
         g_host = FakeHost();
         g_host.rows = {FakeRow{}, FakeRow{}};
+        g_regions = {{{{50, 50}, {100, 40}}, Color::srgb(0.9, 0.6, 0.1)}};
+        g_cycleRegion = false;
+        g_ticks.clear();
+        g_tickBase = 0;
+        g_ruler = {};
         writeSelectedTheme(QStringLiteral("Night"));
         setTheme({});
         m_header = makeView("ArrangeTrackHeaderSectionView", {{0, 0}, {kHeaderWidth, kHeaderHeight}});
@@ -621,6 +699,246 @@ TEST_F(ArrangeColouringTest, gridRegistration_followsTheWindowOnce)
     g_host.contentsNeedsDisplay = 0;
     rt::send(center, "postNotificationName:object:"_sel, hk::str(kQorvGridSettingsDidChangeNotification), window);
     EXPECT_EQ(g_host.contentsNeedsDisplay, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The grid overlay drawn in the contents view of a small arrange window: ruler above, regions
+// below, settings from the grid settings file.
+class GridOverlayDrawTest : public ArrangeColouringTest
+{
+protected:
+    void SetUp() override
+    {
+        ArrangeColouringTest::SetUp();
+        hk::useManualClock(1000);
+        hk::setPressedMouseButtons(0);
+        bundle::grid::resetStateForTesting();
+        m_window = rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass("NSWindow"), "alloc"_sel),
+                                     "initWithContentRect:styleMask:backing:defer:"_sel,
+                                     rt::Rect{{100, 100}, {400, 290}}, qint64(0), qint64(2), false);
+        m_parent = makeView("FakeArrangeParent", {{0, 0}, {400, 290}});
+        g_ruler = makeView("FakeRulerView", {{0, 260}, {400, 30}});
+        m_contents = makeView("ArrangeContentsSectionView", {{0, 0}, {400, 260}});
+        rt::send(m_parent, "addSubview:"_sel, g_ruler);
+        rt::send(m_parent, "addSubview:"_sel, m_contents);
+        rt::send(rt::send<hk::Obj>(m_window, "contentView"_sel), "addSubview:"_sel, m_parent);
+        // Bars 14 points long, beats 9; the bar at 51 lies on the region's start.
+        for (double x : {51.0, 100.0, 200.0, 300.0})
+            g_ticks.emplace_back(x, 14);
+        for (double x : {75.0, 125.0, 175.0, 225.0})
+            g_ticks.emplace_back(x, 9);
+    }
+    void TearDown() override
+    {
+        hk::setPressedMouseButtons(0);
+        hk::testing::drainMainQueue();
+        QFile::remove(exchange::gridSettingsFile());
+        QorvGridSettingsReader::sharedReader().reloadSettings();
+        g_ruler = {};
+    }
+
+    static void writeGrid(const std::vector<std::pair<QString, hk::Obj>> &entries)
+    {
+        QDir().mkpath(exchange::supportFolder());
+        std::vector<std::pair<hk::Obj, hk::Obj>> pairs;
+        for (const auto &[key, value] : entries)
+            pairs.emplace_back(hk::str(key), value);
+        rt::send(hk::dictionary(pairs), "writeToFile:atomically:"_sel, hk::str(exchange::gridSettingsFile()), true);
+        QorvGridSettingsReader::sharedReader().reloadSettings();
+    }
+
+    // The contents view's pixel at a point of its own (y up).
+    QColor pixel(rt::Id view, double x, double y) { return render(view).pixelColor(int(x), int(260 - 1 - y)); }
+
+    hk::Obj m_window;
+    hk::Obj m_parent;
+    hk::Obj m_contents;
+};
+
+const QColor kOrange(230, 153, 26);
+
+TEST_F(GridOverlayDrawTest, linesAtRulerTicksInsideRegionsOnly)
+{
+    writeGrid({{QStringLiteral("enabled"), hk::number(true)}});
+    for (bool cycle : {false, true}) {
+        SCOPED_TRACE(cycle ? "with a cycle area" : "without");
+        g_cycleRegion = cycle;
+        const QImage image = render(m_contents);
+        const auto at = [&](int x, int y) { return image.pixelColor(x, 260 - 1 - y); };
+        EXPECT_NE(at(100, 70), kOrange) << "bar line";
+        EXPECT_GT(at(100, 70).red(), kOrange.red()) << "a light grey line";
+        EXPECT_NE(at(75, 70), kOrange) << "beat line";
+        EXPECT_EQ(at(51, 70), kOrange) << "no line on the region's start";
+        EXPECT_EQ(at(100, 51), kOrange) << "lines start 2 points above the region's bottom";
+        EXPECT_EQ(at(200, 70).alpha(), 0) << "no line outside regions";
+        const auto state = bundle::grid::stateForTesting();
+        EXPECT_EQ(state.regions.size(), 1u);
+        EXPECT_EQ(state.ticks.bars.size(), 4u);
+        EXPECT_EQ(state.ticks.beats.size(), 4u);
+    }
+}
+
+TEST_F(GridOverlayDrawTest, rulerStrip_isTheWholeRulerUpTo38Points)
+{
+    writeGrid({{QStringLiteral("enabled"), hk::number(true)}});
+    struct Case
+    {
+        const char *name;
+        double height;
+        double tickBase;
+        double barLength, beatLength;
+        std::size_t bars;
+    };
+    const Case cases[] = {
+        // 20 points: scanned whole (its lower half holds the ticks).
+        {"20 high", 20, 0, 8, 4, 4},
+        // 60 points: only the top 38 are scanned; ticks at its bottom are not seen.
+        {"60 high, ticks at the bottom", 60, 0, 14, 9, 0},
+        {"60 high, ticks in the top 38", 60, 22, 14, 9, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        rt::send(g_ruler, "setFrame:"_sel, rt::Rect{{0, 200}, {400, c.height}});
+        g_tickBase = c.tickBase;
+        for (auto &[x, length] : g_ticks)
+            length = length >= 14 || length == 8 ? c.barLength : c.beatLength;
+        render(m_contents);
+        const auto state = bundle::grid::stateForTesting();
+        EXPECT_EQ(state.ticks.bars.size(), c.bars);
+        EXPECT_EQ(state.ticks.beats.size(), c.bars);
+        if (c.bars)
+            EXPECT_EQ(state.ticks.bars.front(), 100 + 51) << "screen x: the window's left edge is at 100";
+    }
+}
+
+TEST_F(GridOverlayDrawTest, disabledDrawsSnapshotsAndSamplesNothing)
+{
+    writeGrid({{QStringLiteral("enabled"), hk::number(false)}, {QStringLiteral("colorMode"), hk::number(1)}});
+    EXPECT_EQ(pixel(m_contents, 100, 70), kOrange);
+    const auto state = bundle::grid::stateForTesting();
+    EXPECT_EQ(state.snapshotOwner, nullptr);
+    EXPECT_FALSE(state.samplePending);
+    hk::testing::drainMainQueue();
+    EXPECT_EQ(bundle::grid::stateForTesting().samplingsRun, 0);
+}
+
+TEST_F(GridOverlayDrawTest, mouseHeld_freezesTheSnapshotAndRedrawsAfterRelease)
+{
+    writeGrid({{QStringLiteral("enabled"), hk::number(true)}});
+    render(m_contents);
+    ASSERT_EQ(bundle::grid::stateForTesting().snapshotOwner, m_contents.get());
+    const rt::Rect before = bundle::grid::stateForTesting().regions.at(0);
+
+    hk::setPressedMouseButtons(1);
+    g_regions[0].frame.origin.x += 100; // being dragged
+    render(m_contents);
+    EXPECT_EQ(bundle::grid::stateForTesting().regions.at(0), before) << "the snapshot is frozen";
+    EXPECT_TRUE(bundle::grid::stateForTesting().mouseUpRefreshPending);
+
+    // Another contents view in the window draws no overlay while the button is held.
+    const hk::Obj other = makeView("ArrangeContentsSectionView", {{0, 0}, {400, 260}});
+    rt::send(m_parent, "addSubview:"_sel, other);
+    EXPECT_EQ(pixel(other, 200, 70), kOrange);
+
+    // Still held after 150 ms: asked again; released: one redraw.
+    g_host.contentsNeedsDisplay = 0;
+    hk::advanceClock(0.15);
+    hk::testing::drainMainQueue();
+    EXPECT_EQ(g_host.contentsNeedsDisplay, 0);
+    EXPECT_TRUE(bundle::grid::stateForTesting().mouseUpRefreshPending);
+    hk::setPressedMouseButtons(0);
+    hk::advanceClock(0.15);
+    hk::testing::drainMainQueue();
+    EXPECT_EQ(g_host.contentsNeedsDisplay, 1);
+    EXPECT_FALSE(bundle::grid::stateForTesting().mouseUpRefreshPending);
+    render(m_contents);
+    EXPECT_NE(bundle::grid::stateForTesting().regions.at(0), before) << "a fresh snapshot after release";
+}
+
+TEST_F(GridOverlayDrawTest, samplingTriggers)
+{
+    writeGrid({{QStringLiteral("enabled"), hk::number(true)}, {QStringLiteral("colorMode"), hk::number(1)}});
+    const auto drawAndSample = [&] {
+        render(m_contents);
+        const bool pending = bundle::grid::stateForTesting().samplePending;
+        hk::testing::drainMainQueue();
+        return pending;
+    };
+    EXPECT_TRUE(drawAndSample()) << "first draw";
+    EXPECT_EQ(bundle::grid::stateForTesting().samplingsRun, 1);
+    EXPECT_FALSE(drawAndSample()) << "nothing changed";
+    hk::advanceClock(2.0);
+    EXPECT_TRUE(drawAndSample()) << "2 seconds passed";
+    writeGrid({{QStringLiteral("enabled"), hk::number(true)},
+               {QStringLiteral("colorMode"), hk::number(1)},
+               {QStringLiteral("adaptiveStrength"), hk::number(0.9)}});
+    EXPECT_TRUE(drawAndSample()) << "strength";
+    writeGrid({{QStringLiteral("enabled"), hk::number(true)},
+               {QStringLiteral("colorMode"), hk::number(1)},
+               {QStringLiteral("adaptiveStrength"), hk::number(0.9)},
+               {QStringLiteral("tintVibrance"), hk::number(0.1)}});
+    EXPECT_TRUE(drawAndSample()) << "vibrance";
+    writeGrid({{QStringLiteral("enabled"), hk::number(true)},
+               {QStringLiteral("colorMode"), hk::number(2)},
+               {QStringLiteral("adaptiveStrength"), hk::number(0.9)},
+               {QStringLiteral("tintVibrance"), hk::number(0.1)}});
+    EXPECT_TRUE(drawAndSample()) << "mode";
+    g_regions.push_back({{{200, 100}, {60, 40}}, Color::srgb(0.2, 0.3, 0.8)});
+    EXPECT_TRUE(drawAndSample()) << "region count";
+    EXPECT_EQ(bundle::grid::stateForTesting().regionColors.size(), 2u);
+    // Two draws before the queue runs: one sampling.
+    hk::advanceClock(2.0);
+    render(m_contents);
+    render(m_contents);
+    const int runs = bundle::grid::stateForTesting().samplingsRun;
+    hk::testing::drainMainQueue();
+    EXPECT_EQ(bundle::grid::stateForTesting().samplingsRun, runs + 1);
+    writeGrid({{QStringLiteral("enabled"), hk::number(true)}, {QStringLiteral("colorMode"), hk::number(0)}});
+    EXPECT_FALSE(drawAndSample()) << "mode 0";
+    EXPECT_FALSE(bundle::grid::stateForTesting().hasRegionColors);
+    EXPECT_EQ(bundle::grid::stateForTesting().sampledMode, -1);
+}
+
+TEST_F(GridOverlayDrawTest, regionColoursByMode)
+{
+    g_regions = {{{{60, 20}, {80, 40}}, Color::srgb(0.1, 0.1, 0.3)},
+                 {{{160, 20}, {80, 40}}, Color::srgb(0.9, 0.9, 0.8)},
+                 {{{60, 120}, {80, 40}}, Color::srgb(0.5, 0.5, 0.5)},
+                 {{{160, 120}, {7, 40}}, Color::srgb(0.1, 0.1, 0.3)}};
+    const double lumDark = 0.2126 * 0.1 + 0.7152 * 0.1 + 0.0722 * 0.3;
+    const double lumLight = 0.2126 * 0.9 + 0.7152 * 0.9 + 0.0722 * 0.8;
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        writeGrid({{QStringLiteral("enabled"), hk::number(true)}, {QStringLiteral("colorMode"), hk::number(mode)}});
+        render(m_contents);
+        hk::testing::drainMainQueue();
+        const std::vector<hk::Obj> colors = bundle::grid::stateForTesting().regionColors;
+        ASSERT_EQ(colors.size(), 4u);
+        EXPECT_FALSE(colors[3]) << "a 7-point region takes the grey";
+        const std::optional<Color> grey = hk::colorOf(colors[2]);
+        ASSERT_TRUE(grey);
+        EXPECT_EQ(grey->space, Color::Space::Grey);
+        // A grey region gets a grey line, half the range away in mode 2, shifted by 0.725 in mode 1.
+        EXPECT_NEAR(grey->r, 0.0, 0.01); // lum 0.5: max(0.5 - shift, 0) in both modes
+        const std::optional<Color> dark = hk::colorOf(colors[0]);
+        const std::optional<Color> light = hk::colorOf(colors[1]);
+        ASSERT_TRUE(dark && light);
+        if (mode == 1) {
+            EXPECT_NEAR(dark->r, std::min(lumDark + 0.725, 1.0), 0.01);
+            EXPECT_NEAR(light->r, std::max(lumLight - 0.725, 0.0), 0.01);
+        } else {
+            // A dark blue region: a brighter blue line; a light yellowish one: a darker line.
+            EXPECT_EQ(dark->space, Color::Space::SRGB);
+            EXPECT_GT(dark->b, 0.7);
+            EXPECT_GT(dark->b, dark->r);
+            EXPECT_LT(std::max({light->r, light->g, light->b}), 0.5);
+            EXPECT_GT(light->r, light->b);
+        }
+        bundle::grid::resetStateForTesting();
+    }
 }
 
 } // namespace
