@@ -615,6 +615,9 @@ void setArrangeViewDocument(rt::Id arrangeView, rt::Id songDocument, rt::Id fens
 
 void setSectionNumber(rt::Id sectionView, std::int64_t section)
 {
+    // A host started without the section class has no such view.
+    if (!sectionView)
+        return;
     g_sectionNumber(sectionView) = section;
 }
 
