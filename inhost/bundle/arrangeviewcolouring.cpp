@@ -185,9 +185,11 @@ qint64 getXOffsetinTrack(rt::Id self, bool *colorBarShown)
         const hk::Obj dict = rt::send<hk::Obj>(config, "createSaveConfigDict:"_sel, fenster);
         if (!dict)
             return 1;
-        const bool numbers = rt::send<bool>(hk::objectForKey(dict, QStringLiteral("isshowtrnums")), "boolValue"_sel);
+        const bool numbers =
+            rt::send<bool>(hk::objectForKey(dict, QStringLiteral("isshowtrnums")), "boolValue"_sel);
         const hk::Obj shown = hk::objectForKey(dict, QStringLiteral("trackelemShow"));
-        const bool bars = rt::send<bool>(rt::send<hk::Obj>(shown, "objectAtIndex:"_sel, qint64(12)), "boolValue"_sel);
+        const bool bars =
+            rt::send<bool>(rt::send<hk::Obj>(shown, "objectAtIndex:"_sel, qint64(12)), "boolValue"_sel);
         const bool element14 =
             rt::send<bool>(rt::send<hk::Obj>(shown, "objectAtIndex:"_sel, qint64(14)), "boolValue"_sel);
         if (colorBarShown)
@@ -205,7 +207,8 @@ qint64 getXOffsetinTrack(rt::Id self, bool *colorBarShown)
                 adapter = rt::send<hk::Obj>(allocated, "initWithSongID:"_sel,
                                             rt::send<qint64>(document, "songID"_sel));
             } else {
-                adapter = rt::send<hk::Obj>(allocated, "initWithSong:"_sel, rt::send<hk::Obj>(self, "song"_sel));
+                adapter =
+                    rt::send<hk::Obj>(allocated, "initWithSong:"_sel, rt::send<hk::Obj>(self, "song"_sel));
             }
             if (adapter && rt::respondsToSelector(adapter, "numberOfControlSurfaceBars"_sel)) {
                 const qint64 count = rt::send<qint64>(adapter, "numberOfControlSurfaceBars"_sel);
@@ -265,8 +268,9 @@ hk::Obj verifyColor(rt::Id self, rt::Sel, rt::Rect dirty)
         if (const hk::Obj below = color("EmptyAreaBelow"))
             rt::send(below, "setFill"_sel);
         NSRectFill({{0, dirty.origin.y}, {width, dirty.size.height + tallest}});
-        rt::send(self, "customDrawRect:"_sel,
-                 rt::Rect{{0, std::max(dirty.origin.y - tallest, 0.0)}, {width, dirty.size.height + tallest}});
+        rt::send(
+            self, "customDrawRect:"_sel,
+            rt::Rect{{0, std::max(dirty.origin.y - tallest, 0.0)}, {width, dirty.size.height + tallest}});
 
         const bool flipped = rt::send<bool>(context, "isFlipped"_sel);
         double y = flipped ? 0 : frameHeight;
@@ -293,9 +297,9 @@ hk::Obj verifyColor(rt::Id self, rt::Sel, rt::Rect dirty)
                 continue;
             const RowKind kind = kindOf(row.selected, row.folder);
             const std::uint64_t opacity = store().opacity(QLatin1String(kind.opacityKey));
-            const hk::Obj stripColor =
-                opacity == 0 ? color(kind.colorKey)
-                             : rt::send<hk::Obj>(read, "colorWithAlphaComponent:"_sel, double(opacity) / 100.0);
+            const hk::Obj stripColor = opacity == 0 ? color(kind.colorKey)
+                                                    : rt::send<hk::Obj>(read, "colorWithAlphaComponent:"_sel,
+                                                                        double(opacity) / 100.0);
             if (stripColor)
                 rt::send(list, "addObject:"_sel, stripEntry(rect, stripColor));
         }
@@ -359,12 +363,12 @@ void customDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
     updateBackupBitmapRep(self, {});
     hk::Obj below = color("EmptyAreaBelow");
     if (!below)
-        below = rt::send<hk::Obj>(rt::lookUpClass("NSColor"), "colorWithRed:green:blue:alpha:"_sel, 97 / 255.0,
-                                  97 / 255.0, 97 / 255.0, 1.0);
+        below = rt::send<hk::Obj>(rt::lookUpClass("NSColor"), "colorWithRed:green:blue:alpha:"_sel,
+                                  97 / 255.0, 97 / 255.0, 97 / 255.0, 1.0);
     fill(below, dirty);
-    const bool anyStripKey = color("arrangeStripBackgroundColor") || color("arrangeStripHighlightBackgroundColor") ||
-                             color("arrangeFolderStripBackgroundColor") ||
-                             color("arrangeFolderSelectedStripBackgroundColor");
+    const bool anyStripKey =
+        color("arrangeStripBackgroundColor") || color("arrangeStripHighlightBackgroundColor") ||
+        color("arrangeFolderStripBackgroundColor") || color("arrangeFolderSelectedStripBackgroundColor");
     if (!store().useTrackColorAsArrangeStripBackground() && !anyStripKey) {
         rt::send(self, "customDrawRect:"_sel, dirty);
         return;
@@ -412,18 +416,22 @@ void registerForGridSettingsIfNeeded(rt::Id self, rt::Sel)
 {
     if (isRegisteredForGrid(self))
         return;
-    rt::setAssociatedObject(self, &kGridRegistrationKey, hk::number(true), rt::AssociationPolicy::RetainNonatomic);
-    rt::send(defaultCenter(), "addObserver:selector:name:object:"_sel, self, "qorv_gridSettingsDidChange:"_sel,
-             hk::str(kQorvGridSettingsDidChangeNotification), QorvGridSettingsReader::sharedReader().object());
+    rt::setAssociatedObject(self, &kGridRegistrationKey, hk::number(true),
+                            rt::AssociationPolicy::RetainNonatomic);
+    rt::send(defaultCenter(), "addObserver:selector:name:object:"_sel, self,
+             "qorv_gridSettingsDidChange:"_sel, hk::str(kQorvGridSettingsDidChangeNotification),
+             QorvGridSettingsReader::sharedReader().object());
 }
 
 void unregisterForGridSettingsIfNeeded(rt::Id self, rt::Sel)
 {
     if (!isRegisteredForGrid(self))
         return;
-    rt::setAssociatedObject(self, &kGridRegistrationKey, hk::number(false), rt::AssociationPolicy::RetainNonatomic);
+    rt::setAssociatedObject(self, &kGridRegistrationKey, hk::number(false),
+                            rt::AssociationPolicy::RetainNonatomic);
     rt::send(defaultCenter(), "removeObserver:name:object:"_sel, self,
-             hk::str(kQorvGridSettingsDidChangeNotification), QorvGridSettingsReader::sharedReader().object());
+             hk::str(kQorvGridSettingsDidChangeNotification),
+             QorvGridSettingsReader::sharedReader().object());
 }
 
 void viewDidMoveToWindow(rt::Id self, rt::Sel)
@@ -471,7 +479,8 @@ void addSubview(rt::Id self, rt::Sel, rt::Id view)
         rt::respondsToSelector(view, "setBackgroundColor:"_sel) &&
         rt::send<double>(rt::send<hk::Obj>(view, "backgroundColor"_sel), "alphaComponent"_sel) < 1.0) {
         if (const hk::Obj below = color("EmptyAreaBelow"))
-            rt::send(view, "setBackgroundColor:"_sel, rt::send<hk::Obj>(below, "colorWithAlphaComponent:"_sel, 1.0));
+            rt::send(view, "setBackgroundColor:"_sel,
+                     rt::send<hk::Obj>(below, "colorWithAlphaComponent:"_sel, 1.0));
     }
     rt::sendSuper(maViewClass(), self, "addSubview:"_sel, view);
 }
@@ -480,8 +489,8 @@ void maViewDealloc(rt::Id self, rt::Sel)
 {
     rt::setAssociatedObject(self, &kBackupImageRepKey, nullptr, rt::AssociationPolicy::RetainNonatomic);
     if (classNameOf(self) == QLatin1String("ArrangeTrackHeaderSectionView"))
-        rt::send(defaultCenter(), "removeObserver:name:object:"_sel, self, hk::str("NSViewFrameDidChangeNotification"),
-                 self);
+        rt::send(defaultCenter(), "removeObserver:name:object:"_sel, self,
+                 hk::str("NSViewFrameDidChangeNotification"), self);
     rt::sendSuper(maViewClass(), self, "dealloc"_sel);
 }
 

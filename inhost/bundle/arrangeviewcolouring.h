@@ -2,7 +2,6 @@
 
 #include "hostkit/objects.h"
 
-
 // The MAView category: the arrange area's track header strips (in the theme's strip colours or in
 // each track's own colour, read back from the host's drawing of the headers), the workspace behind
 // the regions with the grid overlay, the global tracks' content bar and the document background.

@@ -253,7 +253,8 @@ Ticks classifyRulerTicks(const PixelRows &strip, double stripLeft, double stripW
         if (i > 0 && clusters[i].population < minimumPopulation)
             continue;
         if (accepted < kMaxCentres)
-            centres.push_back({(clusters[i].lowest + clusters[i].highest) / 2.0, accepted <= 2 ? accepted : -1});
+            centres.push_back(
+                {(clusters[i].lowest + clusters[i].highest) / 2.0, accepted <= 2 ? accepted : -1});
         ++accepted;
     }
 
@@ -287,8 +288,8 @@ double median(std::vector<double> &values)
     return values[values.size() / 2];
 }
 
-std::vector<Segment> lineSegments(const std::vector<double> &ticks, const rt::Rect &region, double sectionLeft,
-                                  bool skipRegionStartLine)
+std::vector<Segment> lineSegments(const std::vector<double> &ticks, const rt::Rect &region,
+                                  double sectionLeft, bool skipRegionStartLine)
 {
     std::vector<Segment> segments;
     const double left = region.origin.x;
@@ -416,8 +417,7 @@ void drawLines(const std::vector<double> &ticks, double alpha, double width, con
     rt::send(graphicsContext, "saveGraphicsState"_sel);
     rt::send(rt::send<hk::Obj>(color, "colorWithAlphaComponent:"_sel, alpha), "set"_sel);
     NSRectClip(region);
-    const hk::Obj path = rt::send<hk::Obj>(rt::lookUpClass("NSBezierPath"),
-                                           "bezierPath"_sel);
+    const hk::Obj path = rt::send<hk::Obj>(rt::lookUpClass("NSBezierPath"), "bezierPath"_sel);
     rt::send(path, "setLineWidth:"_sel, width);
     for (const bundle::grid::Segment &segment :
          bundle::grid::lineSegments(ticks, region, sectionLeft, skipStart)) {
@@ -548,7 +548,8 @@ void QorvBGSampleRegionColors(rt::Id view)
                 colors.emplace_back();
                 continue;
             }
-            const hk::Obj bitmap = rt::send<hk::Obj>(view, "bitmapImageRepForCachingDisplayInRect:"_sel, part);
+            const hk::Obj bitmap =
+                rt::send<hk::Obj>(view, "bitmapImageRepForCachingDisplayInRect:"_sel, part);
             if (!bitmap) {
                 colors.emplace_back();
                 continue;
@@ -682,13 +683,13 @@ void QorvBundleGridPostDraw(rt::Id view, rt::Rect dirty)
             continue;
         const hk::Obj color = i < colors.size() && colors[i] ? colors[i] : grey;
         if (settings.divEnabled)
-            drawLines(ticks.divisions, settings.divOpacity * settings.masterOpacity, settings.divWidth, region,
-                      color, left, skip);
+            drawLines(ticks.divisions, settings.divOpacity * settings.masterOpacity, settings.divWidth,
+                      region, color, left, skip);
         if (settings.beatEnabled)
             drawLines(ticks.beats, settings.beatOpacity * settings.masterOpacity, settings.beatWidth, region,
                       color, left, skip);
         if (settings.barEnabled)
-            drawLines(ticks.bars, settings.barOpacity * settings.masterOpacity, settings.barWidth, region, color,
-                      left, skip);
+            drawLines(ticks.bars, settings.barOpacity * settings.masterOpacity, settings.barWidth, region,
+                      color, left, skip);
     }
 }

@@ -42,8 +42,8 @@ struct Segment
     rt::Point to;
 };
 // The vertical segments of one set of ticks inside one region rectangle.
-std::vector<Segment> lineSegments(const std::vector<double> &ticks, const rt::Rect &region, double sectionLeft,
-                                  bool skipRegionStartLine);
+std::vector<Segment> lineSegments(const std::vector<double> &ticks, const rt::Rect &region,
+                                  double sectionLeft, bool skipRegionStartLine);
 
 // The line colour of a region whose median sRGB colour is (r, g, b): mode 1 adapts a grey to it,
 // mode 2 tints it (a grey, NSColor colorWithWhite:alpha:, or an sRGB hue, saturation and brightness).

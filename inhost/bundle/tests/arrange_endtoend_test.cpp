@@ -52,12 +52,19 @@ hostmodel::Song song(const Config &config)
     s.headerConfig.elementsShown[hostmodel::TrackHeaderConfig::kControlSurfaceBars] = config.element14;
     s.cycleStartBar = 1;
     s.cycleEndBar = 3;
-    hostmodel::Track plain{QStringLiteral("Bass"), hostmodel::TrackKind::Audio, 3};
+    const auto track = [](const char *name, hostmodel::TrackKind kind, int color, bool selected) {
+        hostmodel::Track t;
+        t.name = QLatin1String(name);
+        t.kind = kind;
+        t.colorIndex = color;
+        t.selected = selected;
+        return t;
+    };
+    hostmodel::Track plain = track("Bass", hostmodel::TrackKind::Audio, 3, false);
     plain.regions.push_back({QStringLiteral("Riff"), 2, 3});
-    hostmodel::Track selected{QStringLiteral("Keys"), hostmodel::TrackKind::Instrument, 10, true};
-    hostmodel::Track folder{QStringLiteral("Drums"), hostmodel::TrackKind::Folder, 20};
-    hostmodel::Track selectedFolder{QStringLiteral("Horns"), hostmodel::TrackKind::Folder, 14, true};
-    s.tracks = {plain, selected, folder, selectedFolder};
+    s.tracks = {plain, track("Keys", hostmodel::TrackKind::Instrument, 10, true),
+                track("Drums", hostmodel::TrackKind::Folder, 20, false),
+                track("Horns", hostmodel::TrackKind::Folder, 14, true)};
     s.strips = hostmodel::Song::stripsForTracks(s.tracks);
     return s;
 }
@@ -153,7 +160,8 @@ protected:
 
     static QImage render(HostProcess &host)
     {
-        return decode(host.request(QStringLiteral("render"), {{QStringLiteral("window"), QStringLiteral("arrange")}}));
+        return decode(
+            host.request(QStringLiteral("render"), {{QStringLiteral("window"), QStringLiteral("arrange")}}));
     }
 
     // The pixel at a point of the window's content (y up).
@@ -212,11 +220,13 @@ TEST_P(ArrangeEndToEnd, trackColourStripsForEachHeaderConfiguration)
             SCOPED_TRACE(row);
             const QColor strip = at(image, 180, rowY(row));
             EXPECT_NE(strip, kMagenta) << "read in a column the host does not draw the bar in";
-            if (c.trackColour)
+            if (c.trackColour) {
                 EXPECT_EQ(strip, at(image, barX, rowY(row))) << "the track's own colour bar";
+            }
         }
-        if (!c.trackColour)
+        if (!c.trackColour) {
             EXPECT_EQ(at(image, 180, rowY(0)), QColor(40, 0, 0)) << "the theme's strip colour";
+        }
     }
 }
 
@@ -257,7 +267,8 @@ TEST_P(ArrangeEndToEnd, gridLinesInsideRegionsFollowTheSettingsFile)
 TEST_P(ArrangeEndToEnd, withoutGlobalTracksSectionTheOtherReplacementsStillHappen)
 {
     const Theme theme;
-    const QImage image = run({}, &theme, 1, {QStringLiteral("--without-class"), QStringLiteral("CLgSectionView")});
+    const QImage image =
+        run({}, &theme, 1, {QStringLiteral("--without-class"), QStringLiteral("CLgSectionView")});
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(at(image, 180, rowY(0)), QColor(40, 0, 0));
     EXPECT_EQ(at(image, 950, rowY(0)), QColor(10, 30, 50));
@@ -279,7 +290,8 @@ TEST_P(ArrangeEndToEnd, defaultThemeRendersAsTheHostWithoutTheBundle)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, ArrangeEndToEnd, ::testing::Values("10.8.1", "11.0.1"),
-                         [](const auto &info) { return info.param[1] == '0' ? std::string("Host10_8_1") : std::string("Host11_0_1"); });
+INSTANTIATE_TEST_SUITE_P(Hosts, ArrangeEndToEnd, ::testing::Values("10.8.1", "11.0.1"), [](const auto &info) {
+    return info.param[1] == '0' ? std::string("Host10_8_1") : std::string("Host11_0_1");
+});
 
 } // namespace

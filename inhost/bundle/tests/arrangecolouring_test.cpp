@@ -6,16 +6,15 @@
 #include "arrangeviewcolouring.h"
 #include "bundlefixture.h"
 #include "categorytable.h"
+#include "common/exchangepaths.h"
+#include "gridoverlay.h"
 #include "gridsettingsreader.h"
 #include "hostkit/colors.h"
 #include "hostkit/drawing.h"
+#include "hostkit/hostservices.h"
 #include "hostkit/testing.h"
 #include "loaderclass.h"
 #include "themeutility.h"
-
-#include "common/exchangepaths.h"
-#include "gridoverlay.h"
-#include "hostkit/hostservices.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,10 +85,6 @@ void headerDrawRect(rt::Id, rt::Sel, rt::Rect dirty)
     }
 }
 
-hk::Obj rowSelected(rt::Id self, rt::Sel)
-{
-    return hk::number(rt::send<bool>(self, "isAccessibilitySelected"_sel));
-}
 bool rowIsSelected(rt::Id self, rt::Sel)
 {
     return rt::send<bool>(self, "isAccessibilitySelected"_sel);
@@ -245,8 +240,7 @@ qint64 sectionNumber(rt::Id, rt::Sel)
     return g_host.section;
 }
 void sectionDrawRect(rt::Id, rt::Sel, rt::Rect)
-{
-}
+{}
 hk::Obj docBackground(rt::Id, rt::Sel)
 {
     return hk::makeColor(kHostDocBackground);
@@ -293,7 +287,9 @@ void registerFakeHost()
         .method(rt::def<&sectionNumber>("section"))
         .method(rt::def<&sectionDrawRect>("drawRect:"))
         .registerClass();
-    rt::ClassBuilder("CLgDocwContentView", "MAView").method(rt::def<&docBackground>("backgroundColor")).registerClass();
+    rt::ClassBuilder("CLgDocwContentView", "MAView")
+        .method(rt::def<&docBackground>("backgroundColor"))
+        .registerClass();
     rt::ClassBuilder("GCMALineEditorTextField", "NSTextField").registerClass();
     rt::ClassBuilder("TrackHeaderConfigController", "NSObject")
         .classMethod(rt::def<&createSaveConfigDict>("createSaveConfigDict:"))
@@ -365,7 +361,8 @@ protected:
 
     static hk::Obj makeView(const char *cls, const rt::Rect &frame)
     {
-        return rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass(cls), "alloc"_sel), "initWithFrame:"_sel, frame);
+        return rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass(cls), "alloc"_sel), "initWithFrame:"_sel,
+                                 frame);
     }
 
     // The header section drawn alone into a bitmap as the host would draw it; y runs down.
@@ -417,7 +414,11 @@ TEST_F(ArrangeColouringTest, trackColourColumn)
         {.name = "3 control surface bars", .controlSurfaceBars = 3, .column = 16, .flagSet = true},
         {.name = "7 control surface bars", .controlSurfaceBars = 7, .column = 36, .flagSet = true},
         {.name = "no adapter, numbers", .adapter = false, .trackNumbers = true, .column = 9, .flagSet = true},
-        {.name = "no adapter, no numbers", .adapter = false, .trackNumbers = false, .column = 6, .flagSet = true},
+        {.name = "no adapter, no numbers",
+         .adapter = false,
+         .trackNumbers = false,
+         .column = 6,
+         .flagSet = true},
         {.name = "exception", .raise = true, .column = 1, .flagSet = false},
         {.name = "no configuration", .config = false, .column = 1, .flagSet = false},
     };
@@ -555,13 +556,20 @@ TEST_F(ArrangeColouringTest, headerDraw_fillsEmptyAreaThenStripsUnderTheHostsDra
         QColor row;
     };
     const Case cases[] = {
-        {"no empty area colour: grey 97", {{QStringLiteral("arrangeStripBackgroundColor"), sRGB(10, 0, 0)}},
-         QColor(97, 97, 97), QColor(10, 0, 0)},
+        {"no empty area colour: grey 97",
+         {{QStringLiteral("arrangeStripBackgroundColor"), sRGB(10, 0, 0)}},
+         QColor(97, 97, 97),
+         QColor(10, 0, 0)},
         {"empty area colour",
-         {{QStringLiteral("EmptyAreaBelow"), sRGB(0, 0, 90)}, {QStringLiteral("arrangeStripBackgroundColor"), sRGB(10, 0, 0)}},
-         QColor(0, 0, 90), QColor(10, 0, 0)},
+         {{QStringLiteral("EmptyAreaBelow"), sRGB(0, 0, 90)},
+          {QStringLiteral("arrangeStripBackgroundColor"), sRGB(10, 0, 0)}},
+         QColor(0, 0, 90),
+         QColor(10, 0, 0)},
         // No strip key and no track colours: the host's own drawing over the empty area's colour.
-        {"no strips", {{QStringLiteral("EmptyAreaBelow"), sRGB(0, 0, 90)}}, QColor(0, 0, 90), QColor(0, 0, 90)},
+        {"no strips",
+         {{QStringLiteral("EmptyAreaBelow"), sRGB(0, 0, 90)}},
+         QColor(0, 0, 90),
+         QColor(0, 0, 90)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -632,7 +640,8 @@ TEST_F(ArrangeColouringTest, contentBarAndDocumentBackground)
     g_host.section = 1;
     EXPECT_EQ(render(section).pixelColor(50, 10).alpha(), 0) << "the global track headers keep theirs";
     const hk::Obj doc = makeView("CLgDocwContentView", {{0, 0}, {10, 10}});
-    expectNear(hk::srgbOf(rt::send<hk::Obj>(doc, "backgroundColor"_sel)), Color::srgb(70 / 255.0, 0, 70 / 255.0));
+    expectNear(hk::srgbOf(rt::send<hk::Obj>(doc, "backgroundColor"_sel)),
+               Color::srgb(70 / 255.0, 0, 70 / 255.0));
     setTheme({});
     expectNear(hk::srgbOf(rt::send<hk::Obj>(doc, "backgroundColor"_sel)), kHostDocBackground);
 }
@@ -697,7 +706,8 @@ TEST_F(ArrangeColouringTest, gridRegistration_followsTheWindowOnce)
     EXPECT_EQ(post(), 1) << "back in the window: observing once";
     // Another object's notification of that name is not the reader's.
     g_host.contentsNeedsDisplay = 0;
-    rt::send(center, "postNotificationName:object:"_sel, hk::str(kQorvGridSettingsDidChangeNotification), window);
+    rt::send(center, "postNotificationName:object:"_sel, hk::str(kQorvGridSettingsDidChangeNotification),
+             window);
     EXPECT_EQ(g_host.contentsNeedsDisplay, 0);
 }
 
@@ -746,12 +756,16 @@ protected:
         std::vector<std::pair<hk::Obj, hk::Obj>> pairs;
         for (const auto &[key, value] : entries)
             pairs.emplace_back(hk::str(key), value);
-        rt::send(hk::dictionary(pairs), "writeToFile:atomically:"_sel, hk::str(exchange::gridSettingsFile()), true);
+        rt::send(hk::dictionary(pairs), "writeToFile:atomically:"_sel, hk::str(exchange::gridSettingsFile()),
+                 true);
         QorvGridSettingsReader::sharedReader().reloadSettings();
     }
 
     // The contents view's pixel at a point of its own (y up).
-    QColor pixel(rt::Id view, double x, double y) { return render(view).pixelColor(int(x), int(260 - 1 - y)); }
+    QColor pixel(rt::Id view, double x, double y)
+    {
+        return render(view).pixelColor(int(x), int(260 - 1 - y));
+    }
 
     hk::Obj m_window;
     hk::Obj m_parent;
@@ -767,7 +781,9 @@ TEST_F(GridOverlayDrawTest, linesAtRulerTicksInsideRegionsOnly)
         SCOPED_TRACE(cycle ? "with a cycle area" : "without");
         g_cycleRegion = cycle;
         const QImage image = render(m_contents);
-        const auto at = [&](int x, int y) { return image.pixelColor(x, 260 - 1 - y); };
+        const auto at = [&](int x, int y) {
+            return image.pixelColor(x, 260 - 1 - y);
+        };
         EXPECT_NE(at(100, 70), kOrange) << "bar line";
         EXPECT_GT(at(100, 70).red(), kOrange.red()) << "a light grey line";
         EXPECT_NE(at(75, 70), kOrange) << "beat line";
@@ -809,8 +825,9 @@ TEST_F(GridOverlayDrawTest, rulerStrip_isTheWholeRulerUpTo38Points)
         const auto state = bundle::grid::stateForTesting();
         EXPECT_EQ(state.ticks.bars.size(), c.bars);
         EXPECT_EQ(state.ticks.beats.size(), c.bars);
-        if (c.bars)
+        if (c.bars) {
             EXPECT_EQ(state.ticks.bars.front(), 100 + 51) << "screen x: the window's left edge is at 100";
+        }
     }
 }
 
@@ -912,7 +929,8 @@ TEST_F(GridOverlayDrawTest, regionColoursByMode)
     const double lumLight = 0.2126 * 0.9 + 0.7152 * 0.9 + 0.0722 * 0.8;
     for (int mode : {1, 2}) {
         SCOPED_TRACE(mode);
-        writeGrid({{QStringLiteral("enabled"), hk::number(true)}, {QStringLiteral("colorMode"), hk::number(mode)}});
+        writeGrid(
+            {{QStringLiteral("enabled"), hk::number(true)}, {QStringLiteral("colorMode"), hk::number(mode)}});
         render(m_contents);
         hk::testing::drainMainQueue();
         const std::vector<hk::Obj> colors = bundle::grid::stateForTesting().regionColors;

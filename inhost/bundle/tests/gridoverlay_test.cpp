@@ -162,9 +162,9 @@ TEST(GridOverlayLinesTest, positionsInsideRegion)
         {211.7, false, 0}, // 101.5: within 2 points of the start
         {212.0, true, 102.5},
         {260.6, true, 150.5}, // past the right edge by half a point: kept, clipped when drawn
-        {261.0, false, 0}, // 151.5
-        {261.2, false, 0}, // 151.5: more than 1 point past the right edge
-        {208.5, false, 0}, // left of the region
+        {261.0, false, 0},    // 151.5
+        {261.2, false, 0},    // 151.5: more than 1 point past the right edge
+        {208.5, false, 0},    // left of the region
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.tick);
