@@ -20,9 +20,25 @@ const SwapPair kNSStringPairs[] = {
 };
 const SwapTarget kNSStringTargets[] = {{nullptr, kNSStringPairs}};
 
+const SwapPair kArrangeHeaderPairs[] = {{"drawRect:", "customDrawRect:"}};
+const SwapPair kArrangeContentsPairs[] = {
+    {"drawRect:", "customArrangeContentsDrawRect:"},
+    {"viewDidMoveToWindow", "qorv_viewDidMoveToWindow"},
+    {"dealloc", "qorv_dealloc"},
+};
+const SwapPair kGlobalTracksPairs[] = {{"drawRect:", "customGlobalTracksContentsDrawRect:"}};
+const SwapPair kDocwContentPairs[] = {{"backgroundColor", "clgDocwContentViewBackgroundColor"}};
+const SwapTarget kMAViewTargets[] = {
+    {"ArrangeTrackHeaderSectionView", kArrangeHeaderPairs},
+    {"ArrangeContentsSectionView", kArrangeContentsPairs},
+    {"CLgSectionView", kGlobalTracksPairs},
+    {"CLgDocwContentView", kDocwContentPairs},
+};
+
 // Later rows follow in their order after the first.
 const CategoryRow kCategoryTable[] = {
     {"NSString", kNSStringTargets, CategoryRow::Condition::TrackColorAsArrangeStripBackground},
+    {"MAView", kMAViewTargets},
 };
 
 std::mutex &registryMutex()

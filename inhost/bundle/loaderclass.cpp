@@ -9,6 +9,7 @@
 namespace bundle {
 
 void registerNSStringThemeSupport();
+void registerArrangeViewThemeSupport();
 
 namespace {
 
@@ -71,6 +72,7 @@ void registerLoaderClass()
         hk::ensureRegistered();
         registerUtilityClass();
         registerNSStringThemeSupport();
+        registerArrangeViewThemeSupport();
         // Built here, not as a namespace-scope table: this runs from the library's constructor,
         // before the dynamic initialisers of other files. The entry is the instance method.
         const rt::MethodDefinition instanceMethods[] = {

@@ -5,6 +5,7 @@
 
 #include "accessors.h"
 #include "drawing.h"
+#include "hostservices.h" // the screen setters are exported from here
 #include "names.h"
 #include "viewdata.h"
 #include "views.h"

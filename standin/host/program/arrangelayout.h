@@ -19,6 +19,8 @@ inline constexpr double kPointsPerBar = 48;
 inline constexpr double kFirstBarX = 4;     // where bar 1 starts in the ruler and the contents
 inline constexpr double kColorBarWidth = 5; // the track colour bar at a header row's left edge
 inline constexpr double kControlSurfaceBarWidth = 5;
+// The header columns the track colour may be read from lie in the first 32.
+inline constexpr double kHeaderProbeWidth = 32;
 
 // The tick marks of the ruler, from its bottom edge.
 inline constexpr double kBarTickLength = 14;

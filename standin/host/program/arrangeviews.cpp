@@ -201,6 +201,13 @@ Obj headerSong(rt::Id self, rt::Sel)
     return rt::send<Obj>(rt::send<Obj>(parentOf(self), "songDocument"_sel), "song"_sel);
 }
 
+// Magenta: no palette colour and no theme strip colour.
+Obj headerProbeColor()
+{
+    static const Obj color = hk::makeColor(Color::srgb(1, 0, 1));
+    return color;
+}
+
 template<class Via> std::vector<double> rowHeights(rt::Id self)
 {
     std::vector<double> heights;
@@ -233,8 +240,9 @@ template<class Via> void drawTrackHeaders(rt::Id self, rt::Rect dirty)
             continue;
         const std::int64_t r = std::int64_t(i);
         const bool selected = Via::template call<&headerIsRowSelected>(self, "isRowSelected:"_sel, r);
-        if (offset > 0)
-            fill(c, separator, {{0, row.origin.y + 1}, {offset, row.size.height - 1}});
+        // The columns where in-host code may look for the track colour show a colour no theme or
+        // track has, but for the colour bar itself, so a column read in the wrong place shows.
+        fill(c, headerProbeColor(), {{0, row.origin.y + 1}, {kHeaderProbeWidth, row.size.height - 1}});
         if (bars) {
             fill(c, Via::template call<&headerTrackColorOfRow>(self, "trackColorOfRow:"_sel, r),
                  {{offset, row.origin.y + 1}, {kColorBarWidth, row.size.height - 1}});
@@ -607,6 +615,9 @@ void setArrangeViewDocument(rt::Id arrangeView, rt::Id songDocument, rt::Id fens
 
 void setSectionNumber(rt::Id sectionView, std::int64_t section)
 {
+    // A host started without the section class has no such view.
+    if (!sectionView)
+        return;
     g_sectionNumber(sectionView) = section;
 }
 

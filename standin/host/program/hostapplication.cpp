@@ -98,7 +98,8 @@ bool HostApplication::launch()
     }
     m_assets = HostAssets::read(m_appPath);
     registerAssetManager(&m_assets);
-    registerHostClasses(m_versionCode);
+    registerHostClasses(m_versionCode, m_options.withoutClasses);
+    hk::setBackingScaleFactor(m_options.backingScale);
 
     const QString folder = hostcontrol::ensureSocketFolder();
     m_server = std::make_unique<ControlServer>([this](const QJsonObject &r) { return handle(r); });

@@ -26,6 +26,10 @@ public:
     {
         QStringList documents; // opened at launch; the demo song when empty
         bool showWindows = false;
+        // Host classes left out, as an older or differently built host would lack them.
+        QStringList withoutClasses;
+        // Pixels per point of the windows' backing stores.
+        double backingScale = 1;
     };
 
     explicit HostApplication(Options options, QObject *parent = nullptr);

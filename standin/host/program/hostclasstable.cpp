@@ -37,6 +37,7 @@ std::span<const HostClassRow> hostClassTable()
         {"ArrangeTrackHeaderSectionView", "MAView", trackHeaderSectionMethods},
         {"ArrangeContentsSectionView", "MAView", contentsSectionMethods},
         {"CLgAccessibilityElement", "NSAccessibilityElement", accessibilityElementMethods},
+        {"GCMALineEditorTextField", "NSTextField"},
         // The mixer
         {"MANode", "NSObject", nodeMethods, nullptr, nodeIvars},
         {"MAStripNode", "MANode", stripNodeMethods, nullptr, stripNodeIvars},
@@ -74,12 +75,12 @@ QStringList hostClassNames(int versionCode)
     return names;
 }
 
-QStringList registerHostClasses(int versionCode)
+QStringList registerHostClasses(int versionCode, const QStringList &without)
 {
     setHostVersionCode(versionCode);
     QStringList failed;
     for (const HostClassRow &row : hostClassTable()) {
-        if (!hasRow(row, versionCode))
+        if (!hasRow(row, versionCode) || without.contains(QLatin1String(row.name)))
             continue;
         const rt::ClassDefinition definition{
             row.name, row.superclass,

@@ -34,6 +34,6 @@ std::span<const HostClassRow> hostClassTable();
 std::span<const HostCategoryRow> hostCategoryTable();
 // The names of the classes a host of that version code has, in the table's order.
 QStringList hostClassNames(int versionCode);
-// Registers them and the host's categories; answers the names of rows that could not be registered (none
-// normally).
-QStringList registerHostClasses(int versionCode);
+// Registers them (but those named in without) and the host's categories; answers the names of rows
+// that could not be registered (none normally).
+QStringList registerHostClasses(int versionCode, const QStringList &without = {});

@@ -37,10 +37,16 @@ int main(int argc, char **argv)
 
     foundation::retainFreedMemory(); // before any thread, as the application does
     bool show = false;
+    QStringList withoutClasses;
+    double backingScale = 1;
     std::vector<char *> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--show") == 0)
             show = true;
+        else if (std::strcmp(argv[i], "--without-class") == 0 && i + 1 < argc)
+            withoutClasses << QString::fromUtf8(argv[++i]);
+        else if (std::strcmp(argv[i], "--backing-scale") == 0 && i + 1 < argc)
+            backingScale = std::strcmp(argv[++i], "2") == 0 ? 2 : 1;
         else
             args.push_back(argv[i]);
     }
@@ -64,6 +70,8 @@ int main(int argc, char **argv)
     HostApplication::Options options;
     options.documents = app.arguments().mid(1);
     options.showWindows = show;
+    options.withoutClasses = withoutClasses;
+    options.backingScale = backingScale;
     HostApplication host(options);
     if (!host.launch())
         return 2;

@@ -1,0 +1,169 @@
+// The arrange window of a stand-in host (20 tracks, 40 regions) drawn by the host alone, then with
+// the bundle's arrange colouring in track colours and the grid overlay in mode 1, in steady state;
+// prints the ratio. The host's own drawing runs first: the bundle's replacements stay for the
+// process. Runs in a temporary home: the host installation and the settings files go there. Run it
+// with TINTORA_STANDIN_HOST=build/bin/standin-host (the installer copies that program).
+
+#include "arrangeviewcolouring.h"
+#include "arrangewindow.h"
+#include "bench/timesreporter.h"
+#include "categorytable.h"
+#include "common/exchangepaths.h"
+#include "foundation/memoryreuse.h"
+#include "foundation/standardpaths.h"
+#include "gridsettingsreader.h"
+#include "hostapplication.h"
+#include "hostinstaller.h"
+#include "hostkit/hostservices.h"
+#include "hostkit/testing.h"
+#include "loaderclass.h"
+#include "model/songfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+
+namespace {
+
+HostApplication *g_host = nullptr;
+
+void hostAlone(benchmark::State &state)
+{
+    const standin::Obj window = g_host->window(QStringLiteral("arrange"));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(standin::renderArrangeContent(window));
+        hk::testing::drainMainQueue();
+    }
+}
+BENCHMARK(hostAlone)->Unit(benchmark::kMillisecond);
+
+void installArrangeColouring()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    bundle::registerLoaderClass();
+    bundle::registerArrangeViewThemeSupport();
+    bundle::registerRows(bundle::categoryTable());
+    bundle::InstallOptions options;
+    options.useTrackColorAsArrangeStripBackground = true;
+    for (const bundle::CategoryRow &row : bundle::categoryTable())
+        if (QLatin1String(row.categoryClass) == QLatin1String("MAView"))
+            bundle::installRow(row, options);
+    QorvGridSettingsReader::sharedReader().reloadSettings();
+}
+
+void withTrackColoursAndGrid(benchmark::State &state)
+{
+    installArrangeColouring();
+    const standin::Obj window = g_host->window(QStringLiteral("arrange"));
+    // Steady state: the region colours sampled once before timing.
+    standin::renderArrangeContent(window);
+    hk::testing::drainMainQueue();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(standin::renderArrangeContent(window));
+        hk::testing::drainMainQueue();
+    }
+}
+BENCHMARK(withTrackColoursAndGrid)->Unit(benchmark::kMillisecond);
+
+void isolate(const QString &root)
+{
+    const auto set = [&](const char *variable, const char *sub) {
+        const QString path = root + QLatin1Char('/') + QLatin1String(sub);
+        QDir().mkpath(path);
+        qputenv(variable, QFile::encodeName(path));
+    };
+    set("HOME", "home");
+    set("XDG_DATA_HOME", "home/.local/share");
+    set("XDG_CONFIG_HOME", "home/.config");
+    set("XDG_CACHE_HOME", "home/.cache");
+    set("XDG_RUNTIME_DIR", "runtime");
+    set("TINTORA_APPLICATIONS_DIR", "Applications");
+    QFile::setPermissions(root + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void writePlist(const QString &path, const QString &entries)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                  "<plist version=\"1.0\"><dict>%1</dict></plist>\n")
+                       .arg(entries)
+                       .toUtf8());
+}
+
+hostmodel::Song benchSong()
+{
+    hostmodel::Song song;
+    song.name = QStringLiteral("Bench");
+    song.bars = 16;
+    for (int t = 0; t < 20; ++t) {
+        hostmodel::Track track;
+        track.name = QStringLiteral("Track %1").arg(t + 1);
+        track.colorIndex = t % 24;
+        track.height = 24;
+        track.selected = t == 3;
+        track.regions.push_back({QStringLiteral("A"), 1.0 + (t % 4), 3});
+        track.regions.push_back({QStringLiteral("B"), 6.0 + (t % 3), 4});
+        song.tracks.push_back(track);
+    }
+    song.strips = hostmodel::Song::stripsForTracks(song.tracks);
+    return song;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    foundation::retainFreedMemory(); // as the stand-in host does
+    QTemporaryDir root;
+    if (!root.isValid())
+        return 1;
+    isolate(root.path());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    const hostinstaller::Result installed =
+        hostinstaller::install(QStringLiteral("10.8.1"), standardpaths::applications());
+    if (!installed) {
+        std::fprintf(stderr, "cannot install a stand-in host: %s\n", qPrintable(installed.error));
+        return 1;
+    }
+    hk::setMainBundlePath(installed.bundlePath);
+    writePlist(exchange::applicationPreferencesFile(),
+               QStringLiteral("<key>kLastSelectedTheme</key><string>Night</string>"));
+    writePlist(
+        exchange::pluginHelperFile(),
+        QStringLiteral("<key>useTrackColorAsArrangeStripBackground</key><true/>"
+                       "<key>EmptyAreaBelow</key><string>sRGBColor:{20, 20, 20, 100}</string>"
+                       "<key>ArrangeWorkspaceColor</key><string>sRGBColor:{10, 30, 50, 100}</string>"));
+    writePlist(exchange::gridSettingsFile(),
+               QStringLiteral("<key>enabled</key><true/><key>colorMode</key><integer>1</integer>"));
+    const QString document = QDir::home().filePath(QStringLiteral("bench.logicx"));
+    if (!songfile::write(benchSong(), document))
+        return 1;
+    HostApplication::Options options;
+    options.documents = {document};
+    HostApplication host(options);
+    if (!host.launch())
+        return 1;
+    hk::testing::drainMainQueue();
+    g_host = &host;
+
+    TimesReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double alone = reporter.time("hostAlone"), themed = reporter.time("withTrackColoursAndGrid");
+    if (alone > 0 && themed > 0)
+        std::printf("arrange window with track colours and grid / host alone: %.2fx\n", themed / alone);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,297 @@
+// The arrange area's colouring and grid overlay in stand-in hosts 10.8.1 and 11.0.1, the bundle
+// loaded among the host's plug-ins, the arrange window rendered through the control socket at
+// backing scale 1 and 2 and probed by pixel.
+
+#include "common/exchangepaths.h"
+#include "control/hostprocess.h"
+#include "foundation/standardpaths.h"
+#include "hostinstaller.h"
+#include "model/songfile.h"
+#include "testsupport/hostfixture.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Where the stand-in's arrange window puts things, in points of its content (y up).
+constexpr double kContentHeight = 560;
+constexpr double kTitleBar = 22;
+constexpr double kContentsX = 221;
+constexpr double kTracksHeight = 504;
+
+const QColor kMagenta(255, 0, 255);
+
+struct Theme
+{
+    QString name = QStringLiteral("Night");
+    bool trackColours = false;
+    bool grid = false;
+};
+
+struct Config
+{
+    int controlSurfaceBars = 0;
+    bool colorBars = true;
+    bool element14 = true;
+};
+
+// Four tracks of 44 points: a plain one with a region over bars 2 to 5, a selected one, a folder,
+// and a selected folder; a cycle area over bars 1 to 3.
+hostmodel::Song song(const Config &config)
+{
+    hostmodel::Song s;
+    s.name = QStringLiteral("Arrange");
+    s.controlSurfaceBars = config.controlSurfaceBars;
+    s.headerConfig.elementsShown[hostmodel::TrackHeaderConfig::kColorBars] = config.colorBars;
+    s.headerConfig.elementsShown[hostmodel::TrackHeaderConfig::kControlSurfaceBars] = config.element14;
+    s.cycleStartBar = 1;
+    s.cycleEndBar = 3;
+    const auto track = [](const char *name, hostmodel::TrackKind kind, int color, bool selected) {
+        hostmodel::Track t;
+        t.name = QLatin1String(name);
+        t.kind = kind;
+        t.colorIndex = color;
+        t.selected = selected;
+        return t;
+    };
+    hostmodel::Track plain = track("Bass", hostmodel::TrackKind::Audio, 3, false);
+    plain.regions.push_back({QStringLiteral("Riff"), 2, 3});
+    s.tracks = {plain, track("Keys", hostmodel::TrackKind::Instrument, 10, true),
+                track("Drums", hostmodel::TrackKind::Folder, 20, false),
+                track("Horns", hostmodel::TrackKind::Folder, 14, true)};
+    s.strips = hostmodel::Song::stripsForTracks(s.tracks);
+    return s;
+}
+
+void writePlist(const QString &path, const QString &xmlEntries)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString temp = path + QStringLiteral(".tmp");
+    QFile file(temp);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>%1</dict></plist>\n")
+            .arg(xmlEntries)
+            .toUtf8());
+    file.close();
+    // Replaced whole, as the helper application writes it.
+    ASSERT_EQ(std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()), 0);
+}
+
+QString colorEntry(const char *key, int r, int g, int b)
+{
+    return QStringLiteral("<key>%1</key><string>sRGBColor:{%2, %3, %4, 100}</string>")
+        .arg(QLatin1String(key))
+        .arg(r)
+        .arg(g)
+        .arg(b);
+}
+
+void writeGrid(bool enabled)
+{
+    writePlist(exchange::gridSettingsFile(),
+               QStringLiteral("<key>enabled</key><%1/><key>colorMode</key><integer>0</integer>")
+                   .arg(enabled ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
+QImage decode(const std::optional<QJsonObject> &reply)
+{
+    if (!reply)
+        return {};
+    return QImage::fromData(QByteArray::fromBase64(reply->value(QStringLiteral("png")).toString().toLatin1()))
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+class ArrangeEndToEnd : public ::testing::TestWithParam<const char *>
+{
+protected:
+    // A host with or without the bundle, a song of that configuration, rendered once.
+    QImage run(const Config &config, const Theme *theme, double scale = 1, QStringList extra = {},
+               const std::function<void(HostProcess &, QImage &)> &more = {})
+    {
+        const hostinstaller::Result r =
+            hostinstaller::install(QString::fromLatin1(GetParam()), standardpaths::applications());
+        EXPECT_TRUE(r) << r.error.toStdString();
+        const QString bundle = r.bundlePath + QStringLiteral("/Contents/PlugIns/TintoraHelper.bundle");
+        QDir(bundle).removeRecursively();
+        if (theme) {
+            EXPECT_TRUE(testsupport::copyFolder(QStringLiteral(TINTORA_HELPER_BUNDLE), bundle));
+            writePlist(exchange::applicationPreferencesFile(),
+                       QStringLiteral("<key>kLastSelectedTheme</key><string>%1</string>").arg(theme->name));
+            writePlist(exchange::pluginHelperFile(),
+                       QStringLiteral("<key>useTrackColorAsArrangeStripBackground</key><%1/>")
+                               .arg(theme->trackColours ? QStringLiteral("true") : QStringLiteral("false")) +
+                           colorEntry("EmptyAreaBelow", 20, 20, 20) +
+                           colorEntry("arrangeStripBackgroundColor", 40, 0, 0) +
+                           colorEntry("arrangeStripHighlightBackgroundColor", 0, 40, 0) +
+                           colorEntry("arrangeFolderStripBackgroundColor", 0, 0, 40) +
+                           colorEntry("arrangeFolderSelectedStripBackgroundColor", 40, 40, 0) +
+                           colorEntry("ArrangeWorkspaceColor", 10, 30, 50) +
+                           colorEntry("GlobalTracks_ContentBar_BG", 60, 10, 60) +
+                           colorEntry("MainSeparators", 70, 70, 0));
+            writeGrid(theme->grid);
+        }
+        const QString document = QDir::home().filePath(QStringLiteral("arrange.logicx"));
+        EXPECT_TRUE(songfile::write(song(config), document));
+
+        HostProcess host(r.bundlePath);
+        HostProcess::Options options;
+        options.arguments = QStringList{document} + extra;
+        if (scale == 2)
+            options.arguments << QStringLiteral("--backing-scale") << QStringLiteral("2");
+        if (!host.start(options)) {
+            ADD_FAILURE() << "the host did not start: " << host.standardError().toStdString();
+            return {};
+        }
+        QImage image = render(host);
+        if (more)
+            more(host, image);
+        EXPECT_TRUE(host.quit());
+        m_scale = scale;
+        return image;
+    }
+
+    static QImage render(HostProcess &host)
+    {
+        return decode(
+            host.request(QStringLiteral("render"), {{QStringLiteral("window"), QStringLiteral("arrange")}}));
+    }
+
+    // The pixel at a point of the window's content (y up).
+    QColor at(const QImage &image, double x, double y) const
+    {
+        return image.pixelColor(int(x * m_scale), int((kTitleBar + kContentHeight - y) * m_scale) - 1);
+    }
+
+    // Row i's probe point in the header, right of the first 32 columns and clear of the text.
+    static double rowY(int row) { return kTracksHeight - 44.0 * row - 30; }
+
+    double m_scale = 1;
+};
+
+TEST_P(ArrangeEndToEnd, themeStripsWorkspaceContentBarAndDocumentBackground)
+{
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        const Theme theme;
+        const QImage image = run({}, &theme, scale);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(at(image, 180, rowY(0)), QColor(40, 0, 0)) << "plain row";
+        EXPECT_EQ(at(image, 180, rowY(1)), QColor(0, 40, 0)) << "selected row";
+        EXPECT_EQ(at(image, 180, rowY(2)), QColor(0, 0, 40)) << "folder row";
+        EXPECT_EQ(at(image, 180, rowY(3)), QColor(40, 40, 0)) << "selected folder row";
+        EXPECT_EQ(at(image, 950, rowY(0)), QColor(10, 30, 50)) << "workspace";
+        EXPECT_EQ(at(image, 500, 506), QColor(60, 10, 60)) << "content bar";
+        EXPECT_EQ(at(image, 220, 300), QColor(70, 70, 0)) << "document background";
+    }
+}
+
+TEST_P(ArrangeEndToEnd, trackColourStripsForEachHeaderConfiguration)
+{
+    struct Case
+    {
+        const char *name;
+        Config config;
+        bool trackColour;
+    };
+    const Case cases[] = {
+        {"no control surface bars", {0, true, true}, true},
+        {"3 control surface bars", {3, true, true}, true},
+        {"7 control surface bars", {7, true, true}, true},
+        {"control surface bars hidden", {3, true, false}, true},
+        {"colour bars hidden", {0, false, true}, false},
+    };
+    Theme theme;
+    theme.trackColours = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const double scale = c.config.controlSurfaceBars == 3 ? 2 : 1;
+        const QImage image = run(c.config, &theme, scale);
+        ASSERT_FALSE(image.isNull());
+        const double barX = c.config.element14 ? 5.0 * c.config.controlSurfaceBars + 2 : 2;
+        for (int row = 0; row < 4; ++row) {
+            SCOPED_TRACE(row);
+            const QColor strip = at(image, 180, rowY(row));
+            EXPECT_NE(strip, kMagenta) << "read in a column the host does not draw the bar in";
+            if (c.trackColour) {
+                EXPECT_EQ(strip, at(image, barX, rowY(row))) << "the track's own colour bar";
+            }
+        }
+        if (!c.trackColour) {
+            EXPECT_EQ(at(image, 180, rowY(0)), QColor(40, 0, 0)) << "the theme's strip colour";
+        }
+    }
+}
+
+TEST_P(ArrangeEndToEnd, gridLinesInsideRegionsFollowTheSettingsFile)
+{
+    Theme theme;
+    theme.grid = true;
+    QImage withGrid, withoutGrid;
+    const Theme noGrid;
+    const QImage plain = run({}, &noGrid, 1);
+    run({}, &theme, 1, {}, [&](HostProcess &host, QImage &first) {
+        withGrid = first;
+        writeGrid(false);
+        // The host reloads on the file's replacement; no restart.
+        const QDeadlineTimer deadline(10000);
+        do {
+            withoutGrid = render(host);
+        } while (withoutGrid == withGrid && !deadline.hasExpired() && (QThread::msleep(20), true));
+    });
+    ASSERT_FALSE(withGrid.isNull());
+    EXPECT_EQ(withoutGrid, plain) << "the overlay went off at the next render";
+    // The region spans bars 2 to 5 in the first row: lines inside it, at the ruler's ticks.
+    const double y = rowY(0) + 10;
+    const double regionLeft = kContentsX + 4 + 48, regionRight = kContentsX + 4 + 4 * 48;
+    int changedInside = 0;
+    for (double x = regionLeft; x < regionRight; ++x)
+        if (at(withGrid, x, y) != at(plain, x, y))
+            ++changedInside;
+    EXPECT_GE(changedInside, 3) << "bar and beat lines";
+    for (double x : {regionLeft, regionLeft + 1})
+        EXPECT_EQ(at(withGrid, x, y), at(plain, x, y)) << "no line on the region's start";
+    for (double x = regionRight + 2; x < 995; ++x)
+        ASSERT_EQ(at(withGrid, x, y), at(plain, x, y)) << "no line outside regions, x " << x;
+    for (double x = kContentsX; x < regionLeft; ++x)
+        ASSERT_EQ(at(withGrid, x, rowY(1)), at(plain, x, rowY(1))) << "none in the cycle area, x " << x;
+}
+
+TEST_P(ArrangeEndToEnd, withoutGlobalTracksSectionTheOtherReplacementsStillHappen)
+{
+    const Theme theme;
+    const QImage image =
+        run({}, &theme, 1, {QStringLiteral("--without-class"), QStringLiteral("CLgSectionView")});
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(at(image, 180, rowY(0)), QColor(40, 0, 0));
+    EXPECT_EQ(at(image, 950, rowY(0)), QColor(10, 30, 50));
+    EXPECT_EQ(at(image, 220, 300), QColor(70, 70, 0));
+}
+
+TEST_P(ArrangeEndToEnd, defaultThemeRendersAsTheHostWithoutTheBundle)
+{
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        Theme theme;
+        theme.name = QStringLiteral("Default");
+        theme.grid = true;
+        theme.trackColours = true;
+        const QImage with = run({3, true, true}, &theme, scale);
+        const QImage without = run({3, true, true}, nullptr, scale);
+        ASSERT_FALSE(with.isNull());
+        EXPECT_EQ(with, without);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ArrangeEndToEnd, ::testing::Values("10.8.1", "11.0.1"), [](const auto &info) {
+    return info.param[1] == '0' ? std::string("Host10_8_1") : std::string("Host11_0_1");
+});
+
+} // namespace
