@@ -18,6 +18,11 @@ inline void PrintTo(const Color &c, std::ostream *os)
     *os << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
 }
 
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace editortest {
 
 inline const int kEditorReset = testsupport::addTestReset([] { ColorPopover::setShared(nullptr); });
