@@ -98,7 +98,11 @@ void PreviewModel::setNodeValue(const std::shared_ptr<VTNodeData> &node, const P
         const Color rgb = next->toSRGB().value_or(*next);
         result = Color::srgb(rgb.r, rgb.g, rgb.b, was->a);
     }
-    const std::optional<QString> text = HexString::toStringValue(result, old.toString());
+    // Undo and redo put back a text this node held before: exactly, since the converter cannot
+    // write every kind (a grey would come back as an sRGB string).
+    const bool replaying = undo && (undo->isUndoing() || undo->isRedoing());
+    const std::optional<QString> text =
+        replaying ? std::optional<QString>(value.toString()) : HexString::toStringValue(result, old.toString());
     if (text) {
         const std::optional<QString> oldHex = hexColorForKey(old);
         node->setColorNameRef(PlistValue(*text));
