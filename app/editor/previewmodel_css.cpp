@@ -217,7 +217,9 @@ CssVariables cssVariableValuesForTree(const NSTreeNode *root, const PaletteRows 
                                       const Color &gridBackground, const Color &horizontal,
                                       const Color &vertical)
 {
+    const QStringList &list = keypathlist::keyPathList();
     CssVariables map;
+    map.reserve(list.size() + 64);
     PlistDict allColors;
     NSTreeNodeUtility::getAllColorsForTheme(root, allColors);
     gridCSSVariables(map, gridBackground, horizontal, vertical);
@@ -233,7 +235,6 @@ CssVariables cssVariableValuesForTree(const NSTreeNode *root, const PaletteRows 
     mixerTrackColorVariables(map, root, palette);
 
     const PlistDict backup = NSTreeNodeUtility::sharedInstance().dictFromBackup();
-    const QStringList &list = keypathlist::keyPathList();
     for (qsizetype i = 0; i < list.size(); ++i) {
         const PlistValue v = resolvedColorValue(list.at(i), allColors);
         if (v.isNull())
