@@ -24,7 +24,8 @@ const Loaded &loaded()
     static Loaded data;
     static std::once_flag once;
     std::call_once(once, [] {
-        const QString path = Bundle::main().pathForResource(QStringLiteral("keyPathList"), QStringLiteral("plist"));
+        const QString path =
+            Bundle::main().pathForResource(QStringLiteral("keyPathList"), QStringLiteral("plist"));
         const std::optional<PlistValue> value = path.isEmpty() ? std::nullopt : plist::readFile(path);
         if (!value || !value->isArray()) {
             qCWarning(lcKeyPathList).noquote() << "No key path list at" << path;

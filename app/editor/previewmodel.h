@@ -15,7 +15,7 @@ class NSTreeNode;
 class PreviewController;
 class VTNodeData;
 
-using PaletteRow = std::vector<Color>;   // 24 colours, columns in order
+using PaletteRow = std::vector<Color>; // 24 colours, columns in order
 using PaletteRows = std::vector<PaletteRow>;
 // CSS variable name (a position in the key path list) -> "#RRGGBBAA" or "var(--<name>)".
 using CssVariables = QHash<QString, QString>;

@@ -69,7 +69,8 @@ void trackColorVariables(CssVariables &map, const NSTreeNode *root, const Palett
             c.a = double(opacity) / 100.0;
             putColor(map, name, c);
         } else {
-            map.insert(name, QStringLiteral("var(--%1)").arg(keypathlist::variableName(QLatin1String(positions[p].fallback))));
+            map.insert(name, QStringLiteral("var(--%1)")
+                                 .arg(keypathlist::variableName(QLatin1String(positions[p].fallback))));
         }
     }
 }
@@ -102,12 +103,9 @@ constexpr TrackColorSlot kArrangeSlots[] = {
 static_assert(std::size(kArrangeSlots) == std::size(previewnames::kArrangeTrackHeaderImageNames));
 
 constexpr const char *kMixerOpacities[] = {
-    "AudioPlugin.UseTrackColor_MixerOpacity",
-    "AudioPlugin.UseTrackColor_MixerHighlightedOpacity",
-    "AudioPlugin.UseTrackColor_MixerFolderOpacity",
-    "AudioPlugin.UseTrackColor_MixerFolderHighlightedOpacity",
-    "AudioPlugin.UseTrackColor_MixerAuxOpacity",
-    "AudioPlugin.UseTrackColor_MixerAuxHighlightedOpacity",
+    "AudioPlugin.UseTrackColor_MixerOpacity",       "AudioPlugin.UseTrackColor_MixerHighlightedOpacity",
+    "AudioPlugin.UseTrackColor_MixerFolderOpacity", "AudioPlugin.UseTrackColor_MixerFolderHighlightedOpacity",
+    "AudioPlugin.UseTrackColor_MixerAuxOpacity",    "AudioPlugin.UseTrackColor_MixerAuxHighlightedOpacity",
 };
 enum { kMixer, kMixerHighlighted, kMixerFolder, kMixerFolderHighlighted, kMixerAux, kMixerAuxHighlighted };
 constexpr const char *kStrip = "Colors.Mixer.ChannelStrip_BG";
@@ -189,8 +187,8 @@ void arrangeTrackColorVariables(CssVariables &map, const NSTreeNode *root, const
 void mixerTrackColorVariables(CssVariables &map, const NSTreeNode *root, const PaletteRows &palette)
 {
     trackColorVariables(map, root, palette, usesTrackColorAsStripBackground(root), kMixerOpacities,
-                        int(std::size(kMixerOpacities)), previewnames::kMixerChannelStripImageNames, kMixerSlots,
-                        int(std::size(kMixerSlots)));
+                        int(std::size(kMixerOpacities)), previewnames::kMixerChannelStripImageNames,
+                        kMixerSlots, int(std::size(kMixerSlots)));
 }
 
 PlistValue resolvedColorValue(const QString &key, const PlistDict &allColors)
@@ -354,7 +352,8 @@ PluginGroupList PreviewModel::pluginGroups(const QString &keyPath) const
 {
     const std::shared_ptr<PreviewController> c = controller();
     const std::shared_ptr<VTNodeData> node = c ? treeNodeForKeyPath(keyPath, c->rootTreeNode()) : nullptr;
-    const PluginGroupList groups = node ? node->pluginGroups().value_or(PluginGroupList()) : PluginGroupList();
+    const PluginGroupList groups =
+        node ? node->pluginGroups().value_or(PluginGroupList()) : PluginGroupList();
     for (const std::shared_ptr<PluginGroup> &group : groups) {
         if (!group)
             return {};

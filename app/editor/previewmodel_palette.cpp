@@ -103,11 +103,12 @@ PaletteRows paletteColorsForTree(const NSTreeNode *root)
     std::array<int, PreviewModel::kPaletteColumns> hues{};
     for (int c = 0; c < PreviewModel::kPaletteColumns; ++c)
         hues[size_t(c)] = baseHueDegrees(nodeValueAtKeyPath(baseHueKeyPath(c), root)).value_or(0);
-    return paletteRows(number(kGroups), number(kBaseBrightness), number(kBrightnessDiff), number(kBaseSaturation),
-                       number(kSaturationDiff), hues);
+    return paletteRows(number(kGroups), number(kBaseBrightness), number(kBrightnessDiff),
+                       number(kBaseSaturation), number(kSaturationDiff), hues);
 }
 
-PreviewModel::PreviewModel(std::weak_ptr<PreviewController> controller) : previewVC(std::move(controller)) {}
+PreviewModel::PreviewModel(std::weak_ptr<PreviewController> controller) : previewVC(std::move(controller))
+{}
 
 void PreviewModel::loadRegionPaletteValues()
 {
@@ -115,10 +116,8 @@ void PreviewModel::loadRegionPaletteValues()
     const NSTreeNode *root = c ? c->rootTreeNode() : nullptr;
     if (root) {
         const std::pair<const QString &, qint64 &> values[] = {
-            {kGroups, currentNumberOfGroups},
-            {kBaseBrightness, currentBrightness},
-            {kBrightnessDiff, currentBrightnessDiff},
-            {kBaseSaturation, currentSaturation},
+            {kGroups, currentNumberOfGroups},         {kBaseBrightness, currentBrightness},
+            {kBrightnessDiff, currentBrightnessDiff}, {kBaseSaturation, currentSaturation},
             {kSaturationDiff, currentSaturationDiff},
         };
         for (const auto &[keyPath, property] : values) {

@@ -43,7 +43,8 @@ bool PreviewModel::isThemeEditable() const
 {
     const std::shared_ptr<PreviewController> c = controller();
     if (c && c->selectedThemeName() == kDefaultTheme) {
-        Utility::sharedInstance().showAlert(QStringLiteral("Editing not allowed!"), QStringLiteral("OK"), QString(),
+        Utility::sharedInstance().showAlert(QStringLiteral("Editing not allowed!"), QStringLiteral("OK"),
+                                            QString(),
                                             QStringLiteral("Default values are not editable, please select "
                                                            "another theme."));
         return false;
@@ -51,7 +52,8 @@ bool PreviewModel::isThemeEditable() const
     return true;
 }
 
-void PreviewModel::setNodeValue(const std::shared_ptr<VTNodeData> &node, const PlistValue &value, bool useNewAlpha)
+void PreviewModel::setNodeValue(const std::shared_ptr<VTNodeData> &node, const PlistValue &value,
+                                bool useNewAlpha)
 {
     const std::shared_ptr<PreviewController> c = controller();
     if (!c || !node || c->selectedThemeName() == kDefaultTheme)
@@ -101,8 +103,8 @@ void PreviewModel::setNodeValue(const std::shared_ptr<VTNodeData> &node, const P
     // Undo and redo put back a text this node held before: exactly, since the converter cannot
     // write every kind (a grey would come back as an sRGB string).
     const bool replaying = undo && (undo->isUndoing() || undo->isRedoing());
-    const std::optional<QString> text =
-        replaying ? std::optional<QString>(value.toString()) : HexString::toStringValue(result, old.toString());
+    const std::optional<QString> text = replaying ? std::optional<QString>(value.toString())
+                                                  : HexString::toStringValue(result, old.toString());
     if (text) {
         const std::optional<QString> oldHex = hexColorForKey(old);
         node->setColorNameRef(PlistValue(*text));

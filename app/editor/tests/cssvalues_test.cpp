@@ -48,11 +48,12 @@ const char *arrangeFallback(int position)
 
 std::vector<std::pair<QString, PlistValue>> paletteValues(const PlistValue &groups = PlistValue(qint64(3)))
 {
-    std::vector<std::pair<QString, PlistValue>> v{{"Colors.Regions.Values.groups", groups},
-                                                  {"Colors.Regions.Values.baseBrightness", PlistValue(qint64(50))},
-                                                  {"Colors.Regions.Values.brightnessDiff", PlistValue(qint64(10))},
-                                                  {"Colors.Regions.Values.baseSaturation", PlistValue(qint64(60))},
-                                                  {"Colors.Regions.Values.saturationDiff", PlistValue(qint64(10))}};
+    std::vector<std::pair<QString, PlistValue>> v{
+        {"Colors.Regions.Values.groups", groups},
+        {"Colors.Regions.Values.baseBrightness", PlistValue(qint64(50))},
+        {"Colors.Regions.Values.brightnessDiff", PlistValue(qint64(10))},
+        {"Colors.Regions.Values.baseSaturation", PlistValue(qint64(60))},
+        {"Colors.Regions.Values.saturationDiff", PlistValue(qint64(10))}};
     for (int c = 1; c <= 24; ++c) {
         const Color hue = Color::hsb(c * 15 / 360.0, 1, 1);
         v.emplace_back(QStringLiteral("Colors.Regions.%1.BaseHue").arg(c, 2, 10, QLatin1Char('0')),
@@ -97,7 +98,8 @@ TEST(CssValues, arrangeTrackColours_referenceTheirFallbacksUnlessTheOptionIsOnWi
         PlistValue groups;
     } offCases[] = {
         {"option off", PlistValue(false), PlistValue(qint64(50)), PlistValue(qint64(3))},
-        {"option the number 1, no boolean", PlistValue(qint64(1)), PlistValue(qint64(50)), PlistValue(qint64(3))},
+        {"option the number 1, no boolean", PlistValue(qint64(1)), PlistValue(qint64(50)),
+         PlistValue(qint64(3))},
         {"opacity the text 50 counts as 0", PlistValue(true), PlistValue("50"), PlistValue(qint64(3))},
         {"opacity 0", PlistValue(true), PlistValue(qint64(0)), PlistValue(qint64(3))},
         {"no palette rows", PlistValue(true), PlistValue(qint64(50)), PlistValue(qint64(0))},
@@ -106,7 +108,8 @@ TEST(CssValues, arrangeTrackColours_referenceTheirFallbacksUnlessTheOptionIsOnWi
         SCOPED_TRACE(c.name);
         auto values = paletteValues(c.groups);
         values.emplace_back("AudioPlugin.useTrackColorAsArrangeStripBackground", c.option);
-        for (const char *k : {"AudioPlugin.UseTrackColor_ArrangeOpacity", "AudioPlugin.UseTrackColor_ArrangeHighlightedOpacity",
+        for (const char *k : {"AudioPlugin.UseTrackColor_ArrangeOpacity",
+                              "AudioPlugin.UseTrackColor_ArrangeHighlightedOpacity",
                               "AudioPlugin.UseTrackColor_ArrangeFolderOpacity",
                               "AudioPlugin.UseTrackColor_ArrangeFolderHighlightedOpacity"})
             values.emplace_back(QLatin1String(k), c.opacity);
@@ -130,7 +133,8 @@ TEST(CssValues, arrangeTrackColours_takeThePaletteAtTheirOpacity)
     ASSERT_EQ(o.model->colorPaletteColorCollection.size(), 3u);
 
     // 50 % is 127.5 of 255, rounded up.
-    EXPECT_TRUE(o.css.value(arrangeName(3)).endsWith(QLatin1String("80"))) << o.css.value(arrangeName(3)).toStdString();
+    EXPECT_TRUE(o.css.value(arrangeName(3)).endsWith(QLatin1String("80")))
+        << o.css.value(arrangeName(3)).toStdString();
     EXPECT_EQ(o.css.value(arrangeName(3)), paletteHex(*o.model, 3, 0.5));
     EXPECT_EQ(o.css.value(arrangeName(14)), paletteHex(*o.model, 14, 0.5));
     // Position 0 has its own opacity, here 0: its fallback.
@@ -144,10 +148,11 @@ TEST(CssValues, mixerTrackColours_chooseOpacityAndFallbackByPosition)
     auto values = paletteValues();
     values.emplace_back("AudioPlugin.useTrackColorAsStripBackground", PlistValue(true));
     // Only the aux opacity is above 0: every other position falls back.
-    for (const char *k : {"AudioPlugin.UseTrackColor_MixerOpacity", "AudioPlugin.UseTrackColor_MixerHighlightedOpacity",
-                          "AudioPlugin.UseTrackColor_MixerFolderOpacity",
-                          "AudioPlugin.UseTrackColor_MixerFolderHighlightedOpacity",
-                          "AudioPlugin.UseTrackColor_MixerAuxHighlightedOpacity"})
+    for (const char *k :
+         {"AudioPlugin.UseTrackColor_MixerOpacity", "AudioPlugin.UseTrackColor_MixerHighlightedOpacity",
+          "AudioPlugin.UseTrackColor_MixerFolderOpacity",
+          "AudioPlugin.UseTrackColor_MixerFolderHighlightedOpacity",
+          "AudioPlugin.UseTrackColor_MixerAuxHighlightedOpacity"})
         values.emplace_back(QLatin1String(k), PlistValue(qint64(0)));
     values.emplace_back("AudioPlugin.UseTrackColor_MixerAuxOpacity", PlistValue(qint64(100)));
     const Opened o = open(values);
@@ -171,14 +176,10 @@ TEST(CssValues, mixerTrackColours_chooseOpacityAndFallbackByPosition)
 
 TEST(CssValues, resolvedColorValue_followsReferencesAndStopsAtLoops)
 {
-    const PlistDict all{{"A", PlistValue("AssetRef:A")},
-                        {"B", PlistValue("AssetRef:C")},
-                        {"C", PlistValue("AssetRef:B")},
-                        {"D", PlistValue("AssetRef:E")},
-                        {"E", PlistValue("AssetRef:F")},
-                        {"F", PlistValue(srgb(1, 2, 3, 100))},
-                        {"G", PlistValue("AssetRef:missing")},
-                        {"H", PlistValue(qint64(4))},
+    const PlistDict all{{"A", PlistValue("AssetRef:A")},       {"B", PlistValue("AssetRef:C")},
+                        {"C", PlistValue("AssetRef:B")},       {"D", PlistValue("AssetRef:E")},
+                        {"E", PlistValue("AssetRef:F")},       {"F", PlistValue(srgb(1, 2, 3, 100))},
+                        {"G", PlistValue("AssetRef:missing")}, {"H", PlistValue(qint64(4))},
                         {"I", PlistValue("AssetRef:G")}};
     const struct
     {
@@ -190,8 +191,7 @@ TEST(CssValues, resolvedColorValue_followsReferencesAndStopsAtLoops)
         {"D", PlistValue(srgb(1, 2, 3, 100))}, // a chain to a colour
         {"G", PlistValue("AssetRef:missing")}, // to a key without a value
         {"I", PlistValue("AssetRef:missing")}, // through one to a key without a value
-        {"H", PlistValue(qint64(4))},
-        {"nothing", PlistValue()},
+        {"H", PlistValue(qint64(4))},          {"nothing", PlistValue()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.key);
@@ -217,9 +217,11 @@ TEST(CssValues, keyPathEntries_replaceGridAndPaletteValues_whenTheTreeHasAColour
     EXPECT_EQ(o.model->cssVariableValues().value(palette1), QStringLiteral("#010203FF"));
 
     // References are followed; a loop between two theme keys ends.
-    o.theme->node("Colors.TrackHeader.GradientBottom")->setColorNameRef(PlistValue("AssetRef:Colors.TrackHeader.GradientTop"));
+    o.theme->node("Colors.TrackHeader.GradientBottom")
+        ->setColorNameRef(PlistValue("AssetRef:Colors.TrackHeader.GradientTop"));
     o.theme->node("Colors.TrackHeader.GradientTop")->setColorNameRef(PlistValue(srgb(255, 0, 0, 100)));
-    o.theme->node("Colors.Ruler.GradientTop")->setColorNameRef(PlistValue("AssetRef:Colors.Ruler.GradientTop"));
+    o.theme->node("Colors.Ruler.GradientTop")
+        ->setColorNameRef(PlistValue("AssetRef:Colors.Ruler.GradientTop"));
     const CssVariables css = o.model->cssVariableValues();
     EXPECT_EQ(css.value(nameOf("Colors.TrackHeader.GradientBottom")), QStringLiteral("#FF0000FF"));
     EXPECT_FALSE(css.contains(nameOf("Colors.Ruler.GradientTop")));
@@ -261,23 +263,32 @@ TEST(CssValues, readTrackGridSettings_fromTheNodeTheDefaultOrNothing)
         PlistDict settings;
         TrackGridColors want;
     } cases[] = {
-        {"mode 1 with workspace colours", with(with(automatic, workspace), {{"TracksBackgroundMode", PlistValue(1)}}),
+        {"mode 1 with workspace colours",
+         with(with(automatic, workspace), {{"TracksBackgroundMode", PlistValue(1)}}),
          expected(Color::srgb(1, 0, 0), 0, 0.08, 1, 0.26)},
-        {"mode 1 without", with(automatic, {{"TracksBackgroundMode", PlistValue(1)}}), expected(bright, 0, 0.08, 1, 0.26)},
+        {"mode 1 without", with(automatic, {{"TracksBackgroundMode", PlistValue(1)}}),
+         expected(bright, 0, 0.08, 1, 0.26)},
         {"mode absent reads 1", automatic, expected(bright, 0, 0.08, 1, 0.26)},
-        {"mode 0 with workspace colours", with(with(automatic, workspace), {{"TracksBackgroundMode", PlistValue(0)}}),
+        {"mode 0 with workspace colours",
+         with(with(automatic, workspace), {{"TracksBackgroundMode", PlistValue(0)}}),
          expected(Color::srgb(0, 0, 1), 0, 0.17, 1, 0.1)},
-        {"mode 0 without", with(automatic, {{"TracksBackgroundMode", PlistValue(0)}}), expected(dark, 0, 0.17, 1, 0.1)},
-        {"custom 0.5, a fraction", with(automatic, {{"TracksBackgroundMode", PlistValue(2)},
-                                                    {"TracksBackgroundCustomBrightness", PlistValue(0.5)}}),
+        {"mode 0 without", with(automatic, {{"TracksBackgroundMode", PlistValue(0)}}),
+         expected(dark, 0, 0.17, 1, 0.1)},
+        {"custom 0.5, a fraction",
+         with(automatic, {{"TracksBackgroundMode", PlistValue(2)},
+                          {"TracksBackgroundCustomBrightness", PlistValue(0.5)}}),
          expected(Color::grey(0.5), 0, 0.23, 1, 0.08)},
-        {"manual lines", {{"TracksBackgroundMode", PlistValue(0)}, {"TracksGridHorizontalBlack", PlistValue(true)},
-                          {"TracksGridHorizontalOpacity", PlistValue(0.3)}, {"TracksGridVerticalOpacity", PlistValue(0.6)}},
+        {"manual lines",
+         {{"TracksBackgroundMode", PlistValue(0)},
+          {"TracksGridHorizontalBlack", PlistValue(true)},
+          {"TracksGridHorizontalOpacity", PlistValue(0.3)},
+          {"TracksGridVerticalOpacity", PlistValue(0.6)}},
          expected(dark, 0, 0.3, 1, 0.6)},
-        {"manual lines, defaults", {{"TracksBackgroundMode", PlistValue(0)}, {"TracksGridVerticalBlack", PlistValue(true)}},
+        {"manual lines, defaults",
+         {{"TracksBackgroundMode", PlistValue(0)}, {"TracksGridVerticalBlack", PlistValue(true)}},
          expected(dark, 1, 1.0, 0, 1.0)},
-        {"values of the wrong kind read as absent", {{"TracksBackgroundMode", PlistValue("0")},
-                                                     {"TracksGridAutomatic", PlistValue("yes")}},
+        {"values of the wrong kind read as absent",
+         {{"TracksBackgroundMode", PlistValue("0")}, {"TracksGridAutomatic", PlistValue("yes")}},
          expected(bright, 1, 1.0, 1, 1.0)},
     };
     for (const auto &c : cases) {
@@ -292,7 +303,8 @@ TEST(CssValues, readTrackGridSettings_fromTheNodeTheDefaultOrNothing)
         QStringLiteral("trackGridSettings"),
         PlistValue(with(with(automatic, workspace), {{"TracksBackgroundMode", PlistValue(0)}}))));
     expectGrid(readTrackGridSettings(bare.get()), expected(dark, 0, 0.17, 1, 0.1));
-    ASSERT_TRUE(UserDefaults::standard().setObject(QStringLiteral("trackGridSettings"), PlistValue("not a dictionary")));
+    ASSERT_TRUE(UserDefaults::standard().setObject(QStringLiteral("trackGridSettings"),
+                                                   PlistValue("not a dictionary")));
     expectGrid(readTrackGridSettings(nullptr), expected(dark, 0, 0.17, 1, 0.1));
 }
 
@@ -302,9 +314,9 @@ TEST(CssValues, readTrackGridSettings_automaticBandsAtBothEdges)
     {
         double v, h, vertical;
     } bands[] = {
-        {0, 0.23, 0.08},    {15.99, 0.23, 0.08}, {16, 0.17, 0.1},    {25.99, 0.17, 0.1},  {26, 0.173, 0.15},
-        {41.99, 0.173, 0.15}, {42, 0.12, 0.19},  {59.99, 0.12, 0.19}, {60, 0.08, 0.26},   {74.99, 0.08, 0.26},
-        {75, 0.04, 0.26},   {100, 0.04, 0.26},
+        {0, 0.23, 0.08},   {15.99, 0.23, 0.08},  {16, 0.17, 0.1},  {25.99, 0.17, 0.1},
+        {26, 0.173, 0.15}, {41.99, 0.173, 0.15}, {42, 0.12, 0.19}, {59.99, 0.12, 0.19},
+        {60, 0.08, 0.26},  {74.99, 0.08, 0.26},  {75, 0.04, 0.26}, {100, 0.04, 0.26},
     };
     for (const auto &b : bands) {
         SCOPED_TRACE(b.v);
@@ -321,7 +333,8 @@ TEST(CssValues, loadGridSettings_readsTheThemesGridNode)
     auto theme = openTheme({});
     ASSERT_TRUE(theme->root);
     theme->node("Asset Sets:Track Grids")
-        ->setTrackGridSettings(PlistDict{{"TracksBackgroundMode", PlistValue(1)}, {"TracksGridAutomatic", PlistValue(true)}});
+        ->setTrackGridSettings(
+            PlistDict{{"TracksBackgroundMode", PlistValue(1)}, {"TracksGridAutomatic", PlistValue(true)}});
     PreviewModel model(theme);
     EXPECT_EQ(model.gridBackgroundColor, Color::grey(2.0 / 3.0));
     EXPECT_EQ(model.horizontalGridColor, Color::grey(0.5));
@@ -351,7 +364,8 @@ TEST(CssValues, options_areBooleansOnly_andIntegersAreNumbersOnly)
         EXPECT_EQ(usesTrackColorAsStripBackground(theme->root.get()), c.option);
         EXPECT_EQ(usesTrackColorAsArrangeStripBackground(theme->root.get()), c.option);
         PreviewModel model(theme);
-        EXPECT_EQ(model.integerValue(QStringLiteral("AudioPlugin.useTrackColorAsStripBackground")), c.integer);
+        EXPECT_EQ(model.integerValue(QStringLiteral("AudioPlugin.useTrackColorAsStripBackground")),
+                  c.integer);
     }
     auto theme = openTheme({});
     PreviewModel model(theme);
@@ -364,7 +378,8 @@ TEST(CssValues, hexColorForKey_andPluginGroups)
     auto theme = openTheme({{"Colors.TrackHeader.GradientTop", PlistValue(srgb(255, 128, 0, 50))}});
     PreviewModel model(theme);
     EXPECT_EQ(model.hexColorForKey(PlistValue(srgb(255, 128, 0, 50))), QStringLiteral("FF8000"));
-    EXPECT_EQ(model.hexColorForKey(PlistValue("AssetRef:Colors.TrackHeader.GradientTop")), QStringLiteral("FF8000"));
+    EXPECT_EQ(model.hexColorForKey(PlistValue("AssetRef:Colors.TrackHeader.GradientTop")),
+              QStringLiteral("FF8000"));
     EXPECT_EQ(model.hexColorForKey(PlistValue("no colour")), std::nullopt);
     EXPECT_EQ(model.hexColorForKey(PlistValue(qint64(3))), std::nullopt);
 

@@ -35,11 +35,13 @@ void collectKeyPaths(const NSTreeNode *node, QStringList &out)
 
 TEST(KeyPathList, builtList_holdsEveryTreeKeyPathAndTheEditorsNames_noneTwice)
 {
-    const QString path = Bundle::main().pathForResource(QStringLiteral("keyPathList"), QStringLiteral("plist"));
+    const QString path =
+        Bundle::main().pathForResource(QStringLiteral("keyPathList"), QStringLiteral("plist"));
     ASSERT_FALSE(path.isEmpty());
     const std::optional<PlistValue> built = plist::readFile(path);
     ASSERT_TRUE(built && built->isArray());
-    EXPECT_EQ(built->toArray(), generated::keyPathList(Vocabulary::builtIn())) << "the built list is the vocabulary's";
+    EXPECT_EQ(built->toArray(), generated::keyPathList(Vocabulary::builtIn()))
+        << "the built list is the vocabulary's";
 
     const QStringList &list = keypathlist::keyPathList();
     ASSERT_EQ(list.size(), built->toArray().size());
@@ -63,16 +65,19 @@ TEST(KeyPathList, builtList_holdsEveryTreeKeyPathAndTheEditorsNames_noneTwice)
         EXPECT_FALSE(treeKeyPaths.contains(name)) << "the vocabulary declares it after all";
     }
     EXPECT_TRUE(own.contains(QStringLiteral("Palette.x24.y1")));
-    EXPECT_TRUE(own.contains(QStringLiteral("MixerChannelStripBackground/MixerChannelStripBG_Selected_Master")));
-    EXPECT_EQ(keypathlist::variableName(QStringLiteral("no such name")), QStringLiteral("9223372036854775807"));
+    EXPECT_TRUE(
+        own.contains(QStringLiteral("MixerChannelStripBackground/MixerChannelStripBG_Selected_Master")));
+    EXPECT_EQ(keypathlist::variableName(QStringLiteral("no such name")),
+              QStringLiteral("9223372036854775807"));
 }
 
 TEST(KeyPathList, resource_isReadOnce_nonTextEntriesAreEmpty_andMissingGivesEmpty)
 {
     testsupport::runInFreshProcess([] {
         const QString resources = useScratchBundle();
-        plist::writeFile(resources + QStringLiteral("/keyPathList.plist"),
-                         PlistValue(PlistArray{PlistValue("a"), PlistValue(qint64(5)), PlistValue("b"), PlistValue("a")}));
+        plist::writeFile(
+            resources + QStringLiteral("/keyPathList.plist"),
+            PlistValue(PlistArray{PlistValue("a"), PlistValue(qint64(5)), PlistValue("b"), PlistValue("a")}));
         EXPECT_EQ(keypathlist::keyPathList(), (QStringList{"a", "", "b", "a"}));
         EXPECT_EQ(keypathlist::indexOf(QStringLiteral("a")), 0);
         EXPECT_EQ(keypathlist::indexOf(QString()), 1);
@@ -83,7 +88,8 @@ TEST(KeyPathList, resource_isReadOnce_nonTextEntriesAreEmpty_andMissingGivesEmpt
     });
     testsupport::runInFreshProcess([] {
         const QString resources = useScratchBundle();
-        plist::writeFile(resources + QStringLiteral("/keyPathList.plist"), PlistValue(PlistDict{{"a", PlistValue(1)}}));
+        plist::writeFile(resources + QStringLiteral("/keyPathList.plist"),
+                         PlistValue(PlistDict{{"a", PlistValue(1)}}));
         EXPECT_TRUE(keypathlist::keyPathList().isEmpty());
         EXPECT_EQ(keypathlist::indexOf(QStringLiteral("a")), keypathlist::kNotFound);
     });

@@ -18,14 +18,18 @@ class NodeWrites : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(editortest::startWithStandinHost()); }
 
-    std::shared_ptr<editortest::TreeHolder> open(const std::vector<std::pair<QString, PlistValue>> &values = {})
+    std::shared_ptr<editortest::TreeHolder>
+    open(const std::vector<std::pair<QString, PlistValue>> &values = {})
     {
         auto theme = openTheme(values);
         EXPECT_TRUE(theme->root);
         return theme;
     }
     static QHash<QString, qint64> counts() { return ColorListUtility::sharedInstance().themeColors(); }
-    static std::optional<Color> colorOf(const PlistValue &v) { return HexString::fromString(v.toString(), true); }
+    static std::optional<Color> colorOf(const PlistValue &v)
+    {
+        return HexString::fromString(v.toString(), true);
+    }
 };
 
 const char *const kMinimumAlpha[] = {
@@ -77,12 +81,12 @@ TEST_F(NodeWrites, keepingAlpha_colourCounts_andUndoRedoInTheStringsOwnKind)
     } cases[] = {
         {"new alpha", srgb(0, 0, 255, 50), PlistValue(srgb(255, 0, 0, 100)), true, srgb(255, 0, 0, 100)},
         {"alpha kept", srgb(0, 0, 255, 50), PlistValue(srgb(255, 0, 0, 100)), false, srgb(255, 0, 0, 50)},
-        {"byte colour kind kept", QStringLiteral("sRGBByteColor:{0,0,255,255}"), PlistValue(srgb(255, 0, 0, 100)), true,
-         QStringLiteral("sRGBByteColor:{255,0,0,255}")},
+        {"byte colour kind kept", QStringLiteral("sRGBByteColor:{0,0,255,255}"),
+         PlistValue(srgb(255, 0, 0, 100)), true, QStringLiteral("sRGBByteColor:{255,0,0,255}")},
         // The colour converter writes no grey kind: the edit stores sRGB, and undo brings the grey
         // text back as it was.
-        {"grey undone as a grey", QStringLiteral("GrayColor:{128,100}"), PlistValue(srgb(64, 64, 64, 100)), true,
-         srgb(64, 64, 64, 100)},
+        {"grey undone as a grey", QStringLiteral("GrayColor:{128,100}"), PlistValue(srgb(64, 64, 64, 100)),
+         true, srgb(64, 64, 64, 100)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,7 +136,8 @@ TEST_F(NodeWrites, optionsImagesAndGuardedNodes)
     hidden->setKeyPaths(QStringList{QStringLiteral("Colors.NoSuchPlace.Background")});
     hidden->setColorNameRef(PlistValue(srgb(7, 7, 7, 100)));
     theme->root->appendChild(NSTreeNode::treeNodeWithRepresentedObject(hidden));
-    ASSERT_TRUE(NSTreeNodeUtility::sharedInstance().isValidColor(hidden->colorNameRef(), "Colors.NoSuchPlace.Background"));
+    ASSERT_TRUE(NSTreeNodeUtility::sharedInstance().isValidColor(hidden->colorNameRef(),
+                                                                 "Colors.NoSuchPlace.Background"));
     ASSERT_FALSE(NSTreeNodeUtility::sharedInstance().showNode(*hidden));
     const PlistValue was = hidden->colorNameRef();
     theme->undo->removeAllActions();

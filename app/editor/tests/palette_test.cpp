@@ -85,18 +85,18 @@ TEST(Palette, columns_takeTheirOwnHues)
         SCOPED_TRACE(c);
         EXPECT_NEAR(rows[0][size_t(c)].hueComponent() * 360, c * 15, 1e-6);
         // 195 to 285 degrees are toned down; 100 and the rest are not.
-        const double factor = (c * 15 >= 183 && c * 15 <= 286) ? huesaturation::kHueSaturationFactors[size_t(c * 15)] : 1.0;
+        const double factor =
+            (c * 15 >= 183 && c * 15 <= 286) ? huesaturation::kHueSaturationFactors[size_t(c * 15)] : 1.0;
         EXPECT_NEAR(saturationOf(rows[1][size_t(c)]), 0.6 * factor, 1e-9);
     }
 }
 
 TEST(Palette, hueSaturationFactors_matchThePublishedTable)
 {
-    const std::pair<int, double> spots[] = {{0, 1.0},     {182, 1.0},   {183, 0.969}, {186, 0.976},
-                                            {187, 1.0},   {191, 1.0},   {192, 0.965}, {199, 0.886},
-                                            {209, 0.82},  {240, 0.702}, {242, 0.698}, {243, 0.698},
-                                            {264, 0.8},   {275, 0.855}, {286, 0.988}, {287, 1.0},
-                                            {359, 1.0}};
+    const std::pair<int, double> spots[] = {
+        {0, 1.0},     {182, 1.0},   {183, 0.969}, {186, 0.976}, {187, 1.0},   {191, 1.0},
+        {192, 0.965}, {199, 0.886}, {209, 0.82},  {240, 0.702}, {242, 0.698}, {243, 0.698},
+        {264, 0.8},   {275, 0.855}, {286, 0.988}, {287, 1.0},   {359, 1.0}};
     for (const auto &[degree, factor] : spots) {
         SCOPED_TRACE(degree);
         EXPECT_EQ(huesaturation::kHueSaturationFactors[size_t(degree)], factor);
@@ -125,8 +125,8 @@ TEST(Palette, valuesOutsideTheFormula_giveBoundedPalettes)
     EXPECT_EQ(saturationOf(bright[0][0]), 1.0);
 
     // Steps whose sum would overflow are capped, not wrapped.
-    expectFinite(paletteRows(3, 50, std::numeric_limits<qint64>::max(), 50, std::numeric_limits<qint64>::min(),
-                             allHues(0)));
+    expectFinite(paletteRows(3, 50, std::numeric_limits<qint64>::max(), 50,
+                             std::numeric_limits<qint64>::min(), allHues(0)));
 
     // A hue past a turn is the same hue wrapped; never read past the factor table.
     const PaletteRows wrapped = paletteRows(1, 80, 0, 90, 0, allHues(400));

@@ -77,8 +77,8 @@ TEST(ThemeState, readerInAnotherProcess_neverSeesAPartialFile)
     ASSERT_EQ(reader.readLine().trimmed(), "ready");
 
     // Names of different lengths, so a torn file would not parse or would mix two states.
-    const QString names[] = {QStringLiteral("Default"), QStringLiteral("A much longer theme name than the other"),
-                             QStringLiteral("x")};
+    const QString names[] = {QStringLiteral("Default"),
+                             QStringLiteral("A much longer theme name than the other"), QStringLiteral("x")};
     for (int i = 0; i < 1000; ++i) {
         UserDefaults::standard().setObject(QStringLiteral("kLastSelectedTheme"), PlistValue(names[i % 3]));
         ASSERT_TRUE(ThemeState::publish());
