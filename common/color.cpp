@@ -1,5 +1,7 @@
 #include "color.h"
 
+#include "numbers.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -193,4 +195,33 @@ Color Color::toCalibrated() const
     }
     }
     return *this;
+}
+
+Color Color::hsb(double hue, double saturation, double brightness, double a)
+{
+    const auto unit = [](double v) {
+        return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0);
+    };
+    const double h = std::isfinite(hue) ? hue : 0.0;
+    const std::array<double, 3> rgb = numbers::rgbFromHsb(h, unit(saturation), unit(brightness));
+    return Color::srgb(rgb[0], rgb[1], rgb[2], unit(a));
+}
+
+double Color::hueComponent() const
+{
+    const double hi = std::max({r, g, b}), lo = std::min({r, g, b});
+    const double range = hi - lo;
+    if (!(range > 0))
+        return 0.0;
+    double h;
+    if (hi == r)
+        h = (g - b) / range;
+    else if (hi == g)
+        h = 2.0 + (b - r) / range;
+    else
+        h = 4.0 + (r - g) / range;
+    h /= 6.0;
+    if (h < 0)
+        h += 1.0;
+    return h >= 1.0 ? 0.0 : h;
 }

@@ -18,8 +18,14 @@ struct Color
         return {r, g, b, a, Space::Calibrated};
     }
     static Color grey(double white, double a = 1.0) { return {white, white, white, a, Space::Grey}; }
+    // An sRGB colour from hue, saturation and brightness (colorWithHue:saturation:brightness:alpha:).
+    // The hue is a fraction of a turn, wrapped into [0, 1); the others are brought into 0..1, NaN
+    // read as 0, so a computed value out of range never yields a colour out of range.
+    static Color hsb(double hue, double saturation, double brightness, double a = 1.0);
 
     double white() const { return r; } // for grey colours
+    // The hue of the components as a fraction of a turn in [0, 1); 0 for greys.
+    double hueComponent() const;
 
     // Components and alpha brought into 0..1, NaN read as 0: how values from outside are taken.
     Color clamped() const;

@@ -473,10 +473,19 @@ std::optional<Color> colorWithHexString(const QString &hex)
 }
 
 namespace {
-QString hex2(double component)
+// Each component as two upper-case hex digits of its 0-255 value, rounded and clamped; one
+// allocation for the whole text (the previews ask for hundreds at a time).
+QString hexDigits(std::initializer_list<double> components)
 {
-    return QStringLiteral("%1").arg(std::clamp(roundToInt(component * 255.0), 0, 255), 2, 16,
-                                    QLatin1Char('0'));
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    QString text(qsizetype(components.size()) * 2, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const double component : components) {
+        const int v = std::clamp(roundToInt(component * 255.0), 0, 255);
+        *out++ = QLatin1Char(kDigits[v >> 4]);
+        *out++ = QLatin1Char(kDigits[v & 15]);
+    }
+    return text;
 }
 } // namespace
 
@@ -485,7 +494,7 @@ std::optional<QString> hexadecimalValueOfAnNSColor(const Color &color)
     const auto c = color.toSRGB();
     if (!c)
         return std::nullopt;
-    return (hex2(c->r) + hex2(c->g) + hex2(c->b)).toUpper();
+    return hexDigits({c->r, c->g, c->b});
 }
 
 std::optional<QString> hexadecimalValueOfAnNSColorWithAlphaChannel(const Color &color)
@@ -493,7 +502,7 @@ std::optional<QString> hexadecimalValueOfAnNSColorWithAlphaChannel(const Color &
     const auto c = color.toSRGB();
     if (!c)
         return std::nullopt;
-    return (hex2(c->a) + hex2(c->r) + hex2(c->g) + hex2(c->b)).toUpper();
+    return hexDigits({c->a, c->r, c->g, c->b});
 }
 
 std::optional<QString> getRGBAHexadecimalValue(const Color &color)
@@ -501,7 +510,7 @@ std::optional<QString> getRGBAHexadecimalValue(const Color &color)
     const auto c = color.toSRGB();
     if (!c)
         return std::nullopt;
-    return (hex2(c->r) + hex2(c->g) + hex2(c->b) + hex2(c->a)).toUpper();
+    return hexDigits({c->r, c->g, c->b, c->a});
 }
 
 std::array<Color, 2> controlAlternatingRowBackgroundColors()

@@ -1,6 +1,6 @@
 // tintora-resgen <resources folder>: makes the resources that come from the vocabulary: the default
-// tree, the recolouring tables and the reference copies of the host's images. Fails, and writes
-// nothing, when the vocabulary has errors.
+// tree, the recolouring tables, the preview pages' key path list and the reference copies of the
+// host's images. Fails, and writes nothing, when the vocabulary has errors.
 // tintora-resgen --bundle-images <folder>: paints the helper bundle's own images into that folder.
 #include "foundation/plistio.h"
 #include "imagepainter/hostimagewriter.h"
@@ -62,6 +62,9 @@ int main(int argc, char **argv)
         if (!plist::writeFile(path, content, plist::Format::Xml))
             return cannotWrite(path);
     }
+    const QString keyPaths = out.filePath(QStringLiteral("keyPathList.plist"));
+    if (!plist::writeFile(keyPaths, PlistValue(generated::keyPathList(v)), plist::Format::Xml))
+        return cannotWrite(keyPaths);
     // The folders hold exactly what the vocabulary says: a picture dropped there leaves no stale copy.
     QDir(out.filePath(QStringLiteral("Images"))).removeRecursively();
     for (const generated::ReferenceImage &r : generated::referenceImages(v)) {

@@ -3,6 +3,7 @@
 #include "common/bundleimagenames.h"
 #include "common/hexstring.h"
 #include "common/hostparts.h"
+#include "common/previewnames.h"
 #include "keypath.h"
 
 #include <QHash>
@@ -390,6 +391,45 @@ int hueDegrees(const Color &c)
         h += 360.0;
     const int degrees = int(std::lround(h));
     return degrees >= 360 ? 0 : degrees;
+}
+
+namespace {
+
+void appendKeyPaths(const VocabularyNode &node, PlistArray &list, QSet<QString> &seen)
+{
+    for (const GatedKeyPath &k : node.keyPaths) {
+        if (!seen.contains(k.path)) {
+            seen.insert(k.path);
+            list.append(k.path);
+        }
+    }
+    for (const VocabularyNode &child : node.children)
+        appendKeyPaths(child, list, seen);
+}
+
+} // namespace
+
+PlistArray keyPathList(const Vocabulary &v)
+{
+    PlistArray list;
+    QSet<QString> seen;
+    appendKeyPaths(v.root(), list, seen);
+    QStringList own{QLatin1String(previewnames::kGridVertical), QLatin1String(previewnames::kGridHorizontal),
+                    QLatin1String(previewnames::kGridBackground)};
+    for (int column = 1; column <= previewnames::kPaletteColumns; ++column)
+        own.append(QLatin1String(previewnames::kPalettePrefix) + QString::number(column) +
+                   QLatin1String(previewnames::kPaletteFirstRowSuffix));
+    for (const char *name : previewnames::kArrangeTrackHeaderImageNames)
+        own.append(QLatin1String(name));
+    for (const char *name : previewnames::kMixerChannelStripImageNames)
+        own.append(QLatin1String(name));
+    for (const QString &name : own) {
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            list.append(name);
+        }
+    }
+    return list;
 }
 
 } // namespace generated

@@ -27,6 +27,11 @@ PlistDict pluginHelperDefaults(const Vocabulary &v);
 // 17 and of 17 and later.
 std::vector<std::pair<QString, PlistValue>> recolourTables(const Vocabulary &v);
 
+// "keyPathList": the names whose positions name the preview pages' CSS variables: every key path
+// of the tree in tree order, then the editor's own names (grid, first palette row, track-colour
+// backgrounds); none twice.
+PlistArray keyPathList(const Vocabulary &v);
+
 // ---- a host installation ----
 
 struct HostAssetLists
