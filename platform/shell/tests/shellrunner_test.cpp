@@ -14,8 +14,11 @@ QString writeStandIn(const QString &folder, const QString &name, const QString &
     const QString path = folder + "/" + name;
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    file.write(("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + folder + "/" + name +
-                ".args\"\n" + body + "\n")
+    // Written aside and renamed, so a reader that sees the file sees all of it (the terminal runs
+    // detached, so the test may look while it is still writing).
+    const QString args = folder + "/" + name + ".args";
+    file.write(("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + args + ".part\"\nmv \"" +
+                args + ".part\" \"" + args + "\"\n" + body + "\n")
                    .toUtf8());
     file.close();
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
