@@ -3,9 +3,18 @@
 #include "applyfixture.h"
 #include "colorizethemehelper.h"
 #include "coreconstants.h"
+#include "common/hostparts.h"
+#include "foundation/json.h"
 #include "testsupport/applyfixture.h"
 
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstdio>
+#include <tuple>
+#include <vector>
 
 using applyfixture::startGeneratedHost;
 
@@ -46,3 +55,177 @@ TEST(ApplyEndToEnd, programSuppliedImageNamesLandInTheAssetLists)
     }
     EXPECT_EQ(landed, 17);
 }
+
+namespace {
+
+struct Change
+{
+    QString file, keyPath, oldValue, newValue;
+    bool operator<(const Change &o) const
+    {
+        return std::tie(file, keyPath) < std::tie(o.file, o.keyPath);
+    }
+    bool operator==(const Change &o) const = default;
+};
+
+QString text(const PlistValue &v)
+{
+    if (v.isNull())
+        return QStringLiteral("-");
+    if (v.isString())
+        return v.toString();
+    return QString::fromUtf8(json::serialize(v));
+}
+
+// Every leaf that differs between two property lists, by key path ("." between map keys, "[n]"
+// for list elements); a map or list that appears or goes is one change of its own.
+void diff(const QString &file, const QString &keyPath, const PlistValue &a, const PlistValue &b,
+          std::vector<Change> &out)
+{
+    const auto join = [&](const QString &k) { return keyPath.isEmpty() ? k : keyPath + "." + k; };
+    if (a.isDict() && b.isDict()) {
+        QStringList keys = a.toDict().keys();
+        for (const QString &k : b.toDict().keys())
+            if (!keys.contains(k))
+                keys.append(k);
+        for (const QString &k : keys)
+            diff(file, join(k), a.toDict().value(k), b.toDict().value(k), out);
+    } else if (a.isArray() && b.isArray() && a.toArray().size() == b.toArray().size()) {
+        for (qsizetype i = 0; i < a.toArray().size(); ++i)
+            diff(file, join(QStringLiteral("[%1]").arg(i)), a.toArray().at(i), b.toArray().at(i), out);
+    } else if (!(a == b)) {
+        out.push_back({file, keyPath, text(a), text(b)});
+    }
+}
+
+// The asset lists and PluginHelper.plist, by a name that does not depend on where the host is.
+// Before the first apply the bundle's settings are the application's default copy, from which every
+// apply writes them.
+std::map<QString, PlistValue> readLists(bool before)
+{
+    Utility &u = Utility::sharedInstance();
+    std::map<QString, PlistValue> lists;
+    const QStringList paths = u.logicFrameworkAssetPlistPaths();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString path =
+            before && i == core::kPluginHelper ? u.backupAssetPlistPaths().value(i) : paths[i];
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            continue;
+        lists[QFileInfo(paths[i]).fileName()] = PlistValue(readPlist(path));
+    }
+    return lists;
+}
+
+std::vector<Change> changes(const std::map<QString, PlistValue> &before,
+                            const std::map<QString, PlistValue> &after)
+{
+    std::vector<Change> out;
+    for (const auto &[file, value] : after)
+        diff(file, {}, before.count(file) ? before.at(file) : PlistValue(PlistDict()), value, out);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The reviewed list for one host version: lines "version<TAB>file<TAB>key path<TAB>old<TAB>new".
+std::vector<Change> golden(const QString &version)
+{
+    std::vector<Change> out;
+    QFile f(QStringLiteral(TINTORA_APPLY_GOLDEN));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
+    while (!f.atEnd()) {
+        const QString line = QString::fromUtf8(f.readLine()).chopped(1);
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QStringList fields = line.split(u'\t');
+        if (fields.size() == 5 && fields[0] == version)
+            out.push_back({fields[1], fields[2], fields[3], fields[4]});
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string listing(const QString &version, const std::vector<Change> &list)
+{
+    std::string s;
+    for (const Change &c : list)
+        s += QStringList{version, c.file, c.keyPath, c.oldValue, c.newValue}.join(u'\t').toStdString() + "\n";
+    return s;
+}
+
+// Every file of the host bundle.
+std::map<QString, QByteArray> shippedFiles()
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(Utility::sharedInstance().logicProApplicationPath(), QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        files[f.fileName()] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
+    }
+    return files;
+}
+
+class ApplyEndToEndOnHost : public testing::TestWithParam<const char *>
+{
+};
+
+} // namespace
+
+// One host install per version carries the whole story: the first apply against the reviewed
+// list, a second apply with fewer groups, then "Default".
+TEST_P(ApplyEndToEndOnHost, theFixtureThemeChangesWhatTheReviewedListSaysAndDefaultUndoesIt)
+{
+    const QString version = QLatin1String(GetParam());
+    Utility &u = startGeneratedHost(version);
+    const auto shipped = shippedFiles();
+    const auto before = readLists(true);
+    ASSERT_TRUE(applyFixture());
+    const std::vector<Change> actual = changes(before, readLists(false));
+    if (qEnvironmentVariableIsSet("TINTORA_DUMP_APPLY_CHANGES"))
+        std::fprintf(stderr, "%s", listing(version, actual).c_str());
+    EXPECT_EQ(listing(version, actual), listing(version, golden(version)));
+
+    // Fewer groups: groups 3 and 4 leave no image, set or entry; "ChromaVerb" goes back to group 1.
+    ASSERT_TRUE(applyFixture(true));
+    const bool mixer = hostparts::existsIn(core::kMAMixer, u.getLogicProversion());
+    const QString folder = *u.GetResourceImagePathForName(mixer ? "MAMixer:" : "MAGUI:");
+    QStringList groupImages;
+    for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name))
+        if (QRegularExpression(QStringLiteral("^mixer_insert_audio_\\d+(@2x)?\\.tif$")).match(name).hasMatch())
+            groupImages.append(name);
+    EXPECT_EQ(groupImages.join(' ').toStdString(), "mixer_insert_audio_1.tif mixer_insert_audio_1@2x.tif");
+    const PlistDict lists = u.GetAssetDictionary().value_or(PlistDict());
+    const auto buttons = u.objectAtKeyPath(mixer ? "MAMixer.AssetSets.Buttons" : "MAGUI.AssetSets.Buttons", lists);
+    ASSERT_TRUE(buttons);
+    QStringList sets;
+    for (const QString &k : buttons->toDict().keys())
+        if (k.startsWith(QLatin1String("AudioPlugIn_")))
+            sets.append(k);
+    EXPECT_EQ(sets.join(' ').toStdString(), "AudioPlugIn_1");
+    const PlistDict map =
+        readPlist(u.logicFrameworkAssetPlistPaths()[core::kPluginHelper]).value("PluginGroupMapV2").toDict();
+    EXPECT_EQ(map.keys().join(' ').toStdString(), "AUReverb2 ChromaVerb");
+    EXPECT_EQ(map.value("ChromaVerb").toDict().value("image"), PlistValue("AudioPlugIn_1"));
+
+    // "Default" puts back every shipped file as it was, and leaves no other file behind.
+    int completions = 0;
+    ASSERT_TRUE(ColorizeThemeHelper::sharedInstance().ApplyTheme("Default.qorvt", [&] { ++completions; }));
+    EXPECT_EQ(completions, 1);
+    const auto restored = shippedFiles();
+    for (const auto &[path, bytes] : shipped) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(restored.count(path));
+        EXPECT_TRUE(restored.at(path) == bytes);
+    }
+    // The restore leaves the last apply's group images (no asset set names them any more; the next
+    // apply removes them); nothing else may be left behind.
+    const QRegularExpression groupImage(QStringLiteral("/mixer_insert_audio_\\d+(@2x)?\\.tif$"));
+    for (const auto &[path, bytes] : restored)
+        EXPECT_TRUE(shipped.count(path) || groupImage.match(path).hasMatch()) << "left behind: " << path.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneratedHosts, ApplyEndToEndOnHost,
+                         testing::Values("12.0.1", "10.8.1", "10.7.7", "10.6.3"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                             return QString::fromLatin1(info.param).replace('.', '_').toStdString();
+                         });
