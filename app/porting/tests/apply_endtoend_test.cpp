@@ -3,7 +3,14 @@
 #include "applyfixture.h"
 #include "colorizethemehelper.h"
 #include "coreconstants.h"
+#include "assetcatalog/assetstorage.h"
+#include "assetcatalog/renditionrecord.h"
+#include "common/hexstring.h"
 #include "common/hostparts.h"
+#include "common/hostversion.h"
+#include "hostcatalogue.h"
+#include "imagefile.h"
+#include "imagetestsupport.h"
 #include "foundation/json.h"
 #include "testsupport/applyfixture.h"
 
@@ -165,6 +172,64 @@ std::map<QString, QByteArray> shippedFiles()
     return files;
 }
 
+// The first colour rendition of each name in a catalogue (the default appearance's), in sRGB.
+std::map<QString, Color> catalogueColours(const QString &path)
+{
+    std::map<QString, Color> colours;
+    std::unique_ptr<AssetStorage> storage = AssetStorage::open(path, assetcatalog::Mode::ReadOnly);
+    std::unique_ptr<AssetTree> tree =
+        storage ? storage->openTree(QStringLiteral("RENDITIONS"), assetcatalog::Mode::ReadOnly) : nullptr;
+    if (!tree)
+        return colours;
+    for (AssetTreeIterator it = tree->iterator(); !it.isAtEnd(); it.next()) {
+        const auto f = rendition::read(it.value(), it.valueSize());
+        if (!f || f->kind != rendition::kColorKind || f->components.size() != 4 || colours.count(f->name))
+            continue;
+        const Color c{f->components[0], f->components[1], f->components[2], f->components[3]};
+        colours[f->name] = *f->colorSpace == rendition::kDisplayP3 ? hostcatalogue::fromDisplayP3(c) : c;
+    }
+    return colours;
+}
+
+::testing::AssertionResult sameColour(const Color &actual, const char *expected, double alpha)
+{
+    const Color e = *HexString::fromString(QLatin1String(expected), true);
+    const double d = std::max({std::abs(actual.r - e.r), std::abs(actual.g - e.g), std::abs(actual.b - e.b)});
+    if (d <= 1.5 / 255 && std::abs(actual.a - alpha) <= 0.001)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got " << actual.r * 255 << "," << actual.g * 255 << ","
+                                         << actual.b * 255 << " alpha " << actual.a;
+}
+
+// How many opaque pixels of any page of the image hold the colour (within one step), as the
+// recolouring stores a theme colour: read as calibrated RGB, written in sRGB.
+int pixelsOfBytes(const QByteArray &bytes, const char *colour)
+{
+    const auto file = imagefile::decode(bytes);
+    if (!file)
+        return -1;
+    const Color e = *HexString::fromString(QLatin1String(colour), true);
+    const QColor want = imagetest::stored(e.r, e.g, e.b);
+    int n = 0;
+    for (const imagefile::Frame &frame : file->frames) {
+        const QImage image = frame.image.convertToFormat(QImage::Format_RGBA8888);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor p = image.pixelColor(x, y);
+                if (p.alpha() == 255 && std::abs(p.red() - want.red()) <= 1 &&
+                    std::abs(p.green() - want.green()) <= 1 && std::abs(p.blue() - want.blue()) <= 1)
+                    ++n;
+            }
+    }
+    return n;
+}
+
+int pixelsOf(const QString &path, const char *colour)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? pixelsOfBytes(f.readAll(), colour) : -1;
+}
+
 class ApplyEndToEndOnHost : public testing::TestWithParam<const char *>
 {
 };
@@ -185,10 +250,49 @@ TEST_P(ApplyEndToEndOnHost, theFixtureThemeChangesWhatTheReviewedListSaysAndDefa
         std::fprintf(stderr, "%s", listing(version, actual).c_str());
     EXPECT_EQ(listing(version, actual), listing(version, golden(version)));
 
-    // Fewer groups: groups 3 and 4 leave no image, set or entry; "ChromaVerb" goes back to group 1.
-    ASSERT_TRUE(applyFixture(true));
     const bool mixer = hostparts::existsIn(core::kMAMixer, u.getLogicProversion());
     const QString folder = *u.GetResourceImagePathForName(mixer ? "MAMixer:" : "MAGUI:");
+
+    // Catalogues (from 10.7.0): the track header is nearly transparent (the track colour is the
+    // strip background); dark mode puts the dark colour into the bright slot, the content bar into
+    // the workspace slot.
+    namespace fx = testsupport::applyfixture;
+    const int code = u.getLogicProversion();
+    if (code >= hostversion::k10_7_0) {
+        const auto car = catalogueColours(u.logicProFrameworkPaths()[core::kMAResources] + "/Assets.car");
+        ASSERT_TRUE(car.count("Colors/TrackHeader/Background"));
+        EXPECT_TRUE(sameColour(car.at("Colors/TrackHeader/Background"), "sRGBColor:{70,30,30,100}", 0.01));
+        EXPECT_TRUE(sameColour(car.at("Colors/ArrangeWorkspaceColor"), fx::kContentBar, 1));
+        EXPECT_TRUE(sameColour(car.at("Colors/ArrangeWorkspaceBrightColor"), fx::kWorkspaceDark, 1));
+    }
+    // Images carry the theme's colours where the host's had none of them: recoloured ones, the
+    // group images, and the two whose source colours come from reference copies of older hosts.
+    const auto image = [&](const QString &name) { return u.GetResourceImagePathForName(name).value_or(QString()); };
+    struct Probe
+    {
+        QString path;
+        const char *colour;
+    };
+    std::vector<Probe> probes{{image("transport_button_glyph_forward.tif"), fx::kForwardGlyph},
+                              {folder + "/mixer_insert_audio_1.tif", "sRGBColor:{200,60,60,100}"}};
+    if (mixer) {
+        probes.push_back({image("MAMixer:mixer_pan_knob.tif"), fx::kPanKnobBackground});
+        probes.push_back({folder + "/mixer_insert_audio_3.tif", "sRGBColor:{40,200,220,100}"});
+        probes.push_back({folder + "/mixer_insert_audio_3@2x.tif", "sRGBColor:{0,255,0,100}"});
+    }
+    if (code >= hostversion::k11_0_0)
+        probes.push_back({image("globaltracks_plus.png"), fx::kPlusOn}); // from Images/11.0
+    else if (code >= hostversion::k10_7_8)
+        probes.push_back({image("mixer_insert_instrument.tif"), fx::kInstrumentOn}); // from Images/10.7.8
+    for (const Probe &p : probes) {
+        SCOPED_TRACE(p.path.toStdString() + " " + p.colour);
+        ASSERT_FALSE(p.path.isEmpty());
+        EXPECT_EQ(shipped.count(p.path) ? pixelsOfBytes(shipped.at(p.path), p.colour) : 0, 0);
+        EXPECT_GT(pixelsOf(p.path, p.colour), 0);
+    }
+
+    // Fewer groups: groups 3 and 4 leave no image, set or entry; "ChromaVerb" goes back to group 1.
+    ASSERT_TRUE(applyFixture(true));
     QStringList groupImages;
     for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name))
         if (QRegularExpression(QStringLiteral("^mixer_insert_audio_\\d+(@2x)?\\.tif$")).match(name).hasMatch())
