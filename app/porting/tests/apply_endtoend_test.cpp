@@ -8,6 +8,8 @@
 #include "common/hexstring.h"
 #include "common/hostparts.h"
 #include "common/hostversion.h"
+#include "control/controlclient.h"
+#include "control/hostprocess.h"
 #include "hostcatalogue.h"
 #include "imagefile.h"
 #include "imagetestsupport.h"
@@ -289,6 +291,34 @@ TEST_P(ApplyEndToEndOnHost, theFixtureThemeChangesWhatTheReviewedListSaysAndDefa
         ASSERT_FALSE(p.path.isEmpty());
         EXPECT_EQ(shipped.count(p.path) ? pixelsOfBytes(shipped.at(p.path), p.colour) : 0, 0);
         EXPECT_GT(pixelsOf(p.path, p.colour), 0);
+    }
+
+
+    // The stand-in host, started on the themed installation, draws in the theme's colours; in dark
+    // mode its workspace is the theme's dark colour (from the bright slot, mode "1").
+    {
+        HostProcess host(u.logicProApplicationPath());
+        ASSERT_TRUE(host.start()) << host.standardError().toStdString();
+        const auto render = [&](const char *window) {
+            const auto reply = host.request(QStringLiteral("render"), {{QStringLiteral("window"), window}}, 120000);
+            EXPECT_TRUE(reply && reply->value(QStringLiteral("ok")).toBool()) << window;
+            return reply ? controlclient::imageOf(*reply) : QImage();
+        };
+        // Window images hold the title bar above the content; probes are given in the content.
+        const auto contentPixel = [](const QImage &window, int x, int y, int contentHeight) {
+            const QColor p = window.pixelColor(x, window.height() - contentHeight + y);
+            return Color{p.redF(), p.greenF(), p.blueF(), 1.0};
+        };
+        const QImage arrange = render("arrange");
+        ASSERT_FALSE(arrange.isNull());
+        EXPECT_TRUE(sameColour(contentPixel(arrange, 100, 56, 560), fx::kGradientTop, 1)) << "header gradient top";
+        EXPECT_TRUE(sameColour(contentPixel(arrange, 223, 44, 560), fx::kContentBar, 1)) << "content bar";
+        if (code >= hostversion::k10_7_0)
+            EXPECT_TRUE(sameColour(contentPixel(arrange, 900, 500, 560), fx::kWorkspaceDark, 1)) << "workspace";
+        const QImage mixerWindow = render("mixer");
+        ASSERT_FALSE(mixerWindow.isNull());
+        EXPECT_TRUE(sameColour(contentPixel(mixerWindow, 82, 270, 520), fx::kStripBackground, 1)) << "a strip";
+        EXPECT_TRUE(host.quit());
     }
 
     // Fewer groups: groups 3 and 4 leave no image, set or entry; "ChromaVerb" goes back to group 1.
