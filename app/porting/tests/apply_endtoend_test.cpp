@@ -1,27 +1,25 @@
 // The fixture theme applied end to end to generated hosts of four versions: what lands in the
 // asset lists and PluginHelper.plist, a second apply with fewer groups and the restore of "Default".
 #include "applyfixture.h"
-#include "colorizethemehelper.h"
-#include "coreconstants.h"
 #include "assetcatalog/assetstorage.h"
 #include "assetcatalog/renditionrecord.h"
+#include "colorizethemehelper.h"
 #include "common/hexstring.h"
 #include "common/hostparts.h"
 #include "common/hostversion.h"
 #include "control/controlclient.h"
 #include "control/hostprocess.h"
+#include "coreconstants.h"
+#include "foundation/json.h"
 #include "hostcatalogue.h"
 #include "imagefile.h"
 #include "imagetestsupport.h"
-#include "foundation/json.h"
 #include "testsupport/applyfixture.h"
 
-#include <gtest/gtest.h>
-
 #include <QRegularExpression>
-
 #include <algorithm>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <tuple>
 #include <vector>
 
@@ -70,10 +68,7 @@ namespace {
 struct Change
 {
     QString file, keyPath, oldValue, newValue;
-    bool operator<(const Change &o) const
-    {
-        return std::tie(file, keyPath) < std::tie(o.file, o.keyPath);
-    }
+    bool operator<(const Change &o) const { return std::tie(file, keyPath) < std::tie(o.file, o.keyPath); }
     bool operator==(const Change &o) const = default;
 };
 
@@ -91,7 +86,9 @@ QString text(const PlistValue &v)
 void diff(const QString &file, const QString &keyPath, const PlistValue &a, const PlistValue &b,
           std::vector<Change> &out)
 {
-    const auto join = [&](const QString &k) { return keyPath.isEmpty() ? k : keyPath + "." + k; };
+    const auto join = [&](const QString &k) {
+        return keyPath.isEmpty() ? k : keyPath + "." + k;
+    };
     if (a.isDict() && b.isDict()) {
         QStringList keys = a.toDict().keys();
         for (const QString &k : b.toDict().keys())
@@ -165,8 +162,8 @@ std::string listing(const QString &version, const std::vector<Change> &list)
 std::map<QString, QByteArray> shippedFiles()
 {
     std::map<QString, QByteArray> files;
-    QDirIterator it(Utility::sharedInstance().logicProApplicationPath(), QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(Utility::sharedInstance().logicProApplicationPath(),
+                    QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile f(it.next());
         files[f.fileName()] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
@@ -269,7 +266,9 @@ TEST_P(ApplyEndToEndOnHost, theFixtureThemeChangesWhatTheReviewedListSaysAndDefa
     }
     // Images carry the theme's colours where the host's had none of them: recoloured ones, the
     // group images, and the two whose source colours come from reference copies of older hosts.
-    const auto image = [&](const QString &name) { return u.GetResourceImagePathForName(name).value_or(QString()); };
+    const auto image = [&](const QString &name) {
+        return u.GetResourceImagePathForName(name).value_or(QString());
+    };
     struct Probe
     {
         QString path;
@@ -293,14 +292,14 @@ TEST_P(ApplyEndToEndOnHost, theFixtureThemeChangesWhatTheReviewedListSaysAndDefa
         EXPECT_GT(pixelsOf(p.path, p.colour), 0);
     }
 
-
     // The stand-in host, started on the themed installation, draws in the theme's colours; in dark
     // mode its workspace is the theme's dark colour (from the bright slot, mode "1").
     {
         HostProcess host(u.logicProApplicationPath());
         ASSERT_TRUE(host.start()) << host.standardError().toStdString();
         const auto render = [&](const char *window) {
-            const auto reply = host.request(QStringLiteral("render"), {{QStringLiteral("window"), window}}, 120000);
+            const auto reply =
+                host.request(QStringLiteral("render"), {{QStringLiteral("window"), window}}, 120000);
             EXPECT_TRUE(reply && reply->value(QStringLiteral("ok")).toBool()) << window;
             return reply ? controlclient::imageOf(*reply) : QImage();
         };
@@ -311,13 +310,16 @@ TEST_P(ApplyEndToEndOnHost, theFixtureThemeChangesWhatTheReviewedListSaysAndDefa
         };
         const QImage arrange = render("arrange");
         ASSERT_FALSE(arrange.isNull());
-        EXPECT_TRUE(sameColour(contentPixel(arrange, 100, 56, 560), fx::kGradientTop, 1)) << "header gradient top";
+        EXPECT_TRUE(sameColour(contentPixel(arrange, 100, 56, 560), fx::kGradientTop, 1))
+            << "header gradient top";
         EXPECT_TRUE(sameColour(contentPixel(arrange, 223, 44, 560), fx::kContentBar, 1)) << "content bar";
         if (code >= hostversion::k10_7_0)
-            EXPECT_TRUE(sameColour(contentPixel(arrange, 900, 500, 560), fx::kWorkspaceDark, 1)) << "workspace";
+            EXPECT_TRUE(sameColour(contentPixel(arrange, 900, 500, 560), fx::kWorkspaceDark, 1))
+                << "workspace";
         const QImage mixerWindow = render("mixer");
         ASSERT_FALSE(mixerWindow.isNull());
-        EXPECT_TRUE(sameColour(contentPixel(mixerWindow, 82, 270, 520), fx::kStripBackground, 1)) << "a strip";
+        EXPECT_TRUE(sameColour(contentPixel(mixerWindow, 82, 270, 520), fx::kStripBackground, 1))
+            << "a strip";
         EXPECT_TRUE(host.quit());
     }
 
@@ -325,11 +327,14 @@ TEST_P(ApplyEndToEndOnHost, theFixtureThemeChangesWhatTheReviewedListSaysAndDefa
     ASSERT_TRUE(applyFixture(true));
     QStringList groupImages;
     for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name))
-        if (QRegularExpression(QStringLiteral("^mixer_insert_audio_\\d+(@2x)?\\.tif$")).match(name).hasMatch())
+        if (QRegularExpression(QStringLiteral("^mixer_insert_audio_\\d+(@2x)?\\.tif$"))
+                .match(name)
+                .hasMatch())
             groupImages.append(name);
     EXPECT_EQ(groupImages.join(' ').toStdString(), "mixer_insert_audio_1.tif mixer_insert_audio_1@2x.tif");
     const PlistDict lists = u.GetAssetDictionary().value_or(PlistDict());
-    const auto buttons = u.objectAtKeyPath(mixer ? "MAMixer.AssetSets.Buttons" : "MAGUI.AssetSets.Buttons", lists);
+    const auto buttons =
+        u.objectAtKeyPath(mixer ? "MAMixer.AssetSets.Buttons" : "MAGUI.AssetSets.Buttons", lists);
     ASSERT_TRUE(buttons);
     QStringList sets;
     for (const QString &k : buttons->toDict().keys())
@@ -355,7 +360,8 @@ TEST_P(ApplyEndToEndOnHost, theFixtureThemeChangesWhatTheReviewedListSaysAndDefa
     // apply removes them); nothing else may be left behind.
     const QRegularExpression groupImage(QStringLiteral("/mixer_insert_audio_\\d+(@2x)?\\.tif$"));
     for (const auto &[path, bytes] : restored)
-        EXPECT_TRUE(shipped.count(path) || groupImage.match(path).hasMatch()) << "left behind: " << path.toStdString();
+        EXPECT_TRUE(shipped.count(path) || groupImage.match(path).hasMatch())
+            << "left behind: " << path.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(GeneratedHosts, ApplyEndToEndOnHost,

@@ -157,8 +157,8 @@ TEST(SetValueForKeyPath, forcedImageNamesAreWrittenAndThemeOnesAreNot)
         for (const bool force : {false, true}) {
             SCOPED_TRACE(testing::Message() << keyPath << " force " << force);
             PlistDict d = hostDictionary();
-            ColorizeThemeHelper::SetValueForKeyPath(QLatin1String(keyPath), name, d, hostDictionary(), nullptr,
-                                                    force);
+            ColorizeThemeHelper::SetValueForKeyPath(QLatin1String(keyPath), name, d, hostDictionary(),
+                                                    nullptr, force);
             if (force)
                 EXPECT_EQ(u.objectAtKeyPath(QLatin1String(keyPath), d), std::optional<PlistValue>(name));
             else
