@@ -106,14 +106,16 @@ void ColorizeThemeHelper::SetValueForKeyPath(const QString &keyPath, PlistValue 
         }
     }
 
-    // Only a whole, printable, short colour string (or a number's text) goes into a host file.
+    // A theme's text goes into a host file only as a whole, printable, short colour string (or a
+    // number's text). Forced values are the application's own, such as the names of its images:
+    // they only have to be printable and short.
     if (value.isString()) {
         const bool numeric = isNumericComponent(parts.last()) ||
                              parts.last().startsWith(QLatin1String("BaseHue")) ||
                              keyPath.endsWith(QLatin1String("emptySlotBGCornerRadius"));
         if (!HexString::isPrintableAndShort(value.toString()) ||
-            (!numeric && !u.isValidColorString(value, dictionary))) {
-            qCWarning(lcPorting).noquote() << "Not a colour string, not written:" << keyPath;
+            (!numeric && !forceUpdate && !u.isValidColorString(value, dictionary))) {
+            qCWarning(lcPorting).noquote() << "Not a value for the host file, not written:" << keyPath;
             return;
         }
     }

@@ -114,11 +114,21 @@ TEST(SetValueForKeyPath, onlyWholePrintableShortColourStringsGoIntoTheHostFile)
     startWithHost("10.8.1");
     const QString head = QStringLiteral("sRGBColor:{1,2,3,100}");
     const QString hostile = head + QStringLiteral("\x01\x02\r\n") + QString(1 << 20, QLatin1Char('A'));
-    const QString values[] = {hostile, head + QStringLiteral("\x07"), head + QStringLiteral("junk"),
-                              QStringLiteral("sRGBColor:{1,2,3,100")};
+    struct Case
+    {
+        QString value;
+        bool refusedWithForce;
+    };
+    // Forced values are the application's own: only what is not printable and short is refused.
+    const Case values[] = {{hostile, true},
+                           {head + QStringLiteral("\x07"), true},
+                           {head + QStringLiteral("junk"), false},
+                           {QStringLiteral("sRGBColor:{1,2,3,100"), false}};
     for (const char *keyPath : {"Colors.Plain", "Colors.List.[0]", "Colors.Missing", "Colors.Number"}) {
-        for (const QString &value : values) {
+        for (const auto &[value, refusedWithForce] : values) {
             for (const bool force : {false, true}) {
+                if (force && !refusedWithForce)
+                    continue;
                 SCOPED_TRACE(std::string(keyPath) + " " + value.left(30).toStdString());
                 PlistDict d = hostDictionary();
                 ColorizeThemeHelper::SetValueForKeyPath(QLatin1String(keyPath), PlistValue(value), d,
@@ -135,6 +145,26 @@ TEST(SetValueForKeyPath, onlyWholePrintableShortColourStringsGoIntoTheHostFile)
     ColorizeThemeHelper::SetValueForKeyPath("AudioPlugin.UseTrackColor_MixerOpacity", PlistValue("60"), d, d,
                                             nullptr, true);
     EXPECT_EQ(d["AudioPlugin"].toDict()["UseTrackColor_MixerOpacity"], PlistValue("60"));
+}
+
+// The application's own values are names of its images, not colours: with force they are written
+// over a colour, over another kind of value and where the host has none; without force they are not.
+TEST(SetValueForKeyPath, forcedImageNamesAreWrittenAndThemeOnesAreNot)
+{
+    Utility &u = startWithHost("10.8.1");
+    const PlistValue name("mute_button_segmented_matte_active_sm");
+    for (const char *keyPath : {"Colors.Plain", "Colors.Number", "Colors.Missing", "Colors.List.[1]"}) {
+        for (const bool force : {false, true}) {
+            SCOPED_TRACE(testing::Message() << keyPath << " force " << force);
+            PlistDict d = hostDictionary();
+            ColorizeThemeHelper::SetValueForKeyPath(QLatin1String(keyPath), name, d, hostDictionary(),
+                                                    nullptr, force);
+            if (force)
+                EXPECT_EQ(u.objectAtKeyPath(QLatin1String(keyPath), d), std::optional<PlistValue>(name));
+            else
+                EXPECT_EQ(d, hostDictionary());
+        }
+    }
 }
 
 TEST(SetValueForKeyPath, guiKeysOnlyForOldHosts)
