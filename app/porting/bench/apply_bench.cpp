@@ -12,6 +12,7 @@
 #include "imagefile.h"
 #include "nstreenodeutility.h"
 #include "plugingroup.h"
+#include "tests/turnedtheme.h"
 #include "utility.h"
 #include "vtnodedata.h"
 
@@ -29,44 +30,6 @@ namespace {
 
 QTemporaryDir *g_root = nullptr;
 QStringList g_written; // every file one apply writes
-
-void forEachLeaf(NSTreeNode *node, const std::function<void(VTNodeData &)> &f)
-{
-    for (const NSTreeNode::Ptr &child : node->childNodes()) {
-        if (!child->representedObject())
-            continue;
-        if (child->representedObject()->isContainer())
-            forEachLeaf(child.get(), f);
-        else
-            f(*child->representedObject());
-    }
-}
-
-// Every plain colour of the default tree turned (red, green, blue -> green, blue, red), and two
-// plug-in groups: every image of the host is recoloured.
-void writeTheme()
-{
-    NSTreeNode::Ptr root = NSTreeNodeUtility::sharedInstance().defaultTree();
-    forEachLeaf(root.get(), [](VTNodeData &d) {
-        const PlistValue v = d.colorNameRef();
-        if (!v.isString() || !v.toString().startsWith(QLatin1String("sRGBColor:")))
-            return;
-        if (const auto c = HexString::fromString(v.toString(), true))
-            if (const auto turned = HexString::toStringValue(Color::srgb(c->g, c->b, c->r, c->a)))
-                d.setColorNameRef(PlistValue(*turned));
-    });
-    if (NSTreeNode *groups = NSTreeNodeUtility::treeNodeForKeyPath(root.get(), "Asset Sets:PluginGroups")) {
-        const PluginGroup::Colors colours{.onColor = "sRGBColor:{200,30,30,100}",
-                                          .offColor = "sRGBColor:{30,30,200,100}",
-                                          .onTextColor = "sRGBColor:{1,1,1,100}"};
-        groups->representedObject()->setPluginGroups(PluginGroupList{
-            PluginGroup::initWithId(QUuid::createUuid(), "One", colours, 0, {"0xA:0x1:0xM"}),
-            PluginGroup::initWithId(QUuid::createUuid(), "Two", colours, 2, {"0xB:0x1:0xM"})});
-    }
-    if (!NSTreeNodeUtility::sharedInstance().saveTheme(
-            root.get(), Utility::sharedInstance().getThemeFolderPath() + "/Bench.qorvt", false))
-        std::abort();
-}
 
 QStringList writtenFolders()
 {
@@ -106,7 +69,8 @@ void prepare()
     if (!u.CreateBackup())
         std::abort();
     NSTreeNodeUtility::sharedInstance().setDictFromBackup(u.GetBackupAssetDictionary().value_or(PlistDict()));
-    writeTheme();
+    if (!turnedtheme::write("Bench.qorvt"))
+        std::abort();
     // The files one apply writes: those whose modification time it changes.
     const auto before = modificationTimes();
     if (!ColorizeThemeHelper::sharedInstance().ApplyTheme("Bench.qorvt", {}))

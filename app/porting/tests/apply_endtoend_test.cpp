@@ -313,9 +313,10 @@ TEST_P(ApplyEndToEndOnHost, theFixtureThemeChangesWhatTheReviewedListSaysAndDefa
         EXPECT_TRUE(sameColour(contentPixel(arrange, 100, 56, 560), fx::kGradientTop, 1))
             << "header gradient top";
         EXPECT_TRUE(sameColour(contentPixel(arrange, 223, 44, 560), fx::kContentBar, 1)) << "content bar";
-        if (code >= hostversion::k10_7_0)
+        if (code >= hostversion::k10_7_0) {
             EXPECT_TRUE(sameColour(contentPixel(arrange, 900, 500, 560), fx::kWorkspaceDark, 1))
                 << "workspace";
+        }
         const QImage mixerWindow = render("mixer");
         ASSERT_FALSE(mixerWindow.isNull());
         EXPECT_TRUE(sameColour(contentPixel(mixerWindow, 82, 270, 520), fx::kStripBackground, 1))

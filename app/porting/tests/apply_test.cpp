@@ -189,8 +189,9 @@ TEST(ApplyTheme, theSwapLocatorsGlyphTakesTheForwardGlyphsNodesUpToCode24)
              {"transport_button_glyph_swaplocs.tif", "transport_button_glyph_swaplocs@2x.tif"}) {
             const VTNodeList *list = ColorizeThemeHelper::findImageNodes(nodes, name);
             EXPECT_EQ(list != nullptr, fixed);
-            if (list)
+            if (list) {
                 EXPECT_EQ(*list, (VTNodeList{forward->representedObject(), other}));
+            }
         }
         const PlistDict collection = *forward->representedObject()->imageCollection();
         EXPECT_EQ(collection.size(), fixed ? 5 : 1);

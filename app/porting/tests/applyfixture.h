@@ -6,6 +6,7 @@
 #include "nstreenodeutility.h"
 #include "plugingroup.h"
 #include "portingfixture.h"
+#include "turnedtheme.h"
 #include "vtnodedata.h"
 
 #include <QDir>
@@ -29,41 +30,13 @@ inline Utility &startGeneratedHost(const QString &version, const QString &folder
     return u;
 }
 
-inline void forEachLeaf(NSTreeNode *node, const std::function<void(VTNodeData &)> &f)
-{
-    for (const NSTreeNode::Ptr &child : node->childNodes()) {
-        if (!child->representedObject())
-            continue;
-        if (child->representedObject()->isContainer())
-            forEachLeaf(child.get(), f);
-        else
-            f(*child->representedObject());
-    }
-}
+using turnedtheme::forEachLeaf;
 
-// The default tree with every plain colour turned (red, green, blue -> green, blue, red) and two
-// plug-in groups: it reaches the value, catalogue, image and group steps.
+// The turned-colour theme (turnedtheme.h) in the user's theme folder.
 inline QString writeFixtureTheme(const QString &name = QStringLiteral("Fixture.qorvt"))
 {
-    NSTreeNode::Ptr root = NSTreeNodeUtility::sharedInstance().defaultTree();
-    forEachLeaf(root.get(), [](VTNodeData &d) {
-        const PlistValue v = d.colorNameRef();
-        if (!v.isString() || !v.toString().startsWith(QLatin1String("sRGBColor:")))
-            return;
-        if (const auto c = HexString::fromString(v.toString(), true))
-            if (const auto turned = HexString::toStringValue(Color::srgb(c->g, c->b, c->r, c->a)))
-                d.setColorNameRef(PlistValue(*turned));
-    });
-    if (NSTreeNode *groups = NSTreeNodeUtility::treeNodeForKeyPath(root.get(), "Asset Sets:PluginGroups")) {
-        const PluginGroup::Colors colours{.onColor = "sRGBColor:{200,30,30,100}",
-                                          .offColor = "sRGBColor:{30,30,200,100}",
-                                          .onTextColor = "sRGBColor:{1,1,1,100}"};
-        groups->representedObject()->setPluginGroups(PluginGroupList{
-            PluginGroup::initWithId(QUuid::createUuid(), "One", colours, 0, {"0xA:0x1:0xM"}),
-            PluginGroup::initWithId(QUuid::createUuid(), "Two", colours, 2, {"0xB:0x1:0xM"})});
-    }
-    const QString path = Utility::sharedInstance().getThemeFolderPath() + "/" + name;
-    (void)NSTreeNodeUtility::sharedInstance().saveTheme(root.get(), path, false);
+    QString path;
+    (void)turnedtheme::write(name, &path);
     return path;
 }
 

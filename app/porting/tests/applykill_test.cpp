@@ -113,8 +113,9 @@ TEST(ApplyKilled, everyFileIsBeforeOrAfterAndTheNextApplyLeavesNoTemporary)
         }
         for (const auto &[path, bytes] : before) {
             // A file of the host is never missing; only Tintora's group images may not exist yet.
-            if (!hostfiles::isPluginGroupImageName(QFileInfo(path).fileName()))
+            if (!hostfiles::isPluginGroupImageName(QFileInfo(path).fileName())) {
                 EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+            }
         }
         ASSERT_EQ(runApply(), 0);
         EXPECT_EQ(temporariesLeft(), QStringList());
