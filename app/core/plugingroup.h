@@ -19,13 +19,14 @@ public:
     // The group's seven colour strings, by name: seven adjacent texts are too easy to misplace.
     struct Colors
     {
-        QString onColor;
-        QString offColor;
-        QString onTextColor;
-        QString offTextColor;
-        QString dimTextColor;
-        QString onIconColor;
-        QString offIconColor;
+        // Initialized members, so a designated initializer names only the colours it sets.
+        QString onColor{};
+        QString offColor{};
+        QString onTextColor{};
+        QString offTextColor{};
+        QString dimTextColor{};
+        QString onIconColor{};
+        QString offIconColor{};
     };
 
     PluginGroup(std::optional<QUuid> groupId, const QString &name, const Colors &colors, qint64 style,

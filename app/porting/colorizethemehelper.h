@@ -128,9 +128,10 @@ public:
     // What the apply hands over, by name; the restore leaves every field empty.
     struct TrackGridUpdate
     {
-        std::optional<PlistDict> settings;
+        // Members with initializers, so a designated initializer may leave any of them out.
+        std::optional<PlistDict> settings{};
         AssetCarColorCollection *collection = nullptr;
-        QString contentBarBGColor;
+        QString contentBarBGColor{};
         PlistDict *dictionary = nullptr;
         const PlistDict *backupDict = nullptr;
         NSTreeNode *rootTreeNode = nullptr;

@@ -91,8 +91,9 @@ void expectNotWritableByOthers(const QString &path)
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString entry = it.next();
-        if (!QFileInfo(entry).isSymLink())
+        if (!QFileInfo(entry).isSymLink()) {
             EXPECT_EQ(ownerOf(entry).mode & 022, 0u) << entry.toStdString();
+        }
     }
 }
 
@@ -162,10 +163,12 @@ TEST_F(Install, bundleAndLoaderGoWhereTheHostReleaseLoadsThem_leftoversAreRemove
         EXPECT_TRUE(QFile::exists(target + "/Contents/MacOS/TintoraHelper"));
         expectNotWritableByOthers(target);
         EXPECT_FALSE(QFile::exists(component));
-        if (target != midi)
+        if (target != midi) {
             EXPECT_FALSE(QFile::exists(midi));
-        if (target != plugIns)
+        }
+        if (target != plugIns) {
             EXPECT_EQ(QFile::exists(plugIns), c.keepsPlugInsCopy);
+        }
         const QString loader = AS() + "/Tintora/Helper/libbrevamod.so";
         EXPECT_EQ(QFile::exists(loader), c.loader);
         if (c.loader) {

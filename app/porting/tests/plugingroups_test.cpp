@@ -27,8 +27,9 @@ protected:
     Utility &startHost(const char *version)
     {
         const QString apps = standardpaths::applications() + "/" + version;
-        if (!QFileInfo::exists(apps))
+        if (!QFileInfo::exists(apps)) {
             EXPECT_TRUE(hostinstaller::install(version, apps));
+        }
         Utility &u = recordHost(apps + "/" + hostinstaller::defaultBundleName(version));
         EXPECT_TRUE(u.CreateBackup());
         NSTreeNodeUtility::sharedInstance().setDictFromBackup(*u.GetBackupAssetDictionary());

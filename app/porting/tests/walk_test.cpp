@@ -122,8 +122,9 @@ TEST(UpdateColors, theFirstKeyPathDecidesTheKindOfTheWholeNode)
         const WalkResult r = walk(root);
         EXPECT_EQ(colorAt(r.dictionary, "Plain"), c.plain);
         EXPECT_EQ(r.svgKeyPaths.contains("SVGImages.Knob"), c.svg.has_value());
-        if (c.svg)
+        if (c.svg) {
             EXPECT_EQ(r.svgKeyPaths.value("SVGImages.Knob"), *c.svg);
+        }
         EXPECT_EQ(colorAt(r.dictionary, "Regions").toDict().value("Values").toDict().value("Red"), c.region);
         const PlistDict host = readPlist(standardpaths::preferencesFile("com.apple.logic10"));
         EXPECT_EQ(host.value("TracksBackgroundMode"), c.gridWritten ? PlistValue(2) : PlistValue(1));
@@ -288,8 +289,9 @@ TEST(TrackGridPreferences, eachModeWritesItsWorkspaceColourAndHostMode)
         EXPECT_FALSE(host.contains("arrangeWorkspaceBrightColor"));
         EXPECT_EQ(collection.contains("Asset_Car.Colors/ArrangeWorkspaceBrightColor"),
                   c.brightSlot.has_value());
-        if (c.brightSlot)
+        if (c.brightSlot) {
             EXPECT_EQ(collection.value("Asset_Car.Colors/ArrangeWorkspaceBrightColor"), *c.brightSlot);
+        }
         EXPECT_EQ(collection.contains("Asset_Car.Colors/ArrangeWorkspaceColor"), c.apply);
     }
 }
