@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ struct Theme
     QString name = QStringLiteral("Night");
     bool trackColours = false;
     bool grid = false;
+    QString gridEntries; // more keys of the grid settings file
 };
 
 struct Config
@@ -94,11 +96,19 @@ QString colorEntry(const char *key, int r, int g, int b)
         .arg(b);
 }
 
-void writeGrid(bool enabled)
+void writeGrid(bool enabled, const QString &more = {})
 {
     writePlist(exchange::gridSettingsFile(),
                QStringLiteral("<key>enabled</key><%1/><key>colorMode</key><integer>0</integer>")
-                   .arg(enabled ? QStringLiteral("true") : QStringLiteral("false")));
+                       .arg(enabled ? QStringLiteral("true") : QStringLiteral("false")) +
+                   more);
+}
+
+QString tickKinds(bool enabled)
+{
+    const QString value = enabled ? QStringLiteral("<true/>") : QStringLiteral("<false/>");
+    return QStringLiteral("<key>barEnabled</key>%1<key>beatEnabled</key>%1<key>divEnabled</key>%1")
+        .arg(value);
 }
 
 QImage decode(const std::optional<QJsonObject> &reply)
@@ -136,7 +146,7 @@ protected:
                            colorEntry("ArrangeWorkspaceColor", 10, 30, 50) +
                            colorEntry("GlobalTracks_ContentBar_BG", 60, 10, 60) +
                            colorEntry("MainSeparators", 70, 70, 0));
-            writeGrid(theme->grid);
+            writeGrid(theme->grid, theme->gridEntries);
         }
         const QString document = QDir::home().filePath(QStringLiteral("arrange.logicx"));
         EXPECT_TRUE(songfile::write(song(config), document));
@@ -150,11 +160,12 @@ protected:
             ADD_FAILURE() << "the host did not start: " << host.standardError().toStdString();
             return {};
         }
+        // Set before the extra steps, which probe at this scale too.
+        m_scale = scale;
         QImage image = render(host);
         if (more)
             more(host, image);
         EXPECT_TRUE(host.quit());
-        m_scale = scale;
         return image;
     }
 
@@ -162,6 +173,30 @@ protected:
     {
         return decode(
             host.request(QStringLiteral("render"), {{QStringLiteral("window"), QStringLiteral("arrange")}}));
+    }
+
+    // What one pass of the host's event loop draws: only what the host marked for display.
+    static QImage renderIfNeeded(HostProcess &host, bool *drawn)
+    {
+        const std::optional<QJsonObject> reply =
+            host.request(QStringLiteral("render"), {{QStringLiteral("window"), QStringLiteral("arrange")},
+                                                    {QStringLiteral("ifNeeded"), true}});
+        *drawn = reply && reply->value(QStringLiteral("drawn")).toBool();
+        return decode(reply);
+    }
+
+    static void clock(HostProcess &host, const char *key, double seconds)
+    {
+        const std::optional<QJsonObject> reply =
+            host.request(QStringLiteral("clock"), {{QLatin1String(key), seconds}});
+        EXPECT_TRUE(reply && reply->value(QStringLiteral("ok")).toBool());
+    }
+
+    static void mouse(HostProcess &host, int buttons)
+    {
+        const std::optional<QJsonObject> reply =
+            host.request(QStringLiteral("mouse"), {{QStringLiteral("buttons"), buttons}});
+        EXPECT_TRUE(reply && reply->value(QStringLiteral("ok")).toBool());
     }
 
     // The pixel at a point of the window's content (y up).
@@ -262,6 +297,76 @@ TEST_P(ArrangeEndToEnd, gridLinesInsideRegionsFollowTheSettingsFile)
         ASSERT_EQ(at(withGrid, x, y), at(plain, x, y)) << "no line outside regions, x " << x;
     for (double x = kContentsX; x < regionLeft; ++x)
         ASSERT_EQ(at(withGrid, x, rowY(1)), at(plain, x, rowY(1))) << "none in the cycle area, x " << x;
+}
+
+TEST_P(ArrangeEndToEnd, mouseHeldFreezesTheSnapshotAndOneRedrawFollowsWithin150msOfRelease)
+{
+    // The first snapshot is taken with every tick kind off, so it holds the region but no ticks;
+    // turning the kinds on while the button is held must not show lines until a fresh snapshot.
+    Theme theme;
+    theme.grid = true;
+    theme.gridEntries = tickKinds(false);
+    const double y = rowY(0) + 10;
+    const double regionLeft = kContentsX + 4 + 48, regionRight = kContentsX + 4 + 4 * 48;
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        run({}, &theme, scale, {}, [&](HostProcess &host, QImage &launched) {
+            ASSERT_FALSE(launched.isNull());
+            // The bundle enters after the launch document's windows exist, so their arrange area
+            // never observes the grid settings; a document opened now does.
+            const std::optional<QJsonObject> opened =
+                host.request(QStringLiteral("open"),
+                             {{QStringLiteral("paths"),
+                               QJsonArray{QDir::home().filePath(QStringLiteral("arrange.logicx"))}}});
+            ASSERT_TRUE(opened && opened->value(QStringLiteral("ok")).toBool());
+            const QImage first = render(host);
+            EXPECT_EQ(first, launched);
+            bool drawn = true;
+            clock(host, "uptime", 1000);
+            mouse(host, 1);
+            EXPECT_EQ(render(host), first) << "held: the owner draws from its snapshot";
+            renderIfNeeded(host, &drawn);
+            EXPECT_FALSE(drawn) << "nothing asked for a redraw yet";
+
+            writeGrid(true, tickKinds(true));
+            // The reload's own redraw, still held; waits only for the file event to arrive.
+            QImage frozen;
+            const QDeadlineTimer deadline(10000);
+            do {
+                frozen = renderIfNeeded(host, &drawn);
+            } while (!drawn && !deadline.hasExpired() && (QThread::msleep(20), true));
+            ASSERT_TRUE(drawn) << "the settings change redraws the arrange area";
+            EXPECT_EQ(frozen, first) << "the frozen snapshot has no ticks to draw";
+
+            // Dragging on: each queued redraw finds the button down and asks again 150 ms later;
+            // the release comes just as one is asked for, so a longer delay would show.
+            for (double seconds : {0.2, 0.15}) {
+                clock(host, "advance", seconds);
+                renderIfNeeded(host, &drawn);
+                EXPECT_FALSE(drawn) << "no redraw while the button is held";
+            }
+
+            mouse(host, 0);
+            renderIfNeeded(host, &drawn);
+            EXPECT_FALSE(drawn) << "the release itself redraws nothing";
+            clock(host, "advance", 0.15);
+            const QImage after = renderIfNeeded(host, &drawn);
+            EXPECT_TRUE(drawn) << "a redraw 150 ms after the release";
+            ASSERT_FALSE(after.isNull());
+            int changedInside = 0;
+            for (double x = regionLeft; x < regionRight; ++x)
+                if (at(after, x, y) != at(frozen, x, y))
+                    ++changedInside;
+            EXPECT_GE(changedInside, 3) << "bar and beat lines from a fresh snapshot";
+            for (double x = regionRight + 2; x < 995; ++x)
+                ASSERT_EQ(at(after, x, y), at(frozen, x, y)) << "no line outside the region, x " << x;
+
+            clock(host, "advance", 1);
+            renderIfNeeded(host, &drawn);
+            EXPECT_FALSE(drawn) << "one redraw only";
+            EXPECT_EQ(render(host), after) << "the redraw showed the whole new state";
+        });
+    }
 }
 
 TEST_P(ArrangeEndToEnd, withoutGlobalTracksSectionTheOtherReplacementsStillHappen)

@@ -51,6 +51,16 @@ QJsonArray rectArray(const rt::Rect &r)
     return {r.origin.x, r.origin.y, r.size.width, r.size.height};
 }
 
+bool anyNeedsDisplay(rt::Id view)
+{
+    if (rt::send<bool>(view, "needsDisplay"_sel))
+        return true;
+    for (const Obj &subview : hk::items(rt::send<Obj>(view, "subviews"_sel)))
+        if (anyNeedsDisplay(subview))
+            return true;
+    return false;
+}
+
 } // namespace
 
 QJsonObject HostApplication::handle(const QJsonObject &request)
@@ -175,9 +185,14 @@ QJsonObject HostApplication::renderWindow(const QJsonObject &request)
     if (!w)
         return errorReply(QStringLiteral("no window \"%1\"").arg(name));
     // The platform updates each window once per pass of its event loop, before drawing; a render
-    // request is such a pass.
+    // request is such a pass. It redraws the whole window unless "ifNeeded" asks for what the pass
+    // itself draws: only what was marked, so a test sees whether the host asked for a redraw.
     rt::send(w, "update"_sel);
-    rt::send(w, "display"_sel);
+    const bool ifNeeded = request.value(QStringLiteral("ifNeeded")).toBool();
+    const Obj content = rt::send<Obj>(w, "contentView"_sel);
+    const Obj frame = content ? rt::send<Obj>(content, "superview"_sel) : Obj();
+    const bool drawn = !ifNeeded || (frame && anyNeedsDisplay(frame));
+    rt::send(w, ifNeeded ? "displayIfNeeded"_sel : "display"_sel);
     const QImage image = hk::windowImage(w);
     QByteArray png;
     QBuffer buffer(&png);
@@ -189,7 +204,8 @@ QJsonObject HostApplication::renderWindow(const QJsonObject &request)
         return errorReply(QStringLiteral("window \"%1\" could not be drawn").arg(name));
     return okReply({{QStringLiteral("png"), QString::fromLatin1(png.toBase64())},
                     {QStringLiteral("width"), image.width()},
-                    {QStringLiteral("height"), image.height()}});
+                    {QStringLiteral("height"), image.height()},
+                    {QStringLiteral("drawn"), drawn}});
 }
 
 QJsonObject HostApplication::childEnvironment()
