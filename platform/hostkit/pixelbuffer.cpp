@@ -172,7 +172,31 @@ std::optional<QImage::Format> PixelBuffer::directFormat() const
 QImage PixelBuffer::toImage() const
 {
     QImage out;
-    if (const auto f = directFormat()) {
+    const auto f = directFormat();
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    if (f == QImage::Format_RGBA8888_Premultiplied) {
+        // The layout of every view's cached bitmap: the same premultiplied bytes in ARGB order,
+        // written into the last copy when no one holds it any more, so a render does not
+        // allocate and convert a window-sized image afresh each time.
+        std::lock_guard lock(m_convertedMutex);
+        if (!m_converted.isDetached() || m_converted.width() != m_layout.width ||
+            m_converted.height() != m_layout.height) {
+            m_converted = QImage(m_layout.width, m_layout.height, QImage::Format_ARGB32_Premultiplied);
+            setPointResolution(m_converted);
+        }
+        for (int y = 0; y < m_layout.height; ++y) {
+            const auto *from =
+                reinterpret_cast<const std::uint32_t *>(m_data + qsizetype(y) * m_layout.bytesPerRow);
+            auto *to = reinterpret_cast<std::uint32_t *>(m_converted.scanLine(y));
+            for (int x = 0; x < m_layout.width; ++x) {
+                const std::uint32_t p = from[x]; // bytes R G B A
+                to[x] = (p & 0xff00ff00u) | ((p & 0xffu) << 16) | ((p >> 16) & 0xffu);
+            }
+        }
+        return m_converted;
+    }
+#endif
+    if (f) {
         out = QImage(m_data, m_layout.width, m_layout.height, m_layout.bytesPerRow, *f)
                   .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     } else {

@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace hk {
@@ -57,7 +58,8 @@ public:
     std::array<double, 4> pixel(int x, int y) const;
     void setPixel(int x, int y, const std::array<double, 4> &rgba);
 
-    // The pixels as a premultiplied ARGB32 image (a copy).
+    // The pixels as a premultiplied ARGB32 image (a copy). The copy's memory is reused by the next
+    // call once no one holds the previous one any more.
     QImage toImage() const;
     // Paints on the pixels: directly when Qt knows the layout, else on a converted copy written
     // back afterwards.
@@ -69,6 +71,8 @@ private:
     std::optional<QImage::Format> directFormat() const;
 
     PixelLayout m_layout;
+    mutable std::mutex m_convertedMutex;
+    mutable QImage m_converted; // the last toImage(), for reuse
     std::unique_ptr<unsigned char[]> m_owned;
     unsigned char *m_data = nullptr;
 };
