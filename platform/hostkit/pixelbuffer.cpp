@@ -173,29 +173,24 @@ QImage PixelBuffer::toImage() const
 {
     QImage out;
     const auto f = directFormat();
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
     if (f == QImage::Format_RGBA8888_Premultiplied) {
-        // The layout of every view's cached bitmap: the same premultiplied bytes in ARGB order,
-        // written into the last copy when no one holds it any more, so a render does not
-        // allocate and convert a window-sized image afresh each time.
+        // The layout of every view's cached bitmap: converted into the last copy when no one holds
+        // it any more (Qt converts this pair in place), so a render does not allocate a
+        // window-sized image afresh each time.
         std::lock_guard lock(m_convertedMutex);
-        if (!m_converted.isDetached() || m_converted.width() != m_layout.width ||
-            m_converted.height() != m_layout.height) {
-            m_converted = QImage(m_layout.width, m_layout.height, QImage::Format_ARGB32_Premultiplied);
+        if (m_converted.isDetached() && m_converted.width() == m_layout.width &&
+            m_converted.height() == m_layout.height && m_converted.reinterpretAsFormat(*f)) {
+            const size_t row = size_t(m_layout.width) * 4;
+            for (int y = 0; y < m_layout.height; ++y)
+                std::memcpy(m_converted.scanLine(y), m_data + qsizetype(y) * m_layout.bytesPerRow, row);
+            m_converted.convertTo(QImage::Format_ARGB32_Premultiplied);
+        } else {
+            m_converted = QImage(m_data, m_layout.width, m_layout.height, m_layout.bytesPerRow, *f)
+                              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
             setPointResolution(m_converted);
-        }
-        for (int y = 0; y < m_layout.height; ++y) {
-            const auto *from =
-                reinterpret_cast<const std::uint32_t *>(m_data + qsizetype(y) * m_layout.bytesPerRow);
-            auto *to = reinterpret_cast<std::uint32_t *>(m_converted.scanLine(y));
-            for (int x = 0; x < m_layout.width; ++x) {
-                const std::uint32_t p = from[x]; // bytes R G B A
-                to[x] = (p & 0xff00ff00u) | ((p & 0xffu) << 16) | ((p >> 16) & 0xffu);
-            }
         }
         return m_converted;
     }
-#endif
     if (f) {
         out = QImage(m_data, m_layout.width, m_layout.height, m_layout.bytesPerRow, *f)
                   .convertToFormat(QImage::Format_ARGB32_Premultiplied);
