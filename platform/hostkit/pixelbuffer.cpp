@@ -173,10 +173,9 @@ QImage PixelBuffer::toImage() const
 {
     QImage out;
     const auto f = directFormat();
-    if (f == QImage::Format_RGBA8888_Premultiplied) {
-        // The layout of every view's cached bitmap: converted into the last copy when no one holds
-        // it any more (Qt converts this pair in place), so a render does not allocate a
-        // window-sized image afresh each time.
+    if (m_reuseImageCopies && f == QImage::Format_RGBA8888_Premultiplied) {
+        // Converted into the last copy when no one holds it any more (Qt converts this pair in
+        // place), so a render does not allocate a window-sized image afresh each time.
         std::lock_guard lock(m_convertedMutex);
         if (m_converted.isDetached() && m_converted.width() == m_layout.width &&
             m_converted.height() == m_layout.height && m_converted.reinterpretAsFormat(*f)) {

@@ -58,9 +58,11 @@ public:
     std::array<double, 4> pixel(int x, int y) const;
     void setPixel(int x, int y, const std::array<double, 4> &rgba);
 
-    // The pixels as a premultiplied ARGB32 image (a copy). The copy's memory is reused by the next
-    // call once no one holds the previous one any more.
+    // The pixels as a premultiplied ARGB32 image (a copy).
     QImage toImage() const;
+    // For a buffer drawn and read again and again (a view's caching bitmap): toImage() keeps its
+    // copy and writes the next one into it once no one else holds it, at the cost of keeping it.
+    void reuseImageCopies() { m_reuseImageCopies = true; }
     // Paints on the pixels: directly when Qt knows the layout, else on a converted copy written
     // back afterwards.
     void paint(const std::function<void(QImage &)> &painter);
@@ -72,6 +74,7 @@ private:
 
     PixelLayout m_layout;
     mutable std::mutex m_convertedMutex;
+    bool m_reuseImageCopies = false;
     mutable QImage m_converted; // the last toImage(), for reuse
     std::unique_ptr<unsigned char[]> m_owned;
     unsigned char *m_data = nullptr;
