@@ -347,11 +347,8 @@ rt::Value bitmapForCaching(rt::Id self, rt::Sel, NSRect r)
         rt::sel("initWithBitmapDataPlanes:pixelsWide:pixelsHigh:bitsPerSample:samplesPerPixel:"
                 "hasAlpha:isPlanar:colorSpaceName:bytesPerRow:bitsPerPixel:"),
         rt::Args(args));
-    if (rep) {
+    if (rep)
         rt::send(rep, "setSize:"_sel, r.size);
-        if (const std::shared_ptr<PixelBuffer> pixels = bitmapPixels(rep))
-            pixels->reuseImageCopies();
-    }
     d.cachingBitmap = rep;
     return rep;
 }

@@ -172,25 +172,7 @@ std::optional<QImage::Format> PixelBuffer::directFormat() const
 QImage PixelBuffer::toImage() const
 {
     QImage out;
-    const auto f = directFormat();
-    if (m_reuseImageCopies && f == QImage::Format_RGBA8888_Premultiplied) {
-        // Converted into the last copy when no one holds it any more (Qt converts this pair in
-        // place), so a render does not allocate a window-sized image afresh each time.
-        std::lock_guard lock(m_convertedMutex);
-        if (m_converted.isDetached() && m_converted.width() == m_layout.width &&
-            m_converted.height() == m_layout.height && m_converted.reinterpretAsFormat(*f)) {
-            const size_t row = size_t(m_layout.width) * 4;
-            for (int y = 0; y < m_layout.height; ++y)
-                std::memcpy(m_converted.scanLine(y), m_data + qsizetype(y) * m_layout.bytesPerRow, row);
-            m_converted.convertTo(QImage::Format_ARGB32_Premultiplied);
-        } else {
-            m_converted = QImage(m_data, m_layout.width, m_layout.height, m_layout.bytesPerRow, *f)
-                              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            setPointResolution(m_converted);
-        }
-        return m_converted;
-    }
-    if (f) {
+    if (const auto f = directFormat()) {
         out = QImage(m_data, m_layout.width, m_layout.height, m_layout.bytesPerRow, *f)
                   .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     } else {

@@ -9,7 +9,6 @@
 
 #include <QImage>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace hk {
@@ -60,9 +59,6 @@ public:
 
     // The pixels as a premultiplied ARGB32 image (a copy).
     QImage toImage() const;
-    // For a buffer drawn and read again and again (a view's caching bitmap): toImage() keeps its
-    // copy and writes the next one into it once no one else holds it, at the cost of keeping it.
-    void reuseImageCopies() { m_reuseImageCopies = true; }
     // Paints on the pixels: directly when Qt knows the layout, else on a converted copy written
     // back afterwards.
     void paint(const std::function<void(QImage &)> &painter);
@@ -73,9 +69,6 @@ private:
     std::optional<QImage::Format> directFormat() const;
 
     PixelLayout m_layout;
-    mutable std::mutex m_convertedMutex;
-    bool m_reuseImageCopies = false;
-    mutable QImage m_converted; // the last toImage(), for reuse
     std::unique_ptr<unsigned char[]> m_owned;
     unsigned char *m_data = nullptr;
 };

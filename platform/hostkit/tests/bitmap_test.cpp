@@ -230,7 +230,7 @@ TEST(Images, pngRepresentationDecodes)
 TEST(Bitmaps, imageOfEightBitPremultipliedPixelsIsQtsConversionAndStaysAsTaken)
 {
     // Every byte value in every place, premultiplied or not quite (colour above alpha), in a plain
-    // bitmap and in a view's caching bitmap (whose image copies are reused).
+    // bitmap and in a view's caching bitmap (which is handed out again).
     const Obj view =
         send<Obj>(send<Obj>(cls("NSView"), "alloc"_sel), "initWithFrame:"_sel, NSMakeRect(0, 0, 256, 4));
     for (const bool caching : {false, true}) {
@@ -240,7 +240,7 @@ TEST(Bitmaps, imageOfEightBitPremultipliedPixelsIsQtsConversionAndStaysAsTaken)
                     : makeRep({.width = 256, .height = 4});
         auto *data = send<unsigned char *>(rep, "bitmapData"_sel);
         ASSERT_EQ(send<std::int64_t>(rep, "bytesPerRow"_sel), 1024);
-        // An image made and let go before: the next may be written into its memory.
+        // An image made and let go before.
         ASSERT_FALSE(hk::imageOf(send<Obj>(rep, "CGImage"_sel)).isNull());
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 256; ++x)
