@@ -20,7 +20,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +33,8 @@ bool isTintorasOwn(const QString &fileName, const QString &partKey, const QStrin
 {
     if (atomicfile::isTemporaryName(fileName) || hostfiles::isPluginGroupImageName(fileName))
         return true;
+    if (customImages.isEmpty())
+        return false;
     const QString name = partKey.isEmpty() ? fileName : partKey + QLatin1Char(':') + fileName;
     return customImages.contains(name);
 }
@@ -72,17 +76,90 @@ bool checkExistingEntry(const QString &from, const QString &to)
     return filecopy::copyNewFile(from, to);
 }
 
+bool copyMissing(const QString &from, const QString &to, const QString &partKey,
+                 const QStringList &customImages, bool unpublished = false);
+
+// Closes a descriptor when it goes.
+struct Descriptor
+{
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// copyMissing of a folder's entries into a new folder no one reads yet, reaching each entry
+// through the open folders: a first backup copies thousands of files, and looking up and
+// examining each by its whole path cost more than the copy itself. Links and anything but files
+// and folders go through copyMissing as before.
+bool copyEntriesUnpublished(int fromFolder, const QString &from, int toFolder, const QString &to,
+                            const QString &partKey, const QStringList &customImages)
+{
+    const auto entries = filecopy::listFolder(fromFolder);
+    if (!entries) {
+        qCWarning(lcPorting) << "cannot read the folder" << from << strerror(errno);
+        return false;
+    }
+    bool ok = true;
+    for (const filecopy::FolderEntry &e : *entries) {
+        const QString name = QFile::decodeName(e.name);
+        if (isTintorasOwn(name, partKey, customImages))
+            continue;
+        const QString fromPath = join(from, name), toPath = join(to, name);
+        if (e.kind == filecopy::FolderEntry::File) {
+            ok = filecopy::copyIntoUnpublishedFolderAt(fromFolder, toFolder, e.name, fromPath, toPath) && ok;
+            continue;
+        }
+        if (e.kind != filecopy::FolderEntry::Folder) {
+            ok = copyMissing(fromPath, toPath, partKey, customImages, true) && ok;
+            continue;
+        }
+        // The folder's mode is set exactly, as folders::makePath does.
+        if ((::mkdirat(toFolder, e.name.constData(), folders::kFolderMode) != 0 && errno != EEXIST) ||
+            ::fchmodat(toFolder, e.name.constData(), folders::kFolderMode, 0) != 0) {
+            qCWarning(lcPorting) << "cannot make folder" << toPath << strerror(errno);
+            ok = false;
+            continue;
+        }
+        const Descriptor sub{::openat(fromFolder, e.name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        const Descriptor subTo{::openat(toFolder, e.name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        if (sub.fd < 0 || subTo.fd < 0) {
+            qCWarning(lcPorting) << "cannot back up the folder" << fromPath << "as" << toPath
+                                 << strerror(errno);
+            ok = false;
+            continue;
+        }
+        ok = copyEntriesUnpublished(sub.fd, fromPath, subTo.fd, toPath, partKey, customImages) && ok;
+    }
+    return ok;
+}
+
 // Copies a file or a whole folder, never over anything whole that exists, leaving out Tintora's
 // own files. False when anything could not be copied. `unpublished`: `to` lies in a new folder no
 // one reads until it is renamed into place whole, so files are written straight to their names.
 bool copyMissing(const QString &from, const QString &to, const QString &partKey,
-                 const QStringList &customImages, bool unpublished = false)
+                 const QStringList &customImages, bool unpublished)
 {
     const QFileInfo source(from);
     if (isTintorasOwn(source.fileName(), partKey, customImages))
         return true;
     if (unpublished && !source.isSymLink() && !source.isDir())
         return filecopy::copyIntoUnpublishedFolder(from, to);
+    if (unpublished && !source.isSymLink()) {
+        if (!folders::makePath(to))
+            return false;
+        const Descriptor fromFolder{
+            ::open(QFile::encodeName(from).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        const Descriptor toFolder{
+            ::open(QFile::encodeName(to).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        if (fromFolder.fd < 0 || toFolder.fd < 0) {
+            qCWarning(lcPorting) << "cannot back up the folder" << from << "as" << to << strerror(errno);
+            return false;
+        }
+        return copyEntriesUnpublished(fromFolder.fd, from, toFolder.fd, to, partKey, customImages);
+    }
     const QFileInfo target(to);
     if (source.isSymLink()) {
         if (target.exists() || target.isSymLink())
@@ -134,16 +211,32 @@ bool copyWholeFramework(const QString &from, const QString &to, const QString &p
 }
 
 // Removes what a killed writer left in a folder: temporary files, and temporary folders of a
-// first backup (real folders only, never a link's target).
+// first backup (real folders only, never a link's target). One listing, with no look-up of the
+// entries that are not temporary: the host's image folders hold thousands.
 void removeLeftovers(const QString &folder)
 {
-    hostfiles::removeLeftoverTemporaries(folder);
-    const QFileInfoList dirs = QDir(folder).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QFileInfo &d : dirs) {
-        if (!atomicfile::isTemporaryName(d.fileName()) || d.isSymLink())
+    const Descriptor fd{::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    const auto entries = fd.fd >= 0 ? filecopy::listFolder(fd.fd) : std::nullopt;
+    if (!entries)
+        return;
+    for (const filecopy::FolderEntry &e : *entries) {
+        const QString name = QFile::decodeName(e.name);
+        if (!atomicfile::isTemporaryName(name))
             continue;
-        if (QDir(d.filePath()).removeRecursively())
-            qCInfo(lcPorting) << "removed the unfinished backup" << d.filePath();
+        const QString path = join(folder, name);
+        if (e.kind == filecopy::FolderEntry::Folder) {
+            if (QDir(path).removeRecursively())
+                qCInfo(lcPorting) << "removed the unfinished backup" << path;
+            continue;
+        }
+        struct stat st
+        {
+        };
+        if (e.kind == filecopy::FolderEntry::Link && ::fstatat(fd.fd, e.name.constData(), &st, 0) == 0 &&
+            S_ISDIR(st.st_mode))
+            continue; // a link to a folder: neither a temporary file nor a real folder
+        if (QFile::remove(path))
+            qCInfo(lcPorting) << "removed a temporary file left by an interrupted write:" << folder << name;
     }
 }
 

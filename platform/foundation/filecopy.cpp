@@ -4,10 +4,12 @@
 #include "logging.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,9 +57,9 @@ bool copyInto(int in, const struct stat &st, int out)
 }
 
 // Opens a regular file to copy; -1, logged, when it cannot or it is not a regular file.
-int openSource(const QString &from, const QByteArray &src, struct stat &st)
+int openSource(int folder, const QString &from, const QByteArray &src, struct stat &st)
 {
-    const int in = ::open(src.constData(), O_RDONLY | O_CLOEXEC);
+    const int in = ::openat(folder, src.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         qCWarning(lcFoundation) << "cannot copy" << from << strerror(errno);
         return -1;
@@ -70,6 +72,32 @@ int openSource(const QString &from, const QByteArray &src, struct stat &st)
     return in;
 }
 
+// The unpublished copy of `src` (relative to fromFolder) to `dst` (relative to toFolder).
+bool copyUnpublished(int fromFolder, int toFolder, const QByteArray &src, const QString &from,
+                     const QString &to, const QByteArray &dst)
+{
+    struct stat st
+    {
+    };
+    const int in = openSource(fromFolder, from, src, st);
+    if (in < 0)
+        return false;
+    const int out = ::openat(toFolder, dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        qCWarning(lcFoundation) << "cannot create" << to << strerror(errno);
+        ::close(in);
+        return false;
+    }
+    const bool ok = copyInto(in, st, out);
+    const int copyErrno = errno;
+    ::close(in);
+    if (!ok) {
+        qCWarning(lcFoundation) << "cannot copy" << from << "to" << to << strerror(copyErrno);
+        ::unlinkat(toFolder, dst.constData(), 0);
+    }
+    return ok;
+}
+
 } // namespace
 
 bool copyNewFile(const QString &from, const QString &to)
@@ -79,7 +107,7 @@ bool copyNewFile(const QString &from, const QString &to)
     struct stat st
     {
     };
-    const int in = openSource(from, src, st);
+    const int in = openSource(AT_FDCWD, from, src, st);
     if (in < 0)
         return false;
     QByteArray temp = atomicfile::temporaryTemplate(to);
@@ -112,28 +140,64 @@ bool copyNewFile(const QString &from, const QString &to)
 
 bool copyIntoUnpublishedFolder(const QString &from, const QString &to)
 {
-    const QByteArray src = QFile::encodeName(from);
-    const QByteArray dst = QFile::encodeName(to);
-    struct stat st
-    {
-    };
-    const int in = openSource(from, src, st);
-    if (in < 0)
-        return false;
-    const int out = ::open(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0) {
-        qCWarning(lcFoundation) << "cannot create" << to << strerror(errno);
-        ::close(in);
-        return false;
+    return copyUnpublished(AT_FDCWD, AT_FDCWD, QFile::encodeName(from), from, to, QFile::encodeName(to));
+}
+
+bool copyIntoUnpublishedFolderAt(int fromFolder, int toFolder, const QByteArray &name, const QString &from,
+                                 const QString &to)
+{
+    return copyUnpublished(fromFolder, toFolder, name, from, to, name);
+}
+
+std::optional<std::vector<FolderEntry>> listFolder(int folder)
+{
+    const int own = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = own >= 0 ? ::fdopendir(own) : nullptr;
+    if (!dir) {
+        const int openErrno = errno;
+        if (own >= 0)
+            ::close(own);
+        errno = openErrno;
+        return std::nullopt;
     }
-    const bool ok = copyInto(in, st, out);
-    const int copyErrno = errno;
-    ::close(in);
+    std::vector<FolderEntry> entries;
+    bool ok = true;
+    for (;;) {
+        errno = 0;
+        const dirent *e = ::readdir(dir);
+        if (!e) {
+            ok = errno == 0;
+            break;
+        }
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        FolderEntry entry{QByteArray(e->d_name), FolderEntry::Other};
+        unsigned char type = e->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st
+            {
+            };
+            if (::fstatat(folder, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                type = S_ISREG(st.st_mode)   ? DT_REG
+                       : S_ISDIR(st.st_mode) ? DT_DIR
+                       : S_ISLNK(st.st_mode) ? DT_LNK
+                                             : DT_UNKNOWN;
+        }
+        entry.kind = type == DT_REG   ? FolderEntry::File
+                     : type == DT_DIR ? FolderEntry::Folder
+                     : type == DT_LNK ? FolderEntry::Link
+                                      : FolderEntry::Other;
+        entries.push_back(std::move(entry));
+    }
+    const int readErrno = errno;
+    ::closedir(dir);
     if (!ok) {
-        qCWarning(lcFoundation) << "cannot copy" << from << "to" << to << strerror(copyErrno);
-        ::unlink(dst.constData());
+        errno = readErrno;
+        return std::nullopt;
     }
-    return ok;
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry &a, const FolderEntry &b) { return a.name < b.name; });
+    return entries;
 }
 
 } // namespace filecopy

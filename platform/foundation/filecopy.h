@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <optional>
+#include <vector>
 
 namespace filecopy {
 
@@ -14,5 +17,22 @@ namespace filecopy {
 // one reads yet: one put in place whole or removed whole, so a short copy is never seen and the
 // temporary file and rename of each file are saved. False, logged, when it cannot.
 [[nodiscard]] bool copyIntoUnpublishedFolder(const QString &from, const QString &to);
+
+// The same copy with both sides named relative to open folders, so a walk over many files does
+// not look up each whole path again. `from` and `to` are the whole paths, for the messages only.
+[[nodiscard]] bool copyIntoUnpublishedFolderAt(int fromFolder, int toFolder, const QByteArray &name,
+                                               const QString &from, const QString &to);
+
+struct FolderEntry
+{
+    enum Kind { File, Folder, Link, Other };
+    QByteArray name;
+    Kind kind = Other;
+};
+
+// The entries of an open folder, "." and ".." left out, in byte order of their names. Each kind
+// comes from the listing itself, or from fstatat (not following links) on file systems that do not
+// give it there, so a listing costs no lookup per entry. None, errno kept, when it cannot be read.
+std::optional<std::vector<FolderEntry>> listFolder(int folder);
 
 } // namespace filecopy

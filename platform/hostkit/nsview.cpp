@@ -3,10 +3,12 @@
 // needsDisplay marks, immediate display into the window, and rendering into bitmaps.
 
 #include "accessors.h"
+#include "imagedata.h"
 #include "names.h"
 #include "viewdata.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace hk {
 
@@ -324,6 +326,18 @@ rt::Value bitmapForCaching(rt::Id self, rt::Sel, NSRect r)
                        h = std::int64_t(std::ceil(r.size.height * scale));
     if (w <= 0 || h <= 0)
         return {};
+    // The last bitmap comes back, cleared as a new one, while its size holds and no one else holds
+    // it or its pixels: a window-sized buffer is then not allocated afresh for every render.
+    ViewData &d = data(self);
+    if (rt::isUniquelyReferenced(d.cachingBitmap)) {
+        const std::shared_ptr<PixelBuffer> pixels = bitmapPixels(d.cachingBitmap);
+        if (pixels && pixels.use_count() == 2 && pixels->layout().width == w &&
+            pixels->layout().height == h) {
+            std::memset(pixels->data(), 0, size_t(pixels->byteCount()));
+            rt::send(d.cachingBitmap, "setSize:"_sel, r.size);
+            return d.cachingBitmap;
+        }
+    }
     unsigned char **planes = nullptr;
     Obj allocated = rt::send<Obj>(requireClass("NSBitmapImageRep"), "alloc"_sel);
     const rt::Value args[] = {
@@ -335,6 +349,7 @@ rt::Value bitmapForCaching(rt::Id self, rt::Sel, NSRect r)
         rt::Args(args));
     if (rep)
         rt::send(rep, "setSize:"_sel, r.size);
+    d.cachingBitmap = rep;
     return rep;
 }
 

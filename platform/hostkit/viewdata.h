@@ -38,6 +38,7 @@ struct ViewData
     Obj identifier;
     std::int64_t tag = 0;
     AccessibilityData accessibility;
+    Obj cachingBitmap; // the last bitmapImageRepForCachingDisplayInRect:, for reuse
 };
 
 ViewData *viewData(rt::Id view);

@@ -35,6 +35,7 @@ private:
     friend struct ObjectAccess;
     friend void retain(Id) noexcept;
     friend void release(Id) noexcept;
+    friend bool isUniquelyReferenced(Id) noexcept;
     friend Object *detail::loadWeak(Object *const *);
     friend void detail::beginDealloc(Object *);
 
@@ -63,6 +64,13 @@ inline void release(Id object) noexcept
 {
     if (object && object->m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
         detail::beginDealloc(object);
+}
+
+// Whether the caller's strong reference is the only one: an object kept for reuse may then be
+// changed without anyone else seeing it. False for null.
+inline bool isUniquelyReferenced(Id object) noexcept
+{
+    return object && (object->m_refs.load(std::memory_order_acquire) & Object::CountMask) == 1;
 }
 
 // A strong, intrusive reference. Constructing from a raw pointer retains; adopt() takes over a

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <atomic>
@@ -106,17 +107,22 @@ template<typename F> void runAll(int scale, int threads, F &&each)
             each(item);
         return;
     }
-    // One pool for the whole run, so thread start-up is not measured.
+    // One pool for the whole run, its threads kept, so thread start-up is not measured. The end is
+    // waited for by a semaphore: QThreadPool::waitForDone() also ends the pool's threads, which
+    // then started afresh on every iteration.
     static QThreadPool pool;
+    pool.setExpiryTimeout(-1);
     pool.setMaxThreadCount(threads);
     std::atomic<size_t> next{0};
+    QSemaphore finished;
     for (int t = 0; t < threads; ++t) {
         pool.start([&] {
             for (size_t i = next++; i < items.size(); i = next++)
                 each(items[i]);
+            finished.release();
         });
     }
-    pool.waitForDone();
+    finished.acquire(threads);
 }
 
 constexpr int kScales[] = {1, 4};

@@ -325,3 +325,25 @@ TEST(Backup, leftoversOfKilledWritesAreRemovedByBackupApplyAndRestore)
     EXPECT_TRUE(u.RestoreLogicState());
     EXPECT_EQ(leftovers(), 0) << "restore";
 }
+
+TEST(Backup, firstRunKeepsLinksAndNestedFoldersLeavingOutTintorasOwnFilesThere)
+{
+    Utility &u = startWithHost("10.7.8");
+    shipHostFiles(u);
+    const QString live0 = u.logicProFrameworkImagesPaths()[0];
+    writeFile(live0 + "/Deep/Deeper/shipped.png", shipped("png", 7));
+    writeFile(live0 + "/Deep/mixer_insert_audio_4.tif", "group");
+    writeFile(live0 + "/Deep/.shipped.png.tintora-tmp-abc123", "half");
+    ASSERT_TRUE(QFile::link("shipped.tif", live0 + "/linked.tif"));
+    ASSERT_TRUE(QFile::link("Deep", live0 + "/LinkedFolder"));
+
+    ASSERT_TRUE(u.CreateBackup());
+    const QString backup0 = u.backupImagesFolderPaths()[0];
+    EXPECT_EQ(readFile(backup0 + "/Deep/Deeper/shipped.png"), shipped("png", 7));
+    EXPECT_FALSE(QFileInfo::exists(backup0 + "/Deep/mixer_insert_audio_4.tif"));
+    EXPECT_FALSE(QFileInfo::exists(backup0 + "/Deep/.shipped.png.tintora-tmp-abc123"));
+    // Links stay links, to where the live ones lead.
+    EXPECT_EQ(QFileInfo(backup0 + "/linked.tif").symLinkTarget(),
+              QFileInfo(live0 + "/shipped.tif").filePath());
+    EXPECT_EQ(QFileInfo(backup0 + "/LinkedFolder").symLinkTarget(), QFileInfo(live0 + "/Deep").filePath());
+}

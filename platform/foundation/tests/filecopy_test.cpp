@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -97,4 +99,64 @@ TEST(FileCopy, refusesAndCreatesNothing_whenSourceIsNotARegularFile)
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
                   1);
     }
+}
+
+TEST(FileCopy, listsEachEntryOnceWithItsKindInNameOrder)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("b.tif"), "b");
+    writeFile(dir.filePath(".hidden"), "h");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Base.lproj"));
+    ASSERT_TRUE(QFile::link(dir.filePath("b.tif"), dir.filePath("a-link")));
+    ASSERT_TRUE(QFile::link(dir.filePath("gone"), dir.filePath("broken")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
+    const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const auto entries = filecopy::listFolder(fd);
+    ::close(fd);
+    ASSERT_TRUE(entries);
+    using E = filecopy::FolderEntry;
+    const std::vector<std::pair<QByteArray, E::Kind>> expected{
+        {".hidden", E::File}, {"Base.lproj", E::Folder}, {"a-link", E::Link},
+        {"b.tif", E::File},   {"broken", E::Link},       {"pipe", E::Other}};
+    ASSERT_EQ(entries->size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].first.toStdString());
+        EXPECT_EQ((*entries)[i].name, expected[i].first);
+        EXPECT_EQ((*entries)[i].kind, expected[i].second);
+    }
+}
+
+TEST(FileCopy, listingFails_whenNotAnOpenFolder)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("file"), "x");
+    const int file = ::open(QFile::encodeName(dir.filePath("file")).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    EXPECT_FALSE(filecopy::listFolder(file));
+    ::close(file);
+    EXPECT_FALSE(filecopy::listFolder(-1));
+}
+
+TEST(FileCopy, copiesRelativeToOpenFolders)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("from") && QDir(dir.path()).mkdir("to"));
+    writeFile(dir.filePath("from/image.tif"), "pixels");
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath("from/image.tif"), QFile::ReadOwner | QFile::ReadGroup));
+    const int from = ::open(QFile::encodeName(dir.filePath("from")).constData(), O_RDONLY | O_DIRECTORY);
+    const int to = ::open(QFile::encodeName(dir.filePath("to")).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_TRUE(from >= 0 && to >= 0);
+    EXPECT_TRUE(filecopy::copyIntoUnpublishedFolderAt(from, to, "image.tif", dir.filePath("from/image.tif"),
+                                                      dir.filePath("to/image.tif")));
+    EXPECT_FALSE(filecopy::copyIntoUnpublishedFolderAt(from, to, "image.tif", dir.filePath("from/image.tif"),
+                                                       dir.filePath("to/image.tif")))
+        << "never over an existing file";
+    EXPECT_FALSE(filecopy::copyIntoUnpublishedFolderAt(
+        from, to, "missing.tif", dir.filePath("from/missing.tif"), dir.filePath("to/missing.tif")));
+    ::close(from);
+    ::close(to);
+    EXPECT_EQ(readAll(dir.filePath("to/image.tif")), "pixels");
+    EXPECT_EQ(modeOf(dir.filePath("to/image.tif")), 0440u);
+    EXPECT_FALSE(QFile::exists(dir.filePath("to/missing.tif")));
 }

@@ -226,3 +226,43 @@ TEST(Images, pngRepresentationDecodes)
     EXPECT_EQ(pixelAt(decoded, 1, 0), 0xFFFF0000u);
     EXPECT_EQ(pixelAt(decoded, 0, 0), 0x00000000u);
 }
+
+TEST(Bitmaps, imageOfEightBitPremultipliedPixelsIsQtsConversionAndStaysAsTaken)
+{
+    // Every byte value in every place, premultiplied or not quite (colour above alpha), in a plain
+    // bitmap and in a view's caching bitmap (which is handed out again).
+    const Obj view =
+        send<Obj>(send<Obj>(cls("NSView"), "alloc"_sel), "initWithFrame:"_sel, NSMakeRect(0, 0, 256, 4));
+    for (const bool caching : {false, true}) {
+        SCOPED_TRACE(caching ? "caching bitmap" : "plain bitmap");
+        const Obj rep =
+            caching ? send<Obj>(view, "bitmapImageRepForCachingDisplayInRect:"_sel, NSMakeRect(0, 0, 256, 4))
+                    : makeRep({.width = 256, .height = 4});
+        auto *data = send<unsigned char *>(rep, "bitmapData"_sel);
+        ASSERT_EQ(send<std::int64_t>(rep, "bytesPerRow"_sel), 1024);
+        // An image made and let go before.
+        ASSERT_FALSE(hk::imageOf(send<Obj>(rep, "CGImage"_sel)).isNull());
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 256; ++x)
+                for (int i = 0; i < 4; ++i)
+                    data[y * 1024 + x * 4 + i] = static_cast<unsigned char>((x + 67 * i + 101 * y) & 0xff);
+        const QImage qt = QImage(data, 256, 4, 1024, QImage::Format_RGBA8888_Premultiplied)
+                              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        Obj first = send<Obj>(rep, "CGImage"_sel);
+        const QImage taken = hk::imageOf(first);
+        ASSERT_EQ(taken.format(), QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < 4; ++y)
+            ASSERT_EQ(std::memcmp(taken.constScanLine(y), qt.constScanLine(y), 1024), 0) << "row " << y;
+
+        // A later image, with the first one let go and with it still held, shows the pixels then.
+        std::memset(data, 0, 4096);
+        first.reset();
+        EXPECT_EQ(hk::imageOf(send<Obj>(rep, "CGImage"_sel)).pixel(10, 1), 0u);
+        EXPECT_EQ(taken.pixel(10, 1), qt.pixel(10, 1)) << "an image taken earlier is not written over";
+        const Obj held = send<Obj>(rep, "CGImage"_sel);
+        data[1024 + 40] = 7;
+        EXPECT_EQ(hk::imageOf(held).pixel(10, 1), 0u);
+        EXPECT_EQ(hk::imageOf(send<Obj>(rep, "CGImage"_sel)).pixel(10, 1), qRgba(7, 0, 0, 0));
+        EXPECT_EQ(hk::imageOf(held).pixel(10, 1), 0u);
+    }
+}

@@ -340,3 +340,39 @@ TEST(Views, untidyOrFailingDrawingLeavesTheOthersAlone)
     send(w, "display"_sel);
     EXPECT_EQ(at(hk::windowImage(w), 30, 15), kBlue);
 }
+
+TEST(Views, cachingBitmapComesBackClearedOnlyWhenNoOneHoldsIt)
+{
+    g_log = {};
+    const Obj green = view("GreenFlippedView", true, NSMakeRect(0, 0, 20, 10), srgb(0, 1, 0));
+    const Rect all = NSMakeRect(0, 0, 20, 10);
+    const auto render = [&] {
+        const Obj rep = send<Obj>(green, "bitmapImageRepForCachingDisplayInRect:"_sel, all);
+        send(green, "cacheDisplayInRect:toBitmapImageRep:"_sel, all, rep.get());
+        return rep;
+    };
+    const auto color = [](const Obj &rep, int x, int y) {
+        return hk::srgbOf(send<Obj>(rep, "colorAtX:y:"_sel, x, y));
+    };
+    Obj first = render();
+    const Obj second = send<Obj>(green, "bitmapImageRepForCachingDisplayInRect:"_sel, all);
+    EXPECT_NE(first.get(), second.get()) << "a bitmap someone holds is never handed out again";
+    EXPECT_EQ(color(first, 15, 5), Color::srgb(0, 1, 0));
+    EXPECT_EQ(color(second, 15, 5), Color::srgb(0, 0, 0, 0)) << "a new bitmap is clear";
+
+    const Obj image = send<Obj>(second, "CGImage"_sel);
+    send(green, "cacheDisplayInRect:toBitmapImageRep:"_sel, all, second.get());
+    EXPECT_EQ(hk::imageOf(image).pixelColor(15, 5).alpha(), 0) << "an image taken before stays as it was";
+    EXPECT_EQ(hk::imageOf(send<Obj>(second, "CGImage"_sel)).pixelColor(15, 5), QColor(0, 255, 0));
+
+    // Reused once no one else holds it: cleared, at the size asked, drawn as a new one.
+    first.reset();
+    const Obj again = send<Obj>(green, "bitmapImageRepForCachingDisplayInRect:"_sel, all);
+    ASSERT_TRUE(again);
+    for (const auto &[x, y] : {std::pair{0, 0}, {15, 5}, {19, 9}})
+        EXPECT_EQ(color(again, x, y), Color::srgb(0, 0, 0, 0));
+    const Obj smaller =
+        send<Obj>(green, "bitmapImageRepForCachingDisplayInRect:"_sel, NSMakeRect(0, 0, 5, 5));
+    EXPECT_EQ(send<std::int64_t>(smaller, "pixelsWide"_sel), 5);
+    EXPECT_EQ(send<std::int64_t>(smaller, "pixelsHigh"_sel), 5);
+}

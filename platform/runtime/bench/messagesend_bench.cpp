@@ -8,6 +8,7 @@
 #include <alloca.h>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -82,6 +83,91 @@ void messageSendStackShifted(benchmark::State &state)
 }
 BENCHMARK(messageSendStackShifted)->DenseRange(0, 4064, 32);
 
+// The send in its two orders, alike but for the order, so that nothing else (inlining, code
+// placement) differs between them: the method looked up before the argument array is written,
+// and the argument array written first.
+template<bool ArgumentsFirst, class R, class... A>
+[[gnu::always_inline]] inline R sendInOrder(Id receiver, Sel selector, A &&...args)
+{
+    if (!receiver)
+        return detail::convertResult<R>(Value());
+    if constexpr (ArgumentsFirst) {
+        const std::array<Value, sizeof...(A)> argv{Value(std::forward<A>(args))...};
+        Imp imp = detail::findImp(receiver->isa(), selector);
+        return detail::convertResult<R>(imp(receiver, selector, Args(argv)));
+    } else {
+        Imp imp = detail::findImp(receiver->isa(), selector);
+        const std::array<Value, sizeof...(A)> argv{Value(std::forward<A>(args))...};
+        return detail::convertResult<R>(imp(receiver, selector, Args(argv)));
+    }
+}
+
+constexpr int kWarmSelectors = 64;
+
+// The receiver's class answers next: and kWarmSelectors more, all doing the same.
+Class *wideCounterClass()
+{
+    static Class *k = [] {
+        static std::deque<std::string> names;
+        ClassBuilder b("BenchWideCounter", rootClass());
+        b.method(def<&next>("next:"));
+        for (int i = 0; i < kWarmSelectors; ++i)
+            b.method(def<&next>(names.emplace_back("wide" + std::to_string(i) + ":")));
+        return b.registerClass();
+    }();
+    return k;
+}
+
+// A runtime as full as an application's: `classes` more classes of 16 methods each (selectors
+// of their own), registered once; and the receiver's method cache holding every selector its
+// class answers, not only the one measured.
+void fillRuntime(int classes, Id receiver)
+{
+    static int registered = 0;
+    static std::deque<std::string> names;
+    for (; registered < classes; ++registered) {
+        ClassBuilder b("BenchFiller" + std::to_string(registered), rootClass());
+        for (int m = 0; m < 16; ++m)
+            b.method(def<&next>(
+                names.emplace_back("filler" + std::to_string(registered) + "_" + std::to_string(m) + ":")));
+        Class *k = b.registerClass();
+        Ref<Object> o = createInstance(k);
+        send<std::int64_t>(o.get(), sel(names.back()), std::int64_t(0));
+    }
+    if (classes > 0) {
+        for (int i = 0; i < kWarmSelectors; ++i)
+            send<std::int64_t>(receiver, sel("wide" + std::to_string(i) + ":"), std::int64_t(0));
+    }
+}
+
+// The send as it is (range(0) = 0) against the order it had before (1), in an empty runtime and
+// in a full one (range(1) more classes); the full one comes second, as registration only adds.
+void sendOrder(benchmark::State &state)
+{
+    Ref<Object> object = createInstance(wideCounterClass());
+    Id receiver = object.get();
+    fillRuntime(int(state.range(1)), receiver);
+    std::int64_t v = 0;
+    if (state.range(0) == 0) {
+        for (auto _ : state) {
+            v = sendInOrder<false, std::int64_t>(receiver, "next:"_sel, v);
+            benchmark::DoNotOptimize(v);
+        }
+    } else {
+        for (auto _ : state) {
+            v = sendInOrder<true, std::int64_t>(receiver, "next:"_sel, v);
+            benchmark::DoNotOptimize(v);
+        }
+    }
+    state.SetLabel(state.range(0) == 0 ? "lookup first" : "arguments first");
+}
+BENCHMARK(sendOrder)
+    ->ArgNames({"argumentsFirst", "classes"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 2000})
+    ->Args({1, 2000});
+
 // An object argument costs a retain and a release on top.
 void messageSendObjectArgument(benchmark::State &state)
 {
@@ -124,6 +210,15 @@ public:
         const double s = time("messageSend");
         if (v > 0 && s > 0)
             std::printf("message send / virtual call: %.2fx (target: within 5x)\n", s / v);
+        for (const char *classes : {"0", "2000"}) {
+            const std::string suffix = std::string("/classes:") + classes;
+            const double first = time("sendOrder/argumentsFirst:0" + suffix),
+                         before = time("sendOrder/argumentsFirst:1" + suffix);
+            if (v > 0 && first > 0 && before > 0)
+                std::printf("%s more classes: lookup first %.2f ns (%.2fx the virtual call), arguments first "
+                            "%.2f ns (%.2fx); lookup first / arguments first %.2fx\n",
+                            classes, first, first / v, before, before / v, first / before);
+        }
         if (v > 0 && !m_shifted.empty()) {
             std::vector<double> t = m_shifted;
             std::sort(t.begin(), t.end());
