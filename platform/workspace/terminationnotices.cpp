@@ -14,7 +14,8 @@
 
 namespace workspace {
 
-const QString kDidTerminateApplicationNotification = QStringLiteral("NSWorkspaceDidTerminateApplicationNotification");
+const QString kDidTerminateApplicationNotification =
+    QStringLiteral("NSWorkspaceDidTerminateApplicationNotification");
 const QString kApplicationProcessIdentifierKey = QStringLiteral("NSApplicationProcessIdentifier");
 
 const void *notificationSender()

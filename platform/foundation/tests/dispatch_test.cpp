@@ -126,7 +126,8 @@ TEST(NotificationCenter, mainThreadObserverRemovedBeforeItsDeferredDelivery_isNo
     NotificationCenter center;
     int calls = 0;
     const auto token = center.addObserver(
-        "Terminated", nullptr, [&](const Notification &) { ++calls; }, NotificationCenter::Delivery::MainThread);
+        "Terminated", nullptr, [&](const Notification &) { ++calls; },
+        NotificationCenter::Delivery::MainThread);
     std::thread([&] { center.post("Terminated"); }).join();
     center.removeObserver(token);
     QCoreApplication::processEvents();

@@ -79,12 +79,11 @@ class TerminationNotices : public ::testing::TestWithParam<TerminationWatchMetho
 protected:
     void SetUp() override
     {
-        center.addObserver(workspace::kDidTerminateApplicationNotification, nullptr,
-                           [this](const Notification &n) {
-                               received.push_back({n.userInfo.value(workspace::kApplicationProcessIdentifierKey)
-                                                       .toInteger(),
-                                                   dispatch::isMainThread(), n.object});
-                           });
+        center.addObserver(
+            workspace::kDidTerminateApplicationNotification, nullptr, [this](const Notification &n) {
+                received.push_back({n.userInfo.value(workspace::kApplicationProcessIdentifierKey).toInteger(),
+                                    dispatch::isMainThread(), n.object});
+            });
     }
 
     // running: whether the process still runs, so there is something to wait on.
@@ -173,7 +172,8 @@ TEST_P(TerminationNotices, destroyedWatch_postsNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, TerminationNotices,
-                         ::testing::Values(TerminationWatchMethod::Automatic, TerminationWatchMethod::ProcPoll),
+                         ::testing::Values(TerminationWatchMethod::Automatic,
+                                           TerminationWatchMethod::ProcPoll),
                          [](const ::testing::TestParamInfo<TerminationWatchMethod> &info) {
                              return info.param == TerminationWatchMethod::Automatic ? "pidfd" : "procPoll";
                          });
