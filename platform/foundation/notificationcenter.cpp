@@ -13,14 +13,20 @@ NotificationCenter::Token NotificationCenter::addObserver(const QString &name, c
 {
     std::lock_guard lock(m_mutex);
     const Token t = m_next++;
-    m_observers.push_back({t, name, object, std::make_shared<Handler>(std::move(handler)), delivery});
+    m_observers.push_back({t, name, object, std::make_shared<Handler>(std::move(handler)), delivery,
+                           std::make_shared<std::atomic<bool>>(true)});
     return t;
 }
 
 void NotificationCenter::removeObserver(Token token)
 {
     std::lock_guard lock(m_mutex);
-    std::erase_if(m_observers, [token](const Observer &o) { return o.token == token; });
+    std::erase_if(m_observers, [token](const Observer &o) {
+        if (o.token != token)
+            return false;
+        *o.registered = false;
+        return true;
+    });
 }
 
 void NotificationCenter::post(const QString &name, const void *object, const PlistDict &userInfo)
@@ -39,10 +45,15 @@ void NotificationCenter::post(const Notification &note)
                 matching.push_back(o);
         }
     }
+    // An earlier handler may have removed a later observer; it must not be called after that.
     for (const Observer &o : matching) {
+        if (!*o.registered)
+            continue;
         if (o.delivery == Delivery::MainThread && !dispatch::isMainThread()) {
-            auto handler = o.handler;
-            dispatch::mainAsync([handler, note] { (*handler)(note); });
+            dispatch::mainAsync([handler = o.handler, registered = o.registered, note] {
+                if (*registered)
+                    (*handler)(note);
+            });
         } else {
             (*o.handler)(note);
         }

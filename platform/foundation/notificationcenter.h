@@ -3,6 +3,7 @@
 #include "plistvalue.h"
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,7 +21,9 @@ struct Notification
 };
 
 // In-process notifications by name. Observers run on the posting thread, in the order they were
-// added, unless they asked for the main thread.
+// added, unless they asked for the main thread. An observer removed while a notification is being
+// delivered, before its turn or before a deferred delivery runs, is not called; one added during a
+// post sees the next post.
 class NotificationCenter final
 {
 public:
@@ -50,6 +53,8 @@ private:
         const void *object;
         std::shared_ptr<Handler> handler;
         Delivery delivery;
+        // Cleared on removal; a post in progress checks it before each call.
+        std::shared_ptr<std::atomic<bool>> registered;
     };
     std::mutex m_mutex;
     std::vector<Observer> m_observers;

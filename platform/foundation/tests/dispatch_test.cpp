@@ -76,3 +76,60 @@ TEST(NotificationCenter, mainThreadObserversHopFromWorkers)
     QCoreApplication::processEvents();
     EXPECT_TRUE(onMain);
 }
+
+TEST(NotificationCenter, observerRemovedByAnEarlierHandler_isNotCalled)
+{
+    NotificationCenter center;
+    std::vector<QString> calls;
+    NotificationCenter::Token second = 0;
+    center.addObserver("Quit", nullptr, [&](const Notification &) {
+        calls.push_back("first");
+        center.removeObserver(second);
+    });
+    second = center.addObserver("Quit", nullptr, [&](const Notification &) { calls.push_back("second"); });
+    center.addObserver("Quit", nullptr, [&](const Notification &) { calls.push_back("third"); });
+
+    center.post("Quit");
+    EXPECT_EQ(calls, (std::vector<QString>{"first", "third"}));
+    center.post("Quit");
+    EXPECT_EQ(calls, (std::vector<QString>{"first", "third", "first", "third"}));
+}
+
+TEST(NotificationCenter, selfRemovalAndAddingDuringAPost_takeEffectFromTheNextPost)
+{
+    NotificationCenter center;
+    int once = 0, added = 0, after = 0;
+    NotificationCenter::Token self = 0;
+    // Its captured state must outlive its own removal while it runs.
+    auto label = std::make_shared<QString>("once");
+    self = center.addObserver("Ended", nullptr, [&, label](const Notification &) {
+        center.removeObserver(self);
+        EXPECT_EQ(*label, "once");
+        ++once;
+        center.addObserver("Ended", nullptr, [&](const Notification &) { ++added; });
+    });
+    center.addObserver("Ended", nullptr, [&](const Notification &) { ++after; });
+
+    center.post("Ended");
+    EXPECT_EQ(once, 1);
+    EXPECT_EQ(added, 0); // added during the post: not part of it
+    EXPECT_EQ(after, 1); // removing oneself skips no one else
+
+    center.post("Ended");
+    EXPECT_EQ(once, 1);
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(after, 2);
+}
+
+TEST(NotificationCenter, mainThreadObserverRemovedBeforeItsDeferredDelivery_isNotCalled)
+{
+    NotificationCenter center;
+    int calls = 0;
+    const auto token = center.addObserver(
+        "Terminated", nullptr, [&](const Notification &) { ++calls; },
+        NotificationCenter::Delivery::MainThread);
+    std::thread([&] { center.post("Terminated"); }).join();
+    center.removeObserver(token);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 0);
+}

@@ -39,6 +39,9 @@ public:
     bool launch();
     // Answers one control request (see hostapplication_commands.cpp).
     QJsonObject handle(const QJsonObject &request);
+    // A quit request (the socket's `quit`, SIGTERM): quits soon, unless quitting is held, as when
+    // the user cancels the host's save dialog; then it is counted and dropped. True when quitting.
+    bool requestQuit();
 
     QString version() const { return m_version; }
     int versionCode() const { return m_versionCode; }
@@ -76,8 +79,11 @@ private:
     std::map<QString, standin::Obj> m_windows;
     std::int64_t m_nextSongID = 1;
     int m_saves = 0;
+    int m_activations = 0;
+    int m_ignoredQuits = 0;
     bool m_launched = false;
     bool m_active = false;
+    bool m_holdQuit = false;
     std::unique_ptr<ControlServer> m_server;
     // The --show windows by host window name ("arrange", "mixer").
     std::map<QString, std::unique_ptr<ShownWindow>> m_shownWindows;

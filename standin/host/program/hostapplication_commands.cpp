@@ -1,4 +1,4 @@
-// What the control socket asks of the host: save (the save keystroke), quit, activate, open
+// What the control socket asks of the host: save (the save keystroke), quit or hold quitting, activate, open
 // documents, render a window to PNG, set the mouse buttons and the clock, post a notification,
 // report state, and the environment a child process of the host gets.
 
@@ -71,13 +71,20 @@ QJsonObject HostApplication::handle(const QJsonObject &request)
             return stateReply();
         if (command == QLatin1String("save"))
             return saveFrontDocument();
-        if (command == QLatin1String("quit")) {
-            // After this reply has been written.
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        if (command == QLatin1String("quit"))
+            return okReply({{QStringLiteral("quitting"), requestQuit()}});
+        if (command == QLatin1String("holdQuit")) {
+            const QJsonValue hold = request.value(QStringLiteral("hold"));
+            if (!hold.isBool())
+                return errorReply(QStringLiteral("holdQuit needs \"hold\": true or false"));
+            m_holdQuit = hold.toBool();
             return okReply();
         }
         if (command == QLatin1String("activate")) {
+            // Counted even when already active: a caller that should have left a frontmost host
+            // alone shows in the count.
             m_active = true;
+            ++m_activations;
             return okReply();
         }
         if (command == QLatin1String("open")) {
@@ -125,6 +132,18 @@ QJsonObject HostApplication::handle(const QJsonObject &request)
     return errorReply(QStringLiteral("unknown command \"%1\"").arg(command));
 }
 
+bool HostApplication::requestQuit()
+{
+    if (m_holdQuit) {
+        ++m_ignoredQuits;
+        qCInfo(lcStandInHost) << "quit request ignored: quitting is held";
+        return false;
+    }
+    // After the reply to a socket request has been written.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    return true;
+}
+
 QJsonObject HostApplication::stateReply() const
 {
     QJsonArray windows;
@@ -156,7 +175,10 @@ QJsonObject HostApplication::stateReply() const
         {QStringLiteral("versionCode"), m_versionCode},
         {QStringLiteral("launched"), m_launched},
         {QStringLiteral("active"), m_active},
+        {QStringLiteral("activations"), m_activations},
         {QStringLiteral("saves"), m_saves},
+        {QStringLiteral("holdQuit"), m_holdQuit},
+        {QStringLiteral("ignoredQuits"), m_ignoredQuits},
         {QStringLiteral("plugIns"), QJsonArray::fromStringList(m_plugIns)},
         {QStringLiteral("bundles"), QJsonArray::fromStringList(bundles)},
         {QStringLiteral("libraries"), QJsonArray::fromStringList(libraries)},

@@ -1,5 +1,6 @@
 // The stand-in host program: runs from a host installation's Contents/MacOS, headless unless
-// started with --show. Documents given as arguments are opened at launch. SIGTERM quits cleanly.
+// started with --show. Documents given as arguments are opened at launch. SIGTERM quits cleanly,
+// unless quitting is held through the control socket.
 
 #include "foundation/memoryreuse.h"
 #include "hostapplication.h"
@@ -64,7 +65,6 @@ int main(int argc, char **argv)
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
         return 1;
     QSocketNotifier terminate(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&terminate, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
     std::signal(SIGTERM, onTerminate);
 
     HostApplication::Options options;
@@ -73,6 +73,12 @@ int main(int argc, char **argv)
     options.withoutClasses = withoutClasses;
     options.backingScale = backingScale;
     HostApplication host(options);
+    // A signal during the launch waits in the pipe until the event loop runs.
+    QObject::connect(&terminate, &QSocketNotifier::activated, &host, [&host] {
+        char bytes[64];
+        [[maybe_unused]] const ssize_t n = read(g_signalPipe[0], bytes, sizeof bytes);
+        host.requestQuit();
+    });
     if (!host.launch())
         return 2;
     return app.exec();

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -376,6 +377,75 @@ TEST(StandInHost, sigterm_quitsCleanly)
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(host.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(socket));
+}
+
+TEST(StandInHost, activate_isCountedEvenWhenAlreadyActive)
+{
+    HostProcess host(install("12.0.1"));
+    ASSERT_TRUE(host.start()) << host.standardError().toStdString();
+    QJsonObject state = *host.request(QStringLiteral("state"));
+    EXPECT_FALSE(state[QStringLiteral("active")].toBool());
+    EXPECT_EQ(state[QStringLiteral("activations")].toInt(-1), 0);
+
+    host.request(QStringLiteral("activate"));
+    host.request(QStringLiteral("activate"));
+    state = *host.request(QStringLiteral("state"));
+    EXPECT_TRUE(state[QStringLiteral("active")].toBool());
+    EXPECT_EQ(state[QStringLiteral("activations")].toInt(), 2);
+}
+
+TEST(StandInHost, holdQuit_ignoresQuitAndSigtermUntilReleased)
+{
+    HostProcess host(install("12.0.1"));
+    ASSERT_TRUE(host.start()) << host.standardError().toStdString();
+    EXPECT_FALSE(host.request(QStringLiteral("holdQuit"))->value(QStringLiteral("ok")).toBool())
+        << "hold must be given";
+    EXPECT_FALSE(host.request(QStringLiteral("holdQuit"), {{QStringLiteral("hold"), QStringLiteral("yes")}})
+                     ->value(QStringLiteral("ok"))
+                     .toBool());
+    ASSERT_TRUE(host.request(QStringLiteral("holdQuit"), {{QStringLiteral("hold"), true}})
+                    ->value(QStringLiteral("ok"))
+                    .toBool());
+
+    const std::optional<QJsonObject> quit = host.request(QStringLiteral("quit"));
+    ASSERT_TRUE(quit);
+    EXPECT_TRUE(quit->value(QStringLiteral("ok")).toBool());
+    EXPECT_FALSE(quit->value(QStringLiteral("quitting")).toBool(true));
+    ::kill(pid_t(host.pid()), SIGTERM);
+
+    // The signal reaches the host's loop some time after kill(); its count says it was seen.
+    QJsonObject state;
+    for (int i = 0; i < 200; ++i) {
+        state = host.request(QStringLiteral("state")).value_or(QJsonObject());
+        if (state[QStringLiteral("ignoredQuits")].toInt() >= 2)
+            break;
+        QThread::msleep(50);
+    }
+    EXPECT_EQ(state[QStringLiteral("ignoredQuits")].toInt(), 2);
+    EXPECT_TRUE(state[QStringLiteral("holdQuit")].toBool());
+    EXPECT_TRUE(host.isRunning());
+
+    // Released, a quit request ends it as usual.
+    ASSERT_TRUE(host.request(QStringLiteral("holdQuit"), {{QStringLiteral("hold"), false}})
+                    ->value(QStringLiteral("ok"))
+                    .toBool());
+    EXPECT_FALSE(host.request(QStringLiteral("state"))->value(QStringLiteral("holdQuit")).toBool(true));
+    EXPECT_TRUE(host.terminate());
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.exitCode(), 0);
+}
+
+TEST(StandInHost, holdQuitReleased_quitRequestQuits)
+{
+    HostProcess host(install("12.0.1"));
+    ASSERT_TRUE(host.start()) << host.standardError().toStdString();
+    host.request(QStringLiteral("holdQuit"), {{QStringLiteral("hold"), true}});
+    host.request(QStringLiteral("holdQuit"), {{QStringLiteral("hold"), false}});
+    const std::optional<QJsonObject> quit = host.request(QStringLiteral("quit"));
+    ASSERT_TRUE(quit);
+    EXPECT_TRUE(quit->value(QStringLiteral("quitting")).toBool());
+    EXPECT_TRUE(host.waitForExit());
+    EXPECT_EQ(host.exitCode(), 0);
 }
 
 TEST(StandInHost, outsideAnInstallation_refusesToRun)
