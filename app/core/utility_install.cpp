@@ -155,6 +155,74 @@ bool installCopy(const QString &from, const QString &to)
     return ok;
 }
 
+// Removes a folder's entry and, for a folder, everything below it, relative to open folders and
+// without following a symbolic link anywhere: a link is removed, never what it points at.
+bool removeTreeAt(int parent, const char *name)
+{
+    struct stat st
+    {
+    };
+    if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlinkat(parent, name, 0) == 0;
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    bool ok = true;
+    while (const dirent *e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        ok = removeTreeAt(::dirfd(dir), e->d_name) && ok;
+    }
+    ::closedir(dir);
+    return ::unlinkat(parent, name, AT_REMOVEDIR) == 0 && ok;
+}
+
+// A staging sibling of target: the temporary template's name with its six random characters.
+bool isStagingNameOf(const QString &name, const QString &target)
+{
+    const QByteArray templ = atomicfile::temporaryTemplate(target);
+    const QString prefix = QFileInfo(QFile::decodeName(templ)).fileName().chopped(6);
+    if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
+        return false;
+    for (const QChar c : QStringView(name).mid(prefix.size())) {
+        if (!(c.isDigit() || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+            return false;
+    }
+    return true;
+}
+
+// An install that was killed leaves its staging folder beside the target (holding a partial copy, or
+// the old copy after the exchange); the next start removes those of this target, and nothing else.
+void removeLeftoverStaging(const QString &target)
+{
+    const QString folder = QFileInfo(target).absolutePath();
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    QList<QByteArray> leftovers;
+    while (const dirent *e = ::readdir(dir)) {
+        if (isStagingNameOf(QFile::decodeName(e->d_name), target))
+            leftovers.append(QByteArray(e->d_name));
+    }
+    for (const QByteArray &name : leftovers) {
+        if (!removeTreeAt(::dirfd(dir), name.constData()))
+            qCWarning(lcCore) << "cannot remove the leftover" << join(folder, QFile::decodeName(name));
+    }
+    ::closedir(dir);
+}
+
 QString shortVersionOf(const QString &bundlePath)
 {
     const std::optional<Bundle> bundle = Bundle::fromPath(bundlePath);
@@ -231,6 +299,9 @@ void Utility::verifyAudioPlugin()
     const QString bundleTarget = getPluginHelperPath();
     const std::optional<QString> loaderTarget = getMixerHelperDylibPath();
     settleInstallFolderModes();
+    removeLeftoverStaging(bundleTarget);
+    if (loaderTarget)
+        removeLeftoverStaging(*loaderTarget);
     const Bundle &app = Bundle::main();
     const QString shippedBundle = join(app.resourcePath(), QLatin1String(kBundleName));
     const QString shippedLoader = join(app.privateFrameworksPath(), QLatin1String(kLoaderName));
@@ -268,6 +339,7 @@ void Utility::verifyHelperApp()
         return;
     const QString installed = join(standardpaths::applications(), QLatin1String(kHelperAppName));
     const QString shipped = join(Bundle::main().resourcePath(), QLatin1String(kHelperAppName));
+    removeLeftoverStaging(installed);
 
     bool installNeeded = true;
     if (existsOrIsLink(installed))

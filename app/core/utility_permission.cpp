@@ -15,6 +15,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -58,9 +60,24 @@ bool probe(const QString &folder)
 {
     const QString path = folder + QLatin1Char('/') + QLatin1String(kProbeName);
     QFile::remove(path);
-    const bool written = plist::writeFile(
-        path, PlistValue(PlistDict{{QStringLiteral("test"), PlistValue(QStringLiteral("Hi"))}}));
-    QFile::remove(path);
+    // Removed at once, so written without the atomic write's flush to disk, which made every
+    // start wait on the disk once per place.
+    const QByteArray bytes =
+        plist::serialize(PlistValue(PlistDict{{QStringLiteral("test"), PlistValue(QStringLiteral("Hi"))}}));
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool written = !bytes.isEmpty();
+    for (qsizetype done = 0; written && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        done += written ? n : 0;
+    }
+    written = ::close(fd) == 0 && written;
+    ::unlink(native.constData());
     return written;
 }
 

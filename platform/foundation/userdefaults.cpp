@@ -197,6 +197,9 @@ bool UserDefaults::setObject(const QString &key, const PlistValue &value)
     if (value.isNull())
         return remove(key);
     return changeStored([&](PlistDict &stored) {
+        // Storing what is already stored writes nothing: start-up re-stores its values every time.
+        if (stored.contains(key) && stored.value(key) == value)
+            return false;
         stored.insert(key, value);
         return true;
     });

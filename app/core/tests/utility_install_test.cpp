@@ -470,3 +470,49 @@ TEST_F(Install, secondStartUpCopiesNothing)
     ASSERT_EQ(helpers().size(), 1u);
     EXPECT_EQ(helpers()[0].pid, helper[0].pid);
 }
+
+TEST_F(Install, leftoverStagingOfAKilledInstallIsRemoved_withoutFollowingLinks)
+{
+    testsupport::makeHostBundle(standardpaths::applications(), "12.0.1");
+    ASSERT_TRUE(u.initialize());
+    const QString helperFolder = AS() + "/Tintora/Helper";
+    const QString v1 = helperFolder + "/V1";
+    // What a killed install leaves: a partial copy inside a staging folder, beside each target.
+    const QStringList leftovers{v1 + "/.TintoraHelper.bundle.tintora-tmp-Ab12Cd",
+                                helperFolder + "/.libbrevamod.so.tintora-tmp-0Zz9yY",
+                                standardpaths::applications() + "/.Tintora Helper.app.tintora-tmp-q1W2e3"};
+    // Outside, reached only through links inside or as a staging name.
+    QTemporaryDir outside;
+    touch(outside.path() + "/precious");
+    for (const QString &leftover : leftovers) {
+        QDir().mkpath(leftover + "/Contents/MacOS");
+        touch(leftover + "/Contents/Info.plist");
+        QFile::link(outside.path(), leftover + "/Contents/link");
+    }
+    const QString linkedStaging = v1 + "/.TintoraHelper.bundle.tintora-tmp-LiNk00";
+    ASSERT_TRUE(QFile::link(outside.path(), linkedStaging));
+    // Names that are not this installation's staging folders stay.
+    const QStringList kept{v1 + "/.TintoraHelper.bundle.tintora-tmp-Ab12C",  // too short
+                           v1 + "/.TintoraHelper.bundle.tintora-tmp-Ab12Cde", // too long
+                           v1 + "/.TintoraHelper.bundle.tintora-tmp-Ab-2Cd",  // not of the template
+                           v1 + "/.Other.bundle.tintora-tmp-Ab12Cd",
+                           v1 + "/TintoraHelper.bundle.tintora-tmp-Ab12Cd"};
+    for (const QString &path : kept)
+        QDir().mkpath(path);
+
+    // A later start with everything current copies nothing, yet clears the leftovers.
+    u.resetForTesting();
+    ASSERT_TRUE(u.initialize());
+    for (const QString &path : leftovers + QStringList{linkedStaging}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_FALSE(QFileInfo(path).exists() || QFileInfo(path).isSymLink());
+    }
+    for (const QString &path : kept) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_TRUE(QFileInfo(path).isDir());
+    }
+    EXPECT_TRUE(QFile::exists(outside.path() + "/precious"));
+    EXPECT_TRUE(QFileInfo::exists(v1 + "/TintoraHelper.bundle/Contents/Info.plist"));
+    EXPECT_TRUE(QFileInfo::exists(helperFolder + "/libbrevamod.so"));
+    EXPECT_TRUE(QFileInfo::exists(installedHelper()));
+}

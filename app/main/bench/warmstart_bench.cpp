@@ -10,6 +10,7 @@
 #include "foundation/userdefaults.h"
 #include "hostinstaller.h"
 #include "utility.h"
+#include "workspace/runningapps.h"
 
 #include <QDir>
 #include <QFile>
@@ -241,7 +242,15 @@ int main(int argc, char **argv)
         host(0);
         host(1);
     };
-    return runPortingBenchmarks(argc, argv, root, {prepare, &reporter, [&] {
-                                                       printRatios(reporter);
-                                                   }});
+    const int status = runPortingBenchmarks(argc, argv, root, {prepare, &reporter, [&] {
+                                                                   printRatios(reporter);
+                                                               }});
+    // The start-up checks opened the helper installed below the temporary folder; it goes with it.
+    const QString prefix = QDir(root.path()).canonicalPath() + QLatin1Char('/');
+    for (const workspace::RunningApplication &app : workspace::runningApplicationsWithBundleIdentifier(
+             QStringLiteral("veltrosa.helper.Tintora-Helper"))) {
+        if (app.executablePath.startsWith(prefix))
+            workspace::forceTerminate(app, 5000);
+    }
+    return status;
 }

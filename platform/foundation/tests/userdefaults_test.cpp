@@ -5,6 +5,7 @@
 #include <QFile>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -139,4 +140,36 @@ TEST(UserDefaults, unreadableFileIsKeptBesideItselfBeforeItIsReplaced)
     ASSERT_TRUE(QFile::remove(d.filePath() + ".unreadable"));
     ASSERT_TRUE(d.setObject("other", PlistValue(1)));
     EXPECT_FALSE(QFile::exists(d.filePath() + ".unreadable"));
+}
+
+TEST(UserDefaults, storingTheStoredValueAgainLeavesTheFileAlone_whileOtherValuesAreWritten)
+{
+    const auto inode = [](const QString &path) {
+        struct stat st
+        {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    UserDefaults d(QStringLiteral("com.example.same"));
+    d.registerDefaults({{"kLastSelectedTheme", PlistValue("Default")}});
+    const PlistValue grid(PlistDict{{"TracksGridHorizontalOpacity", PlistValue(double(0.3f))}});
+    ASSERT_TRUE(d.setObject("trackGridSettings", grid));
+    const ino_t first = inode(d.filePath());
+    ASSERT_NE(first, ino_t(0));
+
+    ASSERT_TRUE(d.setObject("trackGridSettings", grid));
+    EXPECT_EQ(inode(d.filePath()), first);
+
+    // Equal to the registered fallback only: still stored.
+    ASSERT_TRUE(d.setObject("kLastSelectedTheme", PlistValue("Default")));
+    EXPECT_TRUE(d.hasStoredValue("kLastSelectedTheme"));
+    const ino_t second = inode(d.filePath());
+    EXPECT_NE(second, first);
+
+    // Same text, other type: written.
+    ASSERT_TRUE(d.setObject("PianoRollColor", PlistValue(1)));
+    const ino_t third = inode(d.filePath());
+    ASSERT_TRUE(d.setObject("PianoRollColor", PlistValue(true)));
+    EXPECT_NE(inode(d.filePath()), third);
+    EXPECT_TRUE(UserDefaults(QStringLiteral("com.example.same")).object("PianoRollColor").isBool());
 }
