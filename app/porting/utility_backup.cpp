@@ -184,6 +184,65 @@ bool copyMissing(const QString &from, const QString &to, const QString &partKey,
     return ok;
 }
 
+// The entries of a live folder whose backup folder exists, both open. Nearly all are backed up
+// already and whole: a regular file whose backup is a regular file of the same size is settled by
+// two lookups relative to the open folders, and a folder whose backup is a folder is walked the same
+// way; everything else goes through copyMissing as before.
+bool copyMissingAt(int liveFd, const QString &livePath, int backupFd, const QString &backupPath,
+                   const QString &partKey, const QStringList &customImages)
+{
+    const auto entries = filecopy::listFolder(liveFd);
+    if (!entries) {
+        qCWarning(lcPorting) << "cannot read the folder" << livePath << strerror(errno);
+        return false;
+    }
+    bool ok = true;
+    for (const filecopy::FolderEntry &e : *entries) {
+        const QString name = QFile::decodeName(e.name);
+        if (isTintorasOwn(name, partKey, customImages))
+            continue;
+        if (e.kind == filecopy::FolderEntry::File) {
+            struct stat source
+            {
+            }, copy{};
+            if (::fstatat(liveFd, e.name.constData(), &source, AT_SYMLINK_NOFOLLOW) == 0 &&
+                ::fstatat(backupFd, e.name.constData(), &copy, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(source.st_mode) && S_ISREG(copy.st_mode) && source.st_size == copy.st_size)
+                continue;
+        } else if (e.kind == filecopy::FolderEntry::Folder) {
+            const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+            const Descriptor liveSub{::openat(liveFd, e.name.constData(), flags)};
+            const Descriptor backupSub{::openat(backupFd, e.name.constData(), flags)};
+            if (liveSub.fd >= 0 && backupSub.fd >= 0) {
+                ok = copyMissingAt(liveSub.fd, join(livePath, name), backupSub.fd, join(backupPath, name),
+                                   partKey, customImages) &&
+                     ok;
+                continue;
+            }
+        }
+        ok = copyMissing(join(livePath, name), join(backupPath, name), partKey, customImages) && ok;
+    }
+    return ok;
+}
+
+// The live image folder of a part whose backup exists, into its backup image folder.
+bool copyMissingImages(const QString &liveImages, const QString &backupImages, const QString &partKey,
+                       const QStringList &customImages)
+{
+    const Descriptor live{
+        ::open(QFile::encodeName(liveImages).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    const Descriptor backup{
+        ::open(QFile::encodeName(backupImages).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (live.fd >= 0 && backup.fd >= 0)
+        return copyMissingAt(live.fd, liveImages, backup.fd, backupImages, partKey, customImages);
+    bool ok = true;
+    const QFileInfoList infos =
+        QDir(liveImages).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &e : infos)
+        ok = copyMissing(e.filePath(), join(backupImages, e.fileName()), partKey, customImages) && ok;
+    return ok;
+}
+
 // The first backup of a framework part goes into a temporary folder renamed into place when
 // whole: a process killed meanwhile leaves only the temporary folder, which the next run removes.
 bool copyWholeFramework(const QString &from, const QString &to, const QString &partKey,
@@ -290,13 +349,7 @@ bool Utility::CreateBackup()
             ok = false;
             continue;
         }
-        const QFileInfoList entries =
-            QDir(liveImages)
-                .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QFileInfo &e : entries)
-            ok = copyMissing(e.filePath(), join(backupImages, e.fileName()), partKey,
-                             m_customImagesCollection) &&
-                 ok;
+        ok = copyMissingImages(liveImages, backupImages, partKey, m_customImagesCollection) && ok;
     }
     if (!ok)
         qCWarning(lcPorting) << "the backup of the host is not complete";

@@ -119,12 +119,23 @@ TEST(Backup, laterRunsFillOnlyWhatIsMissingAndNeverOverwrite)
     writeFile(images0 + "/new.png", shipped("png", 5));
     QFile::remove(backup0 + "/shipped.png");
     QFile::remove(u.backupAssetPlistPaths()[1]);
+    // The same inside a folder of the image folder, and a folder that is new altogether.
+    ASSERT_TRUE(QDir().mkpath(images0 + "/Nested") && QDir().mkpath(backup0 + "/Nested"));
+    writeFile(images0 + "/Nested/kept.tif", shipped("tif", 1));
+    writeFile(backup0 + "/Nested/kept.tif", shipped("tif", 2));
+    writeFile(images0 + "/Nested/new.tif", shipped("tif", 3));
+    writeFile(images0 + "/Nested/mixer_insert_audio_4.tif", shipped("tif", 4));
+    writeFile(images0 + "/Fresh/inside.png", shipped("png", 6));
 
     ASSERT_TRUE(u.CreateBackup());
     EXPECT_EQ(readFile(backup0 + "/shipped.tif"), shipped("tif", 0));
     EXPECT_EQ(readFile(backup0 + "/new.png"), shipped("png", 5));
     EXPECT_EQ(readFile(backup0 + "/shipped.png"), shipped("png", 0));
     EXPECT_TRUE(QFileInfo::exists(u.backupAssetPlistPaths()[1]));
+    EXPECT_EQ(readFile(backup0 + "/Nested/kept.tif"), shipped("tif", 2)); // never overwritten
+    EXPECT_EQ(readFile(backup0 + "/Nested/new.tif"), shipped("tif", 3));
+    EXPECT_FALSE(QFileInfo::exists(backup0 + "/Nested/mixer_insert_audio_4.tif")); // Tintora's own
+    EXPECT_EQ(readFile(backup0 + "/Fresh/inside.png"), shipped("png", 6));
 }
 
 TEST(Restore, putsBackRestorableKindsOnlyAndDeletesCustomImages)
