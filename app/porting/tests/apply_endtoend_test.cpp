@@ -9,6 +9,7 @@
 #include "common/hostversion.h"
 #include "control/controlclient.h"
 #include "control/hostprocess.h"
+#include "foundation/bundle.h"
 #include "coreconstants.h"
 #include "foundation/json.h"
 #include "hostcatalogue.h"
@@ -229,6 +230,95 @@ int pixelsOf(const QString &path, const char *colour)
     return f.open(QIODevice::ReadOnly) ? pixelsOfBytes(f.readAll(), colour) : -1;
 }
 
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+std::vector<QImage> pagesOf(const QByteArray &bytes)
+{
+    std::vector<QImage> pages;
+    if (const auto file = imagefile::decode(bytes))
+        for (const imagefile::Frame &frame : file->frames)
+            pages.push_back(frame.image.convertToFormat(QImage::Format_RGBA8888));
+    return pages;
+}
+
+bool near(const QColor &p, const QColor &want, int margin)
+{
+    return std::abs(p.red() - want.red()) <= margin && std::abs(p.green() - want.green()) <= margin &&
+           std::abs(p.blue() - want.blue()) <= margin;
+}
+
+// One image probed at known pixels: where the source image (the host's shipped file, a group
+// image's template or the application's reference copy) holds exactly the source colour the
+// host's vocabulary declares, the written image must hold the theme colour (within one step, as
+// the recolouring stores it); on each page, a pixel far from every source colour the theme
+// changes there must be left as it was.
+struct PixelProbe
+{
+    QString written;
+    QByteArray source;
+    QColor sourceColour;
+    const char *themeColour;
+    std::vector<QColor> changed; // every source colour of the image the theme recolours
+};
+
+void probePixels(const PixelProbe &p)
+{
+    const std::vector<QImage> before = pagesOf(p.source), after = pagesOf(bytesOf(p.written));
+    ASSERT_FALSE(before.empty()) << "the source image does not decode";
+    ASSERT_EQ(after.size(), before.size()) << "the written image does not decode as the source's pages";
+    const Color e = *HexString::fromString(QLatin1String(p.themeColour), true);
+    const QColor want = imagetest::stored(e.r, e.g, e.b);
+    int probed = 0, kept = 0, wrong = 0;
+    QString firstWrong;
+    const auto farFromChanged = [&](const QColor &c) {
+        return std::none_of(p.changed.begin(), p.changed.end(), [&](const QColor &s) { return near(c, s, 40); });
+    };
+    for (size_t page = 0; page < before.size(); ++page) {
+        ASSERT_EQ(after[page].size(), before[page].size()) << "page " << page;
+        // The first opaque pixel far from every changed source colour, else the first clear one.
+        std::optional<QPoint> opaque, clear;
+        for (int y = 0; y < before[page].height(); ++y)
+            for (int x = 0; x < before[page].width(); ++x) {
+                const QColor was = before[page].pixelColor(x, y), is = after[page].pixelColor(x, y);
+                if (was.alpha() == 0) {
+                    if (!clear)
+                        clear = QPoint(x, y);
+                    continue;
+                }
+                if (was.alpha() == 255 && near(was, p.sourceColour, 0)) {
+                    ++probed;
+                    if (is.alpha() == 255 && near(is, want, 1))
+                        continue;
+                    if (wrong++ == 0)
+                        firstWrong = QStringLiteral("page %1 at %2,%3 holds %4,%5,%6 alpha %7")
+                                         .arg(page)
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(is.red())
+                                         .arg(is.green())
+                                         .arg(is.blue())
+                                         .arg(is.alpha());
+                } else if (!opaque && was.alpha() == 255 && farFromChanged(was)) {
+                    opaque = QPoint(x, y);
+                }
+            }
+        if (const std::optional<QPoint> at = opaque ? opaque : clear) {
+            ++kept;
+            const QColor was = before[page].pixelColor(*at), is = after[page].pixelColor(*at);
+            EXPECT_EQ(is.alpha(), was.alpha()) << "page " << page << " at " << at->x() << "," << at->y();
+            if (was.alpha() != 0)
+                EXPECT_EQ(is.rgb(), was.rgb()) << "page " << page << " at " << at->x() << "," << at->y();
+        }
+    }
+    EXPECT_GT(probed, 0) << "the source image holds no pixel of the source colour";
+    EXPECT_EQ(wrong, 0) << "of " << probed << " source pixels, first " << firstWrong.toStdString();
+    EXPECT_GT(kept, 0) << "the source image holds no pixel the theme leaves alone";
+}
+
 class ApplyEndToEndOnHost : public testing::TestWithParam<const char *>
 {
 };
@@ -250,7 +340,7 @@ TEST_P(ApplyEndToEndOnHost, theFixtureThemeChangesWhatTheReviewedListSaysAndDefa
     EXPECT_EQ(listing(version, actual), listing(version, golden(version)));
 
     const bool mixer = hostparts::existsIn(core::kMAMixer, u.getLogicProversion());
-    const QString folder = *u.GetResourceImagePathForName(mixer ? "MAMixer:" : "MAGUI:");
+    const QString folder = QDir::cleanPath(*u.GetResourceImagePathForName(mixer ? "MAMixer:" : "MAGUI:"));
 
     // Catalogues (from 10.7.0): the track header is nearly transparent (the track colour is the
     // strip background); dark mode puts the dark colour into the bright slot, the content bar into
@@ -290,6 +380,68 @@ TEST_P(ApplyEndToEndOnHost, theFixtureThemeChangesWhatTheReviewedListSaysAndDefa
         ASSERT_FALSE(p.path.isEmpty());
         EXPECT_EQ(shipped.count(p.path) ? pixelsOfBytes(shipped.at(p.path), p.colour) : 0, 0);
         EXPECT_GT(pixelsOf(p.path, p.colour), 0);
+    }
+
+    // The same images at known pixels. Source colours as the host's vocabulary declares them for
+    // the image (hosts from 10.7.0 name their own); group images come from the insert template
+    // of their style, two of the recoloured images from the application's reference copies.
+    {
+        const bool v107 = code >= hostversion::k10_7_0;
+        const auto colour = [&](QColor old, QColor from107) {
+            return v107 ? from107 : old;
+        };
+        const QColor glyph = colour({230, 231, 234}, {233, 234, 237});
+        const QColor insertSymbols = colour({230, 239, 236}, {233, 242, 239});
+        const QColor insertOn = colour({46, 136, 241}, {49, 139, 244});
+        const QColor insertOff = colour({63, 62, 67}, {66, 65, 70});
+        const std::vector<QColor> insert{insertSymbols, insertOn, insertOff};
+        const auto shippedBytes = [&](const QString &path) {
+            const QString clean = QDir::cleanPath(path);
+            return shipped.count(clean) ? shipped.at(clean) : QByteArray();
+        };
+        const QString referenceCopies = Bundle::main().resourcePath() + QLatin1String("/Images/");
+        // Group images: style 0 recolours the insert template's own colours; a styled group (from
+        // 10.7.0) fills its template's on and off marker colours.
+        const QString groupTemplate = mixer ? "MAMixer:mixer_insert_audio_custom.tif" : "mixer_insert_audio.tif";
+        const QColor onMarker(103, 255, 127), offMarker(102, 255, 127);
+        std::vector<QColor> markers{onMarker, offMarker};
+        markers.insert(markers.end(), insert.begin(), insert.end());
+        std::vector<PixelProbe> pixelProbes{
+            {image("transport_button_glyph_forward.tif"),
+             shippedBytes(image("transport_button_glyph_forward.tif")), glyph, fx::kForwardGlyph, {glyph}},
+            {folder + "/mixer_insert_audio_1.tif", shippedBytes(image(groupTemplate)), insertOn,
+             "sRGBColor:{200,60,60,100}", insert},
+        };
+        if (mixer) {
+            // The knob blends shades near its source colours: a pixel left alone is far from all of them.
+            pixelProbes.push_back({image("MAMixer:mixer_pan_knob.tif"),
+                                   shippedBytes(image("MAMixer:mixer_pan_knob.tif")),
+                                   QColor(62, 61, 66),
+                                   fx::kPanKnobBackground,
+                                   {QColor(62, 61, 66), QColor(72, 75, 100), QColor(241, 237, 235),
+                                    QColor(17, 26, 23), QColor(26, 28, 27)}});
+            pixelProbes.push_back({folder + "/mixer_insert_audio_3.tif",
+                                   shippedBytes(image("MAMixer:mixer_insert_audio_dot.tif")), onMarker,
+                                   "sRGBColor:{40,200,220,100}", markers});
+            // Group 3 has no off colour: its off parts turn green.
+            pixelProbes.push_back({folder + "/mixer_insert_audio_3@2x.tif",
+                                   shippedBytes(image("MAMixer:mixer_insert_audio_dot@2x.tif")), offMarker,
+                                   "sRGBColor:{0,255,0,100}", markers});
+        }
+        const std::vector<QColor> plus{QColor(39, 133, 241), QColor(70, 62, 65), QColor(235, 239, 244)};
+        if (code >= hostversion::k11_0_0) {
+            pixelProbes.push_back({image("globaltracks_plus.png"),
+                                   bytesOf(referenceCopies + "11.0/globaltracks_plus.png"), QColor(39, 133, 241),
+                                   fx::kPlusOn, plus});
+        } else if (code >= hostversion::k10_7_8) {
+            pixelProbes.push_back({image("mixer_insert_instrument.tif"),
+                                   bytesOf(referenceCopies + "10.7.8/mixer_insert_instrument.tif"),
+                                   QColor(95, 207, 98), fx::kInstrumentOn, {QColor(95, 207, 98)}});
+        }
+        for (const PixelProbe &p : pixelProbes) {
+            SCOPED_TRACE(p.written.toStdString() + " " + p.themeColour);
+            probePixels(p);
+        }
     }
 
     // The stand-in host, started on the themed installation, draws in the theme's colours; in dark
