@@ -2,6 +2,7 @@
 #include "colorizethemehelper.h"
 #include "common/hostversion.h"
 #include "coreconstants.h"
+#include "foundation/atomicfile.h"
 #include "foundation/bundle.h"
 #include "foundation/dispatch.h"
 #include "foundation/userdefaults.h"
@@ -51,14 +52,16 @@ void setThemeType()
 }
 
 // A killed apply can leave temporary files beside any file it writes; the next apply sweeps them,
-// beside the host's files and beside the two files it writes outside the host.
+// beside the host's files, beside the two files it writes outside the host and beside Tintora's own
+// defaults (the theme's name and type).
 void removeInterruptedWrites(Utility &u)
 {
     u.removeInterruptedWrites();
-    hostfiles::removeLeftoverTemporariesOf(u.logicFrameworkAssetPlistPaths().value(core::kPluginHelper));
+    atomicfile::removeLeftoverTemporariesOf(u.logicFrameworkAssetPlistPaths().value(core::kPluginHelper));
     const QString preferences = ColorizeThemeHelper::hostPreferencesFile();
     if (!preferences.isEmpty())
-        hostfiles::removeLeftoverTemporariesOf(preferences);
+        atomicfile::removeLeftoverTemporariesOf(preferences);
+    UserDefaults::standard().removeInterruptedWrites();
 }
 
 } // namespace

@@ -74,22 +74,6 @@ void removeLeftoverTemporaries(const QString &folder)
     }
 }
 
-void removeLeftoverTemporariesOf(const QString &file)
-{
-    const QFileInfo info(file);
-    if (info.fileName().isEmpty())
-        return;
-    const QString prefix = QLatin1Char('.') + info.fileName();
-    const QString folder = info.absolutePath();
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        if (!name.startsWith(prefix) || !atomicfile::isTemporaryName(name))
-            continue;
-        if (QFile::remove(folder + QLatin1Char('/') + name))
-            qCInfo(lcPorting) << "removed a temporary file left by an interrupted write:" << folder << name;
-    }
-}
-
 bool isPluginGroupImageName(const QString &fileName)
 {
     static const QRegularExpression pattern(

@@ -22,9 +22,6 @@ bool decodesAsItsKind(const QString &path);
 // Removes the temporary files a killed writer left directly in a folder.
 void removeLeftoverTemporaries(const QString &folder);
 
-// Removes the temporary files a killed writer of that one file left beside it.
-void removeLeftoverTemporariesOf(const QString &file);
-
 // Tintora's own images inside the host, which the backup must never take in.
 bool isPluginGroupImageName(const QString &fileName);
 

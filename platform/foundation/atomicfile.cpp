@@ -103,4 +103,21 @@ bool write(const QString &path, const QByteArray &bytes)
     return ok;
 }
 
+void removeLeftoverTemporariesOf(const QString &file)
+{
+    const QFileInfo info(file);
+    if (info.fileName().isEmpty())
+        return;
+    const QString prefix = QLatin1Char('.') + info.fileName();
+    const QString folder = info.absolutePath();
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (!name.startsWith(prefix) || !isTemporaryName(name))
+            continue;
+        if (QFile::remove(folder + QLatin1Char('/') + name))
+            qCInfo(lcFoundation) << "removed a temporary file left by an interrupted write:" << folder
+                                 << name;
+    }
+}
+
 } // namespace atomicfile

@@ -21,4 +21,8 @@ QByteArray temporaryTemplate(const QString &path);
 // The one pattern of the temporary names, so walkers of a folder (the backup) can skip them.
 bool isTemporaryName(const QString &fileName);
 
+// Removes the temporary files a killed writer of that one file left beside it. Only for files whose
+// writers are all stopped or locked out meanwhile: a live writer's temporary file looks the same.
+void removeLeftoverTemporariesOf(const QString &file);
+
 } // namespace atomicfile

@@ -192,6 +192,17 @@ bool UserDefaults::changeStored(const std::function<bool(PlistDict &)> &change)
     return written;
 }
 
+void UserDefaults::removeInterruptedWrites()
+{
+    std::lock_guard lock(m_mutex);
+    const QString path = filePath();
+    if (!QFileInfo::exists(QFileInfo(path).absolutePath()))
+        return;
+    const FileLock fileLock(path);
+    if (fileLock.isLocked())
+        atomicfile::removeLeftoverTemporariesOf(path);
+}
+
 bool UserDefaults::setObject(const QString &key, const PlistValue &value)
 {
     if (value.isNull())

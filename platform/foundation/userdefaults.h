@@ -43,6 +43,10 @@ public:
     bool setObject(const QString &key, const PlistValue &value);
     bool remove(const QString &key);
 
+    // Removes the temporary files a killed writer of this domain left beside its file; under the lock
+    // between processes, so no live write loses its file.
+    void removeInterruptedWrites();
+
     // The whole stored dictionary, read from the file now.
     PlistDict storedValues() const;
 

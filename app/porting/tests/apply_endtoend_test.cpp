@@ -9,8 +9,8 @@
 #include "common/hostversion.h"
 #include "control/controlclient.h"
 #include "control/hostprocess.h"
-#include "foundation/bundle.h"
 #include "coreconstants.h"
+#include "foundation/bundle.h"
 #include "foundation/json.h"
 #include "hostcatalogue.h"
 #include "imagefile.h"
@@ -275,7 +275,8 @@ void probePixels(const PixelProbe &p)
     int probed = 0, kept = 0, wrong = 0;
     QString firstWrong;
     const auto farFromChanged = [&](const QColor &c) {
-        return std::none_of(p.changed.begin(), p.changed.end(), [&](const QColor &s) { return near(c, s, 40); });
+        return std::none_of(p.changed.begin(), p.changed.end(),
+                            [&](const QColor &s) { return near(c, s, 40); });
     };
     for (size_t page = 0; page < before.size(); ++page) {
         ASSERT_EQ(after[page].size(), before[page].size()) << "page " << page;
@@ -310,8 +311,9 @@ void probePixels(const PixelProbe &p)
             ++kept;
             const QColor was = before[page].pixelColor(*at), is = after[page].pixelColor(*at);
             EXPECT_EQ(is.alpha(), was.alpha()) << "page " << page << " at " << at->x() << "," << at->y();
-            if (was.alpha() != 0)
+            if (was.alpha() != 0) {
                 EXPECT_EQ(is.rgb(), was.rgb()) << "page " << page << " at " << at->x() << "," << at->y();
+            }
         }
     }
     EXPECT_GT(probed, 0) << "the source image holds no pixel of the source colour";
@@ -402,13 +404,17 @@ TEST_P(ApplyEndToEndOnHost, theFixtureThemeChangesWhatTheReviewedListSaysAndDefa
         const QString referenceCopies = Bundle::main().resourcePath() + QLatin1String("/Images/");
         // Group images: style 0 recolours the insert template's own colours; a styled group (from
         // 10.7.0) fills its template's on and off marker colours.
-        const QString groupTemplate = mixer ? "MAMixer:mixer_insert_audio_custom.tif" : "mixer_insert_audio.tif";
+        const QString groupTemplate =
+            mixer ? "MAMixer:mixer_insert_audio_custom.tif" : "mixer_insert_audio.tif";
         const QColor onMarker(103, 255, 127), offMarker(102, 255, 127);
         std::vector<QColor> markers{onMarker, offMarker};
         markers.insert(markers.end(), insert.begin(), insert.end());
         std::vector<PixelProbe> pixelProbes{
             {image("transport_button_glyph_forward.tif"),
-             shippedBytes(image("transport_button_glyph_forward.tif")), glyph, fx::kForwardGlyph, {glyph}},
+             shippedBytes(image("transport_button_glyph_forward.tif")),
+             glyph,
+             fx::kForwardGlyph,
+             {glyph}},
             {folder + "/mixer_insert_audio_1.tif", shippedBytes(image(groupTemplate)), insertOn,
              "sRGBColor:{200,60,60,100}", insert},
         };
@@ -431,12 +437,14 @@ TEST_P(ApplyEndToEndOnHost, theFixtureThemeChangesWhatTheReviewedListSaysAndDefa
         const std::vector<QColor> plus{QColor(39, 133, 241), QColor(70, 62, 65), QColor(235, 239, 244)};
         if (code >= hostversion::k11_0_0) {
             pixelProbes.push_back({image("globaltracks_plus.png"),
-                                   bytesOf(referenceCopies + "11.0/globaltracks_plus.png"), QColor(39, 133, 241),
-                                   fx::kPlusOn, plus});
+                                   bytesOf(referenceCopies + "11.0/globaltracks_plus.png"),
+                                   QColor(39, 133, 241), fx::kPlusOn, plus});
         } else if (code >= hostversion::k10_7_8) {
             pixelProbes.push_back({image("mixer_insert_instrument.tif"),
                                    bytesOf(referenceCopies + "10.7.8/mixer_insert_instrument.tif"),
-                                   QColor(95, 207, 98), fx::kInstrumentOn, {QColor(95, 207, 98)}});
+                                   QColor(95, 207, 98),
+                                   fx::kInstrumentOn,
+                                   {QColor(95, 207, 98)}});
         }
         for (const PixelProbe &p : pixelProbes) {
             SCOPED_TRACE(p.written.toStdString() + " " + p.themeColour);

@@ -1,3 +1,4 @@
+#include "foundation/atomicfile.h"
 #include "foundation/plistio.h"
 #include "foundation/standardpaths.h"
 #include "foundation/userdefaults.h"
@@ -172,4 +173,27 @@ TEST(UserDefaults, storingTheStoredValueAgainLeavesTheFileAlone_whileOtherValues
     ASSERT_TRUE(d.setObject("PianoRollColor", PlistValue(true)));
     EXPECT_NE(inode(d.filePath()), third);
     EXPECT_TRUE(UserDefaults(QStringLiteral("com.example.same")).object("PianoRollColor").isBool());
+}
+
+// A writer killed between writing its temporary file and renaming it leaves the temporary file; the
+// sweep removes that one and nothing of another file's.
+TEST(UserDefaults, sweepRemovesOnlyThisFilesLeftoverTemporaries)
+{
+    UserDefaults defaults(QStringLiteral("com.example.sweep"));
+    ASSERT_TRUE(defaults.setObject("kept", PlistValue(1)));
+    const QString path = defaults.filePath();
+    const auto leave = [](const QString &beside) {
+        QByteArray name = atomicfile::temporaryTemplate(beside);
+        const int fd = ::mkstemp(name.data());
+        EXPECT_GE(fd, 0);
+        ::close(fd);
+        return QFile::decodeName(name);
+    };
+    const QString own = leave(path);
+    const QString other = leave(standardpaths::preferencesFile("com.example.other"));
+
+    defaults.removeInterruptedWrites();
+    EXPECT_FALSE(QFile::exists(own));
+    EXPECT_TRUE(QFile::exists(other));
+    EXPECT_EQ(defaults.integer("kept"), 1);
 }
