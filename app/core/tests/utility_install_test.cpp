@@ -492,7 +492,7 @@ TEST_F(Install, leftoverStagingOfAKilledInstallIsRemoved_withoutFollowingLinks)
     const QString linkedStaging = v1 + "/.TintoraHelper.bundle.tintora-tmp-LiNk00";
     ASSERT_TRUE(QFile::link(outside.path(), linkedStaging));
     // Names that are not this installation's staging folders stay.
-    const QStringList kept{v1 + "/.TintoraHelper.bundle.tintora-tmp-Ab12C",  // too short
+    const QStringList kept{v1 + "/.TintoraHelper.bundle.tintora-tmp-Ab12C",   // too short
                            v1 + "/.TintoraHelper.bundle.tintora-tmp-Ab12Cde", // too long
                            v1 + "/.TintoraHelper.bundle.tintora-tmp-Ab-2Cd",  // not of the template
                            v1 + "/.Other.bundle.tintora-tmp-Ab12Cd",

@@ -49,7 +49,9 @@ void launch()
 {
     int shown = 0;
     LaunchServices services;
-    services.makeEditorWindow = [&shown] { return std::make_unique<CountingEditorWindow>(shown); };
+    services.makeEditorWindow = [&shown] {
+        return std::make_unique<CountingEditorWindow>(shown);
+    };
     services.terminate = [](int status) {
         ADD_FAILURE() << "the launch ended with status " << status;
         throw std::runtime_error("terminated");
@@ -84,7 +86,8 @@ std::pair<ino_t, qint64> identity(const QString &path)
 
 std::vector<workspace::RunningApplication> runningHelpers()
 {
-    return workspace::runningApplicationsWithBundleIdentifier(QStringLiteral("veltrosa.helper.Tintora-Helper"));
+    return workspace::runningApplicationsWithBundleIdentifier(
+        QStringLiteral("veltrosa.helper.Tintora-Helper"));
 }
 
 class InstallEndToEnd : public ::testing::Test
@@ -110,7 +113,8 @@ private:
 
 TEST_F(InstallEndToEnd, hostLoadsTheInstalledBundle_andASecondStartCopiesNothing)
 {
-    const hostinstaller::Result host = hostinstaller::install(QStringLiteral("12.0.1"), standardpaths::applications());
+    const hostinstaller::Result host =
+        hostinstaller::install(QStringLiteral("12.0.1"), standardpaths::applications());
     ASSERT_TRUE(host) << host.error.toStdString();
     launch();
 
@@ -126,11 +130,13 @@ TEST_F(InstallEndToEnd, hostLoadsTheInstalledBundle_andASecondStartCopiesNothing
         ASSERT_TRUE(QFileInfo::exists(path));
         EXPECT_EQ(modeOf(path) & 022, mode_t(0)); // nothing installed is group- or other-writable
     }
-    EXPECT_FALSE(QFileInfo::exists(host.bundlePath + QStringLiteral("/Contents/PlugIns/TintoraHelper.bundle")));
+    EXPECT_FALSE(
+        QFileInfo::exists(host.bundlePath + QStringLiteral("/Contents/PlugIns/TintoraHelper.bundle")));
     ASSERT_EQ(runningHelpers().size(), 1u);
     EXPECT_TRUE(runningHelpers().front().executablePath.startsWith(QFileInfo(helper).canonicalFilePath()));
     EXPECT_FALSE(QDir(Utility::sharedInstance().backupImagesFolderPaths()[0]).isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(Utility::sharedInstance().getThemeFolderPath() + QStringLiteral("/Demo Default.qorvt")));
+    EXPECT_TRUE(QFileInfo::exists(Utility::sharedInstance().getThemeFolderPath() +
+                                  QStringLiteral("/Demo Default.qorvt")));
     // The helper's install alert, and nothing else.
     EXPECT_EQ(testsupport::ModalResponder::current().alerts.size(), 1u);
 
@@ -140,8 +146,10 @@ TEST_F(InstallEndToEnd, hostLoadsTheInstalledBundle_andASecondStartCopiesNothing
     ASSERT_TRUE(hostProcess.start(options)) << hostProcess.standardError().toStdString();
     const std::optional<QJsonObject> state = hostProcess.request(QStringLiteral("state"));
     ASSERT_TRUE(state);
-    EXPECT_TRUE(state->value(QStringLiteral("bundles")).toVariant().toStringList().contains(
-        QFileInfo(bundle).absoluteFilePath()))
+    EXPECT_TRUE(state->value(QStringLiteral("bundles"))
+                    .toVariant()
+                    .toStringList()
+                    .contains(QFileInfo(bundle).absoluteFilePath()))
         << hostProcess.standardError().toStdString();
     EXPECT_TRUE(hostProcess.quit());
 
@@ -159,7 +167,8 @@ TEST_F(InstallEndToEnd, hostLoadsTheInstalledBundle_andASecondStartCopiesNothing
 
 TEST_F(InstallEndToEnd, olderHostGetsTheBundleAmongItsPlugIns_withoutTheLoader)
 {
-    const hostinstaller::Result host = hostinstaller::install(QStringLiteral("11.0.1"), standardpaths::applications());
+    const hostinstaller::Result host =
+        hostinstaller::install(QStringLiteral("11.0.1"), standardpaths::applications());
     ASSERT_TRUE(host) << host.error.toStdString();
     launch();
 
@@ -173,8 +182,10 @@ TEST_F(InstallEndToEnd, olderHostGetsTheBundleAmongItsPlugIns_withoutTheLoader)
     ASSERT_TRUE(hostProcess.start()) << hostProcess.standardError().toStdString();
     const std::optional<QJsonObject> state = hostProcess.request(QStringLiteral("state"));
     ASSERT_TRUE(state);
-    EXPECT_TRUE(state->value(QStringLiteral("bundles")).toVariant().toStringList().contains(
-        QFileInfo(bundle).absoluteFilePath()))
+    EXPECT_TRUE(state->value(QStringLiteral("bundles"))
+                    .toVariant()
+                    .toStringList()
+                    .contains(QFileInfo(bundle).absoluteFilePath()))
         << hostProcess.standardError().toStdString();
     EXPECT_TRUE(hostProcess.quit());
 }
