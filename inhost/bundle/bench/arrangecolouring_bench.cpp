@@ -6,6 +6,7 @@
 
 #include "arrangeviewcolouring.h"
 #include "arrangewindow.h"
+#include "bench/benchisolation.h"
 #include "bench/timesreporter.h"
 #include "categorytable.h"
 #include "common/exchangepaths.h"
@@ -72,23 +73,6 @@ void withTrackColoursAndGrid(benchmark::State &state)
 }
 BENCHMARK(withTrackColoursAndGrid)->Unit(benchmark::kMillisecond);
 
-void isolate(const QString &root)
-{
-    const auto set = [&](const char *variable, const char *sub) {
-        const QString path = root + QLatin1Char('/') + QLatin1String(sub);
-        QDir().mkpath(path);
-        qputenv(variable, QFile::encodeName(path));
-    };
-    set("HOME", "home");
-    set("XDG_DATA_HOME", "home/.local/share");
-    set("XDG_CONFIG_HOME", "home/.config");
-    set("XDG_CACHE_HOME", "home/.cache");
-    set("XDG_RUNTIME_DIR", "runtime");
-    set("TINTORA_APPLICATIONS_DIR", "Applications");
-    QFile::setPermissions(root + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
 void writePlist(const QString &path, const QString &entries)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -127,7 +111,7 @@ int main(int argc, char **argv)
     QTemporaryDir root;
     if (!root.isValid())
         return 1;
-    isolate(root.path());
+    isolateBenchmark(root.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
