@@ -491,3 +491,24 @@ TEST_F(ColorizeRunTest, destroyedRun_leavesNoObserverBehind)
     drainMainQueue();
     EXPECT_TRUE(platform.calls.isEmpty());
 }
+
+// The run may go away while its host's notice is being delivered (an earlier observer closes the
+// window): its observer, removed before its turn, is not called.
+TEST_F(ColorizeRunTest, runRemovedDuringTheNoticesDelivery_isNotCalled)
+{
+    const QString host = recordHost(QStringLiteral("12.0.1"));
+    platform.hosts = {runningHost(45, host)};
+    std::unique_ptr<ColorizeRun> run;
+    const NotificationCenter::Token closer = NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("NSWorkspaceDidTerminateApplicationNotification"), nullptr,
+        [&](const Notification &) { run.reset(); });
+    run = makeRun();
+    run->colorizeLogicPro();
+    platform.calls.clear();
+    NotificationCenter::defaultCenter().post(terminationNotice(PlistValue(qint64(45))));
+    drainMainQueue();
+    NotificationCenter::defaultCenter().removeObserver(closer);
+    EXPECT_FALSE(run);
+    EXPECT_TRUE(platform.calls.isEmpty());
+    EXPECT_TRUE(window.calls.filter(QStringLiteral("stopTimer")).isEmpty());
+}
