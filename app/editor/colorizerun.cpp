@@ -37,14 +37,21 @@ ColorizeRun::Services ColorizeRun::platformServices()
 {
     Services s;
     s.runningHosts = [] {
-        return workspace::runningApplicationsWithBundleIdentifier(QLatin1String(hostversion::kHostBundleIdentifier));
+        return workspace::runningApplicationsWithBundleIdentifier(
+            QLatin1String(hostversion::kHostBundleIdentifier));
     };
     s.isActive = &keys::isActive;
     s.activate = &keys::activate;
-    s.wait = [](int milliseconds) { QThread::msleep(milliseconds); };
+    s.wait = [](int milliseconds) {
+        QThread::msleep(milliseconds);
+    };
     s.postSaveKeystroke = &keys::postSaveKeystroke;
-    s.requestQuit = [](const workspace::RunningApplication &host) { (void)workspace::terminate(host, 0); };
-    s.watchTermination = [](pid_t pid) { return std::make_unique<workspace::TerminationWatch>(pid); };
+    s.requestQuit = [](const workspace::RunningApplication &host) {
+        (void)workspace::terminate(host, 0);
+    };
+    s.watchTermination = [](pid_t pid) {
+        return std::make_unique<workspace::TerminationWatch>(pid);
+    };
     s.openApplication = [](const QString &bundlePath, const QProcessEnvironment &environment) {
         if (!workspace::openApplicationWithEnvironment(bundlePath, environment))
             qCWarning(lcColorizeRun) << "the host at" << bundlePath << "could not be started";
@@ -52,15 +59,17 @@ ColorizeRun::Services ColorizeRun::platformServices()
     s.applyTheme = [](const QString &themeFileName, std::function<void()> completion) {
         return ColorizeThemeHelper::sharedInstance().ApplyTheme(themeFileName, std::move(completion));
     };
-    s.verifyDefaultIntegrity = [] {};
-    s.quitApplication = [] { dispatch::mainAsync([] { QCoreApplication::quit(); }); };
+    s.verifyDefaultIntegrity = [] {
+    };
+    s.quitApplication = [] {
+        dispatch::mainAsync([] { QCoreApplication::quit(); });
+    };
     return s;
 }
 
 ColorizeRun::ColorizeRun(ColorizeRunWindow &window, Services services)
     : m_window(window), m_services(std::move(services))
-{
-}
+{}
 
 ColorizeRun::~ColorizeRun()
 {
@@ -95,9 +104,10 @@ void ColorizeRun::quitHostAndColorize()
         m_processIdentifier = host->pid;
 
     if (!utility.CheckPermission()) {
-        const int answer = utility.showAlert(QStringLiteral("⚠️ Permissions Issue"),
-                                             QStringLiteral("Check Permissions"), QStringLiteral("Cancel"),
-                                             QStringLiteral("Attention! \r\n It seems you haven't granted permission."));
+        const int answer =
+            utility.showAlert(QStringLiteral("⚠️ Permissions Issue"), QStringLiteral("Check Permissions"),
+                              QStringLiteral("Cancel"),
+                              QStringLiteral("Attention! \r\n It seems you haven't granted permission."));
         if (answer == modal::kFirstButton) {
             if (EditorBridge *bridge = EditorBridge::shared())
                 bridge->showPermissionIssueAlert();
@@ -120,8 +130,9 @@ void ColorizeRun::quitHostAndColorize()
             const int answer = utility.showAlert(
                 QStringLiteral("Conflicting Logic Pro Installation"), QStringLiteral("Continue"),
                 QStringLiteral("Cancel"),
-                QStringLiteral("We found multiple version of Logic Pro installed on your computer, Colorizing "
-                               "will take effect for:  \"%1\"")
+                QStringLiteral(
+                    "We found multiple version of Logic Pro installed on your computer, Colorizing "
+                    "will take effect for:  \"%1\"")
                     .arg(hostPath));
             if (answer != modal::kFirstButton)
                 return;
@@ -199,7 +210,8 @@ void ColorizeRun::applyThemeToHost(std::function<void()> continuation)
             if (noted.isEmpty() || noted != version.toString()) {
                 (void)utility.showAlert(
                     QStringLiteral("Logic Pro Version Issue"), QStringLiteral("Quit"), QString(),
-                    QStringLiteral("Attention! It seems you updated Logic Pro. Please quit and restart Tintora."));
+                    QStringLiteral(
+                        "Attention! It seems you updated Logic Pro. Please quit and restart Tintora."));
                 m_services.quitApplication();
                 return;
             }
@@ -236,7 +248,8 @@ void ColorizeRun::applyThemeToHost(std::function<void()> continuation)
         themeAppliedToHost(themeName, continuation, applied);
 }
 
-void ColorizeRun::themeAppliedToHost(const QString &themeName, std::function<void()> continuation, bool applied)
+void ColorizeRun::themeAppliedToHost(const QString &themeName, std::function<void()> continuation,
+                                     bool applied)
 {
     if (applied) {
         if (!UserDefaults::standard().setObject(QStringLiteral("kLastSelectedTheme"), PlistValue(themeName)))
@@ -295,8 +308,9 @@ void ColorizeRun::launchLogicWithLogicProPath(const QString &hostPath)
         m_services.openApplication(hostPath, workspace::environmentWithInsertedLibrary());
         (void)Utility::sharedInstance().showAlert(
             QStringLiteral("Logic Pro Started Without Tintora"), QStringLiteral("OK"), QString(),
-            QStringLiteral("Tintora's loader could not be added to Logic Pro because its path contains a space "
-                           "or a colon:  \"%1\"")
+            QStringLiteral(
+                "Tintora's loader could not be added to Logic Pro because its path contains a space "
+                "or a colon:  \"%1\"")
                 .arg(*loader));
         return;
     }

@@ -41,7 +41,8 @@ public:
         // the host again. May answer null when the notice comes from elsewhere.
         std::function<std::unique_ptr<workspace::TerminationWatch>(pid_t)> watchTermination;
         // Starts the application of a bundle folder with exactly this environment.
-        std::function<void(const QString &bundlePath, const QProcessEnvironment &environment)> openApplication;
+        std::function<void(const QString &bundlePath, const QProcessEnvironment &environment)>
+            openApplication;
         // ColorizeThemeHelper's apply: true when applied; the completion comes exactly once, on any thread.
         std::function<bool(const QString &themeFileName, std::function<void()> completion)> applyTheme;
         // The check of the host after "Default" was applied; it belongs to the window's model.
@@ -65,7 +66,8 @@ public:
     void applyThemeToHost(std::function<void()> continuation);
     // `applied`: what the apply answered. A failed apply records and publishes nothing, starts no
     // check, and tells the user after the continuation has ended the run.
-    void themeAppliedToHost(const QString &themeName, std::function<void()> continuation, bool applied = true);
+    void themeAppliedToHost(const QString &themeName, std::function<void()> continuation,
+                            bool applied = true);
     void relaunchHostAfterColorize(const QString &hostPath);
     void finishColorizeHostNotRunning();
     void launchLogicWithLogicProPath(const QString &hostPath);

@@ -50,7 +50,8 @@ bool post(pid_t pid, const KeyEvent &event)
     }
     // The host acts on the key-down; a key-up is taken when the host is there to take it.
     if (!event.keyDown)
-        return pid > 0 && !hostcontrol::socketPath(pid).isEmpty() && QFileInfo::exists(hostcontrol::socketPath(pid));
+        return pid > 0 && !hostcontrol::socketPath(pid).isEmpty() &&
+               QFileInfo::exists(hostcontrol::socketPath(pid));
     return ask(pid, QStringLiteral("save")).has_value();
 }
 

@@ -40,7 +40,8 @@ QStringList environmentOf(pid_t pid)
 // The track header's gradient top in the host's root asset list, which the fixture theme changes.
 QString gradientTop(Utility &u)
 {
-    PlistValue value(plist::readDictionaryFile(u.logicFrameworkAssetPlistPaths().value(0)).value_or(PlistDict()));
+    PlistValue value(
+        plist::readDictionaryFile(u.logicFrameworkAssetPlistPaths().value(0)).value_or(PlistDict()));
     for (const char *key : {"AssetSets", "Colors", "TrackHeader", "GradientTop"})
         value = value.toDict().value(QLatin1String(key));
     return value.toString();
@@ -48,8 +49,8 @@ QString gradientTop(Utility &u)
 
 std::optional<QJsonObject> stateOf(pid_t pid)
 {
-    return controlclient::request(hostcontrol::socketPath(pid), {{QStringLiteral("command"), QStringLiteral("state")}},
-                                  10000);
+    return controlclient::request(hostcontrol::socketPath(pid),
+                                  {{QStringLiteral("command"), QStringLiteral("state")}}, 10000);
 }
 
 class ColorizeEndToEnd : public ::testing::Test
@@ -124,14 +125,19 @@ protected:
     std::unique_ptr<ColorizeRun> makeRun()
     {
         ColorizeRun::Services services = ColorizeRun::platformServices();
-        services.wait = [this](int ms) { waits << ms; };
-        services.quitApplication = [this] { ++applicationQuits; };
+        services.wait = [this](int ms) {
+            waits << ms;
+        };
+        services.quitApplication = [this] {
+            ++applicationQuits;
+        };
         return std::make_unique<ColorizeRun>(window, services);
     }
 
     bool runEnded()
     {
-        return runUntil([&] { return window.calls.contains(QStringLiteral("endPorting")); }, kRunBoundMilliseconds);
+        return runUntil([&] { return window.calls.contains(QStringLiteral("endPorting")); },
+                        kRunBoundMilliseconds);
     }
 
     // The host the run started, once it answers on its socket that it has launched.
@@ -151,7 +157,10 @@ protected:
         return launched ? found : std::nullopt;
     }
 
-    static PlistDict themeState() { return plist::readDictionaryFile(ThemeState::fileURL()).value_or(PlistDict()); }
+    static PlistDict themeState()
+    {
+        return plist::readDictionaryFile(ThemeState::fileURL()).value_or(PlistDict());
+    }
 
     RecordingWindow window;
     QList<int> waits;
@@ -185,7 +194,8 @@ TEST_F(ColorizeEndToEnd, hostRunningOrNot_byVersion)
         waits.clear();
         UserDefaults::standard().setObject(QStringLiteral("kLastSelectedTheme"), PlistValue("Before"));
         // Each case has its own backups of the host's resources, as each would on its own machine.
-        const QString dataHome = QDir::home().filePath(QStringLiteral("data-%1-%2").arg(c.version).arg(c.running));
+        const QString dataHome =
+            QDir::home().filePath(QStringLiteral("data-%1-%2").arg(c.version).arg(c.running));
         qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
         Utility &u = prepare(QString::fromLatin1(c.version),
                              QStringLiteral("%1-%2").arg(c.version).arg(c.running ? "running" : "idle"));
@@ -222,18 +232,24 @@ TEST_F(ColorizeEndToEnd, hostRunningOrNot_byVersion)
         }
         const std::optional<workspace::RunningApplication> started = startedHost();
         ASSERT_TRUE(started);
-        EXPECT_EQ(QFileInfo(started->bundlePath).canonicalFilePath(), QFileInfo(hostPath).canonicalFilePath());
+        EXPECT_EQ(QFileInfo(started->bundlePath).canonicalFilePath(),
+                  QFileInfo(hostPath).canonicalFilePath());
         const QString loader = QFileInfo(u.getMixerHelperDylibPath().value_or(QString())).canonicalFilePath();
-        const QStringList libraries =
-            stateOf(started->pid).value_or(QJsonObject()).value(QStringLiteral("libraries")).toVariant().toStringList();
+        const QStringList libraries = stateOf(started->pid)
+                                          .value_or(QJsonObject())
+                                          .value(QStringLiteral("libraries"))
+                                          .toVariant()
+                                          .toStringList();
         const QStringList environment = environmentOf(started->pid);
         EXPECT_EQ(!loader.isEmpty() && libraries.contains(loader), c.withLoader);
         EXPECT_EQ(environment.filter(QRegularExpression(QStringLiteral("^LD_PRELOAD="))),
-                  c.withLoader ? QStringList{QStringLiteral("LD_PRELOAD=") + u.getMixerHelperDylibPath().value_or(QString())}
+                  c.withLoader ? QStringList{QStringLiteral("LD_PRELOAD=") +
+                                             u.getMixerHelperDylibPath().value_or(QString())}
                                : QStringList());
         // Tintora's own environment, not one entry alone.
         EXPECT_TRUE(environment.contains(QStringLiteral("HOME=") + QDir::homePath()));
-        EXPECT_TRUE(environment.contains(QStringLiteral("XDG_RUNTIME_DIR=") + qEnvironmentVariable("XDG_RUNTIME_DIR")));
+        EXPECT_TRUE(environment.contains(QStringLiteral("XDG_RUNTIME_DIR=") +
+                                         qEnvironmentVariable("XDG_RUNTIME_DIR")));
         for (const workspace::RunningApplication &h : runningHosts())
             EXPECT_TRUE(workspace::terminate(h, 10000));
         m_hosts.clear();
@@ -273,8 +289,9 @@ TEST_F(ColorizeEndToEnd, heldQuit_keepsTheOverlayUntilTheHostQuits)
 
     releaseAndQuit(host);
     ASSERT_TRUE(runEnded());
-    EXPECT_EQ(window.calls, QStringList({"showPorting", "startTimer", "refreshControls", "activateApplication",
-                                         "stopTimer", "endPorting", "refreshControls"}));
+    EXPECT_EQ(window.calls,
+              QStringList({"showPorting", "startTimer", "refreshControls", "activateApplication", "stopTimer",
+                           "endPorting", "refreshControls"}));
     EXPECT_TRUE(startedHost());
 }
 
@@ -294,7 +311,9 @@ TEST_F(ColorizeEndToEnd, anotherProcessesExit_isIgnored)
     bool noticed = false;
     const NotificationCenter::Token token = NotificationCenter::defaultCenter().addObserver(
         workspace::kDidTerminateApplicationNotification, nullptr, [&](const Notification &note) {
-            noticed = noticed || note.userInfo.value(workspace::kApplicationProcessIdentifierKey).toInteger() == otherPid;
+            noticed =
+                noticed ||
+                note.userInfo.value(workspace::kApplicationProcessIdentifierKey).toInteger() == otherPid;
         });
     {
         const workspace::TerminationWatch watch(otherPid);
@@ -371,7 +390,8 @@ TEST_F(ColorizeEndToEnd, updatedHost_alertsQuitsAndWritesNothing)
     EXPECT_TRUE(host.waitForExit(30000));
     ASSERT_TRUE(runUntil([&] { return applicationQuits > 0; }));
     ASSERT_EQ(testsupport::ModalResponder::current().alerts.size(), 1u);
-    EXPECT_EQ(testsupport::ModalResponder::current().alerts[0].title, QStringLiteral("Logic Pro Version Issue"));
+    EXPECT_EQ(testsupport::ModalResponder::current().alerts[0].title,
+              QStringLiteral("Logic Pro Version Issue"));
     EXPECT_EQ(applyfixture::snapshot(), before);
     EXPECT_NE(UserDefaults::standard().string(QStringLiteral("kLastSelectedTheme")), kFixtureTheme);
 }
@@ -389,7 +409,8 @@ TEST_F(ColorizeEndToEnd, failedApply_relaunchesAndAlerts)
     run->colorizeLogicPro();
     EXPECT_TRUE(host.waitForExit(30000));
     ASSERT_TRUE(runEnded());
-    EXPECT_EQ(UserDefaults::standard().string(QStringLiteral("kLastSelectedTheme")), QStringLiteral("Before"));
+    EXPECT_EQ(UserDefaults::standard().string(QStringLiteral("kLastSelectedTheme")),
+              QStringLiteral("Before"));
     EXPECT_FALSE(QFile::exists(ThemeState::fileURL()));
     ASSERT_EQ(testsupport::ModalResponder::current().alerts.size(), 1u);
     EXPECT_EQ(testsupport::ModalResponder::current().alerts[0].title, QStringLiteral("Colorize failed"));

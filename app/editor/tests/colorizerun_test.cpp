@@ -23,7 +23,10 @@ protected:
 
     static testsupport::ModalResponder &responder() { return testsupport::ModalResponder::current(); }
 
-    std::unique_ptr<ColorizeRun> makeRun() { return std::make_unique<ColorizeRun>(window, platform.services()); }
+    std::unique_ptr<ColorizeRun> makeRun()
+    {
+        return std::make_unique<ColorizeRun>(window, platform.services());
+    }
 
     // Runs the whole Colorize request with no host running.
     void runWithoutHost(ColorizeRun &run)
@@ -40,7 +43,10 @@ protected:
         drainMainQueue();
     }
 
-    static QString lastSelectedTheme() { return UserDefaults::standard().string(QStringLiteral("kLastSelectedTheme")); }
+    static QString lastSelectedTheme()
+    {
+        return UserDefaults::standard().string(QStringLiteral("kLastSelectedTheme"));
+    }
 
     RecordingWindow window;
     RecordingPlatform platform;
@@ -66,7 +72,8 @@ TEST_F(ColorizeRunTest, noHostRunning_appliesAndStartsTheHostOnlyFromCode33)
         auto run = makeRun();
         runWithoutHost(*run);
 
-        EXPECT_EQ(window.calls, QStringList({"showPorting", "refreshControls", "endPorting", "refreshControls"}));
+        EXPECT_EQ(window.calls,
+                  QStringList({"showPorting", "refreshControls", "endPorting", "refreshControls"}));
         EXPECT_EQ(platform.calls, QStringList{"apply Mine.qorvt"});
         EXPECT_EQ(run->processIdentifier(), 0);
         EXPECT_FALSE(run->observesTermination());
@@ -97,14 +104,16 @@ TEST_F(ColorizeRunTest, hostRunning_isSavedQuitAndReopened_withTheLoaderFromCode
         run->colorizeLogicPro();
         EXPECT_EQ(run->processIdentifier(), 4242);
         EXPECT_TRUE(run->observesTermination());
-        EXPECT_EQ(platform.calls, QStringList({"watch 4242", "activate 4242", "wait 500", "save 4242", "quit 4242"}));
+        EXPECT_EQ(platform.calls,
+                  QStringList({"watch 4242", "activate 4242", "wait 500", "save 4242", "quit 4242"}));
         EXPECT_EQ(window.calls, QStringList({"showPorting", "startTimer", "refreshControls"}));
 
         run->applicationDidTerminateWithNotification(terminationNotice(PlistValue(qint64(4242))));
         drainMainQueue();
         EXPECT_EQ(platform.calls.last(), QStringLiteral("apply Mine.qorvt"));
-        EXPECT_EQ(window.calls, QStringList({"showPorting", "startTimer", "refreshControls", "activateApplication",
-                                             "stopTimer", "endPorting", "refreshControls"}));
+        EXPECT_EQ(window.calls,
+                  QStringList({"showPorting", "startTimer", "refreshControls", "activateApplication",
+                               "stopTimer", "endPorting", "refreshControls"}));
         EXPECT_FALSE(run->observesTermination());
         ASSERT_EQ(platform.launches.size(), 1u);
         EXPECT_EQ(platform.launches[0].bundlePath, host);
@@ -152,7 +161,8 @@ TEST_F(ColorizeRunTest, noWriteAccess_alertsAndEndsTheRun)
             window.calls.clear();
             platform = RecordingPlatform();
             const QString host = recordHost(QStringLiteral("12.0.1"));
-            ASSERT_TRUE(QDir(Utility::sharedInstance().logicProFrameworkPaths().value(0)).removeRecursively());
+            ASSERT_TRUE(
+                QDir(Utility::sharedInstance().logicProFrameworkPaths().value(0)).removeRecursively());
             if (hostRunning)
                 platform.hosts = {runningHost(55, host)};
             RecordingBridge bridge;
@@ -189,14 +199,31 @@ TEST_F(ColorizeRunTest, conflict_showsForAnotherInstallationAndContinueQuitsEver
         QStringList calls;
         qint32 waitedFor;
     } cases[] = {
-        {"the configured host", Configured, 0, false, {"watch 10", "activate 10", "wait 500", "save 10", "quit 10"}, 10},
-        {"the configured host through a link", ConfiguredByLink, 0, false,
-         {"watch 10", "activate 10", "wait 500", "save 10", "quit 10"}, 10},
+        {"the configured host",
+         Configured,
+         0,
+         false,
+         {"watch 10", "activate 10", "wait 500", "save 10", "quit 10"},
+         10},
+        {"the configured host through a link",
+         ConfiguredByLink,
+         0,
+         false,
+         {"watch 10", "activate 10", "wait 500", "save 10", "quit 10"},
+         10},
         {"another installation, Cancel", Other, modal::kSecondButton, true, {}, 20},
-        {"another installation, Continue", Other, modal::kFirstButton, true,
-         {"watch 20", "activate 20", "wait 500", "save 20", "quit 20"}, 20},
-        {"both, Continue", OtherThenConfigured, modal::kFirstButton, true,
-         {"watch 10", "activate 10", "wait 500", "save 10", "quit 10", "quit 20"}, 10},
+        {"another installation, Continue",
+         Other,
+         modal::kFirstButton,
+         true,
+         {"watch 20", "activate 20", "wait 500", "save 20", "quit 20"},
+         20},
+        {"both, Continue",
+         OtherThenConfigured,
+         modal::kFirstButton,
+         true,
+         {"watch 10", "activate 10", "wait 500", "save 10", "quit 10", "quit 20"},
+         10},
         {"both, Cancel", OtherThenConfigured, modal::kSecondButton, true, {}, 10},
     };
     for (const auto &c : cases) {
@@ -211,10 +238,18 @@ TEST_F(ColorizeRunTest, conflict_showsForAnotherInstallationAndContinueQuitsEver
         QFile::remove(link);
         ASSERT_TRUE(QFile::link(configured, link));
         switch (c.hosts) {
-        case Configured: platform.hosts = {runningHost(10, configured)}; break;
-        case ConfiguredByLink: platform.hosts = {runningHost(10, link)}; break;
-        case Other: platform.hosts = {runningHost(20, other)}; break;
-        case OtherThenConfigured: platform.hosts = {runningHost(20, other), runningHost(10, configured)}; break;
+        case Configured:
+            platform.hosts = {runningHost(10, configured)};
+            break;
+        case ConfiguredByLink:
+            platform.hosts = {runningHost(10, link)};
+            break;
+        case Other:
+            platform.hosts = {runningHost(20, other)};
+            break;
+        case OtherThenConfigured:
+            platform.hosts = {runningHost(20, other), runningHost(10, configured)};
+            break;
         }
         if (c.answer)
             responder().alertAnswers = {c.answer};
@@ -285,10 +320,17 @@ TEST_F(ColorizeRunTest, versionCheck_quitsOnlyWhenTheHostsOwnVersionChanged)
         PlistValue info;
         bool stops;
     } cases[] = {
-        {"same version", PlistDict{{"CFBundleIdentifier", "com.apple.logic10"}, {"CFBundleShortVersionString", "12.0.1"}}, false},
-        {"updated", PlistDict{{"CFBundleIdentifier", "com.apple.logic10"}, {"CFBundleShortVersionString", "12.1"}}, true},
-        {"another identifier", PlistDict{{"CFBundleIdentifier", "com.example.other"}, {"CFBundleShortVersionString", "12.1"}}, false},
-        {"version not a text", PlistDict{{"CFBundleIdentifier", "com.apple.logic10"}, {"CFBundleShortVersionString", 12}}, false},
+        {"same version",
+         PlistDict{{"CFBundleIdentifier", "com.apple.logic10"}, {"CFBundleShortVersionString", "12.0.1"}},
+         false},
+        {"updated",
+         PlistDict{{"CFBundleIdentifier", "com.apple.logic10"}, {"CFBundleShortVersionString", "12.1"}},
+         true},
+        {"another identifier",
+         PlistDict{{"CFBundleIdentifier", "com.example.other"}, {"CFBundleShortVersionString", "12.1"}},
+         false},
+        {"version not a text",
+         PlistDict{{"CFBundleIdentifier", "com.apple.logic10"}, {"CFBundleShortVersionString", 12}}, false},
         {"unreadable", PlistValue(), false},
     };
     for (const auto &c : cases) {
@@ -315,7 +357,8 @@ TEST_F(ColorizeRunTest, versionCheck_quitsOnlyWhenTheHostsOwnVersionChanged)
             EXPECT_EQ(responder().alerts[0].firstButton, QStringLiteral("Quit"));
             EXPECT_TRUE(responder().alerts[0].secondButton.isEmpty());
             EXPECT_EQ(responder().alerts[0].informativeText,
-                      QStringLiteral("Attention! It seems you updated Logic Pro. Please quit and restart Tintora."));
+                      QStringLiteral(
+                          "Attention! It seems you updated Logic Pro. Please quit and restart Tintora."));
         }
     }
 }
@@ -369,7 +412,8 @@ TEST_F(ColorizeRunTest, failedApply_recordsNothingRelaunchesAndAlerts)
             EXPECT_FALSE(QFile::exists(ThemeState::fileURL()));
             EXPECT_EQ(platform.defaultChecks, 0);
             EXPECT_EQ(platform.launches.size(), 1u);
-            EXPECT_EQ(window.calls.mid(window.calls.size() - 2), QStringList({"endPorting", "refreshControls"}));
+            EXPECT_EQ(window.calls.mid(window.calls.size() - 2),
+                      QStringList({"endPorting", "refreshControls"}));
             EXPECT_FALSE(run->observesTermination());
             ASSERT_EQ(responder().alerts.size(), 1u);
             EXPECT_EQ(responder().alerts[0].title, QStringLiteral("Colorize failed"));
@@ -390,10 +434,23 @@ TEST_F(ColorizeRunTest, applyCompletion_continuesOnceOnTheMainThreadWhenEverItCo
         const char *name;
         std::function<void(std::function<void()>)> complete;
     } cases[] = {
-        {"before the answer", [](std::function<void()> c) { c(); }},
-        {"twice", [](std::function<void()> c) { c(); c(); }},
-        {"after the answer", [&](std::function<void()> c) { later = std::move(c); }},
-        {"on another thread", [&](std::function<void()> c) { worker = std::thread([c] { c(); }); }},
+        {"before the answer",
+         [](std::function<void()> c) {
+             c();
+         }},
+        {"twice",
+         [](std::function<void()> c) {
+             c();
+             c();
+         }},
+        {"after the answer",
+         [&](std::function<void()> c) {
+             later = std::move(c);
+         }},
+        {"on another thread",
+         [&](std::function<void()> c) {
+             worker = std::thread([c] { c(); });
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

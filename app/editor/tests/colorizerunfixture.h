@@ -70,7 +70,9 @@ struct RecordingPlatform
     bool keystrokesReachHosts = true;
     bool applyAnswer = true;
     // How the apply completes; by default at once, before it answers.
-    std::function<void(std::function<void()>)> complete = [](std::function<void()> c) { c(); };
+    std::function<void(std::function<void()>)> complete = [](std::function<void()> c) {
+        c();
+    };
 
     QStringList calls; // "activate 11", "wait 500", "save 11", "quit 11", "watch 11", "apply X.qorvt", ...
     std::vector<Launch> launches;
@@ -80,7 +82,9 @@ struct RecordingPlatform
     ColorizeRun::Services services()
     {
         ColorizeRun::Services s;
-        s.runningHosts = [this] { return hosts; };
+        s.runningHosts = [this] {
+            return hosts;
+        };
         s.isActive = [this](pid_t pid) {
             return std::find(activeHosts.begin(), activeHosts.end(), pid) != activeHosts.end();
         };
@@ -88,7 +92,9 @@ struct RecordingPlatform
             calls << QStringLiteral("activate %1").arg(pid);
             return true;
         };
-        s.wait = [this](int ms) { calls << QStringLiteral("wait %1").arg(ms); };
+        s.wait = [this](int ms) {
+            calls << QStringLiteral("wait %1").arg(ms);
+        };
         s.postSaveKeystroke = [this](pid_t pid) {
             calls << QStringLiteral("save %1").arg(pid);
             return keystrokesReachHosts;
@@ -110,8 +116,12 @@ struct RecordingPlatform
             complete(std::move(completion));
             return applyAnswer;
         };
-        s.verifyDefaultIntegrity = [this] { ++defaultChecks; };
-        s.quitApplication = [this] { ++applicationQuits; };
+        s.verifyDefaultIntegrity = [this] {
+            ++defaultChecks;
+        };
+        s.quitApplication = [this] {
+            ++applicationQuits;
+        };
         return s;
     }
 };

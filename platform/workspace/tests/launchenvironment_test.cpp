@@ -16,9 +16,10 @@ QString environmentPrintingBundle(const QString &output)
 {
     const QString app = QDir::home().filePath(QStringLiteral("Printer.app"));
     QDir().mkpath(app + QStringLiteral("/Contents/MacOS"));
-    plist::writeFile(app + QStringLiteral("/Contents/Info.plist"),
-                     PlistValue(PlistDict{{QStringLiteral("CFBundleIdentifier"), QStringLiteral("test.printer")},
-                                          {QStringLiteral("CFBundleExecutable"), QStringLiteral("printer")}}));
+    plist::writeFile(
+        app + QStringLiteral("/Contents/Info.plist"),
+        PlistValue(PlistDict{{QStringLiteral("CFBundleIdentifier"), QStringLiteral("test.printer")},
+                             {QStringLiteral("CFBundleExecutable"), QStringLiteral("printer")}}));
     QFile exe(app + QStringLiteral("/Contents/MacOS/printer"));
     EXPECT_TRUE(exe.open(QIODevice::WriteOnly));
     // Written under another name and moved, so the reader never sees half of it.
@@ -51,7 +52,7 @@ TEST(LaunchEnvironment, insertableLibraryPath_onlyAbsoluteWithoutSpaceOrColon)
     } cases[] = {
         {"/home/u/.local/share/Tintora/Helper/libbrevamod.so", true},
         {"/home/u/My Data/Tintora/Helper/libbrevamod.so", false}, // a space splits the list
-        {"/home/u/a:b/libbrevamod.so", false},                   // so does a colon
+        {"/home/u/a:b/libbrevamod.so", false},                    // so does a colon
         {"relative/libbrevamod.so", false},
         {"", false},
     };
@@ -67,7 +68,8 @@ TEST(LaunchEnvironment, startedApplication_getsThisEnvironmentWithOnlyTheGivenLi
 {
     qputenv("LD_PRELOAD", "/nonexistent/inherited.so");
     qputenv("TINTORA_LAUNCH_PROBE", "kept");
-    const QProcessEnvironment withLibrary = workspace::environmentWithInsertedLibrary(QStringLiteral("/lib/x.so"));
+    const QProcessEnvironment withLibrary =
+        workspace::environmentWithInsertedLibrary(QStringLiteral("/lib/x.so"));
     EXPECT_EQ(withLibrary.value(QStringLiteral("LD_PRELOAD")), QStringLiteral("/lib/x.so"));
     EXPECT_EQ(withLibrary.value(QStringLiteral("HOME")), QDir::homePath());
     EXPECT_EQ(withLibrary.value(QStringLiteral("TINTORA_LAUNCH_PROBE")), QStringLiteral("kept"));
@@ -89,6 +91,6 @@ TEST(LaunchEnvironment, nothingStarts_forAFolderWithoutAnExecutable)
     const QString app = QDir::home().filePath(QStringLiteral("Empty.app"));
     QDir().mkpath(app + QStringLiteral("/Contents"));
     EXPECT_FALSE(workspace::openApplicationWithEnvironment(app, workspace::environmentWithInsertedLibrary()));
-    EXPECT_FALSE(workspace::openApplicationWithEnvironment(QDir::home().filePath(QStringLiteral("Missing.app")),
-                                                           workspace::environmentWithInsertedLibrary()));
+    EXPECT_FALSE(workspace::openApplicationWithEnvironment(
+        QDir::home().filePath(QStringLiteral("Missing.app")), workspace::environmentWithInsertedLibrary()));
 }
