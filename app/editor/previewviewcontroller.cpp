@@ -82,6 +82,7 @@ PreviewViewController::PreviewViewController(EditorViews views, QObject *parent)
                      [] { return Utility::sharedInstance().CheckPermission(); },
                      [] { return Utility::sharedInstance().isFullDiskAccessEnabled(); },
                      [] { return Utility::sharedInstance().isAppManagementEnabled(); }};
+    setHostVersionCode(nullptr);
     buildView();
 }
 
@@ -187,6 +188,7 @@ void PreviewViewController::buildView()
     connect(btnColorize, &QPushButton::clicked, this, &PreviewViewController::colorizeLogicPro);
     connect(btnVirtualDisplayTool, &QPushButton::clicked, this, [this] { switchDisplayMode(0); });
     connect(btnTreeDisplayTool, &QPushButton::clicked, this, [this] { switchDisplayMode(1); });
+    connect(useTrackColorBtn, &QPushButton::clicked, this, &PreviewViewController::showUseTrackColorPopover);
     connect(permissionIssueBtn, &QPushButton::clicked, this, [] {
         if (EditorBridge *bridge = EditorBridge::shared())
             bridge->showPermissionIssueAlert();

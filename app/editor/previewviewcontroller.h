@@ -1,24 +1,28 @@
 #pragma once
 
 #include "colorizerunwindow.h"
+#include "common/color.h"
 #include "editorviews.h"
 #include "nstreenode.h"
 #include "previewcontroller.h"
 
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <variant>
 
 class HoverButton;
 class PreviewModel;
 class ProgressView;
 class QAction;
+class QKeyEvent;
 class QLabel;
-class QMenu;
 class QPushButton;
-class QWidget;
 
 // The controller of the editor window, the application's main window. It owns the open theme (its
 // name, store flag, tree and colour model), builds the window's widgets, opens themes by name, keeps
@@ -103,6 +107,27 @@ public:
     // ---- display modes and editing services ----
     void switchDisplayMode(quint8 mode);
     void updateUseTrackColorButton();
+    // A colour, or a number or text as the theme holds it.
+    using BatchValue = std::variant<Color, PlistValue>;
+    // Writes `value` into each node of `keyPaths` (none writes nothing), then saves the theme.
+    void applyColorValues(const QStringList &keyPaths, const std::optional<BatchValue> &value, bool registerUndo);
+    void setOptionValue(bool value, const QString &keyPath);
+    void applyOptionValue(bool value, const QList<int> &selectedRows, const QList<IndexPath> &frontier,
+                          const QPointF &scrollOrigin, const QString &keyPath);
+    void showUseTrackColorPopover();
+    // The panels shown inside the window, each a scene of its own storyboard.
+    void showSettingsPanel();
+    void showThemeSelectionPanel();
+    void showHostResourcesPanel();
+    void showSettingsDialog();
+    void showRestoreThemeDialog();
+    void forceRestoreLogicProResources();
+    // Whether the menu item of this action (its selector name, "copy:") is enabled.
+    bool validateMenuItem(const QString &action) const;
+    // True when the window swallows the key (Command-E); false passes it on.
+    bool keyDown(const QKeyEvent *event) const;
+    // The host version code menu validation asks (the shared Utility's unless set).
+    void setHostVersionCode(std::function<int()> code);
 
     void setPermissionQuestions(PermissionQuestions questions);
     // Whether a permission window was opened by an editor window in this process.
@@ -119,6 +144,8 @@ public:
     QStringList favoriteThemeNames;
     QPointer<QMenu> themeMenu;
     QPointer<QMenu> storeThemeMenu;
+    // The use-track-colour popover while it shows.
+    QPointer<QWidget> useTrackColorPopover;
     qint32 processIdentifier = 0;
     bool triedDefaultRecoveryThisSession = false;
 
@@ -156,6 +183,9 @@ private:
     void loadBundleThemeNames();
     void loadFavoriteThemeNames();
     bool permissionButtonHidden();
+    UndoManager *modelUndoManager() const;
+    QList<IndexPath> expansionFrontier() const;
+    void showPanel(const QString &storyboard, const QString &identifier, const char *className, bool takesModel);
 
     EditorViews m_views;
     QString m_selectedThemeName;
@@ -169,5 +199,6 @@ private:
     bool m_viewLoaded = false;
     std::function<void()> m_colorizeHandler;
     PermissionQuestions m_permissions;
+    std::function<int()> m_hostVersionCode;
     quint64 m_refreshObserver = 0;
 };

@@ -3,6 +3,7 @@
 #include "foundation/undomanager.h"
 #include "previewviewcontroller.h"
 
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 PreviewWindow::PreviewWindow(std::unique_ptr<PreviewViewController> controller, QWidget *parent)
@@ -27,4 +28,13 @@ void PreviewWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_controller->viewDidAppear();
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (m_controller->keyDown(event)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -1,3 +1,4 @@
+#include "colorlistutility.h"
 #include "foundation/bundle.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/undomanager.h"
@@ -442,4 +443,114 @@ TEST_F(EditorWindow, colorizeButtonRunsTheInstalledHandler_andNothingWithoutOne)
     c->setColorizeHandler([&] { ++runs; });
     c->btnColorize->click();
     EXPECT_EQ(runs, 1);
+}
+
+namespace {
+
+std::shared_ptr<VTNodeData> valueNode(const QString &keyPath, const PlistValue &value)
+{
+    auto data = VTNodeData::create();
+    data->setContainer(false);
+    data->setKeyPaths(QStringList{keyPath});
+    data->setColorNameRef(value);
+    return data;
+}
+
+std::shared_ptr<VTNodeData> containerNode()
+{
+    auto data = VTNodeData::create();
+    data->setContainer(true);
+    return data;
+}
+
+NSTreeNode::Ptr add(const NSTreeNode::Ptr &parent, std::shared_ptr<VTNodeData> data)
+{
+    NSTreeNode::Ptr node = NSTreeNode::treeNodeWithRepresentedObject(std::move(data));
+    parent->appendChild(node);
+    return node;
+}
+
+} // namespace
+
+TEST_F(EditorWindow, visibility_containersFollowTheirValueNodes_hiddenNodesKeepTheirFlag_andVisibleColoursCount)
+{
+    // "Asset_Car." key paths are always shown; a key path the host does not have is not.
+    NSTreeNodeUtility::sharedInstance().setDictFromBackup({});
+    auto c = make();
+    NSTreeNode *root = c->rootTreeNode();
+    ASSERT_TRUE(root->childNodes().empty());
+    auto shared = c->sharedRootTreeNode();
+    const NSTreeNode::Ptr shown = add(shared, containerNode());
+    const NSTreeNode::Ptr known = add(shown, valueNode("Asset_Car.Colors.Track", PlistValue(modeltest::srgb(255, 0, 0, 100))));
+    const NSTreeNode::Ptr car = add(shown, valueNode("Asset_Car.Colors.Pad", PlistValue(modeltest::srgb(255, 0, 0, 100))));
+    const NSTreeNode::Ptr rejected = add(shared, containerNode());
+    const NSTreeNode::Ptr unknown =
+        add(rejected, valueNode("MAGUI.Colors.NotInTheHost", PlistValue(modeltest::srgb(0, 255, 0, 100))));
+    const NSTreeNode::Ptr invalid = add(rejected, valueNode("Asset_Car.Colors.Junk", PlistValue(QStringLiteral("junk"))));
+    // Hidden: its flag stays as it was, visible or not, and it never counts.
+    auto hiddenData = valueNode("Asset_Car.Colors.Hidden", PlistValue(modeltest::srgb(0, 0, 255, 100)));
+    hiddenData->setIsHidden(true);
+    hiddenData->setIsVisible(true);
+    const NSTreeNode::Ptr hidden = add(rejected, hiddenData);
+    // An empty container has no children to count: its flag is left as it was.
+    const NSTreeNode::Ptr empty = add(shared, containerNode());
+    empty->representedObject()->setIsVisible(true);
+
+    ColorListUtility::sharedInstance().deleteColorListForTheme();
+    c->updateNodeVisibility(root);
+    struct Case
+    {
+        const char *what;
+        NSTreeNode::Ptr node;
+        bool visible;
+    };
+    for (const Case &k : {Case{"catalogue value", known, true}, Case{"second catalogue value", car, true},
+                          Case{"container with a shown value", shown, true}, Case{"unknown key path", unknown, false},
+                          Case{"invalid colour", invalid, false}, Case{"hidden", hidden, true},
+                          Case{"container of rejected values", rejected, false}, Case{"empty container", empty, true}}) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(k.node->representedObject()->isVisible(), k.visible);
+    }
+    const QHash<QString, qint64> counts = ColorListUtility::sharedInstance().themeColors();
+    EXPECT_EQ(counts.value(QStringLiteral("FF0000")), 2);
+    EXPECT_FALSE(counts.contains(QStringLiteral("00FF00")));
+    EXPECT_FALSE(counts.contains(QStringLiteral("0000FF")));
+}
+
+TEST_F(EditorWindow, gridSettingsSeeding_givesATreeWithoutSettingsTheUserDefault_andSavesIt)
+{
+    // An application whose default tree has a grid node without settings.
+    const QByteArray previousBundle = qgetenv("TINTORA_BUNDLE_DIR");
+    const QString settings = Bundle::main().pathForResource(QStringLiteral("ThemeSettings"), QStringLiteral("plist"));
+    const QString app = QDir::tempPath() + QStringLiteral("/Scratch/Tintora.app");
+    const QString resources = app + QStringLiteral("/Contents/Resources");
+    QDir().mkpath(resources);
+    ASSERT_TRUE(QFile::copy(settings, resources + QStringLiteral("/ThemeSettings.plist")));
+    modeltest::writeDefaultTree(
+        resources, modeltest::group(QStringLiteral("root"),
+                                    {modeltest::leaf(QStringLiteral("Colors.Arrange.Background"),
+                                                     PlistValue(modeltest::srgb(1, 1, 1, 100))),
+                                     modeltest::leaf(QStringLiteral("Asset Sets:Track Grids"))}));
+    qputenv("TINTORA_BUNDLE_DIR", app.toUtf8());
+    struct Restore
+    {
+        QByteArray value;
+        ~Restore() { qputenv("TINTORA_BUNDLE_DIR", value); }
+    } restore{previousBundle};
+
+    const QString path = writeUserTheme(QStringLiteral("Grid"));
+    setDefault(QStringLiteral("trackGridSettings"),
+               PlistValue(PlistDict{{QStringLiteral("TracksBackgroundMode"), PlistValue(qint64(2))},
+                                    {QStringLiteral("arrangeWorkspaceBrightColor"), PlistValue(QStringLiteral("x"))},
+                                    {QStringLiteral("arrangeWorkspaceDarkColor"), PlistValue(QStringLiteral("y"))}}));
+    const QByteArray before = bytesOf(path);
+    auto c = make();
+    c->selectTheme(QStringLiteral("Grid"));
+    const std::shared_ptr<VTNodeData> grid =
+        treeNodeForKeyPath(QStringLiteral("Asset Sets:Track Grids"), c->rootTreeNode());
+    ASSERT_TRUE(grid);
+    ASSERT_TRUE(grid->trackGridSettings());
+    EXPECT_EQ(*grid->trackGridSettings(),
+              (PlistDict{{QStringLiteral("TracksBackgroundMode"), PlistValue(qint64(2))}}));
+    EXPECT_NE(bytesOf(path), before);
 }

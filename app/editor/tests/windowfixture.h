@@ -70,6 +70,7 @@ struct RecordingPreview final : PreviewView
     Log *log;
     explicit RecordingPreview(Log *l) : log(l) {}
     void initializeVarColors() override { log->push_back("preview.initializeVarColors"); }
+    void pushTrackOpacityValues() override { log->push_back("preview.pushTrackOpacityValues"); }
     void setupTabsCollectionView() override { log->push_back("preview.setupTabsCollectionView"); }
     void setupWebView() override { log->push_back("preview.setupWebView"); }
     void loadPage(quint8 type) override { log->push_back("preview.loadPage " + std::to_string(type)); }
