@@ -14,10 +14,10 @@ QColor fromHexText(const char *hex)
 }
 
 #define TINTORA_EDITOR_COLOR(function, hex)                                                                  \
-    QColor function()                                                                                      \
-    {                                                                                                      \
-        static const QColor color = fromHexText(hex);                                                      \
-        return color;                                                                                      \
+    QColor function()                                                                                        \
+    {                                                                                                        \
+        static const QColor color = fromHexText(hex);                                                        \
+        return color;                                                                                        \
     }
 
 TINTORA_EDITOR_COLOR(themePopupArrowBackground, "#131933")

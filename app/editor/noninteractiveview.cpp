@@ -3,7 +3,8 @@
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 
-NonInteractiveView::NonInteractiveView(QWidget *parent) : QWidget(parent) {}
+NonInteractiveView::NonInteractiveView(QWidget *parent) : QWidget(parent)
+{}
 
 // Accepted events stop here: Qt would otherwise offer them to the parent widget.
 void NonInteractiveView::mousePressEvent(QMouseEvent *event)

@@ -1,9 +1,9 @@
 #include "previewviewcontroller.h"
 
 #include "colorlistutility.h"
+#include "editorbridge.h"
 #include "editorcolors.h"
 #include "editorresources.h"
-#include "editorbridge.h"
 #include "foundation/bundle.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/undomanager.h"
@@ -35,9 +35,9 @@ const QString PreviewViewController::kDefaultThemeName = QStringLiteral("Default
 const QString PreviewViewController::kRefreshControlsNotification =
     QStringLiteral("NeedRefreshControlsNotification");
 const QStringList PreviewViewController::kDefaultFavoriteThemeNames = {
-    QStringLiteral("Ember"),      QStringLiteral("Forest"),       QStringLiteral("Graphite"),
-    QStringLiteral("Midnight"),   QStringLiteral("Neon Night"),   QStringLiteral("Nordic Frost"),
-    QStringLiteral("Ocean"),      QStringLiteral("Rose Quartz"),
+    QStringLiteral("Ember"),    QStringLiteral("Forest"),      QStringLiteral("Graphite"),
+    QStringLiteral("Midnight"), QStringLiteral("Neon Night"),  QStringLiteral("Nordic Frost"),
+    QStringLiteral("Ocean"),    QStringLiteral("Rose Quartz"),
 };
 
 namespace {
@@ -81,7 +81,9 @@ PreviewViewController::PreviewViewController(EditorViews views, QObject *parent)
     m_permissions = {[] { return Utility::sharedInstance().isAccessibiltyEnabled(); },
                      [] { return Utility::sharedInstance().CheckPermission(); },
                      [] { return Utility::sharedInstance().isFullDiskAccessEnabled(); },
-                     [] { return Utility::sharedInstance().isAppManagementEnabled(); }};
+                     [] {
+                         return Utility::sharedInstance().isAppManagementEnabled();
+                     }};
     setHostVersionCode(nullptr);
     buildView();
 }
@@ -138,8 +140,8 @@ void PreviewViewController::buildView()
              btnAddToFavorite, btnExploreCustomUserTheme})
         toolbar->addWidget(w);
     toolbar->addStretch();
-    for (QWidget *w : std::initializer_list<QWidget *>{btnVirtualDisplayTool, btnTreeDisplayTool, useTrackColorBtn,
-                                                        permissionIssueBtn, btnColorize})
+    for (QWidget *w : std::initializer_list<QWidget *>{btnVirtualDisplayTool, btnTreeDisplayTool,
+                                                       useTrackColorBtn, permissionIssueBtn, btnColorize})
         toolbar->addWidget(w);
 
     mainContainerView = new QWidget(m_view);
@@ -223,8 +225,8 @@ void PreviewViewController::loadBundleThemeNames()
     const QDir folder(Bundle::main().resourcePath() + QStringLiteral("/theme"));
     if (!folder.exists())
         return;
-    for (const QFileInfo &entry : folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                                                       QDir::Name))
+    for (const QFileInfo &entry :
+         folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
         bundleThemeNames.append(entry.suffix().isEmpty() ? entry.fileName() : entry.completeBaseName());
 }
 
@@ -324,7 +326,8 @@ QString PreviewViewController::themeFilePath() const
     if (m_selectedThemeName == kDefaultThemeName)
         return Bundle::main().pathForResource(QStringLiteral("data"), QStringLiteral("bin"));
     const Utility &utility = Utility::sharedInstance();
-    const QString folder = m_isStoreThemeSelected ? utility.getStoreThemeFolderPath() : utility.getThemeFolderPath();
+    const QString folder =
+        m_isStoreThemeSelected ? utility.getStoreThemeFolderPath() : utility.getThemeFolderPath();
     if (folder.isEmpty())
         return {};
     QString candidate = folder + QLatin1Char('/') + m_selectedThemeName;
@@ -335,8 +338,8 @@ QString PreviewViewController::themeFilePath() const
 
 bool PreviewViewController::hasCustomThemeBackup(const QString &name) const
 {
-    return QFileInfo::exists(Utility::sharedInstance().getCustomThemeBackupFolderPath() + QLatin1Char('/') + name +
-                             QLatin1Char('.') + kThemeExtension);
+    return QFileInfo::exists(Utility::sharedInstance().getCustomThemeBackupFolderPath() + QLatin1Char('/') +
+                             name + QLatin1Char('.') + kThemeExtension);
 }
 
 bool PreviewViewController::isSelectedThemeBundled() const
@@ -495,10 +498,12 @@ void PreviewViewController::refreshControls()
     btnExportTheme->setEnabled(!isDefault && !isStore);
     btnRevertToOriginalTheme->setEnabled(!isDefault && !isStore &&
                                          (isBundled || hasCustomThemeBackup(m_selectedThemeName)));
-    showImage(btnVirtualDisplayTool, currentWindowType == 0 ? QStringLiteral("virtual display mode tool selected")
-                                                            : QStringLiteral("virtual display mode tool un selected"));
-    showImage(btnTreeDisplayTool, currentWindowType == 1 ? QStringLiteral("list display mode tool selected")
-                                                         : QStringLiteral("list display mode tool un selected"));
+    showImage(btnVirtualDisplayTool, currentWindowType == 0
+                                         ? QStringLiteral("virtual display mode tool selected")
+                                         : QStringLiteral("virtual display mode tool un selected"));
+    showImage(btnTreeDisplayTool, currentWindowType == 1
+                                      ? QStringLiteral("list display mode tool selected")
+                                      : QStringLiteral("list display mode tool un selected"));
     btnAddToFavorite->setChecked(favoriteThemeNames.contains(m_selectedThemeName));
     btnAddToFavorite->setEnabled(!isDefault && !isStore);
     permissionIssueBtn->setHidden(true);

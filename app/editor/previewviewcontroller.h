@@ -110,7 +110,8 @@ public:
     // A colour, or a number or text as the theme holds it.
     using BatchValue = std::variant<Color, PlistValue>;
     // Writes `value` into each node of `keyPaths` (none writes nothing), then saves the theme.
-    void applyColorValues(const QStringList &keyPaths, const std::optional<BatchValue> &value, bool registerUndo);
+    void applyColorValues(const QStringList &keyPaths, const std::optional<BatchValue> &value,
+                          bool registerUndo);
     void setOptionValue(bool value, const QString &keyPath);
     void applyOptionValue(bool value, const QList<int> &selectedRows, const QList<IndexPath> &frontier,
                           const QPointF &scrollOrigin, const QString &keyPath);
@@ -185,7 +186,8 @@ private:
     bool permissionButtonHidden();
     UndoManager *modelUndoManager() const;
     QList<IndexPath> expansionFrontier() const;
-    void showPanel(const QString &storyboard, const QString &identifier, const char *className, bool takesModel);
+    void showPanel(const QString &storyboard, const QString &identifier, const char *className,
+                   bool takesModel);
 
     EditorViews m_views;
     QString m_selectedThemeName;

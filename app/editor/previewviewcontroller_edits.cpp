@@ -22,7 +22,8 @@ bool isOptionKeyPath(const QString &keyPath)
 {
     return keyPath == QLatin1String("AudioPlugin.useTrackColorAsArrangeStripBackground") ||
            keyPath == QLatin1String("AudioPlugin.useTrackColorAsStripBackground") ||
-           keyPath.contains(QLatin1String("useSharedPanner")) || keyPath.contains(QLatin1String("useSharedFader"));
+           keyPath.contains(QLatin1String("useSharedPanner")) ||
+           keyPath.contains(QLatin1String("useSharedFader"));
 }
 
 } // namespace
@@ -33,8 +34,8 @@ UndoManager *PreviewViewController::modelUndoManager() const
     return owner ? owner->undoManager() : nullptr;
 }
 
-void PreviewViewController::applyColorValues(const QStringList &keyPaths, const std::optional<BatchValue> &value,
-                                             bool registerUndo)
+void PreviewViewController::applyColorValues(const QStringList &keyPaths,
+                                             const std::optional<BatchValue> &value, bool registerUndo)
 {
     if (keyPaths.isEmpty())
         return;
@@ -104,11 +105,12 @@ void PreviewViewController::applyOptionValue(bool value, const QList<int> &selec
     UndoManager *undo = modelUndoManager();
     if (!undo)
         return;
-    undo->registerUndo([self = QPointer<PreviewViewController>(this), value, scrollOrigin, ownFrontier, keyPath] {
-        if (self)
-            self->applyOptionValue(!value, self->m_views.treeTab->selectedRows(), ownFrontier, scrollOrigin,
-                                   keyPath);
-    });
+    undo->registerUndo(
+        [self = QPointer<PreviewViewController>(this), value, scrollOrigin, ownFrontier, keyPath] {
+            if (self)
+                self->applyOptionValue(!value, self->m_views.treeTab->selectedRows(), ownFrontier,
+                                       scrollOrigin, keyPath);
+        });
     TreeTabView &tree = *m_views.treeTab;
     NSTreeNode *node = NSTreeNodeUtility::treeNodeForKeyPath(m_rootTreeNode.get(), keyPath);
     if (node && node->representedObject())
@@ -134,11 +136,13 @@ void PreviewViewController::showUseTrackColorPopover()
     if (m_selectedThemeName == kDefaultThemeName) {
         Utility::sharedInstance().showAlert(
             QStringLiteral("Editing not allowed!"), QStringLiteral("OK"), QString(),
-            QStringLiteral("Use track color cannot be used with the default theme, please select another theme."));
+            QStringLiteral(
+                "Use track color cannot be used with the default theme, please select another theme."));
         return;
     }
-    std::unique_ptr<UseTrackColorPopoverVC> content = SceneRegistry::shared().instantiateAs<UseTrackColorPopoverVC>(
-        QStringLiteral("Preview"), QStringLiteral("UseTrackColorPopoverVC"));
+    std::unique_ptr<UseTrackColorPopoverVC> content =
+        SceneRegistry::shared().instantiateAs<UseTrackColorPopoverVC>(
+            QStringLiteral("Preview"), QStringLiteral("UseTrackColorPopoverVC"));
     if (!content)
         return;
     content->previewModel = m_previewModel.get();
@@ -163,8 +167,8 @@ void PreviewViewController::showUseTrackColorPopover()
     };
 }
 
-void PreviewViewController::showPanel(const QString &storyboard, const QString &identifier, const char *className,
-                                      bool takesModel)
+void PreviewViewController::showPanel(const QString &storyboard, const QString &identifier,
+                                      const char *className, bool takesModel)
 {
     std::unique_ptr<QObject> made = SceneRegistry::shared().instantiate(storyboard, identifier);
     if (!made || !made->isWidgetType() || !made->inherits(className))
@@ -186,7 +190,8 @@ void PreviewViewController::showPanel(const QString &storyboard, const QString &
 
 void PreviewViewController::showSettingsPanel()
 {
-    showPanel(QStringLiteral("Settings"), QStringLiteral("SettingsViewController"), "SettingsViewController", true);
+    showPanel(QStringLiteral("Settings"), QStringLiteral("SettingsViewController"), "SettingsViewController",
+              true);
 }
 
 void PreviewViewController::showThemeSelectionPanel()
@@ -250,5 +255,7 @@ bool PreviewViewController::keyDown(const QKeyEvent *event) const
 
 void PreviewViewController::setHostVersionCode(std::function<int()> code)
 {
-    m_hostVersionCode = code ? std::move(code) : [] { return Utility::sharedInstance().getLogicProversion(); };
+    m_hostVersionCode = code ? std::move(code) : [] {
+        return Utility::sharedInstance().getLogicProversion();
+    };
 }

@@ -9,10 +9,10 @@
 #include <QVBoxLayout>
 
 const QString ProgressView::kPortingMessage = QStringLiteral("We are porting your changes...");
-const QString ProgressView::kLongMessage =
-    QStringLiteral("Still working...\nPlease handle any alert in Logic Pro and make sure Logic Pro quits after "
-                   "that. If this panel does not close please close Logic Pro manually so that Tintora can "
-                   "port the colors.");
+const QString ProgressView::kLongMessage = QStringLiteral(
+    "Still working...\nPlease handle any alert in Logic Pro and make sure Logic Pro quits after "
+    "that. If this panel does not close please close Logic Pro manually so that Tintora can "
+    "port the colors.");
 
 namespace {
 

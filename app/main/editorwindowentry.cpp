@@ -23,7 +23,8 @@ EditorWindowEntry::EditorWindowEntry(const plainwindows::EditorMenu &menu)
     QAction *about = help->addAction(QStringLiteral("&About Tintora"));
     // Queued: a new document closes this window, which must not go while its menu runs.
     QObject::connect(
-        newWindow, &QAction::triggered, m_window.get(), [f = menu.newDocument] { f(); }, Qt::QueuedConnection);
+        newWindow, &QAction::triggered, m_window.get(), [f = menu.newDocument] { f(); },
+        Qt::QueuedConnection);
     QObject::connect(manual, &QAction::triggered, m_window.get(), [f = menu.showHelp] { f(); });
     QObject::connect(about, &QAction::triggered, m_window.get(), [f = menu.showAbout] { f(); });
     m_window->layout()->setMenuBar(menuBar);
@@ -46,7 +47,8 @@ void EditorWindowEntry::showRestoreThemeDialog()
     qCInfo(lcLaunch) << "the restore dialog for the built-in themes is not available yet";
 }
 
-void EditorWindowEntry::renderSVGCollections(const PlistDict &svgCollections, std::function<void()> completion)
+void EditorWindowEntry::renderSVGCollections(const PlistDict &svgCollections,
+                                             std::function<void()> completion)
 {
     controller()->views().renderer->renderSVGCollections(svgCollections, std::move(completion));
 }

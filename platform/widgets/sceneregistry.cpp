@@ -37,7 +37,8 @@ SceneRegistry::Factory SceneRegistry::factory(const QString &storyboard, const Q
     return it == m_factories.end() ? Factory() : it->second;
 }
 
-std::unique_ptr<QObject> SceneRegistry::instantiate(const QString &storyboard, const QString &identifier) const
+std::unique_ptr<QObject> SceneRegistry::instantiate(const QString &storyboard,
+                                                    const QString &identifier) const
 {
     // A copy: a factory may register or unregister scenes while it runs.
     const Factory make = factory(storyboard, identifier);

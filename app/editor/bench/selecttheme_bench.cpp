@@ -25,8 +25,10 @@ std::unique_ptr<PreviewViewController> g_controller;
 
 void prepare()
 {
-    const QString source = Bundle::main().resourcePath() + QStringLiteral("/theme/") + kTheme + QStringLiteral(".qorvt");
-    g_path = Utility::sharedInstance().getThemeFolderPath() + QLatin1Char('/') + kTheme + QStringLiteral(".qorvt");
+    const QString source =
+        Bundle::main().resourcePath() + QStringLiteral("/theme/") + kTheme + QStringLiteral(".qorvt");
+    g_path =
+        Utility::sharedInstance().getThemeFolderPath() + QLatin1Char('/') + kTheme + QStringLiteral(".qorvt");
     if (!QFile::copy(source, g_path) || !NSTreeNodeUtility::sharedInstance().treeFromTheme(g_path)) {
         std::fprintf(stderr, "no built-in theme %s in the bundle\n", qPrintable(kTheme));
         std::exit(1);
@@ -39,7 +41,7 @@ void BM_selectTheme(benchmark::State &state)
     for (auto _ : state) {
         benchmark::DoNotOptimize(g_controller->selectTheme(kTheme));
     }
-    state.counters["nodes"] = double(g_controller->rootTreeNode()->childNodes().size());
+    state.counters["windows"] = double(g_controller->rootTreeNode()->childNodes().size());
 }
 BENCHMARK(BM_selectTheme)->Unit(benchmark::kMillisecond);
 

@@ -40,11 +40,12 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(editortest::startWithStandinHost());
-        path = writeUserTheme(QStringLiteral("Mine"), {{kStrip, PlistValue(editortest::srgb(10, 20, 30, 100))},
-                                                       {kRuler, PlistValue(QStringLiteral("sRGBByteColor:{16,32,48,255}"))},
-                                                       {kOpacity, PlistValue(qint64(40))},
-                                                       {kMixerOption, PlistValue(false)},
-                                                       {kArrangeOption, PlistValue(false)}});
+        path = writeUserTheme(QStringLiteral("Mine"),
+                              {{kStrip, PlistValue(editortest::srgb(10, 20, 30, 100))},
+                               {kRuler, PlistValue(QStringLiteral("sRGBByteColor:{16,32,48,255}"))},
+                               {kOpacity, PlistValue(qint64(40))},
+                               {kMixerOption, PlistValue(false)},
+                               {kArrangeOption, PlistValue(false)}});
         auto controller = std::make_unique<PreviewViewController>(doubles.views());
         controller->setPermissionQuestions(permissions(true, true, true, true));
         window = std::make_unique<PreviewWindow>(std::move(controller));
@@ -57,8 +58,7 @@ protected:
     PlistValue value(const QString &keyPath) const { return nodeValueAtKeyPath(keyPath, c->rootTreeNode()); }
     UndoManager &undo() const { return *window->undoManager(); }
     // The steps of one user event.
-    template<typename F>
-    void event(F &&f)
+    template<typename F> void event(F &&f)
     {
         undo().beginUndoGrouping();
         f();
@@ -80,7 +80,8 @@ TEST_F(EditingServices, switchingToTheTreeAndBack_isUndoneStepByStep)
     EXPECT_FALSE(c->treeTabContainer->isHidden());
     EXPECT_TRUE(c->previewContainer->isHidden());
     EXPECT_TRUE(doubles.logged("tree.reloadPreservingSelection"));
-    EXPECT_EQ(PreviewViewController::imageNameOf(c->btnTreeDisplayTool), QStringLiteral("list display mode tool selected"));
+    EXPECT_EQ(PreviewViewController::imageNameOf(c->btnTreeDisplayTool),
+              QStringLiteral("list display mode tool selected"));
     EXPECT_EQ(PreviewViewController::imageNameOf(c->btnVirtualDisplayTool),
               QStringLiteral("virtual display mode tool un selected"));
     event([&] { c->switchDisplayMode(0); });
@@ -132,10 +133,12 @@ TEST_F(EditingServices, batchValuesByKind_theThemeIsSavedEvenWhenNothingIsWritte
     const QString fader = QStringLiteral("SVGImages/mixer_fader");
     const Case cases[] = {
         {"number into a number node", kOpacity, PlistValue(qint64(75)), PlistValue(qint64(75))},
-        {"text into SVGImages", fader, PlistValue(QStringLiteral("dark")), PlistValue(QStringLiteral("dark"))},
+        {"text into SVGImages", fader, PlistValue(QStringLiteral("dark")),
+         PlistValue(QStringLiteral("dark"))},
         {"text outside SVGImages", kStrip, PlistValue(QStringLiteral("dark")),
          PlistValue(editortest::srgb(10, 20, 30, 100))},
-        {"key path of no node", QStringLiteral("Colors.NoSuchPlace.Background"), PlistValue(qint64(1)), PlistValue()},
+        {"key path of no node", QStringLiteral("Colors.NoSuchPlace.Background"), PlistValue(qint64(1)),
+         PlistValue()},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
@@ -243,8 +246,9 @@ TEST_F(EditingServices, useTrackColorButtonImage_byOptions)
         bool arrange, mixer;
         const char *image;
     };
-    for (const Case &k : {Case{true, true, "use_track_color_on"}, Case{true, false, "use_track_color_arrange_on"},
-                          Case{false, true, "use_track_color_mixer_on"}, Case{false, false, "use_track_color_off"}}) {
+    for (const Case &k :
+         {Case{true, true, "use_track_color_on"}, Case{true, false, "use_track_color_arrange_on"},
+          Case{false, true, "use_track_color_mixer_on"}, Case{false, false, "use_track_color_off"}}) {
         SCOPED_TRACE(k.image);
         event([&] {
             c->setOptionValue(k.arrange, kArrangeOption);
@@ -267,7 +271,8 @@ TEST_F(EditingServices, useTrackColorPopover_refusedForDefault_andNotShownForASc
     EXPECT_EQ(alert.firstButton, QStringLiteral("OK"));
     EXPECT_EQ(alert.secondButton, QString());
     EXPECT_EQ(alert.informativeText,
-              QStringLiteral("Use track color cannot be used with the default theme, please select another theme."));
+              QStringLiteral(
+                  "Use track color cannot be used with the default theme, please select another theme."));
     EXPECT_FALSE(c->useTrackColorPopover);
 
     c->selectTheme(QStringLiteral("Mine"));
@@ -284,12 +289,13 @@ TEST_F(EditingServices, useTrackColorPopover_refusedForDefault_andNotShownForASc
 TEST_F(EditingServices, useTrackColorPopover_getsTheModel_andItsChangesRefreshTheButton)
 {
     QPointer<UseTrackColorPopoverVC> made;
-    SceneRegistry::Registration scene(QStringLiteral("Preview"), QStringLiteral("UseTrackColorPopoverVC"), [&] {
-        auto vc = std::make_unique<UseTrackColorPopoverVC>();
-        vc->resize(180, 90);
-        made = vc.get();
-        return vc;
-    });
+    SceneRegistry::Registration scene(QStringLiteral("Preview"), QStringLiteral("UseTrackColorPopoverVC"),
+                                      [&] {
+                                          auto vc = std::make_unique<UseTrackColorPopoverVC>();
+                                          vc->resize(180, 90);
+                                          made = vc.get();
+                                          return vc;
+                                      });
     window->show();
     c->showUseTrackColorPopover();
     ASSERT_TRUE(made);
@@ -300,7 +306,8 @@ TEST_F(EditingServices, useTrackColorPopover_getsTheModel_andItsChangesRefreshTh
     event([&] { c->setOptionValue(true, kArrangeOption); });
     made->onValueChange();
     EXPECT_EQ(doubles.log.front(), "preview.pushTrackOpacityValues");
-    EXPECT_EQ(PreviewViewController::imageNameOf(c->useTrackColorBtn), QStringLiteral("use_track_color_arrange_on"));
+    EXPECT_EQ(PreviewViewController::imageNameOf(c->useTrackColorBtn),
+              QStringLiteral("use_track_color_arrange_on"));
     c->useTrackColorPopover->close();
 }
 
@@ -320,16 +327,18 @@ TEST_F(EditingServices, panels_areEmbeddedOnlyWhenTheSceneIsOfTheExpectedClass)
 {
     QPointer<SettingsViewController> settings;
     {
-        SceneRegistry::Registration wrong(QStringLiteral("Settings"), QStringLiteral("SettingsViewController"),
+        SceneRegistry::Registration wrong(QStringLiteral("Settings"),
+                                          QStringLiteral("SettingsViewController"),
                                           [] { return std::make_unique<QLabel>(); });
         c->showSettingsDialog();
         EXPECT_TRUE(c->childViewContainerView->isHidden());
     }
-    SceneRegistry::Registration right(QStringLiteral("Settings"), QStringLiteral("SettingsViewController"), [&] {
-        auto s = std::make_unique<SettingsViewController>();
-        settings = s.get();
-        return s;
-    });
+    SceneRegistry::Registration right(QStringLiteral("Settings"), QStringLiteral("SettingsViewController"),
+                                      [&] {
+                                          auto s = std::make_unique<SettingsViewController>();
+                                          settings = s.get();
+                                          return s;
+                                      });
     c->showSettingsDialog();
     ASSERT_TRUE(settings);
     EXPECT_FALSE(c->childViewContainerView->isHidden());
@@ -416,9 +425,10 @@ TEST_F(EditingServices, commandE_isSwallowed_commandShiftE_isPassedOn)
         int key;
         bool swallowed;
     };
-    for (const Case &k : {Case{Qt::ControlModifier, Qt::Key_E, true},
-                          Case{Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_E, false},
-                          Case{Qt::NoModifier, Qt::Key_E, false}, Case{Qt::ControlModifier, Qt::Key_R, false}}) {
+    for (const Case &k :
+         {Case{Qt::ControlModifier, Qt::Key_E, true},
+          Case{Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_E, false},
+          Case{Qt::NoModifier, Qt::Key_E, false}, Case{Qt::ControlModifier, Qt::Key_R, false}}) {
         SCOPED_TRACE(k.key);
         QKeyEvent event(QEvent::KeyPress, k.key, k.modifiers);
         EXPECT_EQ(c->keyDown(&event), k.swallowed);

@@ -89,7 +89,8 @@ TEST_F(EditorWindow, refreshControls_followTheKindOfTheme)
 {
     writeUserTheme(QStringLiteral("Plain"));
     writeUserTheme(QStringLiteral("Backed"));
-    modeltest::writeTheme(Utility::sharedInstance().getCustomThemeBackupFolderPath() + QStringLiteral("/Backed.qorvt"),
+    modeltest::writeTheme(Utility::sharedInstance().getCustomThemeBackupFolderPath() +
+                              QStringLiteral("/Backed.qorvt"),
                           modeltest::themeDict({}, PlistValue("5.19")));
     // A built-in theme's own copy lives in the user's theme folder.
     writeUserTheme(QStringLiteral("Ember"));
@@ -130,10 +131,11 @@ TEST_F(EditorWindow, permissionButton_bySystemAndAnswers)
         bool accessibility, write, fullDisk, appManagement;
         bool hidden;
     };
-    for (const Case &k : {Case{"12.6", false, false, false, false, true}, Case{"12.6", true, true, true, false, true},
-                          Case{"13.0", true, true, false, false, true}, Case{"13.0", true, true, true, false, false},
-                          Case{"13.0", true, true, true, true, true}, Case{"13.0", false, true, true, true, false},
-                          Case{"13.0", true, false, true, true, false}, Case{"14.2", true, true, true, false, false}}) {
+    for (const Case &k :
+         {Case{"12.6", false, false, false, false, true}, Case{"12.6", true, true, true, false, true},
+          Case{"13.0", true, true, false, false, true}, Case{"13.0", true, true, true, false, false},
+          Case{"13.0", true, true, true, true, true}, Case{"13.0", false, true, true, true, false},
+          Case{"13.0", true, false, true, true, false}, Case{"14.2", true, true, true, false, false}}) {
         SCOPED_TRACE(std::string(k.system) + " " + std::to_string(k.accessibility) + std::to_string(k.write) +
                      std::to_string(k.fullDisk) + std::to_string(k.appManagement));
         systeminfo::setSystemVersion(QString::fromLatin1(k.system));
@@ -151,9 +153,11 @@ TEST_F(EditorWindow, statusIcon_showsWhetherTheOpenThemeIsTheAppliedOne)
     setDefault(QStringLiteral("kLastSelectedTheme"), PlistValue(QStringLiteral("Applied")));
     auto c = make();
     c->selectTheme(QStringLiteral("Applied"));
-    EXPECT_EQ(PreviewViewController::imageNameOf(c->themeSelectedStatusIcon), QStringLiteral("ThemeSelected"));
+    EXPECT_EQ(PreviewViewController::imageNameOf(c->themeSelectedStatusIcon),
+              QStringLiteral("ThemeSelected"));
     c->selectTheme(QStringLiteral("Other"));
-    EXPECT_EQ(PreviewViewController::imageNameOf(c->themeSelectedStatusIcon), QStringLiteral("ThemeUnselected"));
+    EXPECT_EQ(PreviewViewController::imageNameOf(c->themeSelectedStatusIcon),
+              QStringLiteral("ThemeUnselected"));
 }
 
 TEST_F(EditorWindow, undoIsUnavailable_afterATheme_isOpened)
@@ -268,10 +272,11 @@ TEST_F(EditorWindow, favourites_areFilledBeforeTheFirstRefresh_andFallBackToTheD
     };
     const QStringList defaults = PreviewViewController::kDefaultFavoriteThemeNames;
     const Case cases[] = {
-        {"texts", PlistValue(modeltest::strings({QStringLiteral("Loved"), QStringLiteral("Ocean")})),
+        {"texts",
+         PlistValue(modeltest::strings({QStringLiteral("Loved"), QStringLiteral("Ocean")})),
          {QStringLiteral("Loved"), QStringLiteral("Ocean")}},
-        {"a number among texts", PlistValue(PlistArray{PlistValue(QStringLiteral("Loved")), PlistValue(qint64(3))}),
-         defaults},
+        {"a number among texts",
+         PlistValue(PlistArray{PlistValue(QStringLiteral("Loved")), PlistValue(qint64(3))}), defaults},
         {"no array", PlistValue(QStringLiteral("Loved")), defaults},
         {"absent", PlistValue(), defaults},
     };
@@ -308,16 +313,11 @@ TEST_F(EditorWindow, viewDidLoad_setsUpTheViewsInOrder_andPutsTheOverlayAway)
 {
     auto c = make();
     c->viewDidLoad();
-    const Log expectedSetUp{"tree.setupTreeView",
-                            "preview.setupTabsCollectionView",
-                            "preview.setupWebView",
-                            "preview.loadPage 0",
-                            "palette.setupPaletteView",
-                            "groups.installDefaultGroupTemplates",
-                            "groups.loadGroupTemplates",
-                            "groups.reloadTemplatePopup",
-                            "groups.setupPluginViews",
-                            "groups.setupStylePopup",
+    const Log expectedSetUp{"tree.setupTreeView",        "preview.setupTabsCollectionView",
+                            "preview.setupWebView",      "preview.loadPage 0",
+                            "palette.setupPaletteView",  "groups.installDefaultGroupTemplates",
+                            "groups.loadGroupTemplates", "groups.reloadTemplatePopup",
+                            "groups.setupPluginViews",   "groups.setupStylePopup",
                             "groups.setupTooltips"};
     const Log &log = doubles.log;
     ASSERT_GE(log.size(), expectedSetUp.size());
@@ -332,7 +332,8 @@ TEST_F(EditorWindow, viewDidLoad_setsUpTheViewsInOrder_andPutsTheOverlayAway)
     EXPECT_FALSE(c->progressView->isAnimating());
     EXPECT_TRUE(c->childViewContainerView->isHidden());
     EXPECT_EQ(c->btnColorize->toolTip(), QStringLiteral("Apply to Logic Pro."));
-    EXPECT_EQ(PreviewViewController::imageNameOf(c->btnColorize), QStringLiteral("Colorize butt eyedrop + text"));
+    EXPECT_EQ(PreviewViewController::imageNameOf(c->btnColorize),
+              QStringLiteral("Colorize butt eyedrop + text"));
     EXPECT_FALSE(c->btnColorize->hoverImage.isNull());
     EXPECT_EQ(c->permissionIssueBtn->toolTip(),
               QStringLiteral("Grant Tintora the required permissions for accessing the Logic Pro resources"));
@@ -472,7 +473,8 @@ NSTreeNode::Ptr add(const NSTreeNode::Ptr &parent, std::shared_ptr<VTNodeData> d
 
 } // namespace
 
-TEST_F(EditorWindow, visibility_containersFollowTheirValueNodes_hiddenNodesKeepTheirFlag_andVisibleColoursCount)
+TEST_F(EditorWindow,
+       visibility_containersFollowTheirValueNodes_hiddenNodesKeepTheirFlag_andVisibleColoursCount)
 {
     // "Asset_Car." key paths are always shown; a key path the host does not have is not.
     NSTreeNodeUtility::sharedInstance().setDictFromBackup({});
@@ -481,12 +483,15 @@ TEST_F(EditorWindow, visibility_containersFollowTheirValueNodes_hiddenNodesKeepT
     ASSERT_TRUE(root->childNodes().empty());
     auto shared = c->sharedRootTreeNode();
     const NSTreeNode::Ptr shown = add(shared, containerNode());
-    const NSTreeNode::Ptr known = add(shown, valueNode("Asset_Car.Colors.Track", PlistValue(modeltest::srgb(255, 0, 0, 100))));
-    const NSTreeNode::Ptr car = add(shown, valueNode("Asset_Car.Colors.Pad", PlistValue(modeltest::srgb(255, 0, 0, 100))));
+    const NSTreeNode::Ptr known =
+        add(shown, valueNode("Asset_Car.Colors.Track", PlistValue(modeltest::srgb(255, 0, 0, 100))));
+    const NSTreeNode::Ptr car =
+        add(shown, valueNode("Asset_Car.Colors.Pad", PlistValue(modeltest::srgb(255, 0, 0, 100))));
     const NSTreeNode::Ptr rejected = add(shared, containerNode());
     const NSTreeNode::Ptr unknown =
         add(rejected, valueNode("MAGUI.Colors.NotInTheHost", PlistValue(modeltest::srgb(0, 255, 0, 100))));
-    const NSTreeNode::Ptr invalid = add(rejected, valueNode("Asset_Car.Colors.Junk", PlistValue(QStringLiteral("junk"))));
+    const NSTreeNode::Ptr invalid =
+        add(rejected, valueNode("Asset_Car.Colors.Junk", PlistValue(QStringLiteral("junk"))));
     // Hidden: its flag stays as it was, visible or not, and it never counts.
     auto hiddenData = valueNode("Asset_Car.Colors.Hidden", PlistValue(modeltest::srgb(0, 0, 255, 100)));
     hiddenData->setIsHidden(true);
@@ -504,10 +509,11 @@ TEST_F(EditorWindow, visibility_containersFollowTheirValueNodes_hiddenNodesKeepT
         NSTreeNode::Ptr node;
         bool visible;
     };
-    for (const Case &k : {Case{"catalogue value", known, true}, Case{"second catalogue value", car, true},
-                          Case{"container with a shown value", shown, true}, Case{"unknown key path", unknown, false},
-                          Case{"invalid colour", invalid, false}, Case{"hidden", hidden, true},
-                          Case{"container of rejected values", rejected, false}, Case{"empty container", empty, true}}) {
+    for (const Case &k :
+         {Case{"catalogue value", known, true}, Case{"second catalogue value", car, true},
+          Case{"container with a shown value", shown, true}, Case{"unknown key path", unknown, false},
+          Case{"invalid colour", invalid, false}, Case{"hidden", hidden, true},
+          Case{"container of rejected values", rejected, false}, Case{"empty container", empty, true}}) {
         SCOPED_TRACE(k.what);
         EXPECT_EQ(k.node->representedObject()->isVisible(), k.visible);
     }
@@ -521,7 +527,8 @@ TEST_F(EditorWindow, gridSettingsSeeding_givesATreeWithoutSettingsTheUserDefault
 {
     // An application whose default tree has a grid node without settings.
     const QByteArray previousBundle = qgetenv("TINTORA_BUNDLE_DIR");
-    const QString settings = Bundle::main().pathForResource(QStringLiteral("ThemeSettings"), QStringLiteral("plist"));
+    const QString settings =
+        Bundle::main().pathForResource(QStringLiteral("ThemeSettings"), QStringLiteral("plist"));
     const QString app = QDir::tempPath() + QStringLiteral("/Scratch/Tintora.app");
     const QString resources = app + QStringLiteral("/Contents/Resources");
     QDir().mkpath(resources);
@@ -540,9 +547,10 @@ TEST_F(EditorWindow, gridSettingsSeeding_givesATreeWithoutSettingsTheUserDefault
 
     const QString path = writeUserTheme(QStringLiteral("Grid"));
     setDefault(QStringLiteral("trackGridSettings"),
-               PlistValue(PlistDict{{QStringLiteral("TracksBackgroundMode"), PlistValue(qint64(2))},
-                                    {QStringLiteral("arrangeWorkspaceBrightColor"), PlistValue(QStringLiteral("x"))},
-                                    {QStringLiteral("arrangeWorkspaceDarkColor"), PlistValue(QStringLiteral("y"))}}));
+               PlistValue(PlistDict{
+                   {QStringLiteral("TracksBackgroundMode"), PlistValue(qint64(2))},
+                   {QStringLiteral("arrangeWorkspaceBrightColor"), PlistValue(QStringLiteral("x"))},
+                   {QStringLiteral("arrangeWorkspaceDarkColor"), PlistValue(QStringLiteral("y"))}}));
     const QByteArray before = bytesOf(path);
     auto c = make();
     c->selectTheme(QStringLiteral("Grid"));
@@ -553,4 +561,17 @@ TEST_F(EditorWindow, gridSettingsSeeding_givesATreeWithoutSettingsTheUserDefault
     EXPECT_EQ(*grid->trackGridSettings(),
               (PlistDict{{QStringLiteral("TracksBackgroundMode"), PlistValue(qint64(2))}}));
     EXPECT_NE(bytesOf(path), before);
+}
+
+TEST_F(EditorWindow, withoutARenderer_templatePagesAreLeftAndTheCompletionRunsOnce)
+{
+    auto c = make();
+    int completions = 0;
+    c->views().renderer->renderSVGCollections(
+        PlistDict{{QStringLiteral("/pages/arrange.html"),
+                   PlistValue(PlistDict{
+                       {QStringLiteral("imageCollection"), PlistValue(PlistArray{PlistValue("a")})}})}},
+        [&] { ++completions; });
+    EXPECT_EQ(completions, 1);
+    c->views().renderer->renderSVGCollections({}, nullptr); // no completion: nothing to call
 }

@@ -2,6 +2,7 @@
 #include "noninteractiveview.h"
 #include "progressview.h"
 #include "tabscollectionviewitem.h"
+#include "widgets/tests/sendinput.h"
 #include "widgets/windowinput.h"
 
 #include <QContextMenuEvent>
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTableWidget>
-#include "widgets/tests/sendinput.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -160,7 +160,8 @@ TEST(NonInteractiveView, swallowsClicksOnItsBackground_butATableInsideStillOpens
         SCOPED_TRACE(c.what);
         sendinput::click(tab, c.button, Qt::NoModifier, QPoint(10, 10));
     }
-    QContextMenuEvent onBackground(QContextMenuEvent::Mouse, QPoint(10, 10), tab->mapToGlobal(QPoint(10, 10)));
+    QContextMenuEvent onBackground(QContextMenuEvent::Mouse, QPoint(10, 10),
+                                   tab->mapToGlobal(QPoint(10, 10)));
     QApplication::sendEvent(tab, &onBackground);
     EXPECT_EQ(behind.presses, 0);
     EXPECT_EQ(behind.menus, 0);
@@ -241,7 +242,8 @@ TEST(TabsCollectionViewItem, startsWithNoWindowType_andColoursFollowTheSelection
         item.setSelected(c.selected);
         EXPECT_EQ(item.isSelected(), c.selected);
         EXPECT_EQ(item.selectedIndicator()->isHidden(), !c.selected);
-        EXPECT_EQ(TabsCollectionViewItem::fillColor(item.selectedIndicator()).rgb(), QColor(0xAA, 0xBC, 0xFF).rgb());
+        EXPECT_EQ(TabsCollectionViewItem::fillColor(item.selectedIndicator()).rgb(),
+                  QColor(0xAA, 0xBC, 0xFF).rgb());
         const QColor label = item.labelText()->palette().color(QPalette::WindowText);
         EXPECT_EQ(label.rgb(), QColor(0xDD, 0xDD, 0xDD).rgb());
         EXPECT_NEAR(label.alphaF(), c.labelAlpha, 0.01);

@@ -156,7 +156,10 @@ struct Doubles
         popovers = static_cast<RecordingPopovers *>(v.popovers.get());
         return v;
     }
-    bool logged(const std::string &call) const { return std::find(log.begin(), log.end(), call) != log.end(); }
+    bool logged(const std::string &call) const
+    {
+        return std::find(log.begin(), log.end(), call) != log.end();
+    }
 };
 
 inline QString themeFolder()
@@ -165,7 +168,8 @@ inline QString themeFolder()
 }
 
 // A user theme file of these values in the theme folder.
-inline QString writeUserTheme(const QString &name, const std::vector<std::pair<QString, PlistValue>> &values = {})
+inline QString writeUserTheme(const QString &name,
+                              const std::vector<std::pair<QString, PlistValue>> &values = {})
 {
     const QString path = themeFolder() + QLatin1Char('/') + name + QStringLiteral(".qorvt");
     modeltest::writeTheme(path, modeltest::themeDict(values, PlistValue("5.19")));
@@ -182,7 +186,9 @@ inline PreviewViewController::PermissionQuestions permissions(bool accessibility
                                                               bool appManagement)
 {
     return {[=] { return accessibility; }, [=] { return write; }, [=] { return fullDisk; },
-            [=] { return appManagement; }};
+            [=] {
+                return appManagement;
+            }};
 }
 
 } // namespace windowtest

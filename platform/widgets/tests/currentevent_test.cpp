@@ -1,7 +1,7 @@
+#include "sendinput.h"
 #include "widgets/currentevent.h"
 
 #include <QPushButton>
-#include "sendinput.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,7 +24,8 @@ TEST_F(CurrentEvent, scopeSetsTheEventAndBringsBackTheOneBefore)
 {
     currentevent::set({QEvent::KeyPress, Qt::ShiftModifier, {}, Qt::NoButton});
     {
-        currentevent::Scope scope({QEvent::MouseButtonPress, Qt::ControlModifier, QPointF(12, 34), Qt::LeftButton});
+        currentevent::Scope scope(
+            {QEvent::MouseButtonPress, Qt::ControlModifier, QPointF(12, 34), Qt::LeftButton});
         ASSERT_TRUE(currentevent::current());
         EXPECT_EQ(currentevent::current()->modifiers, Qt::ControlModifier);
         EXPECT_EQ(currentevent::current()->globalPosition, QPointF(12, 34));

@@ -11,8 +11,8 @@ TEST(SceneRegistry, instantiatesByStoryboardAndIdentifier)
     SceneRegistry::Registration other(QStringLiteral("Other"), QStringLiteral("Label"),
                                       [] { return std::make_unique<QPushButton>(); });
 
-    std::unique_ptr<QLabel> made = SceneRegistry::shared().instantiateAs<QLabel>(QStringLiteral("Board"),
-                                                                                 QStringLiteral("Label"));
+    std::unique_ptr<QLabel> made =
+        SceneRegistry::shared().instantiateAs<QLabel>(QStringLiteral("Board"), QStringLiteral("Label"));
     ASSERT_TRUE(made);
     EXPECT_EQ(made->text(), QStringLiteral("one"));
     // The same identifier in another storyboard is another scene.
@@ -28,8 +28,8 @@ TEST(SceneRegistry, givesNothing_whenTheSceneIsAbsentOrOfAnotherClass)
     {
         const char *storyboard, *identifier;
     };
-    for (const Case &c : {Case{"Board", "Button"}, Case{"Board", "Missing"}, Case{"Missing", "Button"},
-                          Case{"", ""}}) {
+    for (const Case &c :
+         {Case{"Board", "Button"}, Case{"Board", "Missing"}, Case{"Missing", "Button"}, Case{"", ""}}) {
         SCOPED_TRACE(std::string(c.storyboard) + "/" + c.identifier);
         EXPECT_FALSE(SceneRegistry::shared().instantiateAs<QLabel>(QString::fromLatin1(c.storyboard),
                                                                    QString::fromLatin1(c.identifier)));
@@ -40,11 +40,13 @@ TEST(SceneRegistry, registrationEnds_bringingBackTheEarlierFactory)
 {
     const QString board = QStringLiteral("Board"), id = QStringLiteral("Scene");
     {
-        SceneRegistry::Registration first(board, id, [] { return std::make_unique<QLabel>(QStringLiteral("first")); });
+        SceneRegistry::Registration first(board, id,
+                                          [] { return std::make_unique<QLabel>(QStringLiteral("first")); });
         {
-            SceneRegistry::Registration second(board, id,
-                                               [] { return std::make_unique<QLabel>(QStringLiteral("second")); });
-            EXPECT_EQ(SceneRegistry::shared().instantiateAs<QLabel>(board, id)->text(), QStringLiteral("second"));
+            SceneRegistry::Registration second(
+                board, id, [] { return std::make_unique<QLabel>(QStringLiteral("second")); });
+            EXPECT_EQ(SceneRegistry::shared().instantiateAs<QLabel>(board, id)->text(),
+                      QStringLiteral("second"));
         }
         EXPECT_EQ(SceneRegistry::shared().instantiateAs<QLabel>(board, id)->text(), QStringLiteral("first"));
     }

@@ -11,12 +11,14 @@ namespace sendinput {
 inline void mouse(QWidget *w, QEvent::Type type, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {},
                   QPoint pos = QPoint(2, 2))
 {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
     QMouseEvent event(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, held, modifiers);
     QApplication::sendEvent(w, &event);
 }
 
-inline void press(QWidget *w, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {}, QPoint pos = QPoint(2, 2))
+inline void press(QWidget *w, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {},
+                  QPoint pos = QPoint(2, 2))
 {
     mouse(w, QEvent::MouseButtonPress, button, modifiers, pos);
 }

@@ -1,7 +1,7 @@
+#include "sendinput.h"
 #include "widgets/windowinput.h"
 
 #include <QPushButton>
-#include "sendinput.h"
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
