@@ -181,7 +181,7 @@ inline void setDefault(const QString &key, const PlistValue &value)
     ASSERT_TRUE(UserDefaults::standard().setObject(key, value));
 }
 
-// Every permission granted but App Management, as asked.
+// The answers to the four permission questions, in the order the button asks them.
 inline PreviewViewController::PermissionQuestions permissions(bool accessibility, bool write, bool fullDisk,
                                                               bool appManagement)
 {
