@@ -1,6 +1,7 @@
 #include "appdelegate.h"
 
 #include "colorpanel/colorpanel.h"
+#include "editorwindowentry.h"
 #include "foundation/bundle.h"
 #include "foundation/dispatch.h"
 #include "foundation/termination.h"
@@ -29,7 +30,7 @@ LaunchServices withDefaults(LaunchServices services, AppDelegate *delegate)
                                                 delegate->showAboutPanel();
                                             }};
         services.makeEditorWindow = [menu] {
-            return std::make_unique<plainwindows::PlainEditorWindow>(menu);
+            return std::make_unique<EditorWindowEntry>(menu);
         };
     }
     if (!services.makePermissionWindow)

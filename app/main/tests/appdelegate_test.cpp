@@ -1,4 +1,7 @@
 #include "appdelegate.h"
+#include "editorwindowentry.h"
+#include "previewviewcontroller.h"
+#include "previewwindow.h"
 #include "colorpanel/colorpanel.h"
 #include "foundation/bundle.h"
 #include "foundation/dispatch.h"
@@ -461,8 +464,8 @@ TEST(Launch, secondNewDocumentOfAFirstLaunchSelectsTheDemoThemeAgain)
                                          "editor 2 select Demo Default", "editor 2 show"}));
 }
 
-// Until the editor window exists the plain window shows the host and the theme.
-TEST(Launch, plainEditorWindowShowsHostAndTheme)
+// The application's editor window opens the demonstration theme on a first launch.
+TEST(Launch, editorWindowOpensTheDemonstrationTheme)
 {
     installHost();
     LaunchServices services;
@@ -472,20 +475,18 @@ TEST(Launch, plainEditorWindowShowsHostAndTheme)
     AppDelegate delegate(services);
     delegate.start();
     ASSERT_TRUE(runUntil([&] { return delegate.bridge().editorWindow() != nullptr; }));
-    auto *window = dynamic_cast<plainwindows::PlainEditorWindow *>(delegate.bridge().editorWindow());
+    auto *window = dynamic_cast<EditorWindowEntry *>(delegate.bridge().editorWindow());
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(window->widget()->isVisible());
-    EXPECT_EQ(window->themeName(), "Demo Default");
-    const QString text = window->widget()->findChild<QLabel *>()->text();
-    EXPECT_TRUE(text.contains(Utility::sharedInstance().logicProApplicationPath())) << text.toStdString();
-    EXPECT_TRUE(text.contains("Demo Default")) << text.toStdString();
+    EXPECT_TRUE(window->window()->isVisible());
+    EXPECT_EQ(window->controller()->selectedThemeName(), "Demo Default");
+    EXPECT_EQ(window->window()->windowTitle(), "Logic Pro Tintora");
 
-    const QPointer<QWidget> first = window->widget();
+    const QPointer<QWidget> first = window->window();
     delegate.newDocument();
     EXPECT_TRUE(first.isNull());
-    auto *second = dynamic_cast<plainwindows::PlainEditorWindow *>(delegate.bridge().editorWindow());
+    auto *second = dynamic_cast<EditorWindowEntry *>(delegate.bridge().editorWindow());
     ASSERT_NE(second, nullptr);
-    EXPECT_TRUE(second->widget()->isVisible());
+    EXPECT_TRUE(second->window()->isVisible());
 }
 
 TEST(EditorBridgeWindows, svgRequestCompletesAtOnce_whenNoEditorWindowIsOpen)

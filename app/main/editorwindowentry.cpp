@@ -1,0 +1,67 @@
+#include "editorwindowentry.h"
+
+#include "launchlogging.h"
+#include "previewviewcontroller.h"
+#include "previewwindow.h"
+#include "widgets/currentevent.h"
+
+#include <QLayout>
+#include <QMenuBar>
+
+EditorWindowEntry::EditorWindowEntry(const plainwindows::EditorMenu &menu)
+    : m_window(std::make_unique<PreviewWindow>(std::make_unique<PreviewViewController>()))
+{
+    // The theme menu pops up at the click being handled.
+    currentevent::install();
+    auto *menuBar = new QMenuBar(m_window.get());
+    QMenu *file = menuBar->addMenu(QStringLiteral("&File"));
+    QAction *newWindow = file->addAction(QStringLiteral("&New"));
+    newWindow->setShortcut(QKeySequence::New);
+    QMenu *help = menuBar->addMenu(QStringLiteral("&Help"));
+    QAction *manual = help->addAction(QStringLiteral("Tintora &Help"));
+    manual->setShortcut(QKeySequence::HelpContents);
+    QAction *about = help->addAction(QStringLiteral("&About Tintora"));
+    // Queued: a new document closes this window, which must not go while its menu runs.
+    QObject::connect(
+        newWindow, &QAction::triggered, m_window.get(), [f = menu.newDocument] { f(); },
+        Qt::QueuedConnection);
+    QObject::connect(manual, &QAction::triggered, m_window.get(), [f = menu.showHelp] { f(); });
+    QObject::connect(about, &QAction::triggered, m_window.get(), [f = menu.showAbout] { f(); });
+    m_window->layout()->setMenuBar(menuBar);
+}
+
+EditorWindowEntry::~EditorWindowEntry() = default;
+
+PreviewViewController *EditorWindowEntry::controller() const
+{
+    return m_window->controller();
+}
+
+bool EditorWindowEntry::selectTheme(const QString &themeName)
+{
+    return controller()->selectTheme(themeName);
+}
+
+void EditorWindowEntry::showRestoreThemeDialog()
+{
+    qCInfo(lcLaunch) << "the restore dialog for the built-in themes is not available yet";
+}
+
+void EditorWindowEntry::renderSVGCollections(const PlistDict &svgCollections,
+                                             std::function<void()> completion)
+{
+    controller()->views().renderer->renderSVGCollections(svgCollections, std::move(completion));
+}
+
+void EditorWindowEntry::show()
+{
+    m_window->show();
+    m_window->raise();
+}
+
+void EditorWindowEntry::close()
+{
+    // Replaced by a new window: that is not the user closing the application's last window.
+    m_window->setAttribute(Qt::WA_QuitOnClose, false);
+    m_window->close();
+}
