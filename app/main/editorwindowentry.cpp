@@ -1,5 +1,6 @@
 #include "editorwindowentry.h"
 
+#include "colorizerun.h"
 #include "launchlogging.h"
 #include "previewviewcontroller.h"
 #include "previewwindow.h"
@@ -28,6 +29,8 @@ EditorWindowEntry::EditorWindowEntry(const plainwindows::EditorMenu &menu)
     QObject::connect(manual, &QAction::triggered, m_window.get(), [f = menu.showHelp] { f(); });
     QObject::connect(about, &QAction::triggered, m_window.get(), [f = menu.showAbout] { f(); });
     m_window->layout()->setMenuBar(menuBar);
+    m_colorizeRun = std::make_unique<ColorizeRun>(*controller());
+    controller()->setColorizeHandler([run = m_colorizeRun.get()] { run->colorizeLogicPro(); });
 }
 
 EditorWindowEntry::~EditorWindowEntry() = default;

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class ColorizeRun;
 class PreviewWindow;
 class PreviewViewController;
 
@@ -27,4 +28,6 @@ public:
 
 private:
     std::unique_ptr<PreviewWindow> m_window;
+    // Declared after the window: the run refers to the window's controller, so it goes first.
+    std::unique_ptr<ColorizeRun> m_colorizeRun;
 };

@@ -198,8 +198,9 @@ TEST(HoverButton, swapsImagesOnEnterAndLeave_andShowsNoneWithoutAHoverImage)
         QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), button->mapToGlobal(QPointF(2, 2)));
         QApplication::sendEvent(button, &enter);
         EXPECT_EQ(button->icon().isNull(), !c.withHover);
-        if (c.withHover)
+        if (c.withHover) {
             EXPECT_EQ(button->icon().cacheKey(), button->hoverImage.cacheKey());
+        }
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(button, &leave);
         EXPECT_EQ(button->icon().cacheKey(), button->defaultImage.cacheKey());

@@ -31,7 +31,7 @@ void sendWheel(QWidget *w)
 
 void sendContextMenu(QWidget *w)
 {
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(w, &menu);
 }
 
