@@ -62,6 +62,7 @@ TEST_F(NumberFormatter, acceptsWholeNumbersInRange_refusesTheRestWithABeep)
         {"255", true},  {"", true},     {" 12", true},   {"0", true},  {"+7", true},
         {"256", false}, {"-1", false},  {"12a", false},  {" ", false}, {"-", false},
         {"1 2", false}, {"0x1", false}, {"99999999999999999999", false},
+        {"18446744073709551628", false}, // 2^64 + 12: must not wrap around to 12
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);

@@ -342,3 +342,24 @@ TEST_F(SettingsView, closeHidesTheContainerAndRemovesTheView)
         EXPECT_EQ(defaults.string(kPathKey), host);
     }
 }
+
+TEST_F(SettingsView, aPathThatCannotBeStoredDoesNotRestart)
+{
+    QTemporaryDir dir;
+    const QString newHost = makeHostBundle(dir.path(), "12.0.1", {.bundleName = "Second Logic.app"});
+    editor.show();
+    SettingsViewController *view = open();
+    type(view, newHost);
+    ASSERT_TRUE(view->saveButton()->isEnabled());
+    // The defaults file cannot be replaced once a folder stands in its place.
+    ASSERT_TRUE(QFile::remove(defaults.filePath()));
+    ASSERT_TRUE(QDir().mkpath(defaults.filePath()));
+    ModalResponder::current().alertAnswers = {modal::kFirstButton};
+    view->saveButton()->click();
+
+    EXPECT_TRUE(launches.isEmpty());
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(editor.container->isVisible());
+    EXPECT_EQ(view->logicProPathTextField()->text(), newHost);
+    QDir(defaults.filePath()).removeRecursively();
+}
