@@ -48,16 +48,18 @@ QString currentUserName()
 
 } // namespace
 
-AppManagementAlertViewController::AppManagementAlertViewController(PermissionServices services, QWidget *parent)
+AppManagementAlertViewController::AppManagementAlertViewController(PermissionServices services,
+                                                                   QWidget *parent)
     : QWidget(parent), quitButton(new QPushButton(QStringLiteral("Quit"), this)),
-      continueButton(new QPushButton(QStringLiteral("Continue"), this)), checkNowButton(new QPushButton(this)),
-      logoImageView(new QLabel(this)), imageView(new QLabel(this)), infoTextField(new QLabel(this)),
-      titleTextField(new QLabel(this)), m_services(std::move(services))
+      continueButton(new QPushButton(QStringLiteral("Continue"), this)),
+      checkNowButton(new QPushButton(this)), logoImageView(new QLabel(this)), imageView(new QLabel(this)),
+      infoTextField(new QLabel(this)), titleTextField(new QLabel(this)), m_services(std::move(services))
 {
     infoTextField->setWordWrap(true);
     imageView->setFixedSize(480, 300);
     imageView->setScaledContents(true);
-    logoImageView->setPixmap(namedimages::pixmap(QStringLiteral("AppManagement")).scaled(48, 48, Qt::KeepAspectRatio));
+    logoImageView->setPixmap(
+        namedimages::pixmap(QStringLiteral("AppManagement")).scaled(48, 48, Qt::KeepAspectRatio));
 
     auto *header = new QHBoxLayout;
     header->addWidget(logoImageView);
@@ -74,7 +76,8 @@ AppManagementAlertViewController::AppManagementAlertViewController(PermissionSer
     layout->addLayout(buttons);
 
     connect(quitButton, &QPushButton::clicked, this, &AppManagementAlertViewController::quitButtonAction);
-    connect(continueButton, &QPushButton::clicked, this, &AppManagementAlertViewController::continueNowAction);
+    connect(continueButton, &QPushButton::clicked, this,
+            &AppManagementAlertViewController::continueNowAction);
     connect(checkNowButton, &QPushButton::clicked, this, &AppManagementAlertViewController::checkNowAction);
     viewDidLoad();
 }
@@ -124,8 +127,9 @@ void AppManagementAlertViewController::updateAlertContent()
         // Shown: this button is the only way to start the repair this mode offers.
         checkNowButton->setText(QStringLiteral("Open Terminal"));
         checkNowButton->show();
-        infoTextField->setText(QStringLiteral("Please follow the steps in this video to grant yourself read & write "
-                                              "permissions to the Logic Pro resource files."));
+        infoTextField->setText(
+            QStringLiteral("Please follow the steps in this video to grant yourself read & write "
+                           "permissions to the Logic Pro resource files."));
     } else {
         window()->setWindowTitle(QStringLiteral("Permission Issue"));
         m_imageName = QStringLiteral("AppManagementPref");
@@ -134,8 +138,8 @@ void AppManagementAlertViewController::updateAlertContent()
         continueButton->show();
         checkNowButton->setText(QStringLiteral("Check Now"));
         checkNowButton->show();
-        infoTextField->setText(
-            QStringLiteral("Please enable Tintora in your App Management settings under Privacy & security."));
+        infoTextField->setText(QStringLiteral(
+            "Please enable Tintora in your App Management settings under Privacy & security."));
     }
     titleTextField->setText(window()->windowTitle());
     imageView->setPixmap(namedimages::pixmap(m_imageName));
@@ -151,23 +155,25 @@ void AppManagementAlertViewController::checkNowAction()
     const QStringList folders = Utility::sharedInstance().getLogicResourceFolder();
     const qint64 pid = m_services.processIdentifier();
     const QString executable = m_services.executablePath();
-    QThreadPool::globalInstance()->start([folders, pid, executable] {
-        runTerminalPermissionFix(folders, pid, executable);
-    });
+    QThreadPool::globalInstance()->start(
+        [folders, pid, executable] { runTerminalPermissionFix(folders, pid, executable); });
     window()->close();
 }
 
-bool AppManagementAlertViewController::runTerminalPermissionFix(const QStringList &folders, qint64 processIdentifier,
+bool AppManagementAlertViewController::runTerminalPermissionFix(const QStringList &folders,
+                                                                qint64 processIdentifier,
                                                                 const QString &executable)
 {
     QString errorDescription;
     int errorCode = 0;
     const QStringList arguments =
         QStringList{currentUserName(), QString::number(processIdentifier), executable} + folders;
-    const bool ok = Utility::sharedInstance().runShellScript(QString::fromLatin1(kTerminalRepairScript), arguments,
-                                                             nullptr, &errorDescription, &errorCode, false, true);
+    const bool ok =
+        Utility::sharedInstance().runShellScript(QString::fromLatin1(kTerminalRepairScript), arguments,
+                                                 nullptr, &errorDescription, &errorCode, false, true);
     if (!ok) {
-        const QByteArray line = (QStringLiteral("Error in changing permissions : ") + errorDescription).toLocal8Bit();
+        const QByteArray line =
+            (QStringLiteral("Error in changing permissions : ") + errorDescription).toLocal8Bit();
         std::fprintf(stdout, "%s\n", line.constData());
         std::fflush(stdout);
     }
@@ -215,8 +221,7 @@ void AppManagementAlertViewController::setTutorialVideoURL(const QString &url)
     tutorialOverride() = url;
 }
 
-AppManagementWindowController::AppManagementWindowController(PermissionServices services)
-    : m_content(nullptr)
+AppManagementWindowController::AppManagementWindowController(PermissionServices services) : m_content(nullptr)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(this);

@@ -1,10 +1,10 @@
 #include "hexadecimalvalueformatter.h"
 
+#include "beep.h"
 #include "scannertext.h"
 
-#include "beep.h"
-
-HexaDecimalValueFormatter::HexaDecimalValueFormatter(QObject *parent) : QValidator(parent) {}
+HexaDecimalValueFormatter::HexaDecimalValueFormatter(QObject *parent) : QValidator(parent)
+{}
 
 HexaDecimalValueFormatter::~HexaDecimalValueFormatter() = default;
 

@@ -15,9 +15,10 @@ struct Row
 
 inline constexpr std::array<Row, 3> kRows{{
     {"Full Disk Access", "Open Full Disk preferences",
-     "Tintora requires Full Disk Access to files and folders on your Mac for theme changes.", "FullDiskAccess"},
-    {"Accessibilty", "Open Accessibilty preferences", "Tintora requires Accessibility to save project in Logic Pro.",
-     "Accessibilty"},
+     "Tintora requires Full Disk Access to files and folders on your Mac for theme changes.",
+     "FullDiskAccess"},
+    {"Accessibilty", "Open Accessibilty preferences",
+     "Tintora requires Accessibility to save project in Logic Pro.", "Accessibilty"},
     {"App Management", "Open App Management preferences",
      "Tintora requires App Management to change files and folders inside Logic Pro to apply theme.",
      "AppManagement"},

@@ -11,20 +11,48 @@ PermissionServices PermissionServices::fromUtility()
 {
     Utility *u = &Utility::sharedInstance();
     PermissionServices s;
-    s.isFullDiskAccessEnabled = [u] { return u->isFullDiskAccessEnabled(); };
-    s.isAccessibiltyEnabled = [u] { return u->isAccessibiltyEnabled(); };
-    s.isAppManagementEnabled = [u] { return u->isAppManagementEnabled(); };
-    s.CheckPermission = [u] { return u->CheckPermission(); };
-    s.FixPermission = [u] { return u->FixPermission(); };
-    s.verifyAudioPlugin = [u] { u->verifyAudioPlugin(); };
-    s.resetAllSystemPermission = [u] { return u->resetAllSystemPermission(); };
-    s.ShowFullDiskAccessSystemPref = [u] { u->ShowFullDiskAccessSystemPref(); };
-    s.ShowAccessibilitySystemPref = [u] { u->ShowAccessibilitySystemPref(); };
-    s.ShowAppManagementSystemPref = [u] { u->ShowAppManagementSystemPref(); };
-    s.relaunchApplication = [] { relaunch::relaunchApplication(); };
-    s.quit = [] { QCoreApplication::quit(); };
-    s.processIdentifier = [] { return qint64(::getpid()); };
-    s.executablePath = [] { return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(); };
+    s.isFullDiskAccessEnabled = [u] {
+        return u->isFullDiskAccessEnabled();
+    };
+    s.isAccessibiltyEnabled = [u] {
+        return u->isAccessibiltyEnabled();
+    };
+    s.isAppManagementEnabled = [u] {
+        return u->isAppManagementEnabled();
+    };
+    s.CheckPermission = [u] {
+        return u->CheckPermission();
+    };
+    s.FixPermission = [u] {
+        return u->FixPermission();
+    };
+    s.verifyAudioPlugin = [u] {
+        u->verifyAudioPlugin();
+    };
+    s.resetAllSystemPermission = [u] {
+        return u->resetAllSystemPermission();
+    };
+    s.ShowFullDiskAccessSystemPref = [u] {
+        u->ShowFullDiskAccessSystemPref();
+    };
+    s.ShowAccessibilitySystemPref = [u] {
+        u->ShowAccessibilitySystemPref();
+    };
+    s.ShowAppManagementSystemPref = [u] {
+        u->ShowAppManagementSystemPref();
+    };
+    s.relaunchApplication = [] {
+        relaunch::relaunchApplication();
+    };
+    s.quit = [] {
+        QCoreApplication::quit();
+    };
+    s.processIdentifier = [] {
+        return qint64(::getpid());
+    };
+    s.executablePath = [] {
+        return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    };
     return s;
 }
 

@@ -2,10 +2,10 @@
 
 #include "appmanagementalertviewcontroller.h"
 #include "common/hexstring.h"
+#include "modal/modalui.h"
 #include "namedimages.h"
 #include "permissionrows.h"
 #include "permissiontablecellview.h"
-#include "modal/modalui.h"
 #include "utility.h"
 
 #include <QHBoxLayout>
@@ -43,11 +43,14 @@ QString instructionsFor(int selectedRow)
 {
     QString text;
     if (selectedRow == permissionrows::kAccessibility)
-        text = QStringLiteral("1. Go to System Privacy preferences and choose there the 'Accessibilty' settings.");
+        text = QStringLiteral(
+            "1. Go to System Privacy preferences and choose there the 'Accessibilty' settings.");
     else if (selectedRow == permissionrows::kAppManagement)
-        text = QStringLiteral("1. Go to System Privacy preferences and choose there the 'App Management' settings.");
+        text = QStringLiteral(
+            "1. Go to System Privacy preferences and choose there the 'App Management' settings.");
     else
-        text = QStringLiteral("1. Go to System Privacy preferences and choose there the 'Full Disk Access' settings.");
+        text = QStringLiteral(
+            "1. Go to System Privacy preferences and choose there the 'Full Disk Access' settings.");
     text += QStringLiteral("\n2. Click the '+' Symbol to add an application");
     text += QStringLiteral("\n3. Enter your password.");
     text += QStringLiteral("\n4. Choose the 'Tintora' application from the 'Applications' folder.");
@@ -57,8 +60,8 @@ QString instructionsFor(int selectedRow)
 } // namespace
 
 PermissionViewController::PermissionViewController(PermissionServices services, QWidget *parent)
-    : QWidget(parent), imageView(new QLabel(this)), tableView(new QTableWidget(this)), infoLabel(new QTextEdit(this)),
-      continueBtn(new QPushButton(QStringLiteral("Continue"), this)),
+    : QWidget(parent), imageView(new QLabel(this)), tableView(new QTableWidget(this)),
+      infoLabel(new QTextEdit(this)), continueBtn(new QPushButton(QStringLiteral("Continue"), this)),
       resetBtn(new QPushButton(QStringLiteral("Reset All Permissions"), this)),
       closeBtn(new QPushButton(QStringLiteral("Close"), this)), m_services(std::move(services))
 {
@@ -106,7 +109,8 @@ void PermissionViewController::viewDidLoad()
         tableView->setCellWidget(row, 0, rowView);
     }
     tableView->resizeRowsToContents();
-    connect(tableView, &QTableWidget::itemSelectionChanged, this, &PermissionViewController::updatePermissionRows);
+    connect(tableView, &QTableWidget::itemSelectionChanged, this,
+            &PermissionViewController::updatePermissionRows);
     selectRow(0);
     updatePermissionRows();
 }
@@ -172,9 +176,10 @@ void PermissionViewController::updatePermissionRows()
     const int selectedRow = selected.isEmpty() ? -1 : selected.first().row();
 
     setInstructions(selectedRow);
-    const int imageRow = (selectedRow == permissionrows::kAccessibility || selectedRow == permissionrows::kAppManagement)
-                             ? selectedRow
-                             : permissionrows::kFullDiskAccess;
+    const int imageRow =
+        (selectedRow == permissionrows::kAccessibility || selectedRow == permissionrows::kAppManagement)
+            ? selectedRow
+            : permissionrows::kFullDiskAccess;
     m_infoImageName = QLatin1String(kRows[size_t(imageRow)].infoImage);
     imageView->setPixmap(namedimages::pixmap(m_infoImageName));
 
@@ -195,13 +200,13 @@ void PermissionViewController::updatePermissionRows()
 
         State state = State::Denied;
         if (row == permissionrows::kFullDiskAccess)
-            state = fullDiskAccess                            ? State::Granted
+            state = fullDiskAccess                             ? State::Granted
                     : permissionflags::fullDiskAccessPending() ? State::Pending
                                                                : State::Denied;
         else if (row == permissionrows::kAccessibility)
             state = accessibility ? State::Granted : State::Denied;
         else
-            state = appManagement                            ? State::Granted
+            state = appManagement                             ? State::Granted
                     : permissionflags::appManagementPending() ? State::Pending
                                                               : State::Denied;
         const permissionrows::StateLook look = permissionrows::lookOf(state);
@@ -209,7 +214,8 @@ void PermissionViewController::updatePermissionRows()
         if (state == State::Pending)
             cell->refreshBtn->show();
     }
-    continueBtn->setVisible(fullDiskAccess && accessibility && appManagement && !m_services.CheckPermission());
+    continueBtn->setVisible(fullDiskAccess && accessibility && appManagement &&
+                            !m_services.CheckPermission());
 }
 
 void PermissionViewController::openAction(int tag)

@@ -59,7 +59,8 @@ bool relaunchApplication()
         return false;
     }
     QString error;
-    const bool started = hooks.launch ? hooks.launch(*executable, &error) : launchDetached(*executable, &error);
+    const bool started =
+        hooks.launch ? hooks.launch(*executable, &error) : launchDetached(*executable, &error);
     if (!started) {
         print(QStringLiteral("Failed to launch the app: ") + error);
         return false;

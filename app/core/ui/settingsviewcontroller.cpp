@@ -7,6 +7,7 @@
 #include "relaunch.h"
 #include "utility.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QDebug>
 #include <QVBoxLayout>
 #include <unistd.h>
 
@@ -32,8 +32,10 @@ bool isExecutable(const QString &path)
 
 SettingsViewController::SettingsViewController(QWidget *parent)
     : QWidget(parent), m_headerLabel(new QLabel(QStringLiteral("Settings"), this)),
-      m_headerSeparatorLine(new QFrame(this)), m_logicProLabel(new QLabel(QStringLiteral("Logic Pro Path"), this)),
-      m_logicProPathTextField(new QLineEdit(this)), m_saveButton(new QPushButton(QStringLiteral("Save"), this)),
+      m_headerSeparatorLine(new QFrame(this)),
+      m_logicProLabel(new QLabel(QStringLiteral("Logic Pro Path"), this)),
+      m_logicProPathTextField(new QLineEdit(this)),
+      m_saveButton(new QPushButton(QStringLiteral("Save"), this)),
       m_cancelButton(new QPushButton(QStringLiteral("Cancel"), this)),
       m_crossButton(new QPushButton(QStringLiteral("\u2715"), this)),
       m_browseButton(new BrowseButton(QStringLiteral("Browse"), this))
@@ -64,7 +66,8 @@ SettingsViewController::SettingsViewController(QWidget *parent)
     connect(m_saveButton, &QPushButton::clicked, this, &SettingsViewController::saveAction);
     connect(m_cancelButton, &QPushButton::clicked, this, &SettingsViewController::closeButtonAction);
     connect(m_crossButton, &QPushButton::clicked, this, &SettingsViewController::closeButtonAction);
-    connect(m_logicProPathTextField, &QLineEdit::textEdited, this, &SettingsViewController::controlTextDidChange);
+    connect(m_logicProPathTextField, &QLineEdit::textEdited, this,
+            &SettingsViewController::controlTextDidChange);
     viewDidLoad();
 }
 
@@ -92,9 +95,9 @@ void SettingsViewController::viewDidLoad()
 {
     const QString saved = UserDefaults::standard().string(kLogicProPathKey);
     // The first standard place of the host.
-    m_oldLogicProPath = saved.isEmpty()
-                            ? standardpaths::applications() + QLatin1Char('/') + QLatin1String(kDefaultLogicProPath)
-                            : saved;
+    m_oldLogicProPath = saved.isEmpty() ? standardpaths::applications() + QLatin1Char('/') +
+                                              QLatin1String(kDefaultLogicProPath)
+                                        : saved;
     m_logicProPathTextField->setText(m_oldLogicProPath);
     updateSaveButton();
 }
@@ -127,14 +130,16 @@ void SettingsViewController::saveAction()
     Utility &utility = Utility::sharedInstance();
     const QString path = m_logicProPathTextField->text();
     if (!QFileInfo::exists(path)) {
-        utility.showAlert(QString(), QStringLiteral("Ok"), QString(),
-                          QStringLiteral("The specified Logic Pro path does not exist. Please enter a valid path."));
+        utility.showAlert(
+            QString(), QStringLiteral("Ok"), QString(),
+            QStringLiteral("The specified Logic Pro path does not exist. Please enter a valid path."));
         m_logicProPathTextField->setFocus(Qt::OtherFocusReason);
         return;
     }
     const int answer = utility.showAlert(
         QStringLiteral("Restart Required"), QStringLiteral("Restart Now"), QStringLiteral("Cancel"),
-        QStringLiteral("You have changed the Logic Pro path. Please restart the app for the changes to take effect."));
+        QStringLiteral(
+            "You have changed the Logic Pro path. Please restart the app for the changes to take effect."));
     if (answer != modal::kFirstButton)
         return;
     if (!UserDefaults::standard().setObject(kLogicProPathKey, PlistValue(path))) {

@@ -23,7 +23,8 @@ public:
 
     // What the editor's showSettingsDialog does: a new view for `previewModel`, pinned to the four
     // edges of the container, which is made visible. The container owns the view.
-    static SettingsViewController *showInContainer(QWidget *childViewContainerView, PreviewModel *previewModel);
+    static SettingsViewController *showInContainer(QWidget *childViewContainerView,
+                                                   PreviewModel *previewModel);
 
     static constexpr const char *kDefaultLogicProPath = "Logic Pro.app";
 

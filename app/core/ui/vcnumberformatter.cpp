@@ -1,10 +1,10 @@
 #include "vcnumberformatter.h"
 
+#include "beep.h"
 #include "scannertext.h"
 
-#include "beep.h"
-
-VCNumberFormatter::VCNumberFormatter(QObject *parent) : QValidator(parent) {}
+VCNumberFormatter::VCNumberFormatter(QObject *parent) : QValidator(parent)
+{}
 
 VCNumberFormatter::~VCNumberFormatter() = default;
 

@@ -59,9 +59,19 @@ TEST_F(NumberFormatter, acceptsWholeNumbersInRange_refusesTheRestWithABeep)
         const char *text;
         bool accepted;
     } cases[] = {
-        {"255", true},  {"", true},     {" 12", true},   {"0", true},  {"+7", true},
-        {"256", false}, {"-1", false},  {"12a", false},  {" ", false}, {"-", false},
-        {"1 2", false}, {"0x1", false}, {"99999999999999999999", false},
+        {"255", true},
+        {"", true},
+        {" 12", true},
+        {"0", true},
+        {"+7", true},
+        {"256", false},
+        {"-1", false},
+        {"12a", false},
+        {" ", false},
+        {"-", false},
+        {"1 2", false},
+        {"0x1", false},
+        {"99999999999999999999", false},
         {"18446744073709551628", false}, // 2^64 + 12: must not wrap around to 12
     };
     for (const auto &c : cases) {
@@ -86,11 +96,8 @@ TEST_F(NumberFormatter, negativeRangeAndTheLimitsOfTheWord)
         const char *text;
         bool accepted;
     } cases[] = {
-        {"-5", true},
-        {"-9223372036854775808", true},
-        {"-9223372036854775809", false},
-        {"-4", false},
-        {"9223372036854775807", false},
+        {"-5", true},  {"-9223372036854775808", true}, {"-9223372036854775809", false},
+        {"-4", false}, {"9223372036854775807", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);

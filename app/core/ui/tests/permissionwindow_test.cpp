@@ -6,17 +6,17 @@
 #include "testsupport/modalresponder.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QPointer>
 #include <QEventLoop>
 #include <QFile>
-#include <QTimer>
+#include <QGuiApplication>
 #include <QLabel>
-#include <QTemporaryDir>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
@@ -39,28 +39,54 @@ struct FakeSystem
     PermissionServices services()
     {
         PermissionServices s;
-        s.isFullDiskAccessEnabled = [this] { return fullDiskAccess; };
-        s.isAccessibiltyEnabled = [this] { return accessibility; };
-        s.isAppManagementEnabled = [this] { return appManagement; };
-        s.CheckPermission = [this] { return writable; };
+        s.isFullDiskAccessEnabled = [this] {
+            return fullDiskAccess;
+        };
+        s.isAccessibiltyEnabled = [this] {
+            return accessibility;
+        };
+        s.isAppManagementEnabled = [this] {
+            return appManagement;
+        };
+        s.CheckPermission = [this] {
+            return writable;
+        };
         s.FixPermission = [this] {
             events << "fix";
             writable = repairSucceeds && writableAfterRepair;
             return repairSucceeds;
         };
-        s.verifyAudioPlugin = [this] { events << "verifyAudioPlugin"; };
+        s.verifyAudioPlugin = [this] {
+            events << "verifyAudioPlugin";
+        };
         s.resetAllSystemPermission = [this] {
             events << "reset";
             return true;
         };
-        s.ShowFullDiskAccessSystemPref = [this] { events << "pane FullDiskAccess"; };
-        s.ShowAccessibilitySystemPref = [this] { events << "pane Accessibility"; };
-        s.ShowAppManagementSystemPref = [this] { events << "pane AppManagement"; };
-        s.refreshControls = [this] { events << "refreshControls"; };
-        s.relaunchApplication = [this] { events << "relaunch"; };
-        s.quit = [this] { events << "quit"; };
-        s.processIdentifier = [] { return qint64(0); };
-        s.executablePath = [] { return QString(); };
+        s.ShowFullDiskAccessSystemPref = [this] {
+            events << "pane FullDiskAccess";
+        };
+        s.ShowAccessibilitySystemPref = [this] {
+            events << "pane Accessibility";
+        };
+        s.ShowAppManagementSystemPref = [this] {
+            events << "pane AppManagement";
+        };
+        s.refreshControls = [this] {
+            events << "refreshControls";
+        };
+        s.relaunchApplication = [this] {
+            events << "relaunch";
+        };
+        s.quit = [this] {
+            events << "quit";
+        };
+        s.processIdentifier = [] {
+            return qint64(0);
+        };
+        s.executablePath = [] {
+            return QString();
+        };
         return s;
     }
 };
@@ -149,11 +175,27 @@ TEST_F(PermissionWindow, rowStatesFollowTheGrantsAndThePendingFlags)
         const char *image[3];
         bool refreshShown[3];
     } cases[] = {
-        {true, false, {"Granted", "Granted", "Granted"}, {"greenCircle", "greenCircle", "greenCircle"}, {false, false, false}},
-        {true, true, {"Granted", "Granted", "Granted"}, {"greenCircle", "greenCircle", "greenCircle"}, {false, false, false}},
-        {false, false, {"Denied", "Denied", "Denied"}, {"redCircle", "redCircle", "redCircle"}, {false, false, false}},
+        {true,
+         false,
+         {"Granted", "Granted", "Granted"},
+         {"greenCircle", "greenCircle", "greenCircle"},
+         {false, false, false}},
+        {true,
+         true,
+         {"Granted", "Granted", "Granted"},
+         {"greenCircle", "greenCircle", "greenCircle"},
+         {false, false, false}},
+        {false,
+         false,
+         {"Denied", "Denied", "Denied"},
+         {"redCircle", "redCircle", "redCircle"},
+         {false, false, false}},
         // Accessibility is never pending, and its refresh button never shows.
-        {false, true, {"Pending", "Denied", "Pending"}, {"orangeCircle", "redCircle", "orangeCircle"}, {true, false, true}},
+        {false,
+         true,
+         {"Pending", "Denied", "Pending"},
+         {"orangeCircle", "redCircle", "orangeCircle"},
+         {true, false, true}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "granted " << c.granted << " pending flags " << c.pendingFlags);
@@ -188,7 +230,8 @@ TEST_F(PermissionWindow, rowsCarryTheirTitlesButtonsAndDescriptions)
     } rows[] = {
         {"Full Disk Access", "Open Full Disk preferences",
          "Tintora requires Full Disk Access to files and folders on your Mac for theme changes."},
-        {"Accessibilty", "Open Accessibilty preferences", "Tintora requires Accessibility to save project in Logic Pro."},
+        {"Accessibilty", "Open Accessibilty preferences",
+         "Tintora requires Accessibility to save project in Logic Pro."},
         {"App Management", "Open App Management preferences",
          "Tintora requires App Management to change files and folders inside Logic Pro to apply theme."},
     };
@@ -242,9 +285,12 @@ TEST_F(PermissionWindow, selectionChangesInstructionsPictureAndEveryRowsColours)
         const char *firstLine;
         const char *image;
     } cases[] = {
-        {0, "1. Go to System Privacy preferences and choose there the 'Full Disk Access' settings.", "FullDiskAccess"},
-        {1, "1. Go to System Privacy preferences and choose there the 'Accessibilty' settings.", "Accessibilty"},
-        {2, "1. Go to System Privacy preferences and choose there the 'App Management' settings.", "AppManagement"},
+        {0, "1. Go to System Privacy preferences and choose there the 'Full Disk Access' settings.",
+         "FullDiskAccess"},
+        {1, "1. Go to System Privacy preferences and choose there the 'Accessibilty' settings.",
+         "Accessibilty"},
+        {2, "1. Go to System Privacy preferences and choose there the 'App Management' settings.",
+         "AppManagement"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.row);
@@ -326,7 +372,13 @@ TEST_F(PermissionWindow, authorisationCancelQuitsSuccessClosesFailureOpensTheTer
         bool appManagementAlert;
     } cases[] = {
         {"cancel", modal::kSecondButton, true, true, {"quit"}, true, false},
-        {"repaired", modal::kFirstButton, true, true, {"fix", "verifyAudioPlugin", "refreshControls"}, false, false},
+        {"repaired",
+         modal::kFirstButton,
+         true,
+         true,
+         {"fix", "verifyAudioPlugin", "refreshControls"},
+         false,
+         false},
         {"repair failed", modal::kFirstButton, false, false, {"fix", "refreshControls"}, false, true},
         {"still not writable", modal::kFirstButton, true, false, {"fix", "refreshControls"}, false, true},
     };
@@ -334,8 +386,12 @@ TEST_F(PermissionWindow, authorisationCancelQuitsSuccessClosesFailureOpensTheTer
         SCOPED_TRACE(c.what);
         ModalResponder::current().reset();
         ModalResponder::current().alertAnswers = {c.answer};
-        system = FakeSystem{.fullDiskAccess = true, .accessibility = true, .appManagement = true, .writable = false,
-                            .repairSucceeds = c.repairSucceeds, .writableAfterRepair = c.writableAfterRepair};
+        system = FakeSystem{.fullDiskAccess = true,
+                            .accessibility = true,
+                            .appManagement = true,
+                            .writable = false,
+                            .repairSucceeds = c.repairSucceeds,
+                            .writableAfterRepair = c.writableAfterRepair};
         auto window = makeWindow();
         PermissionViewController *view = window->contentViewController();
         ASSERT_FALSE(view->continueBtn->isHidden());

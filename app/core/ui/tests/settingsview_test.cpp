@@ -73,7 +73,10 @@ protected:
                                                   *error = launchError;
                                               return launchError.isEmpty();
                                           },
-                                      .quit = [this] { ++quits; }});
+                                      .quit =
+                                          [this] {
+                                              ++quits;
+                                          }});
     }
     void TearDown() override
     {
@@ -121,8 +124,8 @@ TEST_F(SettingsView, saveButtonFollowsEveryEditAndIsEnabledOnlyForAnotherSupport
     QFile::setPermissions(plainFile, QFile::ReadOwner | QFile::WriteOwner);
     const QString emptyFolder = dir.filePath("Folder.app");
     QDir().mkpath(emptyFolder);
-    const QString otherIdentifier = makeHostBundle(dir.path(), "12.0.1",
-                                                   {.bundleName = "Stranger.app", .identifier = "com.example.other"});
+    const QString otherIdentifier = makeHostBundle(
+        dir.path(), "12.0.1", {.bundleName = "Stranger.app", .identifier = "com.example.other"});
     const QString oldHost = makeHostBundle(dir.path(), "10.4", {.bundleName = "Old.app"});
     const QString newHost = makeHostBundle(dir.path(), "12.0.1", {.bundleName = "Second Logic.app"});
 
@@ -294,9 +297,14 @@ TEST_F(SettingsView, failedRelaunchPrintsWhyAndTheApplicationStays)
                                       *error = launchError;
                                       return false;
                                   },
-                              .quit = [this] { ++quits; }};
+                              .quit =
+                                  [this] {
+                                      ++quits;
+                                  }};
         if (c.noExecutable)
-            hooks.executablePath = [] { return std::optional<QString>(); };
+            hooks.executablePath = [] {
+                return std::optional<QString>();
+            };
         relaunch::setHooksForTesting(hooks);
         ASSERT_TRUE(defaults.setObject(kPathKey, PlistValue(host)));
         SettingsViewController *view = open();
@@ -319,8 +327,8 @@ TEST_F(SettingsView, pressesOnTheOverlayNeverReachTheEditor)
     ASSERT_NE(label, nullptr);
     for (QWidget *target : {static_cast<QWidget *>(view), static_cast<QWidget *>(label)}) {
         const QPointF at(2, 2);
-        QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &press);
     }
     EXPECT_EQ(editor.presses, 0);

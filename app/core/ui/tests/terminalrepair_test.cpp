@@ -89,7 +89,8 @@ TEST_F(TerminalRepair, givesExactlyTheListedFoldersBackThenEndsAndRestartsTheApp
     const QString sudoLog = shared.path() + "/sudo.log";
     const QString restarted = shared.path() + "/restarted";
     writeProgram(tools + "/terminal", "#!/bin/sh\n[ \"$1\" = -e ] && shift\nexec \"$@\"\n");
-    writeProgram(tools + "/sudo", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + sudoLog.toUtf8() + "\"\nexec \"$@\"\n");
+    writeProgram(tools + "/sudo",
+                 "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + sudoLog.toUtf8() + "\"\nexec \"$@\"\n");
     writeProgram(tools + "/application",
                  "#!/bin/sh\nprintf 'started %s\\n' \"$#\" > \"" + restarted.toUtf8() + "\"\n");
     shell::setTerminalProgram(tools + "/terminal");
@@ -99,8 +100,12 @@ TEST_F(TerminalRepair, givesExactlyTheListedFoldersBackThenEndsAndRestartsTheApp
     ASSERT_TRUE(sleeper.waitForStarted());
 
     PermissionServices services;
-    services.processIdentifier = [this] { return sleeper.processId(); };
-    services.executablePath = [&] { return tools + "/application"; };
+    services.processIdentifier = [this] {
+        return sleeper.processId();
+    };
+    services.executablePath = [&] {
+        return tools + "/application";
+    };
     auto *window = new AppManagementWindowController(services);
     QPointer<AppManagementWindowController> alive(window);
     window->contentViewController()->showingTerminalWindowView = true;
@@ -110,8 +115,10 @@ TEST_F(TerminalRepair, givesExactlyTheListedFoldersBackThenEndsAndRestartsTheApp
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(alive); // closed at once; the repair goes on without it
 
-    ASSERT_TRUE(waitUntil([&] { return sleeper.state() == QProcess::NotRunning; })) << "our process was not ended";
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(restarted); })) << "the application was not started again";
+    ASSERT_TRUE(waitUntil([&] { return sleeper.state() == QProcess::NotRunning; }))
+        << "our process was not ended";
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(restarted); }))
+        << "the application was not started again";
     QThreadPool::globalInstance()->waitForDone();
 
     QFile started(restarted);
@@ -137,7 +144,8 @@ TEST_F(TerminalRepair, givesExactlyTheListedFoldersBackThenEndsAndRestartsTheApp
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     QStringList expected;
     for (qsizetype i = 0; i < folders.size(); ++i)
-        expected << "chown" << "chmod";
+        expected << "chown"
+                 << "chmod";
     EXPECT_EQ(QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts), expected);
 }
 
