@@ -26,6 +26,12 @@ void Utility::resetForTesting()
     m_customImagesCollection = core::customImageNames();
 }
 
+void Utility::settleHostForTesting()
+{
+    std::lock_guard lock(m_mutex);
+    m_hostSettled = true;
+}
+
 bool Utility::initialize()
 {
     const std::optional<QString> path = getLogicProPath();

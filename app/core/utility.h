@@ -4,6 +4,8 @@
 #include "foundation/plistvalue.h"
 
 #include <QHash>
+#include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -145,8 +147,15 @@ public:
     bool isValidColorString(const PlistValue &value, const PlistDict &dict);
     static bool isNumberTypeBool(const PlistValue &value);
 
+    // ---- colour swatches ----
+    // A swatch of `size`: the colour over white inside a white border; empty (transparent) without
+    // a colour.
+    static QImage imageForColor(const std::optional<Color> &color, const QSize &imageSize);
+
     // Tests only: forget the recorded host and the tables, as a new process would start.
     void resetForTesting();
+    // Tests only: the recorded host stays, as after start-up, without start-up's checks.
+    void settleHostForTesting();
 
 private:
     Utility();

@@ -9,6 +9,7 @@
 #include "launchlogging.h"
 #include "modal/modalui.h"
 #include "nstreenodeutility.h"
+#include "permissionwindowentry.h"
 #include "plainwindows.h"
 #include "splashwindow.h"
 #include "utility.h"
@@ -35,7 +36,7 @@ LaunchServices withDefaults(LaunchServices services, AppDelegate *delegate)
     }
     if (!services.makePermissionWindow)
         services.makePermissionWindow = [] {
-            return std::make_unique<plainwindows::PlainPermissionWindow>();
+            return std::make_unique<PermissionWindowEntry>();
         };
     if (!services.openStore)
         services.openStore = plainwindows::openStore;

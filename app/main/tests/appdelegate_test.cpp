@@ -7,6 +7,8 @@
 #include "foundation/userdefaults.h"
 #include "hostinstaller.h"
 #include "nstreenodeutility.h"
+#include "permissionwindowcontroller.h"
+#include "permissionwindowentry.h"
 #include "plainwindows.h"
 #include "previewviewcontroller.h"
 #include "previewwindow.h"
@@ -542,16 +544,16 @@ TEST(EditorBridgeWindows, permissionAlertReplacesThePreviousWindow)
     EXPECT_EQ(events.all(), (QStringList{"permission 1 show", "permission 1 close", "permission 2 show"}));
 }
 
-// The plain permission alert is shown without waiting for the user.
-TEST(EditorBridgeWindows, plainPermissionAlertDoesNotWait)
+// The permission window is shown without waiting for the user.
+TEST(EditorBridgeWindows, permissionWindowDoesNotWait)
 {
     AppDelegate delegate;
     EditorBridge::shared()->showPermissionIssueAlert();
-    auto *window = dynamic_cast<plainwindows::PlainPermissionWindow *>(delegate.bridge().permissionWindow());
-    ASSERT_NE(window, nullptr);
-    ASSERT_NE(window->box(), nullptr);
-    EXPECT_TRUE(window->box()->isVisible());
-    EXPECT_FALSE(window->box()->isModal());
+    auto *entry = dynamic_cast<PermissionWindowEntry *>(delegate.bridge().permissionWindow());
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->window(), nullptr);
+    EXPECT_TRUE(entry->window()->isVisible());
+    EXPECT_FALSE(entry->window()->isModal());
 }
 
 // The launch owns its bridge: registered while it lives, the earlier one back afterwards.
