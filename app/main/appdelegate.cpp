@@ -1,6 +1,7 @@
 #include "appdelegate.h"
 
 #include "colorpanel/colorpanel.h"
+#include "editorscenes.h"
 #include "editorwindowentry.h"
 #include "foundation/bundle.h"
 #include "foundation/dispatch.h"
@@ -35,8 +36,11 @@ LaunchServices withDefaults(LaunchServices services, AppDelegate *delegate)
         };
     }
     if (!services.makePermissionWindow)
-        services.makePermissionWindow = [] {
-            return std::make_unique<PermissionWindowEntry>();
+        services.makePermissionWindow = [delegate] {
+            return std::make_unique<PermissionWindowEntry>([delegate] {
+                if (EditorWindow *editor = delegate->bridge().editorWindow())
+                    editor->refreshControls();
+            });
         };
     if (!services.openStore)
         services.openStore = plainwindows::openStore;
@@ -55,7 +59,8 @@ LaunchServices withDefaults(LaunchServices services, AppDelegate *delegate)
 
 AppDelegate::AppDelegate(LaunchServices services)
     : m_services(withDefaults(std::move(services), this)),
-      m_bridge(m_services.makeEditorWindow, m_services.makePermissionWindow), m_bridgeRegistration(m_bridge)
+      m_bridge(m_services.makeEditorWindow, m_services.makePermissionWindow), m_bridgeRegistration(m_bridge),
+      m_settingsScene(editorscenes::registerSettings())
 {}
 
 AppDelegate::~AppDelegate()

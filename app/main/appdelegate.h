@@ -2,6 +2,7 @@
 
 #include "editorbridge.h"
 #include "updater/updater.h"
+#include "widgets/sceneregistry.h"
 #include "windowbridge.h"
 
 #include <QObject>
@@ -62,6 +63,8 @@ private:
     LaunchServices m_services;
     WindowBridge m_bridge;
     EditorBridge::Registration m_bridgeRegistration;
+    // The panels the editor window embeds, made by scene name.
+    std::unique_ptr<SceneRegistry::Registration> m_settingsScene;
     bool m_launchedFirstTime = false;
     std::unique_ptr<SplashWindow> m_splashWindow;
     std::thread m_backup;

@@ -56,6 +56,11 @@ void EditorWindowEntry::renderSVGCollections(const PlistDict &svgCollections,
     controller()->views().renderer->renderSVGCollections(svgCollections, std::move(completion));
 }
 
+void EditorWindowEntry::refreshControls()
+{
+    controller()->refreshControls();
+}
+
 void EditorWindowEntry::show()
 {
     m_window->show();

@@ -20,6 +20,7 @@ public:
     // Nothing until the built-in theme restore dialog exists.
     void showRestoreThemeDialog() override;
     void renderSVGCollections(const PlistDict &svgCollections, std::function<void()> completion) override;
+    void refreshControls() override;
     void show() override;
     void close() override;
 

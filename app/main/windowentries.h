@@ -22,6 +22,8 @@ public:
     // Renders every template path's picture and hands it to ColorizeThemeHelper::writeSVGNSImage
     // for each of its image names, then calls `completion` once, on the main thread.
     virtual void renderSVGCollections(const PlistDict &svgCollections, std::function<void()> completion) = 0;
+    // Brings the window's controls up to date with the host's state (after a permission repair).
+    virtual void refreshControls() {}
     virtual void show() = 0;
     virtual void close() = 0;
 };

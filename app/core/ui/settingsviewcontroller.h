@@ -12,7 +12,7 @@ class QPushButton;
 // The settings view over the editor window's content: the host path in a field, a browse button,
 // and a save button that is enabled only for another path to a supported host. Saving stores the
 // path and starts the application again, since the host is settled once at start-up.
-class SettingsViewController final : public QWidget
+class SettingsViewController : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SettingsViewController)

@@ -12,6 +12,7 @@
 #include "plainwindows.h"
 #include "previewviewcontroller.h"
 #include "previewwindow.h"
+#include "settingsviewcontroller.h"
 #include "splashwindow.h"
 #include "testsupport/hostfixture.h"
 #include "testsupport/modalresponder.h"
@@ -489,6 +490,27 @@ TEST(Launch, editorWindowOpensTheDemonstrationTheme)
     auto *second = dynamic_cast<EditorWindowEntry *>(delegate.bridge().editorWindow());
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(second->window()->isVisible());
+}
+
+TEST(Launch, editorSettingsActionShowsTheSettingsPanelWithTheEditorsModel)
+{
+    installHost();
+    LaunchServices services;
+    services.createBackup = [] {
+        return true;
+    };
+    AppDelegate delegate(services);
+    delegate.start();
+    ASSERT_TRUE(runUntil([&] { return delegate.bridge().editorWindow() != nullptr; }));
+    auto *window = dynamic_cast<EditorWindowEntry *>(delegate.bridge().editorWindow());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->window()->findChild<SettingsViewController *>(), nullptr);
+
+    window->controller()->showSettingsDialog();
+    auto *settings = window->window()->findChild<SettingsViewController *>();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_NE(settings->previewModel, nullptr);
+    EXPECT_EQ(settings->previewModel, window->controller()->previewModel());
 }
 
 TEST(EditorBridgeWindows, svgRequestCompletesAtOnce_whenNoEditorWindowIsOpen)

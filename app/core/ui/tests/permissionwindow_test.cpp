@@ -391,7 +391,8 @@ TEST_F(PermissionWindow, authorisationCancelQuitsSuccessClosesFailureOpensTheTer
                             .appManagement = true,
                             .writable = false,
                             .repairSucceeds = c.repairSucceeds,
-                            .writableAfterRepair = c.writableAfterRepair};
+                            .writableAfterRepair = c.writableAfterRepair,
+                            .events = {}};
         auto window = makeWindow();
         PermissionViewController *view = window->contentViewController();
         ASSERT_FALSE(view->continueBtn->isHidden());
@@ -479,7 +480,8 @@ TEST_F(PermissionWindow, appManagementAlertAuthorisation)
         SCOPED_TRACE(c.what);
         ModalResponder::current().reset();
         ModalResponder::current().alertAnswers = {c.answer};
-        system = FakeSystem{.repairSucceeds = c.repairSucceeds, .writableAfterRepair = c.writableAfterRepair};
+        system = FakeSystem{
+            .repairSucceeds = c.repairSucceeds, .writableAfterRepair = c.writableAfterRepair, .events = {}};
         auto *window = new AppManagementWindowController(system.services());
         QPointer<AppManagementWindowController> alive(window);
         window->show();

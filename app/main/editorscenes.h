@@ -1,0 +1,14 @@
+#pragma once
+
+#include "widgets/sceneregistry.h"
+
+#include <memory>
+
+// The application's panels that the editor window makes by scene name. Each registration lasts as
+// long as the object returned.
+namespace editorscenes {
+
+// "Settings" / "SettingsViewController": the settings panel, handed the editor's colour model.
+std::unique_ptr<SceneRegistry::Registration> registerSettings();
+
+} // namespace editorscenes
