@@ -5,6 +5,7 @@
 #include "themeutility.h"
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,18 @@ rt::Class *lookUp(const char *name)
 
 // --- NSColor: the host's named asset colours and the step sequencer's header ---
 
+// The shared resources framework's bundle. A bundle, once found, is the same object for the life
+// of the process, so it is kept: finding it by identifier searches the host's frameworks.
+hk::Obj sharedResourcesBundle()
+{
+    static std::mutex mutex;
+    static hk::Obj found;
+    const std::lock_guard lock(mutex);
+    if (!found)
+        found = rt::send<hk::Obj>(lookUp("NSBundle"), "bundleWithIdentifier:"_sel, hk::str(kMAResourcesIdentifier));
+    return found;
+}
+
 hk::Obj customColorWithCatalogName(rt::Class *self, rt::Sel, rt::Id catalog, rt::Id name)
 {
     // After the swap the replacing selector runs the host's own lookup.
@@ -46,8 +59,7 @@ hk::Obj customColorWithCatalogName(rt::Class *self, rt::Sel, rt::Id catalog, rt:
             return themed;
     if (hk::Obj own = rt::send<hk::Obj>(self, "customColorWithCatalogName:colorName:"_sel, catalog, name))
         return own;
-    const hk::Obj resources =
-        rt::send<hk::Obj>(lookUp("NSBundle"), "bundleWithIdentifier:"_sel, hk::str(kMAResourcesIdentifier));
+    const hk::Obj resources = sharedResourcesBundle();
     // The named colour of the shared resources framework; no such bundle gives nothing rather than
     // the main bundle's catalogue a nil bundle would mean, which the host's lookup already asked.
     if (!resources)
