@@ -58,6 +58,14 @@ const char *const kBrowserKeys[] = {
     "LibraryColorHeaderBackground",
     "LibraryHeaderTextColor",
     "LibrarySoundPacksFilterPopUpTextColor",
+    "LoopbrowserSearchButtonTitleOn",
+    "LoopbrowserSearchButtonTitleOff",
+    "LoopbrowserSearchButtonTitleSecondRowOn",
+    "LoopbrowserSearchButtonTitleSecondRowOff",
+    "LoopPacksMenuTitleColor",
+    "popupButtonMenuArrowColorOff",
+    "sendsOnFaderPopupMenuArrowColorOn",
+    "FileBrowserCellTextColor",
 };
 
 // Every key its own colour: green and blue number it, red stays away from the host's colours.
@@ -103,7 +111,18 @@ QColor at(const QImage &image, double x, double y)
     return image.pixelColor(int(x), int(kTitleBar + kContentHeight - y) - 1);
 }
 
-const char *const kWindows[] = {"loopBrowser", "library", "stepSequencer", "liveLoops", "actionBar"};
+// Whether any pixel of a rectangle of the content (x, y, width, height; y up) has that colour: text
+// is probed this way, its glyphs drawn without smoothing.
+bool contains(const QImage &image, double x, double y, double width, double height, const QColor &colour)
+{
+    for (double py = y; py < y + height; ++py)
+        for (double px = x; px < x + width; ++px)
+            if (at(image, px, py) == colour)
+                return true;
+    return false;
+}
+
+const char *const kWindows[] = {"loopBrowser", "library", "fileBrowser", "stepSequencer", "liveLoops", "actionBar"};
 
 class BrowserEndToEnd : public ::testing::TestWithParam<const char *>
 {
@@ -166,12 +185,32 @@ TEST_P(BrowserEndToEnd, eachElementShowsItsKeysColour)
     EXPECT_EQ(at(loopBrowser, 100, 125), key("LoopBrowserHeaderColor")) << "loop browser split view";
     EXPECT_EQ(at(loopBrowser, 100, 180), key("LoopBrowser_PaneHeaderColor")) << "tab view in the split view";
     EXPECT_EQ(at(loopBrowser, 300, 150), key("LoopBrowserControlBackgroundColor")) << "loop browser table";
-    EXPECT_EQ(at(loopBrowser, 100, 50), key("LoopBrowserControlBackgroundColor")) << "outline view";
+    EXPECT_EQ(at(loopBrowser, 195, 95), key("LoopBrowserControlBackgroundColor")) << "outline view";
+    EXPECT_EQ(at(loopBrowser, 299, 150), key("LoopBrowserGridColor")) << "loop browser table's vertical line";
+    EXPECT_TRUE(contains(loopBrowser, 10, 60, 80, 30, key("LoopbrowserSearchButtonTitleOn"))) << "one-row label, on";
+    EXPECT_TRUE(contains(loopBrowser, 100, 50, 80, 40, key("LoopbrowserSearchButtonTitleOff")))
+        << "two-row label, first row";
+    EXPECT_TRUE(contains(loopBrowser, 100, 50, 80, 40, key("LoopbrowserSearchButtonTitleSecondRowOff")))
+        << "two-row label, second row";
+    EXPECT_TRUE(contains(loopBrowser, 10, 10, 80, 30, key("LoopPacksMenuTitleColor"))) << "loops menu title";
+    EXPECT_EQ(at(loopBrowser, 115, 25), key("popupButtonMenuArrowColorOff")) << "sends pop-up arrow, state 0";
+    EXPECT_EQ(at(loopBrowser, 155, 25), key("sendsOnFaderPopupMenuArrowColorOn")) << "sends pop-up arrow, state 1";
+
+    const QImage fileBrowser = render("fileBrowser");
+    ASSERT_FALSE(fileBrowser.isNull());
+    EXPECT_TRUE(contains(fileBrowser, 10, 150, 120, 30, key("FileBrowserCellTextColor"))) << "file browser cell";
+    EXPECT_TRUE(contains(fileBrowser, 150, 150, 120, 30, key("FileBrowserCellTextColor"))) << "media browser cell";
+    EXPECT_TRUE(contains(fileBrowser, 10, 100, 120, 30, key("FileBrowserCellTextColor"))) << "bin cell";
+    EXPECT_TRUE(contains(fileBrowser, 150, 100, 120, 30, key("FileBrowserCellTextColor"))) << "bin info cell";
 
     const QImage library = render("library");
     ASSERT_FALSE(library.isNull());
     EXPECT_EQ(at(library, 100, 75), key("TableviewColor")) << "library search table";
     EXPECT_EQ(at(library, 300, 75), key("LibraryColorHeaderBackground")) << "library colour header";
+    EXPECT_EQ(at(library, 99, 75), key("TableViewSeparatorColor")) << "library search table's vertical line";
+    EXPECT_TRUE(contains(library, 0, 170, 100, 20, key("LibraryHeaderTextColor"))) << "library header title";
+    EXPECT_TRUE(contains(library, 200, 170, 150, 22, key("LibrarySoundPacksFilterPopUpTextColor")))
+        << "sound packs filter";
 
     const QImage stepSequencer = render("stepSequencer");
     ASSERT_FALSE(stepSequencer.isNull());

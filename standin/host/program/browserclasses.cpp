@@ -150,6 +150,58 @@ void stepSequencerDrawRect(rt::Id, rt::Sel, rt::Rect dirty)
     NSRectFill(dirty);
 }
 
+// The pop-up's title in its title colour, white until one is set.
+void popUpButtonDrawRect(rt::Id self, rt::Sel, rt::Rect)
+{
+    const rt::Rect bounds = rt::send<rt::Rect>(self, "bounds"_sel);
+    rt::send(colour(30, 30, 30), "setFill"_sel);
+    NSRectFill(bounds);
+    Obj title = rt::send<Obj>(self, "titleColor"_sel);
+    if (!title)
+        title = colour(255, 255, 255);
+    const Obj attributes = hk::dictionary({{hk::str("NSColor"), title}});
+    rt::send(hk::str("Loops"), "drawInRect:withAttributes:"_sel, bounds, attributes.get());
+}
+
+// A view that shows one cell the way the host's browsers draw it: what it draws depends on the
+// cell's kind, each reached through message send.
+const char kCellKey = 0;
+const char kCellModeKey = 0;
+
+void cellViewDrawRect(rt::Id self, rt::Sel, rt::Rect)
+{
+    const rt::Rect bounds = rt::send<rt::Rect>(self, "bounds"_sel);
+    rt::send(colour(20, 20, 20), "setFill"_sel);
+    NSRectFill(bounds);
+    const Obj cell = rt::associatedObject(self, &kCellKey);
+    const auto mode = CellViewMode(rt::send<std::int64_t>(rt::associatedObject(self, &kCellModeKey), "longLongValue"_sel));
+    const Obj text = hk::str("Bass");
+    switch (mode) {
+    case CellViewMode::Label:
+        rt::send(rt::send<Obj>(cell, "attributedString"_sel), "drawInRect:"_sel, bounds);
+        break;
+    case CellViewMode::TextAttributes:
+        rt::send(text, "drawInRect:withAttributes:"_sel, bounds, rt::send<Obj>(cell, "textAttributes"_sel).get());
+        break;
+    case CellViewMode::PlainAttributes:
+        rt::send(text, "drawInRect:withAttributes:"_sel, bounds, rt::send<Obj>(cell, "attributesPlain"_sel).get());
+        break;
+    case CellViewMode::TextColor:
+        rt::send(text, "drawInRect:withAttributes:"_sel, bounds,
+                 hk::dictionary({{hk::str("NSColor"), rt::send<Obj>(cell, "textColor"_sel)}}).get());
+        break;
+    case CellViewMode::MenuArrow:
+        rt::send(rt::send<Obj>(cell, "menuArrowColor"_sel), "setFill"_sel);
+        NSRectFill(NSInsetRect(bounds, 4, 4));
+        break;
+    }
+}
+
+Obj attributesPlain(rt::Id self, rt::Sel)
+{
+    return rt::associatedObject(self, &kPlainKey);
+}
+
 // --- Live Loops ---
 
 // The host's colour for a Live Loops getter: one of its own per class and getter.
@@ -165,14 +217,16 @@ template<int Class, int Index> Obj liveLoopsGetter(rt::Id, rt::Sel)
 STANDIN_METHODS(kitTableViewMethods, rt::def<&setThemeVariant>("setThemeVariant:"),
                 rt::def<&themeVariant>("themeVariant"))
 STANDIN_METHODS(popUpButtonMethods, rt::def<&setTitleColor>("setTitleColor:"), rt::def<&titleColor>("titleColor"),
-                rt::def<&setQuickHelpID>("setQuickHelpID:"), rt::def<&quickHelpID>("quickHelpID"))
+                rt::def<&setQuickHelpID>("setQuickHelpID:"), rt::def<&quickHelpID>("quickHelpID"),
+                rt::def<&popUpButtonDrawRect>("drawRect:"))
 STANDIN_METHODS(popUpButtonCellMethods, rt::def<&setMenuArrowColor>("setMenuArrowColor:"),
                 rt::def<&menuArrowColor>("menuArrowColor"),
                 rt::def<&sendsOnFaderHackState>("sendsOnFaderHackState:"))
 STANDIN_METHODS(textFieldCellMethods, rt::def<&setTextAttributes>("setTextAttributes:"),
                 rt::def<&textAttributes>("textAttributes"))
 STANDIN_METHODS(binInfoFieldCellMethods, rt::def<&setAttributesPlain>("setAttributesPlain:"),
-                rt::def<&setAttributesBold>("setAttributesBold:"))
+                rt::def<&setAttributesBold>("setAttributesBold:"), rt::def<&attributesPlain>("attributesPlain"))
+STANDIN_METHODS(cellViewMethods, rt::def<&cellViewDrawRect>("drawRect:"))
 STANDIN_METHODS(segmentedLabelCellMethods, rt::def<&segmentedAttributedString>("attributedString"))
 STANDIN_METHODS(kitColorClassMethods, rt::def<&kitColorWithPath>("colorWithPath:"))
 STANDIN_METHODS(colorAdditionClassMethods,
@@ -302,6 +356,49 @@ void giveLayer(const Obj &v)
     rt::send(v, "setLayer:"_sel, rt::send<Obj>(rt::lookUpClass("CALayer"), "layer"_sel).get());
 }
 
+void addColumn(const Obj &table)
+{
+    if (!table)
+        return;
+    const Obj column = rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("NSTableColumn"), "alloc"_sel),
+                                     "initWithIdentifier:"_sel, hk::str("name").get());
+    rt::send(table, "addTableColumn:"_sel, column.get());
+}
+
+Obj cellView(const rt::Rect &frame, const Obj &cell, CellViewMode mode)
+{
+    if (!cell)
+        return {};
+    const Obj v = view("BrowserCellView", frame);
+    remember(v, &kCellKey, cell);
+    remember(v, &kCellModeKey, hk::number(qint64(mode)));
+    return v;
+}
+
+Obj make(const char *className)
+{
+    rt::Class *cls = rt::lookUpClass(className);
+    return cls ? rt::send<Obj>(rt::send<Obj>(cls, "alloc"_sel), "init"_sel) : Obj();
+}
+
+Obj searchLabel(const char *text, std::int64_t state)
+{
+    const Obj cell = make("MALoopBrowserSegmentedTextLabelCell");
+    if (cell) {
+        rt::send(cell, "setStringValue:"_sel, hk::str(text).get());
+        rt::send(cell, "setState:"_sel, state);
+    }
+    return cell;
+}
+
+Obj arrowCell(std::int64_t state)
+{
+    const Obj cell = make("MAPopUpButtonCell");
+    if (cell)
+        rt::send(cell, "sendsOnFaderHackState:"_sel, state);
+    return cell;
+}
+
 Obj loopBrowserWindow()
 {
     const Obj w = window(QStringLiteral("Loop Browser"));
@@ -312,6 +409,7 @@ Obj loopBrowserWindow()
     giveLayer(split);
     giveLayer(tabs);
     const Obj table = view("MALoopBrowserTableView", kLoopBrowserTable);
+    addColumn(table);
     if (table) {
         rt::send(table, "setThemeVariant:"_sel, std::int64_t(1));
         rt::send(table, "setGridStyleMask:"_sel, std::int64_t(0));
@@ -322,6 +420,52 @@ Obj loopBrowserWindow()
     add(content, split);
     add(content, table);
     add(content, outline);
+    // The search buttons, the loops menu and the sends pop-ups' arrows, over the outline view.
+    add(content, cellView(kSearchButtonOneRow, searchLabel("Bass", 1), CellViewMode::Label));
+    add(content, cellView(kSearchButtonTwoRows, searchLabel("All\nLoops", 0), CellViewMode::Label));
+    const Obj loops = view("MAPopUpButton", kLoopsMenu);
+    if (loops)
+        rt::send(loops, "setQuickHelpID:"_sel, hk::str("LPB_023_LoopsMenu").get());
+    add(content, loops);
+    add(content, cellView(kArrowOff, arrowCell(0), CellViewMode::MenuArrow));
+    add(content, cellView(kArrowOn, arrowCell(1), CellViewMode::MenuArrow));
+    rt::send(w, "setContentView:"_sel, content.get());
+    return w;
+}
+
+Obj textAttributesCell(const char *className, const Obj &controlView)
+{
+    const Obj cell = make(className);
+    if (!cell)
+        return {};
+    if (controlView)
+        rt::send(cell, "setControlView:"_sel, controlView.get());
+    rt::send(cell, "setTextAttributes:"_sel, hk::dictionary({{hk::str("NSColor"), colour(200, 200, 200)}}).get());
+    return cell;
+}
+
+Obj fileBrowserWindow()
+{
+    const Obj w = window(QStringLiteral("File Browser"));
+    const Obj content = contentView();
+    const Obj table = view("MyMAKitTableView", {{0, 0}, {400, 200}});
+    const Obj source = make("LGMediaBrowserViewController");
+    if (table && source)
+        rt::send(table, "setDataSource:"_sel, source.get());
+    add(content, table);
+    add(content, cellView(kFileBrowserTextCell, textAttributesCell("LGFileBrowserTextFieldCell", {}),
+                          CellViewMode::TextAttributes));
+    add(content, cellView(kMediaBrowserCell, textAttributesCell("ImageAndTextCell", table),
+                          CellViewMode::TextAttributes));
+    const Obj bin = make("BinTextFieldCell");
+    if (bin)
+        rt::send(bin, "setTextColor:"_sel, colour(200, 200, 200).get());
+    add(content, cellView(kBinCell, bin, CellViewMode::TextColor));
+    const Obj info = make("BinProEditableInfoFieldCell");
+    if (info)
+        rt::send(info, "setAttributesPlain:"_sel,
+                 hk::dictionary({{hk::str("NSColor"), colour(200, 200, 200)}}).get());
+    add(content, cellView(kBinInfoCell, info, CellViewMode::PlainAttributes));
     rt::send(w, "setContentView:"_sel, content.get());
     return w;
 }
@@ -331,6 +475,7 @@ Obj libraryWindow()
     const Obj w = window(QStringLiteral("Library"));
     const Obj content = contentView();
     const Obj search = view("NSTableView", kLibrarySearchTable);
+    addColumn(search);
     if (search)
         rt::send(search, "setAutosaveName:"_sel, hk::str("LibrarySearchTableView").get());
     const Obj header = view("CLgDocwControlsView", kLibraryColorHeader);
@@ -418,6 +563,8 @@ Obj makeBrowserWindow(const QString &name)
         return loopBrowserWindow();
     if (name == QLatin1String("library"))
         return libraryWindow();
+    if (name == QLatin1String("fileBrowser"))
+        return fileBrowserWindow();
     if (name == QLatin1String("stepSequencer"))
         return stepSequencerWindow();
     if (name == QLatin1String("liveLoops"))

@@ -7,7 +7,7 @@
 #include <vector>
 
 // The host's loop browser, library, file browser, action bar, step sequencer and Live Loops
-// classes, and the windows drawn from them ("loopBrowser", "library", "stepSequencer",
+// classes, and the windows drawn from them ("loopBrowser", "library", "fileBrowser", "stepSequencer",
 // "liveLoops", "actionBar"), each 400 x 200 points of content, opened when first asked for.
 namespace standin {
 
@@ -24,6 +24,10 @@ std::span<const rt::MethodDefinition> controlsViewMethods();
 std::span<const rt::IvarDefinition> controlsViewIvars();
 std::span<const rt::MethodDefinition> stepSequencerViewMethods();
 std::span<const rt::MethodDefinition> liveLoopsGridViewMethods();
+std::span<const rt::MethodDefinition> cellViewMethods();
+
+// What a browser cell view shows of its cell.
+enum class CellViewMode { Label, TextAttributes, PlainAttributes, TextColor, MenuArrow };
 std::span<const rt::MethodDefinition> liveLoopsGridHeaderColorsMethods();
 std::span<const rt::MethodDefinition> liveLoopsGeneralColorsMethods();
 std::span<const rt::MethodDefinition> liveLoopsGridClockColorsMethods();
@@ -39,6 +43,15 @@ inline constexpr rt::Rect kLoopBrowserSplit{{0, 100}, {200, 100}};
 inline constexpr rt::Rect kLoopBrowserTabs{{0, 0}, {200, 50}}; // in the split view, which is flipped
 inline constexpr rt::Rect kLoopBrowserTable{{200, 100}, {200, 100}};
 inline constexpr rt::Rect kLoopBrowserOutline{{0, 0}, {200, 100}};
+inline constexpr rt::Rect kSearchButtonOneRow{{10, 60}, {80, 30}};
+inline constexpr rt::Rect kSearchButtonTwoRows{{100, 50}, {80, 40}};
+inline constexpr rt::Rect kLoopsMenu{{10, 10}, {80, 30}};
+inline constexpr rt::Rect kArrowOff{{100, 10}, {30, 30}};
+inline constexpr rt::Rect kArrowOn{{140, 10}, {30, 30}};
+inline constexpr rt::Rect kFileBrowserTextCell{{10, 150}, {120, 30}};
+inline constexpr rt::Rect kMediaBrowserCell{{150, 150}, {120, 30}};
+inline constexpr rt::Rect kBinCell{{10, 100}, {120, 30}};
+inline constexpr rt::Rect kBinInfoCell{{150, 100}, {120, 30}};
 inline constexpr rt::Rect kLibrarySearchTable{{0, 0}, {200, 150}};
 inline constexpr rt::Rect kLibraryColorHeader{{200, 0}, {200, 150}};
 inline constexpr rt::Rect kLibraryHeaderTitle{{0, 170}, {100, 20}};

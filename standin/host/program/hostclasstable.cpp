@@ -79,6 +79,7 @@ std::span<const HostClassRow> hostClassTable()
         {"CLgDocwControlsView", "MAKitView", controlsViewMethods, nullptr, controlsViewIvars},
         {"StepSequencerRowHeadersView", "MAView", stepSequencerViewMethods},
         {"LiveLoopsGridView", "MAView", liveLoopsGridViewMethods},
+        {"BrowserCellView", "MAView", cellViewMethods},
         {"LiveLoopsGridHeaderColors", "NSObject", liveLoopsGridHeaderColorsMethods},
         {"LiveLoopsGeneralColors", "NSObject", liveLoopsGeneralColorsMethods},
         {"LiveLoopsGridClockColors", "NSObject", liveLoopsGridClockColorsMethods},
