@@ -45,7 +45,8 @@ hk::Obj sharedResourcesBundle()
     static hk::Obj found;
     const std::lock_guard lock(mutex);
     if (!found)
-        found = rt::send<hk::Obj>(lookUp("NSBundle"), "bundleWithIdentifier:"_sel, hk::str(kMAResourcesIdentifier));
+        found = rt::send<hk::Obj>(lookUp("NSBundle"), "bundleWithIdentifier:"_sel,
+                                  hk::str(kMAResourcesIdentifier));
     return found;
 }
 
@@ -94,7 +95,8 @@ void tableSetThemeVariant(rt::Id self, rt::Sel, qint64 variant)
 void tableSetGridStyleMask(rt::Id self, rt::Sel, qint64 mask)
 {
     // The loop browser's table always shows its vertical lines, whatever was asked or themed.
-    rt::send(self, "customSetGridStyleMask:"_sel, classNamed(self, "MALoopBrowserTableView") ? qint64(1) : mask);
+    rt::send(self, "customSetGridStyleMask:"_sel,
+             classNamed(self, "MALoopBrowserTableView") ? qint64(1) : mask);
 }
 
 void outlineSetThemeVariant(rt::Id self, rt::Sel, qint64 variant)
@@ -206,7 +208,7 @@ void popUpSetQuickHelpID(rt::Id self, rt::Sel, rt::Id helpID)
 void popUpCellSendsOnFaderHackState(rt::Id self, rt::Sel, qint64 state)
 {
     rt::send(self, "customSendsOnFaderHackState:"_sel, state);
-    const char *key = state == 0 ? "popupButtonMenuArrowColorOff"
+    const char *key = state == 0   ? "popupButtonMenuArrowColorOff"
                       : state == 1 ? "sendsOnFaderPopupMenuArrowColorOn"
                                    : nullptr;
     if (!key)
@@ -341,9 +343,8 @@ void libraryUpdateUI(rt::Id self, rt::Sel, bool available)
     if (!title || rt::send<qint64>(title, "length"_sel) <= 0)
         return;
     const hk::Obj attributes = hk::dictionary({{foregroundName(), themed}});
-    const hk::Obj attributed =
-        rt::send<hk::Obj>(rt::send<hk::Obj>(lookUp("NSAttributedString"), "alloc"_sel),
-                          "initWithString:attributes:"_sel, title, attributes);
+    const hk::Obj attributed = rt::send<hk::Obj>(rt::send<hk::Obj>(lookUp("NSAttributedString"), "alloc"_sel),
+                                                 "initWithString:attributes:"_sel, title, attributes);
     rt::send(item, "setAttributedTitle:"_sel, attributed);
 }
 
@@ -400,7 +401,8 @@ void registerBrowserThemeSupport()
         rt::addCategory({"MAKitTableView", "ThemeSupport", tableMethods});
         const rt::MethodDefinition tabMethods[] = {rt::def<&tabViewSetLayer>("customSetLayer:")};
         rt::addCategory({"MAKitTabView", "ThemeSupport", tabMethods});
-        const rt::MethodDefinition outlineMethods[] = {rt::def<&outlineSetThemeVariant>("customSetThemeVariant:")};
+        const rt::MethodDefinition outlineMethods[] = {
+            rt::def<&outlineSetThemeVariant>("customSetThemeVariant:")};
         rt::addCategory({"MAKitOutlineView", "ThemeSupport", outlineMethods});
         const rt::MethodDefinition buttonCellMethods[] = {rt::def<&cellSetState>("customSetState:")};
         rt::addCategory({"NSButtonCell", "ThemeSupport", buttonCellMethods});
@@ -408,7 +410,8 @@ void registerBrowserThemeSupport()
         rt::addCategory({"NSButton", "ThemeSupport", buttonMethods});
         const rt::MethodDefinition splitMethods[] = {rt::def<&splitViewSetLayer>("customSetLayer:")};
         rt::addCategory({"MASplitView", "ThemeSupport", splitMethods});
-        const rt::MethodDefinition tableViewMethods[] = {rt::def<&tableSetAutosaveName>("customSetAutosaveName:")};
+        const rt::MethodDefinition tableViewMethods[] = {
+            rt::def<&tableSetAutosaveName>("customSetAutosaveName:")};
         rt::addCategory({"NSTableView", "ThemeSupport", tableViewMethods});
         const rt::MethodDefinition popUpMethods[] = {rt::def<&popUpSetQuickHelpID>("customSetQuickHelpID:")};
         rt::addCategory({"MAPopUpButton", "ThemeSupport", popUpMethods});

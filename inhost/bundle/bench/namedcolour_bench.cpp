@@ -4,14 +4,13 @@
 // shared resources framework has (resources fall-through); prints each route against the host's
 // own lookup of the same name (target: the fall-throughs within 2x). Runs in a temporary home.
 
+#include "../../../platform/hostkit/tests/fixtures.h"
 #include "bench/benchisolation.h"
 #include "bench/timesreporter.h"
 #include "categorytable.h"
 #include "common/exchangepaths.h"
 #include "hostkit/hostservices.h"
 #include "loaderclass.h"
-
-#include "../../../platform/hostkit/tests/fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,10 +83,11 @@ int main(int argc, char **argv)
     resourceColours.push_back({QStringLiteral("ResourcesColour"), {0.7, 0.7, 0.7, 1}});
     const QString host = hktest::makeHost(root.path());
     hktest::writeCatalog(host + QStringLiteral("/Contents/Resources/Assets.car"), mainColours);
-    hktest::makeFramework(host, QStringLiteral("MAResources"), QStringLiteral("com.apple.music.apps.MAResources"),
-                          resourceColours);
+    hktest::makeFramework(host, QStringLiteral("MAResources"),
+                          QStringLiteral("com.apple.music.apps.MAResources"), resourceColours);
     for (const char *framework : {"MAGUI", "MAToolKit", "MAMixer", "MALoopBrowser", "MALiveLoopsUI"})
-        hktest::makeFramework(host, QLatin1String(framework), QStringLiteral("com.apple.") + QLatin1String(framework));
+        hktest::makeFramework(host, QLatin1String(framework),
+                              QStringLiteral("com.apple.") + QLatin1String(framework));
     hk::setMainBundlePath(host);
 
     writePlist(exchange::applicationPreferencesFile(),
@@ -105,8 +105,8 @@ int main(int argc, char **argv)
     // Each name answers what its route should, before anything is timed.
     rt::Class *colorClass = rt::lookUpClass("NSColor");
     for (const char *name : kNames)
-        if (!rt::send<hk::Obj>(colorClass, "colorWithCatalogName:colorName:"_sel, hk::str("#$assets-mainBundleID"),
-                               hk::str(name))) {
+        if (!rt::send<hk::Obj>(colorClass, "colorWithCatalogName:colorName:"_sel,
+                               hk::str("#$assets-mainBundleID"), hk::str(name))) {
             std::fprintf(stderr, "no colour for %s\n", name);
             return 1;
         }

@@ -32,15 +32,18 @@ const LiveLoopsRow kLiveLoopsRows[] = {
       "LiveLoopsGlobalTrackBottomLineColor", "LiveLoopsGlobalTrackLineColor"}},
     {{"LiveLoopsBackgroundColor", "LiveLoopsBGColorInsideSubfolder"}},
     {{"LiveLoopsGridClockBackgroundColor", "LiveLoopsGridClockForegroundColor"}},
-    {{"LiveLoopsDividerHnFBGColor", "LiveLoopsDividerHnFPressedBGColor", "LiveLoopsDividerHnFMouseoverBGColor",
-      "LiveLoopsDividerHnFGlyphColor", "LiveLoopsDividerHnFBorderColor"}},
-    {{"LiveLoopsSTTextColor", "LiveLoopsSTBGColor", "LiveLoopsSTSelectedBGColor", "LiveLoopsSTMouseoverButtonBGColor",
-      "LiveLoopsSTMouseoverButtonBGColorFocusScene", "LiveLoopsSTButtonPressedGlyphColor", "LiveLoopsSTGlyphColor",
-      "LiveLoopsSTBorderColor", "LiveLoopsSTFlashColor", "LiveLoopsSTMouseOverColor", "LiveLoopsSTExcessBGColor"}},
-    {{"LiveLoopsRTGlyphColor", "LiveLoopsRTGlyphHighlightColor", "LiveLoopsRTBGColor", "LiveLoopsRTBGHighlightColor",
-      "LiveLoopsRTMouseoverBGColor", "LiveLoopsRTMouseoverHighlightedBGColor", "LiveLoopsRTPressedBGColor",
-      "LiveLoopsRTPressedHighlightedBGColor", "LiveLoopsRTBorderColor", "LiveLoopsRTHighlightedBorderColor",
-      "LiveLoopsRTRowSeparatorColor", "LiveLoopsRTRowSeparatorHighlightedColor", "LiveLoopsRTExcessBGColor"}},
+    {{"LiveLoopsDividerHnFBGColor", "LiveLoopsDividerHnFPressedBGColor",
+      "LiveLoopsDividerHnFMouseoverBGColor", "LiveLoopsDividerHnFGlyphColor",
+      "LiveLoopsDividerHnFBorderColor"}},
+    {{"LiveLoopsSTTextColor", "LiveLoopsSTBGColor", "LiveLoopsSTSelectedBGColor",
+      "LiveLoopsSTMouseoverButtonBGColor", "LiveLoopsSTMouseoverButtonBGColorFocusScene",
+      "LiveLoopsSTButtonPressedGlyphColor", "LiveLoopsSTGlyphColor", "LiveLoopsSTBorderColor",
+      "LiveLoopsSTFlashColor", "LiveLoopsSTMouseOverColor", "LiveLoopsSTExcessBGColor"}},
+    {{"LiveLoopsRTGlyphColor", "LiveLoopsRTGlyphHighlightColor", "LiveLoopsRTBGColor",
+      "LiveLoopsRTBGHighlightColor", "LiveLoopsRTMouseoverBGColor", "LiveLoopsRTMouseoverHighlightedBGColor",
+      "LiveLoopsRTPressedBGColor", "LiveLoopsRTPressedHighlightedBGColor", "LiveLoopsRTBorderColor",
+      "LiveLoopsRTHighlightedBorderColor", "LiveLoopsRTRowSeparatorColor",
+      "LiveLoopsRTRowSeparatorHighlightedColor", "LiveLoopsRTExcessBGColor"}},
 };
 
 const char *const kBrowserKeys[] = {
@@ -122,7 +125,8 @@ bool contains(const QImage &image, double x, double y, double width, double heig
     return false;
 }
 
-const char *const kWindows[] = {"loopBrowser", "library", "fileBrowser", "stepSequencer", "liveLoops", "actionBar"};
+const char *const kWindows[] = {"loopBrowser",   "library",   "fileBrowser",
+                                "stepSequencer", "liveLoops", "actionBar"};
 
 class BrowserEndToEnd : public ::testing::TestWithParam<const char *>
 {
@@ -166,7 +170,8 @@ protected:
 
     QImage render(const char *window)
     {
-        return decode(m_host->request(QStringLiteral("render"), {{QStringLiteral("window"), QLatin1String(window)}}));
+        return decode(
+            m_host->request(QStringLiteral("render"), {{QStringLiteral("window"), QLatin1String(window)}}));
     }
 
     std::unique_ptr<HostProcess> m_host;
@@ -177,7 +182,9 @@ TEST_P(BrowserEndToEnd, eachElementShowsItsKeysColour)
     const QString theme = QStringLiteral("Night");
     ASSERT_TRUE(start(&theme));
     const std::map<QString, QColor> colours = themeColours();
-    const auto key = [&colours](const char *name) { return colours.at(QLatin1String(name)); };
+    const auto key = [&colours](const char *name) {
+        return colours.at(QLatin1String(name));
+    };
 
     const QImage loopBrowser = render("loopBrowser");
     ASSERT_FALSE(loopBrowser.isNull());
@@ -187,19 +194,23 @@ TEST_P(BrowserEndToEnd, eachElementShowsItsKeysColour)
     EXPECT_EQ(at(loopBrowser, 300, 150), key("LoopBrowserControlBackgroundColor")) << "loop browser table";
     EXPECT_EQ(at(loopBrowser, 195, 95), key("LoopBrowserControlBackgroundColor")) << "outline view";
     EXPECT_EQ(at(loopBrowser, 299, 150), key("LoopBrowserGridColor")) << "loop browser table's vertical line";
-    EXPECT_TRUE(contains(loopBrowser, 10, 60, 80, 30, key("LoopbrowserSearchButtonTitleOn"))) << "one-row label, on";
+    EXPECT_TRUE(contains(loopBrowser, 10, 60, 80, 30, key("LoopbrowserSearchButtonTitleOn")))
+        << "one-row label, on";
     EXPECT_TRUE(contains(loopBrowser, 100, 50, 80, 40, key("LoopbrowserSearchButtonTitleOff")))
         << "two-row label, first row";
     EXPECT_TRUE(contains(loopBrowser, 100, 50, 80, 40, key("LoopbrowserSearchButtonTitleSecondRowOff")))
         << "two-row label, second row";
     EXPECT_TRUE(contains(loopBrowser, 10, 10, 80, 30, key("LoopPacksMenuTitleColor"))) << "loops menu title";
     EXPECT_EQ(at(loopBrowser, 115, 25), key("popupButtonMenuArrowColorOff")) << "sends pop-up arrow, state 0";
-    EXPECT_EQ(at(loopBrowser, 155, 25), key("sendsOnFaderPopupMenuArrowColorOn")) << "sends pop-up arrow, state 1";
+    EXPECT_EQ(at(loopBrowser, 155, 25), key("sendsOnFaderPopupMenuArrowColorOn"))
+        << "sends pop-up arrow, state 1";
 
     const QImage fileBrowser = render("fileBrowser");
     ASSERT_FALSE(fileBrowser.isNull());
-    EXPECT_TRUE(contains(fileBrowser, 10, 150, 120, 30, key("FileBrowserCellTextColor"))) << "file browser cell";
-    EXPECT_TRUE(contains(fileBrowser, 150, 150, 120, 30, key("FileBrowserCellTextColor"))) << "media browser cell";
+    EXPECT_TRUE(contains(fileBrowser, 10, 150, 120, 30, key("FileBrowserCellTextColor")))
+        << "file browser cell";
+    EXPECT_TRUE(contains(fileBrowser, 150, 150, 120, 30, key("FileBrowserCellTextColor")))
+        << "media browser cell";
     EXPECT_TRUE(contains(fileBrowser, 10, 100, 120, 30, key("FileBrowserCellTextColor"))) << "bin cell";
     EXPECT_TRUE(contains(fileBrowser, 150, 100, 120, 30, key("FileBrowserCellTextColor"))) << "bin info cell";
 
@@ -221,8 +232,9 @@ TEST_P(BrowserEndToEnd, eachElementShowsItsKeysColour)
     for (std::size_t row = 0; row < std::size(kLiveLoopsRows); ++row)
         for (std::size_t i = 0; i < kLiveLoopsRows[row].keys.size(); ++i) {
             const char *name = kLiveLoopsRows[row].keys[i];
-            EXPECT_EQ(at(liveLoops, 10.0 + 24.0 * double(i) + 10, kContentHeight - 30.0 - 24.0 * double(row) + 10),
-                      key(name))
+            EXPECT_EQ(
+                at(liveLoops, 10.0 + 24.0 * double(i) + 10, kContentHeight - 30.0 - 24.0 * double(row) + 10),
+                key(name))
                 << name;
         }
 
@@ -246,12 +258,14 @@ TEST_P(BrowserEndToEnd, pressedToolbarButton_showsTheIconOfItsNewState)
     };
     EXPECT_EQ(press("onOff"), 1);
     QImage image = render("actionBar");
-    EXPECT_EQ(at(image, 40, 100), colours.at(QStringLiteral("On_OffToolbarIcons_OnSymbolsColor"))) << "on icon";
+    EXPECT_EQ(at(image, 40, 100), colours.at(QStringLiteral("On_OffToolbarIcons_OnSymbolsColor")))
+        << "on icon";
     EXPECT_EQ(at(image, 26, 86), colours.at(QStringLiteral("On_OffToolbarIcons_OnBackgroundColor")))
         << "on background";
     EXPECT_EQ(press("onOff"), 0);
     image = render("actionBar");
-    EXPECT_EQ(at(image, 40, 100), colours.at(QStringLiteral("On_OffToolbarIcons_OffSymbolsColor"))) << "off icon";
+    EXPECT_EQ(at(image, 40, 100), colours.at(QStringLiteral("On_OffToolbarIcons_OffSymbolsColor")))
+        << "off icon";
     // A one-click button has no state to show: the same icon after a press.
     press("oneClick");
     image = render("actionBar");

@@ -2,14 +2,13 @@
 // small host classes of the test's own: each replacement on and off its condition, with and
 // without the theme's colour.
 
+#include "../../../platform/hostkit/tests/fixtures.h"
 #include "browsertestclasses.h"
 #include "bundlefixture.h"
 #include "hostkit/colors.h"
 #include "hostkit/coregraphics.h"
 #include "hostkit/hostservices.h"
 #include "themeutility.h"
-
-#include "../../../platform/hostkit/tests/fixtures.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -62,7 +61,8 @@ protected:
         hktest::writeCatalog(app + QStringLiteral("/Contents/Resources/Assets.car"),
                              {{QStringLiteral("HostOnly"), {0.2, 0.4, 0.6, 1}},
                               {QStringLiteral("Shared"), {0.3, 0.3, 0.3, 1}}});
-        hktest::makeFramework(app, QStringLiteral("MAResources"), QStringLiteral("com.apple.music.apps.MAResources"),
+        hktest::makeFramework(app, QStringLiteral("MAResources"),
+                              QStringLiteral("com.apple.music.apps.MAResources"),
                               {{QStringLiteral("ResourcesOnly"), {0.8, 0.1, 0.1, 1}},
                                {QStringLiteral("Shared"), {0.9, 0.9, 0.9, 1}}});
         hktest::makeFramework(app, QStringLiteral("MAGUI"), QStringLiteral("com.apple.MAGUI"),
@@ -72,8 +72,8 @@ protected:
 
     static hk::Obj named(const char *catalog, const char *name)
     {
-        return rt::send<hk::Obj>(rt::lookUpClass("NSColor"), "colorWithCatalogName:colorName:"_sel, hk::str(catalog),
-                                 hk::str(name));
+        return rt::send<hk::Obj>(rt::lookUpClass("NSColor"), "colorWithCatalogName:colorName:"_sel,
+                                 hk::str(catalog), hk::str(name));
     }
 
     QTemporaryDir m_dir;
@@ -145,13 +145,14 @@ TEST_F(BrowserColouringTest, themeVariant_colorsLoopBrowserTablesAndEveryOutline
         bool coloured;
     };
     const Case cases[] = {
-        {"MALoopBrowserTableView", true, true, true},   {"MyMAKitTableView", true, true, true},
-        {"OtherKitTableView", true, true, false},       {"MAKitTableView", true, true, false},
-        {"MAKitOutlineView", true, true, true},         {"MALoopBrowserTableView", true, false, true},
-        {"MALoopBrowserTableView", false, true, true},  {"MAKitOutlineView", false, false, true},
+        {"MALoopBrowserTableView", true, true, true},  {"MyMAKitTableView", true, true, true},
+        {"OtherKitTableView", true, true, false},      {"MAKitTableView", true, true, false},
+        {"MAKitOutlineView", true, true, true},        {"MALoopBrowserTableView", true, false, true},
+        {"MALoopBrowserTableView", false, true, true}, {"MAKitOutlineView", false, false, true},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.cls) + (c.gridKey ? " grid" : "") + (c.backgroundKey ? " background" : ""));
+        SCOPED_TRACE(std::string(c.cls) + (c.gridKey ? " grid" : "") +
+                     (c.backgroundKey ? " background" : ""));
         std::vector<std::pair<QString, hk::Obj>> theme;
         if (c.gridKey)
             theme.emplace_back(QStringLiteral("LoopBrowserGridColor"), sRGB(11, 0, 0));
@@ -249,7 +250,8 @@ TEST_F(BrowserColouringTest, autosaveName_librarySearchTableGetsSolidVerticalLin
         {"OtherTableView", true, true},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.name) + (c.separatorKey ? " separator" : "") + (c.colourKey ? " colour" : ""));
+        SCOPED_TRACE(std::string(c.name) + (c.separatorKey ? " separator" : "") +
+                     (c.colourKey ? " colour" : ""));
         std::vector<std::pair<QString, hk::Obj>> theme;
         if (c.separatorKey)
             theme.emplace_back(QStringLiteral("TableViewSeparatorColor"), sRGB(5, 0, 0));
@@ -271,7 +273,8 @@ TEST_F(BrowserColouringTest, autosaveName_librarySearchTableGetsSolidVerticalLin
         else
             EXPECT_EQ(rt::send<hk::Obj>(table, "gridColor"_sel).get(), hostGrid.get());
         if (library && c.colourKey)
-            expectNear(hk::srgbOf(rt::send<hk::Obj>(table, "backgroundColor"_sel)), Color::srgb(0, 6 / 255.0, 0));
+            expectNear(hk::srgbOf(rt::send<hk::Obj>(table, "backgroundColor"_sel)),
+                       Color::srgb(0, 6 / 255.0, 0));
         else
             EXPECT_EQ(rt::send<hk::Obj>(table, "backgroundColor"_sel).get(), hostBackground.get());
     }
@@ -378,7 +381,8 @@ TEST_F(ToolbarButtonTest, setState_exchangesImagesOnceAndSetsTheOnBackground)
         EXPECT_EQ(imageName(rt::send<hk::Obj>(cell, "image"_sel)), QStringLiteral("second"));
         EXPECT_EQ(imageName(rt::send<hk::Obj>(cell, "alternateImage"_sel)), QStringLiteral("first"));
         EXPECT_FALSE(rt::send<bool>(b, "isBordered"_sel));
-        expectNear(hk::srgbOf(rt::send<hk::Obj>(cell, "backgroundColor"_sel)), Color::srgb(0, 0, 120 / 255.0));
+        expectNear(hk::srgbOf(rt::send<hk::Obj>(cell, "backgroundColor"_sel)),
+                   Color::srgb(0, 0, 120 / 255.0));
         EXPECT_EQ(rt::send<double>(rt::send<hk::Obj>(b, "layer"_sel), "cornerRadius"_sel), 7.0);
         // On again: no second exchange.
         rt::send(cell, "setState:"_sel, qint64(1));
@@ -409,7 +413,8 @@ TEST_F(ToolbarButtonTest, setState_changesNothingForOtherButtonsOrCellsNotShowin
         const char *cls;
         qint64 showsStateBy;
     };
-    const Case cases[] = {{"MAABButton", 0}, {"MAActionBarButton", 0}, {"NSButton", 1}, {"OtherToolbarButton", 1}};
+    const Case cases[] = {
+        {"MAABButton", 0}, {"MAActionBarButton", 0}, {"NSButton", 1}, {"OtherToolbarButton", 1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.cls) + " showsStateBy " + std::to_string(c.showsStateBy));
         const hk::Obj b = button(c.cls, c.showsStateBy);
@@ -448,12 +453,8 @@ TEST_F(ToolbarButtonTest, setImage_tintsByKindAndState)
         int alternateTint; // -1: the alternate image is left as it was
     };
     const Case cases[] = {
-        {"MAABButton", 0, 0, 1, -1},
-        {"MAActionBarButton", 0, 1, 1, -1},
-        {"MAABButton", 1, 0, 2, 3},
-        {"MAABButton", 1, 1, 3, 2},
-        {"MAActionBarButton", 1, 1, 3, 2},
-        {"NSButton", 1, 1, 0, -1},
+        {"MAABButton", 0, 0, 1, -1}, {"MAActionBarButton", 0, 1, 1, -1}, {"MAABButton", 1, 0, 2, 3},
+        {"MAABButton", 1, 1, 3, 2},  {"MAActionBarButton", 1, 1, 3, 2},  {"NSButton", 1, 1, 0, -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.cls) + " showsStateBy " + std::to_string(c.showsStateBy) + " state " +
@@ -533,8 +534,8 @@ TEST_F(BrowserColouringTest, searchLabels_rowsTakeTheirKeysByState)
         EXPECT_EQ(hk::qstr(rt::send<hk::Obj>(string, "string"_sel)), QString::fromLatin1(c.text));
         for (const auto &[index, red] : c.expected) {
             SCOPED_TRACE(index);
-            const hk::Obj fg = rt::send<hk::Obj>(string, "attribute:atIndex:effectiveRange:"_sel, hk::str("NSColor"),
-                                                 qint64(index), rt::Value());
+            const hk::Obj fg = rt::send<hk::Obj>(string, "attribute:atIndex:effectiveRange:"_sel,
+                                                 hk::str("NSColor"), qint64(index), rt::Value());
             if (red < 0) {
                 EXPECT_FALSE(fg);
                 continue;
@@ -554,8 +555,8 @@ TEST_F(BrowserColouringTest, searchLabels_keepTheHostsColoursWithoutTheKeysOrAFi
     rt::send(cell, "setState:"_sel, qint64(1));
     const hk::Obj string = rt::send<hk::Obj>(cell, "attributedString"_sel);
     const auto fgAt = [&string](qint64 index) {
-        return hk::srgbOf(rt::send<hk::Obj>(string, "attribute:atIndex:effectiveRange:"_sel, hk::str("NSColor"), index,
-                                            rt::Value()));
+        return hk::srgbOf(rt::send<hk::Obj>(string, "attribute:atIndex:effectiveRange:"_sel,
+                                            hk::str("NSColor"), index, rt::Value()));
     };
     expectNear(fgAt(0), Color::srgb(10 / 255.0, 0, 0));
     expectNear(fgAt(5), kHostSecondRow);
@@ -563,8 +564,8 @@ TEST_F(BrowserColouringTest, searchLabels_keepTheHostsColoursWithoutTheKeysOrAFi
     // A host string that cannot be changed is answered as it is.
     setLabelAnswersImmutable(true);
     const hk::Obj fixed = rt::send<hk::Obj>(cell, "attributedString"_sel);
-    expectNear(hk::srgbOf(rt::send<hk::Obj>(fixed, "attribute:atIndex:effectiveRange:"_sel, hk::str("NSColor"),
-                                            qint64(0), rt::Value())),
+    expectNear(hk::srgbOf(rt::send<hk::Obj>(fixed, "attribute:atIndex:effectiveRange:"_sel,
+                                            hk::str("NSColor"), qint64(0), rt::Value())),
                kHostFirstRow);
 }
 
@@ -609,7 +610,8 @@ TEST_F(BrowserColouringTest, textAttributes_onlyFileBrowserCellsTakeTheTheme)
         rt::send(cell, "setTextAttributes:"_sel, given);
         const hk::Obj passed = textAttributesOf(cell);
         ASSERT_TRUE(passed);
-        expectNear(hk::srgbOf(hk::objectForKey(passed, QStringLiteral("NSColor"))), c.coloured ? theme : kHostText);
+        expectNear(hk::srgbOf(hk::objectForKey(passed, QStringLiteral("NSColor"))),
+                   c.coloured ? theme : kHostText);
         EXPECT_EQ(hk::qstr(hk::objectForKey(passed, QStringLiteral("NSFont"))), QStringLiteral("a font"));
         // The caller's dictionary itself is never changed.
         expectNear(hk::srgbOf(hk::objectForKey(given, QStringLiteral("NSColor"))), kHostText);
@@ -626,9 +628,10 @@ TEST_F(BrowserColouringTest, binCells_takeTheFileBrowserColour)
     const Color theme = Color::srgb(0, 0, 90 / 255.0);
     for (const bool themed : {true, false}) {
         SCOPED_TRACE(themed ? "themed" : "no key");
-        setTheme(themed ? std::vector<std::pair<QString, hk::Obj>>{{QStringLiteral("FileBrowserCellTextColor"),
-                                                                    sRGB(0, 0, 90)}}
-                        : std::vector<std::pair<QString, hk::Obj>>{});
+        setTheme(themed
+                     ? std::vector<std::pair<QString, hk::Obj>>{{QStringLiteral("FileBrowserCellTextColor"),
+                                                                 sRGB(0, 0, 90)}}
+                     : std::vector<std::pair<QString, hk::Obj>>{});
         const Color expected = themed ? theme : kHostText;
         const hk::Obj bin = make("BinTextFieldCell");
         rt::send(bin, "setTextColor:"_sel, hk::makeColor(kHostText));
@@ -638,7 +641,8 @@ TEST_F(BrowserColouringTest, binCells_takeTheFileBrowserColour)
         const hk::Obj given = hk::dictionary({{hk::str("NSColor"), hk::makeColor(kHostText)}});
         rt::send(info, "setAttributesPlain:"_sel, given);
         rt::send(info, "setAttributesBold:"_sel, given);
-        expectNear(hk::srgbOf(hk::objectForKey(plainAttributesOf(info), QStringLiteral("NSColor"))), expected);
+        expectNear(hk::srgbOf(hk::objectForKey(plainAttributesOf(info), QStringLiteral("NSColor"))),
+                   expected);
         expectNear(hk::srgbOf(hk::objectForKey(boldAttributesOf(info), QStringLiteral("NSColor"))), expected);
     }
     // A text field cell of another kind keeps the colour it is given.
@@ -742,9 +746,10 @@ TEST_F(BrowserColouringTest, controlsView_fillsTypeTwoWithTheHeaderColour)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.cls) + " type " + std::to_string(c.type) + (c.key ? " key" : ""));
-        setTheme(c.key ? std::vector<std::pair<QString, hk::Obj>>{{QStringLiteral("LibraryColorHeaderBackground"),
-                                                                   sRGB(70, 0, 70)}}
-                       : std::vector<std::pair<QString, hk::Obj>>{});
+        setTheme(
+            c.key ? std::vector<std::pair<QString, hk::Obj>>{{QStringLiteral("LibraryColorHeaderBackground"),
+                                                              sRGB(70, 0, 70)}}
+                  : std::vector<std::pair<QString, hk::Obj>>{});
         const hk::Obj view = makeView(c.cls, {{0, 0}, {40, 20}});
         setControlsViewType(view, c.type);
         const QImage image = renderView(view);

@@ -14,9 +14,12 @@ namespace {
 using rt::operator""_sel;
 using namespace bundletest;
 
-void noAttributes(rt::Id, rt::Sel, rt::Id) {}
-void noUpdate(rt::Id, rt::Sel, bool) {}
-void noDrawing(rt::Id, rt::Sel, rt::Rect) {}
+void noAttributes(rt::Id, rt::Sel, rt::Id)
+{}
+void noUpdate(rt::Id, rt::Sel, bool)
+{}
+void noDrawing(rt::Id, rt::Sel, rt::Rect)
+{}
 
 void sendRows()
 {
@@ -37,8 +40,9 @@ TEST(BrowserMissingClasses, namedClassesMissingAtFirstSend_areSkippedAndLaterFou
 
     rt::clearSwapLog();
     sendRows();
-    EXPECT_EQ(swaps(), QStringList{QStringLiteral("exchange -[MATextFieldCell setTextAttributes:] -[MATextFieldCell "
-                                                  "customSetTextAttributes:]")});
+    EXPECT_EQ(swaps(),
+              QStringList{QStringLiteral("exchange -[MATextFieldCell setTextAttributes:] -[MATextFieldCell "
+                                         "customSetTextAttributes:]")});
 
     rt::ClassBuilder("BinTextFieldCell", "MATextFieldCell").registerClass();
     rt::ClassBuilder("BinProEditableInfoFieldCell", "MATextFieldCell")
@@ -48,7 +52,9 @@ TEST(BrowserMissingClasses, namedClassesMissingAtFirstSend_areSkippedAndLaterFou
     rt::ClassBuilder("CLgLibraryViewController", "NSViewController")
         .method(rt::def<&noUpdate>("_updateUIWithAvailableDataSource:"))
         .registerClass();
-    rt::ClassBuilder("CLgDocwControlsView", "MAKitView").method(rt::def<&noDrawing>("drawRect:")).registerClass();
+    rt::ClassBuilder("CLgDocwControlsView", "MAKitView")
+        .method(rt::def<&noDrawing>("drawRect:"))
+        .registerClass();
 
     rt::clearSwapLog();
     sendRows();
@@ -56,14 +62,16 @@ TEST(BrowserMissingClasses, namedClassesMissingAtFirstSend_areSkippedAndLaterFou
     const QString joined = second.join(QLatin1Char('\n'));
     // The text field cells have no once token: a second send swaps their own pair back and finds
     // the two named cells now.
-    EXPECT_TRUE(joined.contains(QLatin1String("-[MATextFieldCell setTextAttributes:]"))) << joined.toStdString();
+    EXPECT_TRUE(joined.contains(QLatin1String("-[MATextFieldCell setTextAttributes:]")))
+        << joined.toStdString();
     EXPECT_TRUE(joined.contains(QLatin1String("-[BinTextFieldCell setTextColor:]"))) << joined.toStdString();
     EXPECT_TRUE(joined.contains(QLatin1String("-[BinProEditableInfoFieldCell setAttributesPlain:]")))
         << joined.toStdString();
     EXPECT_TRUE(joined.contains(QLatin1String("-[BinProEditableInfoFieldCell setAttributesBold:]")))
         << joined.toStdString();
     // The library controller is looked up on every send.
-    EXPECT_TRUE(joined.contains(QLatin1String("-[CLgLibraryViewController _updateUIWithAvailableDataSource:]")))
+    EXPECT_TRUE(
+        joined.contains(QLatin1String("-[CLgLibraryViewController _updateUIWithAvailableDataSource:]")))
         << joined.toStdString();
     // The controls view was looked up once, at the first send, when it was missing.
     EXPECT_FALSE(joined.contains(QLatin1String("CLgDocwControlsView"))) << joined.toStdString();

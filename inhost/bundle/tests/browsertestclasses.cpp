@@ -101,9 +101,9 @@ hk::Obj labelAttributedString(rt::Id self, rt::Sel)
         return rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass("NSAttributedString"), "alloc"_sel),
                                  "initWithString:attributes:"_sel, hk::str(text),
                                  hk::dictionary({{hk::str("NSColor"), hk::makeColor(kHostFirstRow)}}));
-    const hk::Obj string = rt::send<hk::Obj>(
-        rt::send<hk::Obj>(rt::lookUpClass("NSMutableAttributedString"), "alloc"_sel), "initWithString:"_sel,
-        hk::str(text));
+    const hk::Obj string =
+        rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass("NSMutableAttributedString"), "alloc"_sel),
+                          "initWithString:"_sel, hk::str(text));
     qint64 at = 0;
     bool first = true;
     for (const QString &row : text.split(u'\n')) {
@@ -171,10 +171,25 @@ rt::Class *define(const char *name, const char *superclass)
 
 // The rows of the installation order this test covers, by category class.
 const std::set<std::string> kRowsUnderTest = {
-    "NSColor", "MAKitTableView", "MAKitTabView", "MAKitOutlineView", "NSButtonCell", "NSButton", "MASplitView",
-    "NSTableView", "MAPopUpButton", "MALoopBrowserSegmentedTextLabelCell", "LiveLoopsGridHeaderColors",
-    "LiveLoopsGeneralColors", "LiveLoopsGridClockColors", "LiveLoopsDividerHeaderAndFooterColors",
-    "LiveLoopsSceneTriggerColors", "LiveLoopsRowTriggerColors", "MATextFieldCell", "NSViewController", "MAKitView",
+    "NSColor",
+    "MAKitTableView",
+    "MAKitTabView",
+    "MAKitOutlineView",
+    "NSButtonCell",
+    "NSButton",
+    "MASplitView",
+    "NSTableView",
+    "MAPopUpButton",
+    "MALoopBrowserSegmentedTextLabelCell",
+    "LiveLoopsGridHeaderColors",
+    "LiveLoopsGeneralColors",
+    "LiveLoopsGridClockColors",
+    "LiveLoopsDividerHeaderAndFooterColors",
+    "LiveLoopsSceneTriggerColors",
+    "LiveLoopsRowTriggerColors",
+    "MATextFieldCell",
+    "NSViewController",
+    "MAKitView",
     "MAPopUpButtonCell",
 };
 
@@ -187,7 +202,8 @@ const std::pair<const char *, std::vector<const char *>> kLiveLoopsGetters[] = {
     {"LiveLoopsGeneralColors", {"backgroundColor", "backgroundColorInsideSubfolder"}},
     {"LiveLoopsGridClockColors", {"backgroundColor", "foregroundColor"}},
     {"LiveLoopsDividerHeaderAndFooterColors",
-     {"basicBackgroundColor", "backgroundPressedStateColor", "backgroundMouseoverColor", "glyphColor", "borderColor"}},
+     {"basicBackgroundColor", "backgroundPressedStateColor", "backgroundMouseoverColor", "glyphColor",
+      "borderColor"}},
     {"LiveLoopsSceneTriggerColors",
      {"foregroundTextColor", "backgroundColor", "backgroundSelectedColor", "mouseoverButtonBackgroundColor",
       "mouseoverButtonBackgroundColorForFocusScene", "mousePressedButtonGlyphColor", "buttonGlyphColor",
@@ -218,11 +234,11 @@ template<std::size_t ClassIndex, std::size_t GetterIndex> hk::Obj hostGetter(rt:
     return hk::makeColor(liveLoopsHostColorFor(cls, getters[GetterIndex]));
 }
 
-template<std::size_t ClassIndex, std::size_t... I>
-void defineLiveLoopsClass(std::index_sequence<I...>)
+template<std::size_t ClassIndex, std::size_t... I> void defineLiveLoopsClass(std::index_sequence<I...>)
 {
     const auto &[cls, getters] = kLiveLoopsGetters[ClassIndex];
-    const rt::MethodDefinition all[] = {rt::def<&hostGetter<ClassIndex, I>>(I < getters.size() ? getters[I] : "unusedGetter")...};
+    const rt::MethodDefinition all[] = {
+        rt::def<&hostGetter<ClassIndex, I>>(I < getters.size() ? getters[I] : "unusedGetter")...};
     rt::ClassBuilder builder(cls, "NSObject");
     for (std::size_t i = 0; i < getters.size(); ++i)
         builder.method(all[i]);
@@ -284,7 +300,9 @@ void registerBrowserHost()
     define("ImageAndTextCell", "MATextFieldCell");
     define("LGMediaBrowserViewController", "NSObject");
     define("OtherDataSource", "NSObject");
-    rt::ClassBuilder("MAKitColor", "NSObject").classMethod(rt::def<&kitColorWithPath>("colorWithPath:")).registerClass();
+    rt::ClassBuilder("MAKitColor", "NSObject")
+        .classMethod(rt::def<&kitColorWithPath>("colorWithPath:"))
+        .registerClass();
     rt::ClassBuilder("CLgLibraryViewController", "NSViewController")
         .method(rt::def<&updateUI>("_updateUIWithAvailableDataSource:"))
         .registerClass();
@@ -299,8 +317,12 @@ void registerBrowserHost()
         .method(rt::def<&soundPacksFilter>("soundPacksFilterPopUpButton"))
         .registerClass();
     define("MAKitView", "NSView");
-    rt::ClassBuilder("CLgDocwControlsView", "MAKitView").method(rt::def<&controlsDrawRect>("drawRect:")).registerClass();
-    rt::ClassBuilder("TypedControlsView", "CLgDocwControlsView").ivar<int>("docwControlsViewType").registerClass();
+    rt::ClassBuilder("CLgDocwControlsView", "MAKitView")
+        .method(rt::def<&controlsDrawRect>("drawRect:"))
+        .registerClass();
+    rt::ClassBuilder("TypedControlsView", "CLgDocwControlsView")
+        .ivar<int>("docwControlsViewType")
+        .registerClass();
     rt::ClassBuilder("WideTypedControlsView", "CLgDocwControlsView")
         .ivar<long long>("docwControlsViewType")
         .registerClass();
@@ -400,7 +422,8 @@ hk::Obj libraryHeaderOf(rt::Id controller)
 {
     hk::Obj header = recalled(controller, &kHeaderKey);
     if (!header) {
-        header = rt::send<hk::Obj>(rt::lookUpClass("NSTextField"), "labelWithString:"_sel, hk::str("Library"));
+        header =
+            rt::send<hk::Obj>(rt::lookUpClass("NSTextField"), "labelWithString:"_sel, hk::str("Library"));
         rt::send(header, "setTextColor:"_sel, hk::makeColor(kHostText));
         remember(controller, &kHeaderKey, header);
     }

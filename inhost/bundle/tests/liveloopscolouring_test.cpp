@@ -101,7 +101,8 @@ protected:
 
     static Color answer(const char *className, const char *getter)
     {
-        const hk::Obj colours = rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass(className), "alloc"_sel), "init"_sel);
+        const hk::Obj colours =
+            rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass(className), "alloc"_sel), "init"_sel);
         const hk::Obj colour = rt::send<hk::Obj>(colours, rt::sel(getter));
         EXPECT_TRUE(colour);
         return hk::srgbOf(colour);
@@ -150,8 +151,9 @@ TEST_F(LiveLoopsColouringTest, flashColourAlone_changesOnlyTheFlash)
         for (const Getter &g : cls.getters) {
             SCOPED_TRACE(std::string(cls.className) + " " + g.getter);
             const bool flash = std::string(g.key) == "LiveLoopsSTFlashColor";
-            expectNear(answer(cls.className, g.getter),
-                       flash ? Color::srgb(250 / 255.0, 0, 5 / 255.0) : liveLoopsHostColorFor(cls.className, g.getter));
+            expectNear(answer(cls.className, g.getter), flash
+                                                            ? Color::srgb(250 / 255.0, 0, 5 / 255.0)
+                                                            : liveLoopsHostColorFor(cls.className, g.getter));
         }
 }
 

@@ -107,7 +107,8 @@ Obj segmentedAttributedString(rt::Id self, rt::Sel)
     for (const QString &row : text.split(u'\n')) {
         if (!row.isEmpty())
             rt::send(string, "addAttribute:value:range:"_sel, hk::str("NSColor").get(),
-                     (first ? colour(230, 230, 230) : colour(160, 160, 160)).get(), rt::Range{at, row.size()});
+                     (first ? colour(230, 230, 230) : colour(160, 160, 160)).get(),
+                     rt::Range{at, row.size()});
         at += row.size() + 1;
         first = false;
     }
@@ -126,7 +127,8 @@ Obj stepSequencerRowHeadersBackgroundColor(rt::Class *, rt::Sel)
     return colour(52, 56, 60);
 }
 
-void libraryUpdateUI(rt::Id, rt::Sel, bool) {}
+void libraryUpdateUI(rt::Id, rt::Sel, bool)
+{}
 Obj libraryHeaderTitle(rt::Id self, rt::Sel)
 {
     return rt::associatedObject(self, &kHeaderKey);
@@ -146,7 +148,8 @@ void controlsViewDrawRect(rt::Id, rt::Sel, rt::Rect dirty)
 // The step sequencer's row headers: the empty area in the host's colour for it.
 void stepSequencerDrawRect(rt::Id, rt::Sel, rt::Rect dirty)
 {
-    rt::send(rt::send<Obj>(rt::lookUpClass("NSColor"), "stepSequencerRowHeadersBackgroundColor"_sel), "setFill"_sel);
+    rt::send(rt::send<Obj>(rt::lookUpClass("NSColor"), "stepSequencerRowHeadersBackgroundColor"_sel),
+             "setFill"_sel);
     NSRectFill(dirty);
 }
 
@@ -174,17 +177,20 @@ void cellViewDrawRect(rt::Id self, rt::Sel, rt::Rect)
     rt::send(colour(20, 20, 20), "setFill"_sel);
     NSRectFill(bounds);
     const Obj cell = rt::associatedObject(self, &kCellKey);
-    const auto mode = CellViewMode(rt::send<std::int64_t>(rt::associatedObject(self, &kCellModeKey), "longLongValue"_sel));
+    const auto mode =
+        CellViewMode(rt::send<std::int64_t>(rt::associatedObject(self, &kCellModeKey), "longLongValue"_sel));
     const Obj text = hk::str("Bass");
     switch (mode) {
     case CellViewMode::Label:
         rt::send(rt::send<Obj>(cell, "attributedString"_sel), "drawInRect:"_sel, bounds);
         break;
     case CellViewMode::TextAttributes:
-        rt::send(text, "drawInRect:withAttributes:"_sel, bounds, rt::send<Obj>(cell, "textAttributes"_sel).get());
+        rt::send(text, "drawInRect:withAttributes:"_sel, bounds,
+                 rt::send<Obj>(cell, "textAttributes"_sel).get());
         break;
     case CellViewMode::PlainAttributes:
-        rt::send(text, "drawInRect:withAttributes:"_sel, bounds, rt::send<Obj>(cell, "attributesPlain"_sel).get());
+        rt::send(text, "drawInRect:withAttributes:"_sel, bounds,
+                 rt::send<Obj>(cell, "attributesPlain"_sel).get());
         break;
     case CellViewMode::TextColor:
         rt::send(text, "drawInRect:withAttributes:"_sel, bounds,
@@ -216,16 +222,17 @@ template<int Class, int Index> Obj liveLoopsGetter(rt::Id, rt::Sel)
 
 STANDIN_METHODS(kitTableViewMethods, rt::def<&setThemeVariant>("setThemeVariant:"),
                 rt::def<&themeVariant>("themeVariant"))
-STANDIN_METHODS(popUpButtonMethods, rt::def<&setTitleColor>("setTitleColor:"), rt::def<&titleColor>("titleColor"),
-                rt::def<&setQuickHelpID>("setQuickHelpID:"), rt::def<&quickHelpID>("quickHelpID"),
-                rt::def<&popUpButtonDrawRect>("drawRect:"))
+STANDIN_METHODS(popUpButtonMethods, rt::def<&setTitleColor>("setTitleColor:"),
+                rt::def<&titleColor>("titleColor"), rt::def<&setQuickHelpID>("setQuickHelpID:"),
+                rt::def<&quickHelpID>("quickHelpID"), rt::def<&popUpButtonDrawRect>("drawRect:"))
 STANDIN_METHODS(popUpButtonCellMethods, rt::def<&setMenuArrowColor>("setMenuArrowColor:"),
                 rt::def<&menuArrowColor>("menuArrowColor"),
                 rt::def<&sendsOnFaderHackState>("sendsOnFaderHackState:"))
 STANDIN_METHODS(textFieldCellMethods, rt::def<&setTextAttributes>("setTextAttributes:"),
                 rt::def<&textAttributes>("textAttributes"))
 STANDIN_METHODS(binInfoFieldCellMethods, rt::def<&setAttributesPlain>("setAttributesPlain:"),
-                rt::def<&setAttributesBold>("setAttributesBold:"), rt::def<&attributesPlain>("attributesPlain"))
+                rt::def<&setAttributesBold>("setAttributesBold:"),
+                rt::def<&attributesPlain>("attributesPlain"))
 STANDIN_METHODS(cellViewMethods, rt::def<&cellViewDrawRect>("drawRect:"))
 STANDIN_METHODS(segmentedLabelCellMethods, rt::def<&segmentedAttributedString>("attributedString"))
 STANDIN_METHODS(kitColorClassMethods, rt::def<&kitColorWithPath>("colorWithPath:"))
@@ -243,18 +250,22 @@ std::span<const rt::IvarDefinition> controlsViewIvars()
 STANDIN_METHODS(stepSequencerViewMethods, rt::def<&stepSequencerDrawRect>("drawRect:"))
 
 STANDIN_METHODS(liveLoopsGridHeaderColorsMethods, LL(0, 0, "backgroundColor"), LL(0, 1, "lineColor"),
-                LL(0, 2, "globalTrackPlaceholderBackgroundColor"), LL(0, 3, "globalTrackPlaceholderBottomLineColor"),
+                LL(0, 2, "globalTrackPlaceholderBackgroundColor"),
+                LL(0, 3, "globalTrackPlaceholderBottomLineColor"),
                 LL(0, 4, "globalTrackPlaceholderLineColor"))
-STANDIN_METHODS(liveLoopsGeneralColorsMethods, LL(1, 0, "backgroundColor"), LL(1, 1, "backgroundColorInsideSubfolder"))
+STANDIN_METHODS(liveLoopsGeneralColorsMethods, LL(1, 0, "backgroundColor"),
+                LL(1, 1, "backgroundColorInsideSubfolder"))
 STANDIN_METHODS(liveLoopsGridClockColorsMethods, LL(2, 0, "backgroundColor"), LL(2, 1, "foregroundColor"))
 STANDIN_METHODS(liveLoopsDividerColorsMethods, LL(3, 0, "basicBackgroundColor"),
-                LL(3, 1, "backgroundPressedStateColor"), LL(3, 2, "backgroundMouseoverColor"), LL(3, 3, "glyphColor"),
-                LL(3, 4, "borderColor"))
-STANDIN_METHODS(liveLoopsSceneTriggerColorsMethods, LL(4, 0, "foregroundTextColor"), LL(4, 1, "backgroundColor"),
-                LL(4, 2, "backgroundSelectedColor"), LL(4, 3, "mouseoverButtonBackgroundColor"),
-                LL(4, 4, "mouseoverButtonBackgroundColorForFocusScene"), LL(4, 5, "mousePressedButtonGlyphColor"),
-                LL(4, 6, "buttonGlyphColor"), LL(4, 7, "borderColor"), LL(4, 8, "flashColor"),
-                LL(4, 9, "mouseoverColor"), LL(4, 10, "excessSceneTriggerBackgroundColor"))
+                LL(3, 1, "backgroundPressedStateColor"), LL(3, 2, "backgroundMouseoverColor"),
+                LL(3, 3, "glyphColor"), LL(3, 4, "borderColor"))
+STANDIN_METHODS(liveLoopsSceneTriggerColorsMethods, LL(4, 0, "foregroundTextColor"),
+                LL(4, 1, "backgroundColor"), LL(4, 2, "backgroundSelectedColor"),
+                LL(4, 3, "mouseoverButtonBackgroundColor"),
+                LL(4, 4, "mouseoverButtonBackgroundColorForFocusScene"),
+                LL(4, 5, "mousePressedButtonGlyphColor"), LL(4, 6, "buttonGlyphColor"),
+                LL(4, 7, "borderColor"), LL(4, 8, "flashColor"), LL(4, 9, "mouseoverColor"),
+                LL(4, 10, "excessSceneTriggerBackgroundColor"))
 STANDIN_METHODS(liveLoopsRowTriggerColorsMethods, LL(5, 0, "glyphColor"), LL(5, 1, "glyphHighlightedColor"),
                 LL(5, 2, "backgroundColor"), LL(5, 3, "backgroundHighlightedColor"),
                 LL(5, 4, "mouseoverBackgroundColor"), LL(5, 5, "mouseoverBackgroundHighlightedColor"),
@@ -276,14 +287,15 @@ const std::vector<LiveLoopsColourClass> &liveLoopsColourClasses()
          {"basicBackgroundColor", "backgroundPressedStateColor", "backgroundMouseoverColor", "glyphColor",
           "borderColor"}},
         {"LiveLoopsSceneTriggerColors",
-         {"foregroundTextColor", "backgroundColor", "backgroundSelectedColor", "mouseoverButtonBackgroundColor",
-          "mouseoverButtonBackgroundColorForFocusScene", "mousePressedButtonGlyphColor", "buttonGlyphColor",
-          "borderColor", "flashColor", "mouseoverColor", "excessSceneTriggerBackgroundColor"}},
+         {"foregroundTextColor", "backgroundColor", "backgroundSelectedColor",
+          "mouseoverButtonBackgroundColor", "mouseoverButtonBackgroundColorForFocusScene",
+          "mousePressedButtonGlyphColor", "buttonGlyphColor", "borderColor", "flashColor", "mouseoverColor",
+          "excessSceneTriggerBackgroundColor"}},
         {"LiveLoopsRowTriggerColors",
          {"glyphColor", "glyphHighlightedColor", "backgroundColor", "backgroundHighlightedColor",
           "mouseoverBackgroundColor", "mouseoverBackgroundHighlightedColor", "pressedStateBackgroundColor",
-          "pressedStateBackgroundHighlightedColor", "borderColor", "borderHighlightedColor", "rowSeparatorColor",
-          "rowSeparatorHighlightedColor", "excessBackgroundColor"}},
+          "pressedStateBackgroundHighlightedColor", "borderColor", "borderHighlightedColor",
+          "rowSeparatorColor", "rowSeparatorHighlightedColor", "excessBackgroundColor"}},
     };
     return classes;
 }
@@ -322,8 +334,8 @@ Obj window(const QString &title)
 {
     const Obj w = rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("MAKitWindow"), "alloc"_sel),
                                 "initWithContentRect:styleMask:backing:defer:"_sel,
-                                rt::Rect{{80, 80}, {kBrowserWindowWidth, kBrowserWindowHeight}}, std::int64_t(15),
-                                std::int64_t(2), false);
+                                rt::Rect{{80, 80}, {kBrowserWindowWidth, kBrowserWindowHeight}},
+                                std::int64_t(15), std::int64_t(2), false);
     rt::send(w, "setTitle:"_sel, hk::str(title).get());
     return w;
 }
@@ -440,7 +452,8 @@ Obj textAttributesCell(const char *className, const Obj &controlView)
         return {};
     if (controlView)
         rt::send(cell, "setControlView:"_sel, controlView.get());
-    rt::send(cell, "setTextAttributes:"_sel, hk::dictionary({{hk::str("NSColor"), colour(200, 200, 200)}}).get());
+    rt::send(cell, "setTextAttributes:"_sel,
+             hk::dictionary({{hk::str("NSColor"), colour(200, 200, 200)}}).get());
     return cell;
 }
 
@@ -481,7 +494,8 @@ Obj libraryWindow()
     const Obj header = view("CLgDocwControlsView", kLibraryColorHeader);
     if (header)
         rt::writeIvar<int>(header, "docwControlsViewType", 2);
-    const Obj title = rt::send<Obj>(rt::lookUpClass("NSTextField"), "labelWithString:"_sel, hk::str("Library").get());
+    const Obj title =
+        rt::send<Obj>(rt::lookUpClass("NSTextField"), "labelWithString:"_sel, hk::str("Library").get());
     rt::send(title, "setFrame:"_sel, kLibraryHeaderTitle);
     const Obj filter = rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("NSPopUpButton"), "alloc"_sel),
                                      "initWithFrame:pullsDown:"_sel, kLibraryFilter, false);
@@ -493,8 +507,8 @@ Obj libraryWindow()
     add(content, filter);
     rt::send(w, "setContentView:"_sel, content.get());
     if (rt::Class *controllerClass = rt::lookUpClass("CLgLibraryViewController")) {
-        const Obj controller = rt::send<Obj>(rt::send<Obj>(controllerClass, "alloc"_sel), "initWithNibName:bundle:"_sel,
-                                             rt::Value(), rt::Value());
+        const Obj controller = rt::send<Obj>(rt::send<Obj>(controllerClass, "alloc"_sel),
+                                             "initWithNibName:bundle:"_sel, rt::Value(), rt::Value());
         remember(controller, &kHeaderKey, title);
         remember(controller, &kFilterKey, filter);
         rt::send(controller, "setView:"_sel, content.get());
