@@ -35,10 +35,133 @@ const SwapTarget kMAViewTargets[] = {
     {"CLgDocwContentView", kDocwContentPairs},
 };
 
+// The browser, library and toolbar rows and the Live Loops rows.
+const SwapPair kNSColorPairs[] = {
+    {"colorWithCatalogName:colorName:", "customColorWithCatalogName:colorName:", true},
+    {"stepSequencerRowHeadersBackgroundColor", "customStepSequencerBackgroundColor", true},
+};
+const SwapTarget kNSColorTargets[] = {{nullptr, kNSColorPairs}};
+const SwapPair kKitTablePairs[] = {
+    {"setThemeVariant:", "customSetThemeVariant:"},
+    {"setGridStyleMask:", "customSetGridStyleMask:"},
+};
+const SwapTarget kKitTableTargets[] = {{nullptr, kKitTablePairs}};
+const SwapPair kSetLayerPairs[] = {{"setLayer:", "customSetLayer:"}};
+const SwapTarget kSetLayerTargets[] = {{nullptr, kSetLayerPairs}};
+const SwapPair kSetThemeVariantPairs[] = {{"setThemeVariant:", "customSetThemeVariant:"}};
+const SwapTarget kSetThemeVariantTargets[] = {{nullptr, kSetThemeVariantPairs}};
+const SwapPair kButtonCellPairs[] = {{"setState:", "customSetState:"}};
+const SwapTarget kButtonCellTargets[] = {{nullptr, kButtonCellPairs}};
+const SwapPair kButtonPairs[] = {{"setImage:", "customSetImage:"}};
+const SwapTarget kButtonTargets[] = {{nullptr, kButtonPairs}};
+const SwapPair kTableViewPairs[] = {{"setAutosaveName:", "customSetAutosaveName:"}};
+const SwapTarget kTableViewTargets[] = {{nullptr, kTableViewPairs}};
+const SwapPair kPopUpPairs[] = {{"setQuickHelpID:", "customSetQuickHelpID:"}};
+const SwapTarget kPopUpTargets[] = {{nullptr, kPopUpPairs}};
+const SwapPair kSegmentedLabelPairs[] = {{"attributedString", "customAttributedString"}};
+const SwapTarget kSegmentedLabelTargets[] = {{nullptr, kSegmentedLabelPairs}};
+
+const SwapPair kGridHeaderColorPairs[] = {
+    {"backgroundColor", "customBackgroundColor"},
+    {"lineColor", "customLineColor"},
+    {"globalTrackPlaceholderBackgroundColor", "customglobalTrackPlaceholderBackgroundColor"},
+    {"globalTrackPlaceholderBottomLineColor", "customGlobalTrackPlaceholderBottomLineColor"},
+    {"globalTrackPlaceholderLineColor", "customGlobalTrackPlaceholderLineColor"},
+};
+const SwapTarget kGridHeaderColorTargets[] = {{nullptr, kGridHeaderColorPairs}};
+const SwapPair kGeneralColorPairs[] = {
+    {"backgroundColor", "customBackgroundColor"},
+    {"backgroundColorInsideSubfolder", "customBackgroundColorInsideSubfolder"},
+};
+const SwapTarget kGeneralColorTargets[] = {{nullptr, kGeneralColorPairs}};
+const SwapPair kGridClockColorPairs[] = {
+    {"backgroundColor", "customBackgroundColor"},
+    {"foregroundColor", "customForegroundColor"},
+};
+const SwapTarget kGridClockColorTargets[] = {{nullptr, kGridClockColorPairs}};
+const SwapPair kDividerColorPairs[] = {
+    {"basicBackgroundColor", "customBasicBackgroundColor"},
+    {"backgroundPressedStateColor", "customBackgroundPressedStateColor"},
+    {"backgroundMouseoverColor", "customBackgroundMouseoverColor"},
+    {"glyphColor", "customGlyphColor"},
+    {"borderColor", "customBorderColor"},
+};
+const SwapTarget kDividerColorTargets[] = {{nullptr, kDividerColorPairs}};
+const SwapPair kSceneTriggerColorPairs[] = {
+    {"foregroundTextColor", "customForegroundTextColor"},
+    {"backgroundColor", "customBackgroundColor"},
+    {"backgroundSelectedColor", "customBackgroundSelectedColor"},
+    {"mouseoverButtonBackgroundColor", "customMouseoverButtonBackgroundColor"},
+    {"mouseoverButtonBackgroundColorForFocusScene", "customMouseoverButtonBackgroundColorForFocusScene"},
+    {"mousePressedButtonGlyphColor", "customMousePressedButtonGlyphColor"},
+    {"buttonGlyphColor", "customButtonGlyphColor"},
+    {"borderColor", "customBorderColor"},
+    {"flashColor", "customFlashColor"},
+    {"mouseoverColor", "customMouseoverColor"},
+    {"excessSceneTriggerBackgroundColor", "customExcessSceneTriggerBackgroundColor"},
+};
+const SwapTarget kSceneTriggerColorTargets[] = {{nullptr, kSceneTriggerColorPairs}};
+const SwapPair kRowTriggerColorPairs[] = {
+    {"glyphColor", "customGlyphColor"},
+    {"glyphHighlightedColor", "customGlyphHighlightedColor"},
+    {"backgroundColor", "customBackgroundColor"},
+    {"backgroundHighlightedColor", "customBackgroundHighlightedColor"},
+    {"mouseoverBackgroundColor", "customMouseoverBackgroundColor"},
+    {"mouseoverBackgroundHighlightedColor", "customMouseoverBackgroundHighlightedColor"},
+    {"pressedStateBackgroundColor", "customPressedStateBackgroundColor"},
+    {"pressedStateBackgroundHighlightedColor", "customPressedStateBackgroundHighlightedColor"},
+    {"borderColor", "customBorderColor"},
+    {"borderHighlightedColor", "customBorderHighlightedColor"},
+    {"rowSeparatorColor", "customRowSeparatorColor"},
+    {"rowSeparatorHighlightedColor", "customRowSeparatorHighlightedColor"},
+    {"excessBackgroundColor", "customExcessBackgroundColor"},
+};
+const SwapTarget kRowTriggerColorTargets[] = {{nullptr, kRowTriggerColorPairs}};
+
+// The text field cells install without a once token: the entry's single run keeps them single.
+const SwapPair kTextFieldCellPairs[] = {{"setTextAttributes:", "customSetTextAttributes:"}};
+const SwapPair kBinTextFieldCellPairs[] = {{"setTextColor:", "customSetTextColor:"}};
+const SwapPair kBinInfoFieldCellPairs[] = {
+    {"setAttributesPlain:", "customSetAttributesPlain:"},
+    {"setAttributesBold:", "customSetAttributesBold:"},
+};
+const SwapTarget kTextFieldCellTargets[] = {
+    {nullptr, kTextFieldCellPairs, false},
+    {"BinTextFieldCell", kBinTextFieldCellPairs, false},
+    {"BinProEditableInfoFieldCell", kBinInfoFieldCellPairs, false},
+};
+const SwapPair kLibraryControllerPairs[] = {
+    {"_updateUIWithAvailableDataSource:", "customeUpdateUIWithAvailableDataSource:"}};
+const SwapTarget kViewControllerTargets[] = {{"CLgLibraryViewController", kLibraryControllerPairs}};
+const SwapPair kControlsViewPairs[] = {{"drawRect:", "customCLgDocwControlsViewDrawRect:"}};
+const SwapTarget kKitViewTargets[] = {{"CLgDocwControlsView", kControlsViewPairs, true, true}};
+const SwapPair kPopUpCellPairs[] = {{"sendsOnFaderHackState:", "customSendsOnFaderHackState:"}};
+const SwapTarget kPopUpCellTargets[] = {{nullptr, kPopUpCellPairs}};
+
 // Later rows follow in their order after the first.
 const CategoryRow kCategoryTable[] = {
     {"NSString", kNSStringTargets, CategoryRow::Condition::TrackColorAsArrangeStripBackground},
     {"MAView", kMAViewTargets},
+    {"NSColor", kNSColorTargets},
+    {"MAKitTableView", kKitTableTargets},
+    {"MAKitTabView", kSetLayerTargets},
+    {"MAKitOutlineView", kSetThemeVariantTargets},
+    {"NSButtonCell", kButtonCellTargets},
+    {"NSButton", kButtonTargets},
+    {"MASplitView", kSetLayerTargets},
+    {"NSTableView", kTableViewTargets},
+    {"MAPopUpButton", kPopUpTargets},
+    {"MALoopBrowserSegmentedTextLabelCell", kSegmentedLabelTargets},
+    {"LiveLoopsGridHeaderColors", kGridHeaderColorTargets},
+    {"LiveLoopsGeneralColors", kGeneralColorTargets},
+    {"LiveLoopsGridClockColors", kGridClockColorTargets},
+    {"LiveLoopsDividerHeaderAndFooterColors", kDividerColorTargets},
+    {"LiveLoopsSceneTriggerColors", kSceneTriggerColorTargets},
+    {"LiveLoopsRowTriggerColors", kRowTriggerColorTargets},
+    {"MATextFieldCell", kTextFieldCellTargets},
+    {"NSViewController", kViewControllerTargets},
+    {"MAKitView", kKitViewTargets},
+    {"MAPopUpButtonCell", kPopUpCellTargets},
 };
 
 std::mutex &registryMutex()
@@ -63,6 +186,14 @@ rt::OnceToken &onceTokenFor(rt::Class *target)
     if (!token)
         token = std::make_unique<rt::OnceToken>();
     return *token;
+}
+
+// The class a look-up-once target found at its first send (null when it was missing then).
+rt::Class *classFoundAtFirstLookUp(const SwapTarget &target, rt::Class *foundNow)
+{
+    static std::map<const SwapTarget *, rt::Class *> found;
+    const std::lock_guard lock(registryMutex());
+    return found.try_emplace(&target, foundNow).first->second;
 }
 
 void installPairs(rt::Class *target, std::span<const SwapPair> pairs, const InstallOptions &options)
@@ -113,6 +244,8 @@ void installRow(const CategoryRow &row, const InstallOptions &options)
     rt::Class *own = rt::lookUpClass(row.categoryClass);
     for (const SwapTarget &target : row.targets) {
         rt::Class *cls = target.hostClassName ? rt::lookUpClass(target.hostClassName) : own;
+        if (target.lookUpOnce)
+            cls = classFoundAtFirstLookUp(target, cls);
         if (!cls)
             continue;
         if (target.onceToken)

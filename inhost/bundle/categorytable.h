@@ -26,6 +26,8 @@ struct SwapTarget
     // Without a once token a second addSwizzleMethod would swap back; only the entry's single
     // run keeps such targets single.
     bool onceToken = true;
+    // The named class is looked up at the first send only: one missing then is never installed.
+    bool lookUpOnce = false;
 };
 
 struct CategoryRow

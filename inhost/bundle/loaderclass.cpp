@@ -10,6 +10,8 @@ namespace bundle {
 
 void registerNSStringThemeSupport();
 void registerArrangeViewThemeSupport();
+void registerBrowserThemeSupport();
+void registerLiveLoopsThemeSupport();
 
 namespace {
 
@@ -73,6 +75,8 @@ void registerLoaderClass()
         registerUtilityClass();
         registerNSStringThemeSupport();
         registerArrangeViewThemeSupport();
+        registerBrowserThemeSupport();
+        registerLiveLoopsThemeSupport();
         // Built here, not as a namespace-scope table: this runs from the library's constructor,
         // before the dynamic initialisers of other files. The entry is the instance method.
         const rt::MethodDefinition instanceMethods[] = {

@@ -141,6 +141,13 @@ rt::Value forwardGetter(rt::Id self, rt::Sel cmd, rt::Args)
 {
     return rt::send(buttonCell(self), cmd);
 }
+// Its own selector, not the one it was sent by: a replacement of the button's setImage: reaches
+// this under the replacing selector, which the cell does not answer.
+void buttonSetImage(rt::Id self, rt::Sel, rt::Id image)
+{
+    rt::send(buttonCell(self), "setImage:"_sel, image);
+    rt::send(self, "setNeedsDisplay:"_sel, true);
+}
 void performClick(rt::Id self, rt::Sel, rt::Id)
 {
     Obj c = buttonCell(self);
@@ -202,7 +209,7 @@ HK_METHODS(kButtonMethods, rt::MethodDefinition{"state", &forwardGetter, "q@:"},
            rt::MethodDefinition{"attributedTitle", &forwardGetter, "@@:"},
            rt::MethodDefinition{"setAttributedTitle:", &forward, "v@:@"},
            rt::MethodDefinition{"image", &forwardGetter, "@@:"},
-           rt::MethodDefinition{"setImage:", &forward, "v@:@"},
+           rt::def<&buttonSetImage>("setImage:"),
            rt::MethodDefinition{"alternateImage", &forwardGetter, "@@:"},
            rt::MethodDefinition{"setAlternateImage:", &forward, "v@:@"},
            rt::MethodDefinition{"isBordered", &forwardGetter, "B@:"},

@@ -120,10 +120,8 @@ Obj bundleForCatalog(const QString &catalog)
     return rt::send<Obj>(bundleClass, "bundleWithIdentifier:"_sel, str(id).get());
 }
 
-rt::Value catalogNameColor(rt::Class *, rt::Sel, rt::Id catalogName, rt::Id colorName)
+rt::Value colorOfBundle(const Obj &bundle, const QString &catalog, const QString &name)
 {
-    const QString catalog = qstr(catalogName), name = qstr(colorName);
-    const Obj bundle = bundleForCatalog(catalog);
     if (!bundle)
         return {};
     std::optional<ColorData> d = catalogColor(bundle, name);
@@ -135,6 +133,12 @@ rt::Value catalogNameColor(rt::Class *, rt::Sel, rt::Id catalogName, rt::Id colo
     return makeNSColor(*d);
 }
 
+rt::Value catalogNameColor(rt::Class *, rt::Sel, rt::Id catalogName, rt::Id colorName)
+{
+    const QString catalog = qstr(catalogName);
+    return colorOfBundle(bundleForCatalog(catalog), catalog, qstr(colorName));
+}
+
 QString catalogNameOf(rt::Id bundle)
 {
     Obj main = rt::send<Obj>(requireClass("NSBundle"), "mainBundle"_sel);
@@ -143,14 +147,15 @@ QString catalogNameOf(rt::Id bundle)
     return QStringLiteral("#$assets-") + qstr(rt::send<Obj>(bundle, "bundleIdentifier"_sel));
 }
 
-rt::Value colorNamedBundle(rt::Class *self, rt::Sel, rt::Id name, rt::Id bundle)
+rt::Value colorNamedBundle(rt::Class *, rt::Sel, rt::Id name, rt::Id bundle)
 {
     Obj b(bundle);
     if (!b)
         b = rt::send<Obj>(requireClass("NSBundle"), "mainBundle"_sel);
     if (!b)
         return {};
-    return catalogNameColor(self, {}, str(catalogNameOf(b)), name);
+    // The bundle given is the catalogue's: not found again by its identifier.
+    return colorOfBundle(b, catalogNameOf(b), qstr(name));
 }
 rt::Value colorNamed(rt::Class *self, rt::Sel, rt::Id name)
 {

@@ -97,10 +97,11 @@ const bundle::SwapTarget kLeafTargets[] = {{nullptr, kLeafPairs}};
 const bundle::SwapTarget kNamedTargets[] = {{"TestHostMissing", kNamedPairs},
                                             {"TestHostNamed", kNamedPairs, false}};
 
-// The product's first row, then the test rows in the same form.
+// The product's first rows (whose classes, but the string class, this host lacks), then the test
+// rows in the same form. Later product rows target platform classes this host has.
 std::vector<bundle::CategoryRow> testTable()
 {
-    std::vector<bundle::CategoryRow> rows(bundle::categoryTable().begin(), bundle::categoryTable().end());
+    std::vector<bundle::CategoryRow> rows(bundle::categoryTable().begin(), bundle::categoryTable().begin() + 2);
     rows.push_back({"TestHostLeaf", kLeafTargets});
     rows.push_back({"TestHostNamed", kNamedTargets});
     return rows;

@@ -167,9 +167,13 @@ bool writeFrameworks(const QString &app, const QString &shortVersion, int code)
         if (!ok || !hostparts::isHostFramework(part.index) || !QFileInfo(resources).isDir())
             continue;
         const QString name = QLatin1String(part.name);
+        // The shared resources framework is known to the host by the longer identifier.
+        const QString identifier = part.index == hostparts::kMAResources
+                                       ? QStringLiteral("com.apple.music.apps.MAResources")
+                                       : QStringLiteral("com.apple.") + name;
         ok = plist::writeFile(
             resources + QStringLiteral("/Info.plist"),
-            PlistValue(PlistDict{{QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.apple.") + name},
+            PlistValue(PlistDict{{QStringLiteral("CFBundleIdentifier"), identifier},
                                  {QStringLiteral("CFBundleName"), name},
                                  {QStringLiteral("CFBundlePackageType"), QStringLiteral("FMWK")},
                                  {QStringLiteral("CFBundleShortVersionString"), shortVersion}}));

@@ -68,6 +68,9 @@ private:
     QJsonObject saveFrontDocument();
     QJsonObject renderWindow(const QJsonObject &request);
     QJsonObject childEnvironment();
+    QJsonObject pressControl(const QJsonObject &request);
+    // The loop browser, library, step sequencer, Live Loops and action bar windows open when asked for.
+    void openBrowserWindow(const QString &name);
 
     Options m_options;
     QString m_appPath;

@@ -2,6 +2,7 @@
 // documents, render a window to PNG, set the mouse buttons and the clock, post a notification,
 // report state, and the environment a child process of the host gets.
 
+#include "browserclasses.h"
 #include "control/controlprotocol.h"
 #include "hostapplication.h"
 #include "hostkit/hostservices.h"
@@ -125,6 +126,8 @@ QJsonObject HostApplication::handle(const QJsonObject &request)
         }
         if (command == QLatin1String("childEnvironment"))
             return childEnvironment();
+        if (command == QLatin1String("press"))
+            return pressControl(request);
     } catch (const std::exception &e) {
         qCWarning(lcStandInHost) << "control request" << command << "failed:" << e.what();
         return errorReply(QString::fromUtf8(e.what()));
@@ -203,6 +206,7 @@ QJsonObject HostApplication::saveFrontDocument()
 QJsonObject HostApplication::renderWindow(const QJsonObject &request)
 {
     const QString name = request.value(QStringLiteral("window")).toString();
+    openBrowserWindow(name);
     const Obj w = window(name);
     if (!w)
         return errorReply(QStringLiteral("no window \"%1\"").arg(name));
@@ -240,4 +244,30 @@ QJsonObject HostApplication::childEnvironment()
     const QStringList lines =
         QString::fromLocal8Bit(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     return okReply({{QStringLiteral("environment"), QJsonArray::fromStringList(lines)}});
+}
+
+QJsonObject HostApplication::pressControl(const QJsonObject &request)
+{
+    const QString name = request.value(QStringLiteral("window")).toString();
+    openBrowserWindow(name);
+    const Obj w = window(name);
+    if (!w)
+        return errorReply(QStringLiteral("no window \"%1\"").arg(name));
+    const QString identifier = request.value(QStringLiteral("control")).toString();
+    const Obj control = controlNamed(rt::send<Obj>(w, "contentView"_sel), identifier);
+    if (identifier.isEmpty() || !control || !rt::respondsToSelector(control, "performClick:"_sel))
+        return errorReply(QStringLiteral("no control \"%1\" in window \"%2\"").arg(identifier, name));
+    // A click as the user makes it: the control toggles its state where it shows one and sends its action.
+    rt::send(control, "performClick:"_sel, rt::Value());
+    return okReply({{QStringLiteral("state"), qint64(rt::send<std::int64_t>(control, "state"_sel))}});
+}
+
+void HostApplication::openBrowserWindow(const QString &name)
+{
+    if (m_windows.count(name))
+        return;
+    if (const Obj w = makeBrowserWindow(name)) {
+        m_windows[name] = w;
+        rt::send(w, "orderFront:"_sel, rt::Value());
+    }
 }

@@ -138,7 +138,7 @@ Obj paletteColorAtIndex(rt::Id, rt::Sel, std::int64_t index)
 rt::Value catalogColorNamed(rt::Id, rt::Sel, rt::Id name)
 {
     const Obj bundle = rt::send<Obj>(rt::lookUpClass("NSBundle"), "bundleWithIdentifier:"_sel,
-                                     hk::str("com.apple.MAResources").get());
+                                     hk::str("com.apple.music.apps.MAResources").get());
     return rt::send(rt::lookUpClass("NSColor"), "colorNamed:bundle:"_sel, name, bundle.get());
 }
 

@@ -1,6 +1,7 @@
 #include "hostclasstable.h"
 
 #include "arrangeclasses.h"
+#include "browserclasses.h"
 #include "mixerclasses.h"
 #include "songclasses.h"
 
@@ -53,6 +54,38 @@ std::span<const HostClassRow> hostClassTable()
         {"CLgRupertContentsView", "MANodeView", rupertContentsViewMethods},
         {"MixerLegendView", "MAView", mixerLegendViewMethods},
         {"CLgMixerWindowDelegate", "NSObject", mixerWindowDelegateMethods, nullptr, mixerWindowDelegateIvars},
+        // The loop browser, library, file browser, action bar, step sequencer and Live Loops
+        {"MAKitTableView", "NSTableView", kitTableViewMethods},
+        {"MALoopBrowserTableView", "MAKitTableView"},
+        {"MyMAKitTableView", "MAKitTableView"},
+        {"MAKitTabView", "NSTabView"},
+        {"MAKitOutlineView", "NSOutlineView", kitTableViewMethods},
+        {"MASplitView", "NSSplitView"},
+        {"MALoopBrowserSplitView", "MASplitView"},
+        {"MAPopUpButton", "NSPopUpButton", popUpButtonMethods},
+        {"MAPopUpButtonCell", "NSPopUpButtonCell", popUpButtonCellMethods},
+        {"MATextFieldCell", "NSTextFieldCell", textFieldCellMethods},
+        {"BinTextFieldCell", "MATextFieldCell"},
+        {"BinProEditableInfoFieldCell", "MATextFieldCell", binInfoFieldCellMethods},
+        {"LGFileBrowserTextFieldCell", "MATextFieldCell"},
+        {"ImageAndTextCell", "MATextFieldCell"},
+        {"LGMediaBrowserViewController", "NSViewController"},
+        {"MAKitView", "NSView"},
+        {"MALoopBrowserSegmentedTextLabelCell", "NSCell", segmentedLabelCellMethods},
+        {"MAKitColor", "NSObject", nullptr, kitColorClassMethods},
+        {"MAABButton", "NSButton"},
+        {"MAActionBarButton", "NSButton"},
+        {"CLgLibraryViewController", "NSViewController", libraryViewControllerMethods},
+        {"CLgDocwControlsView", "MAKitView", controlsViewMethods, nullptr, controlsViewIvars},
+        {"StepSequencerRowHeadersView", "MAView", stepSequencerViewMethods},
+        {"LiveLoopsGridView", "MAView", liveLoopsGridViewMethods},
+        {"BrowserCellView", "MAView", cellViewMethods},
+        {"LiveLoopsGridHeaderColors", "NSObject", liveLoopsGridHeaderColorsMethods},
+        {"LiveLoopsGeneralColors", "NSObject", liveLoopsGeneralColorsMethods},
+        {"LiveLoopsGridClockColors", "NSObject", liveLoopsGridClockColorsMethods},
+        {"LiveLoopsDividerHeaderAndFooterColors", "NSObject", liveLoopsDividerColorsMethods},
+        {"LiveLoopsSceneTriggerColors", "NSObject", liveLoopsSceneTriggerColorsMethods},
+        {"LiveLoopsRowTriggerColors", "NSObject", liveLoopsRowTriggerColorsMethods},
     };
     return table;
 }
@@ -61,6 +94,7 @@ std::span<const HostCategoryRow> hostCategoryTable()
 {
     static const HostCategoryRow table[] = {
         {"NSImage", "MAKitAdditions", imageAdditionMethods},
+        {"NSColor", "MAKitAdditions", nullptr, 0, INT_MAX, colorAdditionClassMethods},
     };
     return table;
 }
@@ -92,7 +126,9 @@ QStringList registerHostClasses(int versionCode, const QStringList &without)
     }
     for (const HostCategoryRow &row : hostCategoryTable()) {
         if (versionCode >= row.fromCode && versionCode <= row.toCode)
-            rt::addCategory({row.className, row.categoryName, row.instanceMethods()});
+            rt::addCategory({row.className, row.categoryName,
+                             row.instanceMethods ? row.instanceMethods() : std::span<const rt::MethodDefinition>(),
+                             row.classMethods ? row.classMethods() : std::span<const rt::MethodDefinition>()});
     }
     return failed;
 }

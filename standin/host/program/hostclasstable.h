@@ -28,6 +28,7 @@ struct HostCategoryRow
     std::span<const rt::MethodDefinition> (*instanceMethods)() = nullptr;
     int fromCode = 0;
     int toCode = INT_MAX;
+    std::span<const rt::MethodDefinition> (*classMethods)() = nullptr;
 };
 
 std::span<const HostClassRow> hostClassTable();

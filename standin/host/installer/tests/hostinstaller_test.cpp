@@ -98,6 +98,13 @@ TEST_F(HostInstaller, everyVersion_hasThePlacesOfItsRelease)
         EXPECT_FALSE(isFile(gi + QStringLiteral("/NotAvailable.plist")));
         // No image the application adds is shipped.
         EXPECT_FALSE(isFile(res + QStringLiteral("/mute_button_segmented_matte_alternate_sm.tif")));
+        // The frameworks say who they are; the shared resources by the host's longer identifier.
+        const auto identifierOf = [](const QString &folder) {
+            const std::optional<PlistValue> info = plist::readFile(folder + QStringLiteral("/Info.plist"));
+            return info ? info->toDict().value(QStringLiteral("CFBundleIdentifier")).toString() : QString();
+        };
+        EXPECT_EQ(identifierOf(res), QStringLiteral("com.apple.music.apps.MAResources"));
+        EXPECT_EQ(identifierOf(gui), QStringLiteral("com.apple.MAGUI"));
     }
 }
 
