@@ -164,8 +164,9 @@ protected:
 
     void TearDown() override
     {
-        if (m_host)
+        if (m_host) {
             EXPECT_TRUE(m_host->quit());
+        }
     }
 
     QImage render(const char *window)
