@@ -27,4 +27,9 @@ QString pluginHelperFile()
     return supportFolder() + QLatin1String("/PluginHelper.plist");
 }
 
+QString helperLoaderFile()
+{
+    return supportFolder() + QLatin1String("/Helper/libbrevamod.so");
+}
+
 } // namespace exchange

@@ -20,5 +20,7 @@ QString themeStateFile();
 QString gridSettingsFile();
 // <support>/PluginHelper.plist: the theme's settings for the in-host bundle.
 QString pluginHelperFile();
+// <support>/Helper/libbrevamod.so: the loader the application installs and Tintora Helper preloads.
+QString helperLoaderFile();
 
 } // namespace exchange
