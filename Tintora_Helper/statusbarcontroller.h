@@ -108,6 +108,8 @@ public:
 
     // Recent projects, login item and default handler.
     virtual void rebuildRecentSubmenu();
+    static QString displayTitle(const QUrl &url);
+    void openRecentProject(QAction *sender);
     void grantAccess();
     void seedOpenAtLoginOnFirstRunIfNeeded();
     virtual void updateOpenAtLoginMenuItemState();

@@ -22,5 +22,10 @@ QString gridSettingsFile();
 QString pluginHelperFile();
 // <support>/Helper/libbrevamod.so: the loader the application installs and Tintora Helper preloads.
 QString helperLoaderFile();
+// <Application Support>/com.apple.sharedfilelist/com.apple.LSSharedFileList.ApplicationRecentDocuments:
+// where the host's recent-documents list lies (written by the host, read by Tintora Helper).
+QString recentDocumentsFolder();
+// The host's recent-documents list in that folder, by extension ("sfl4", "sfl3").
+QString hostRecentListFile(const QString &extension);
 
 } // namespace exchange
