@@ -3,6 +3,7 @@
 #include "appdelegate.h"
 #include "common/exchangepaths.h"
 #include "common/hostversion.h"
+#include "documenthandler.h"
 #include "foundation/bundle.h"
 #include "foundation/standardpaths.h"
 #include "foundation/userdefaults.h"
@@ -72,6 +73,10 @@ int main(int argc, char *argv[])
     QObject::connect(&instance, &SingleInstance::documentsReceived, &app,
                      [&delegate](const QStringList &paths) { delegate.openURLs(urlsFromArguments(paths)); });
 
+    // The project type and the helper's desktop entry, put right when missing or outdated (the
+    // helper may have moved), so the desktop can hand projects to it.
+    (void)documenthandler::ensureInstalled(QLatin1String(exchange::kHelperApplicationIdentifier),
+                                           QCoreApplication::applicationFilePath());
     delegate.applicationDidFinishLaunching();
     StatusBarController *controller = delegate.statusBarController();
 

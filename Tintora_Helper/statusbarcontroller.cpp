@@ -17,7 +17,12 @@ const QString kDefaultTheme = QStringLiteral("Default");
 
 StatusBarController::StatusBarController(HostWorkspace &workspace, HelperClock &clock,
                                          UserDefaults &helperDefaults, QObject *parent)
-    : QObject(parent), m_workspace(workspace), m_clock(clock), m_helperDefaults(helperDefaults)
+    : QObject(parent),
+      m_bundleIdentifier(QLatin1String(exchange::kHelperApplicationIdentifier)),
+      m_executablePath(QCoreApplication::applicationFilePath()),
+      m_workspace(workspace),
+      m_clock(clock),
+      m_helperDefaults(helperDefaults)
 {
     // The stored items, made once and reused by every menu configure() builds.
     m_themeRowItem = new QAction(QStringLiteral("Theme: \u2014"), this);
@@ -150,6 +155,12 @@ void StatusBarController::toggleStatusItemVisibility()
         m_statusItem->setVisible(m_statusItemVisible);
         m_statusItemVisible = m_statusItem->isVisible();
     }
+}
+
+void StatusBarController::setIdentityForTesting(const QString &bundleIdentifier, const QString &executablePath)
+{
+    m_bundleIdentifier = bundleIdentifier;
+    m_executablePath = executablePath;
 }
 
 void StatusBarController::quit()

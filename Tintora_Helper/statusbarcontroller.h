@@ -112,10 +112,17 @@ public:
     void openRecentProject(QAction *sender);
     void grantAccess();
     void seedOpenAtLoginOnFirstRunIfNeeded();
+    bool isOpenAtLoginEnabled13() const;
     virtual void updateOpenAtLoginMenuItemState();
     void toggleOpenAtLogin();
     void offerDefaultHandlerIfNeeded();
+    bool applyDefaultHandlerForLogicX();
+    bool isDefaultHandlerForLogicX() const;
     void setAsDefaultHandlerForLogicX();
+
+    // The helper's identity for the login item and the default handler: its bundle identifier and
+    // the program the desktop entries start. Tests set other ones.
+    void setIdentityForTesting(const QString &bundleIdentifier, const QString &executablePath);
 
     // State, for the application and tests.
     QMenu *statusMenu() const { return m_statusMenu; }
@@ -132,6 +139,8 @@ public:
 private:
     QString loaderPathForLaunch();
 
+    QString m_bundleIdentifier;
+    QString m_executablePath;
     HostWorkspace &m_workspace;
     HelperClock &m_clock;
     UserDefaults &m_helperDefaults;
