@@ -7,8 +7,7 @@
 
 AppDelegate::AppDelegate(HostWorkspace &workspace, HelperClock &clock, UserDefaults &helperDefaults)
     : m_workspace(workspace), m_clock(clock), m_helperDefaults(helperDefaults)
-{
-}
+{}
 
 AppDelegate::~AppDelegate() = default;
 

@@ -61,7 +61,8 @@ bool writeIfDifferent(const QString &path, const QByteArray &bytes, bool *change
 QStringList desktops()
 {
     QStringList names;
-    for (const QString &name : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+    for (const QString &name :
+         qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
         names.append(name.toLower());
     return names;
 }
@@ -137,7 +138,8 @@ std::optional<QString> extensionType()
 {
     if (g_lookup)
         return g_lookup();
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("project.logicx"), QMimeDatabase::MatchExtension);
+    const QMimeType type =
+        QMimeDatabase().mimeTypeForFile(QStringLiteral("project.logicx"), QMimeDatabase::MatchExtension);
     if (!type.isValid() || type.isDefault())
         return std::nullopt;
     return type.name();
@@ -153,10 +155,11 @@ bool ensureInstalled(const QString &identifier, const QString &executable)
     const QString exec = loginitem::quotedExecArgument(executable);
     if (exec.isEmpty())
         return false;
-    const QByteArray entry = (QStringLiteral("[Desktop Entry]\nType=Application\nName=Tintora Helper\nExec=") + exec +
-                              QStringLiteral(" %F\nMimeType=") + QLatin1String(kProjectMimeType) +
-                              QStringLiteral(";\nNoDisplay=true\n"))
-                                 .toUtf8();
+    const QByteArray entry =
+        (QStringLiteral("[Desktop Entry]\nType=Application\nName=Tintora Helper\nExec=") + exec +
+         QStringLiteral(" %F\nMimeType=") + QLatin1String(kProjectMimeType) +
+         QStringLiteral(";\nNoDisplay=true\n"))
+            .toUtf8();
     bool packageChanged = false;
     bool entryChanged = false;
     const bool written = writeIfDifferent(packagePath(identifier), packageText(), &packageChanged) &&

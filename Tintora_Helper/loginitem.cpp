@@ -61,7 +61,8 @@ bool fail(QString *error, const QString &why)
 
 QString entryPath(const QString &identifier)
 {
-    return standardpaths::preferences() + QStringLiteral("/autostart/") + identifier + QStringLiteral(".desktop");
+    return standardpaths::preferences() + QStringLiteral("/autostart/") + identifier +
+           QStringLiteral(".desktop");
 }
 
 QString quotedExecArgument(const QString &path)
@@ -88,7 +89,8 @@ int status(const QString &identifier)
     bool readable = false;
     const QHash<QString, QString> keys = desktopEntry(path, &readable);
     if (keys.value(QStringLiteral("Hidden")).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
-        keys.value(QStringLiteral("X-GNOME-Autostart-enabled")).compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        keys.value(QStringLiteral("X-GNOME-Autostart-enabled"))
+                .compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
         return kRequiresApproval;
     QString exec = keys.value(QStringLiteral("Exec"));
     exec.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
@@ -103,10 +105,12 @@ bool registerItem(const QString &identifier, const QString &executable, QString 
     const QString exec = quotedExecArgument(executable);
     if (exec.isEmpty())
         return fail(error, QStringLiteral("the program path cannot be written into a desktop entry"));
-    const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Tintora Helper\nExec=") + exec +
-                          QStringLiteral("\nX-GNOME-Autostart-enabled=true\nNoDisplay=true\n");
+    const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Tintora Helper\nExec=") +
+                          exec + QStringLiteral("\nX-GNOME-Autostart-enabled=true\nNoDisplay=true\n");
     if (!atomicfile::write(entryPath(identifier), entry.toUtf8()))
-        return fail(error, QStringLiteral("the autostart entry could not be written at %1").arg(entryPath(identifier)));
+        return fail(
+            error,
+            QStringLiteral("the autostart entry could not be written at %1").arg(entryPath(identifier)));
     return true;
 }
 

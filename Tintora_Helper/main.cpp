@@ -80,10 +80,9 @@ int main(int argc, char *argv[])
     delegate.applicationDidFinishLaunching();
     StatusBarController *controller = delegate.statusBarController();
 
-    workspace::LaunchNotices notices(QLatin1String(hostversion::kHostBundleIdentifier), kLaunchPollMilliseconds,
-                                     [controller](const workspace::RunningApplication &launched) {
-                                         controller->appWillLaunch(launched);
-                                     });
+    workspace::LaunchNotices notices(
+        QLatin1String(hostversion::kHostBundleIdentifier), kLaunchPollMilliseconds,
+        [controller](const workspace::RunningApplication &launched) { controller->appWillLaunch(launched); });
     // The watch follows the stored host: re-armed whenever the preferences file changes (it is
     // replaced by rename, so its folder is watched too).
     QFileSystemWatcher preferencesWatch;

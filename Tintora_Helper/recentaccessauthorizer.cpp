@@ -73,8 +73,8 @@ std::optional<QString> RecentAccessAuthorizer::resolveBookmark()
     return resolved->path;
 }
 
-std::optional<bool> RecentAccessAuthorizer::withAccess(
-    const std::function<std::optional<bool>(const QString &folder)> &body)
+std::optional<bool>
+RecentAccessAuthorizer::withAccess(const std::function<std::optional<bool>(const QString &folder)> &body)
 {
     const std::optional<QString> granted = resolveBookmark();
     if (!granted)
@@ -104,6 +104,7 @@ void RecentAccessAuthorizer::requestAccessViaOpenPanel(QWidget * /*from: the pan
                                    : QDir(*chosen).filePath(kRecentFolderName);
         QString error;
         if (!saveBookmark(folder, &error))
-            qCWarning(lcRecentAccess).noquote() << "Failed to save bookmark for recent list directory: " + error;
+            qCWarning(lcRecentAccess).noquote()
+                << "Failed to save bookmark for recent list directory: " + error;
     });
 }

@@ -22,7 +22,8 @@ public:
     static std::optional<QString> resolveBookmark();
     // Runs the body on the granted folder (inside its access), or on the target folder without a
     // grant. None when the body fails.
-    static std::optional<bool> withAccess(const std::function<std::optional<bool>(const QString &folder)> &body);
+    static std::optional<bool>
+    withAccess(const std::function<std::optional<bool>(const QString &folder)> &body);
     // Begins the grant panel and returns; the choice is stored when it closes.
     static void requestAccessViaOpenPanel(QWidget *from);
 };

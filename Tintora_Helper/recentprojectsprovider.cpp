@@ -44,7 +44,8 @@ std::optional<QByteArray> extractBookmarkData(const PlistDict &item, QList<QUrl>
     QStringList keys;
     for (const auto &[key, value] : item)
         keys.append(QLatin1Char('"') + key + QLatin1Char('"'));
-    say(QStringLiteral("no bookmark key found; item keys: [") + keys.join(QStringLiteral(", ")) + QLatin1Char(']'));
+    say(QStringLiteral("no bookmark key found; item keys: [") + keys.join(QStringLiteral(", ")) +
+        QLatin1Char(']'));
     return std::nullopt;
 }
 

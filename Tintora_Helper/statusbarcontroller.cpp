@@ -17,11 +17,8 @@ const QString kDefaultTheme = QStringLiteral("Default");
 
 StatusBarController::StatusBarController(HostWorkspace &workspace, HelperClock &clock,
                                          UserDefaults &helperDefaults, QObject *parent)
-    : QObject(parent),
-      m_bundleIdentifier(QLatin1String(exchange::kHelperApplicationIdentifier)),
-      m_executablePath(QCoreApplication::applicationFilePath()),
-      m_workspace(workspace),
-      m_clock(clock),
+    : QObject(parent), m_bundleIdentifier(QLatin1String(exchange::kHelperApplicationIdentifier)),
+      m_executablePath(QCoreApplication::applicationFilePath()), m_workspace(workspace), m_clock(clock),
       m_helperDefaults(helperDefaults)
 {
     // The stored items, made once and reused by every menu configure() builds.
@@ -140,7 +137,8 @@ QString StatusBarController::currentAppliedTheme() const
 
 QString StatusBarController::getSelectedTheme()
 {
-    const std::optional<PlistDict> preferences = plist::readDictionaryFile(exchange::applicationPreferencesFile());
+    const std::optional<PlistDict> preferences =
+        plist::readDictionaryFile(exchange::applicationPreferencesFile());
     if (!preferences)
         return kDefaultTheme;
     const PlistValue &selected = preferences->value(QStringLiteral("kLastSelectedTheme"));
@@ -157,7 +155,8 @@ void StatusBarController::toggleStatusItemVisibility()
     }
 }
 
-void StatusBarController::setIdentityForTesting(const QString &bundleIdentifier, const QString &executablePath)
+void StatusBarController::setIdentityForTesting(const QString &bundleIdentifier,
+                                                const QString &executablePath)
 {
     m_bundleIdentifier = bundleIdentifier;
     m_executablePath = executablePath;

@@ -1,6 +1,4 @@
 // Starting the host with the loader, or handing documents to a host that runs.
-#include "statusbarcontroller.h"
-
 #include "common/bundletrust.h"
 #include "common/exchangepaths.h"
 #include "common/hostversion.h"
@@ -11,6 +9,7 @@
 #include "helperversion.h"
 #include "hostworkspace.h"
 #include "modal/modalui.h"
+#include "statusbarcontroller.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -39,7 +38,8 @@ std::optional<StatusBarController::LogicVersionType> StatusBarController::versio
 
 std::optional<QString> StatusBarController::storedLogicProPath()
 {
-    const std::optional<PlistDict> preferences = plist::readDictionaryFile(exchange::applicationPreferencesFile());
+    const std::optional<PlistDict> preferences =
+        plist::readDictionaryFile(exchange::applicationPreferencesFile());
     if (!preferences)
         return std::nullopt;
     const PlistValue &path = preferences->value(QStringLiteral("LogicProPath"));
@@ -86,13 +86,15 @@ QString StatusBarController::loaderPathForLaunch()
         return {};
     // The loader runs inside the host: it gets the check the loader gives the bundle, and a file
     // that fails it counts as missing.
-    if (const std::optional<QString> why = bundletrust::refusal(standardpaths::applicationSupport(), loader)) {
+    if (const std::optional<QString> why =
+            bundletrust::refusal(standardpaths::applicationSupport(), loader)) {
         qCWarning(lcLaunch) << "the loader is not used:" << *why;
         return {};
     }
     if (!preloadable(loader)) {
-        showError(QStringLiteral("The Tintora loader cannot be preloaded from a path with a space or a colon: %1")
-                      .arg(loader));
+        showError(
+            QStringLiteral("The Tintora loader cannot be preloaded from a path with a space or a colon: %1")
+                .arg(loader));
         return {};
     }
     return loader;

@@ -1,10 +1,9 @@
 // The login item and the default handler of host projects.
-#include "statusbarcontroller.h"
-
 #include "documenthandler.h"
 #include "foundation/userdefaults.h"
 #include "loginitem.h"
 #include "modal/modalui.h"
+#include "statusbarcontroller.h"
 #include "system/systemversion.h"
 
 #include <QAction>
@@ -15,7 +14,8 @@ Q_LOGGING_CATEGORY(lcLogin, "tintora.helper.login")
 namespace {
 
 const QString kFirstRunOpenAtLoginSeedKey = QStringLiteral("com.veltrosa.TintoraHelper.didSeedOpenAtLogin");
-const QString kDidOfferDefaultHandlerKey = QStringLiteral("com.veltrosa.TintoraHelper.didOfferDefaultHandler");
+const QString kDidOfferDefaultHandlerKey =
+    QStringLiteral("com.veltrosa.TintoraHelper.didOfferDefaultHandler");
 
 bool loginItemsAvailable()
 {
@@ -67,10 +67,11 @@ void StatusBarController::toggleOpenAtLogin()
     if (!changed) {
         modal::AlertRequest alert;
         alert.title = QStringLiteral("Unable to Update Login Item");
-        alert.informativeText = QStringLiteral("The system did not allow changing the login item.\nMake sure the app "
-                                               "is properly signed and has the Service Management entitlement.\n"
-                                               "Error: ") +
-                                error;
+        alert.informativeText =
+            QStringLiteral("The system did not allow changing the login item.\nMake sure the app "
+                           "is properly signed and has the Service Management entitlement.\n"
+                           "Error: ") +
+            error;
         alert.firstButton = QStringLiteral("OK");
         (void)modal::runAlert(alert);
     }
@@ -99,7 +100,8 @@ bool StatusBarController::applyDefaultHandlerForLogicX()
     if (!documenthandler::ensureInstalled(m_bundleIdentifier, m_executablePath))
         return false;
     bool result = documenthandler::setDefaultHandler(
-        documenthandler::mimeTypeFor(QLatin1String(documenthandler::kProjectContentType)), m_bundleIdentifier);
+        documenthandler::mimeTypeFor(QLatin1String(documenthandler::kProjectContentType)),
+        m_bundleIdentifier);
     if (const std::optional<QString> extension = documenthandler::extensionType()) {
         if (documenthandler::setDefaultHandler(*extension, m_bundleIdentifier))
             result = true;
@@ -117,10 +119,11 @@ void StatusBarController::offerDefaultHandlerIfNeeded()
     }
     modal::AlertRequest alert;
     alert.title = QStringLiteral("Open Logic projects with your colors?");
-    alert.informativeText = QStringLiteral(
-        "Allow Tintora Helper to open your Logic projects so your theme colors are applied automatically when you "
-        "double-click a project in your file manager.\n\nYou can change this anytime from the Helper's menu, or in "
-        "your file manager via Properties > Open With.");
+    alert.informativeText = QStringLiteral("Allow Tintora Helper to open your Logic projects so your theme "
+                                           "colors are applied automatically when you "
+                                           "double-click a project in your file manager.\n\nYou can change "
+                                           "this anytime from the Helper's menu, or in "
+                                           "your file manager via Properties > Open With.");
     alert.firstButton = QStringLiteral("Use Tintora");
     alert.secondButton = QStringLiteral("Not Now");
     if (modal::runAlert(alert) == modal::kFirstButton)
@@ -138,14 +141,17 @@ void StatusBarController::setAsDefaultHandlerForLogicX()
     alert.firstButton = QStringLiteral("OK");
     if (applyDefaultHandlerForLogicX()) {
         alert.title = QStringLiteral("Default App Updated");
-        alert.informativeText = QStringLiteral("Tintora Helper is now set as the default app for Logic projects.\n"
-                                               "Close and reopen the file's Properties window to see the change.");
+        alert.informativeText =
+            QStringLiteral("Tintora Helper is now set as the default app for Logic projects.\n"
+                           "Close and reopen the file's Properties window to see the change.");
     } else {
         alert.title = QStringLiteral("Unable to Change Default App");
-        alert.informativeText = QStringLiteral(
-            "The system did not accept the change. Ensure the helper's desktop entry in ~/.local/share/applications "
-            "declares the .logicx project type (MimeType=application/x-logicx-project;).\nYou can also use your file "
-            "manager: Properties > Open With: Tintora Helper > Set as Default");
+        alert.informativeText =
+            QStringLiteral("The system did not accept the change. Ensure the helper's desktop entry in "
+                           "~/.local/share/applications "
+                           "declares the .logicx project type (MimeType=application/x-logicx-project;).\nYou "
+                           "can also use your file "
+                           "manager: Properties > Open With: Tintora Helper > Set as Default");
     }
     (void)modal::runAlert(alert);
 }

@@ -1,8 +1,7 @@
 // The "Open Recent" submenu and the grant of access to the host's recent list.
-#include "statusbarcontroller.h"
-
 #include "recentaccessauthorizer.h"
 #include "recentprojectsprovider.h"
+#include "statusbarcontroller.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,11 +1,10 @@
 // Quitting a host started without the loader and starting it again with it.
-#include "statusbarcontroller.h"
-
 #include "common/hostversion.h"
 #include "foundation/userdefaults.h"
 #include "helperclock.h"
 #include "hostworkspace.h"
 #include "modal/modalui.h"
+#include "statusbarcontroller.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -104,7 +103,8 @@ void StatusBarController::relaunchLogicWithInjection(int attempt)
         return;
     }
     if (attempt < kRelaunchPolls) {
-        m_clock.after(kRelaunchPollMilliseconds, this, [this, attempt] { relaunchLogicWithInjection(attempt + 1); });
+        m_clock.after(kRelaunchPollMilliseconds, this,
+                      [this, attempt] { relaunchLogicWithInjection(attempt + 1); });
         return;
     }
     // Only hosts of the stored installation are ended: another installation's host may hold

@@ -1,8 +1,7 @@
-#include "hostworkspace.h"
-
 #include "common/hostversion.h"
 #include "control/controlclient.h"
 #include "control/controlprotocol.h"
+#include "hostworkspace.h"
 #include "workspace/librarymaps.h"
 #include "workspace/sessionlaunch.h"
 
@@ -63,8 +62,10 @@ private:
     static void send(const workspace::RunningApplication &host, const QJsonObject &request)
     {
         QString error;
-        if (!controlclient::request(hostcontrol::socketPath(host.pid), request, kRequestTimeoutMilliseconds, &error))
-            qCWarning(lcHostWorkspace) << "the host" << host.pid << "did not take" << request.value(QStringLiteral("command")).toString() << error;
+        if (!controlclient::request(hostcontrol::socketPath(host.pid), request, kRequestTimeoutMilliseconds,
+                                    &error))
+            qCWarning(lcHostWorkspace) << "the host" << host.pid << "did not take"
+                                       << request.value(QStringLiteral("command")).toString() << error;
     }
 };
 

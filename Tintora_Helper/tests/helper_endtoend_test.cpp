@@ -45,8 +45,8 @@ std::vector<workspace::RunningApplication> hosts()
 
 std::optional<QJsonObject> state(pid_t pid)
 {
-    return controlclient::request(hostcontrol::socketPath(pid), {{QStringLiteral("command"), QStringLiteral("state")}},
-                                  2000);
+    return controlclient::request(hostcontrol::socketPath(pid),
+                                  {{QStringLiteral("command"), QStringLiteral("state")}}, 2000);
 }
 
 // The one running host once it answers that launching is done.
@@ -84,7 +84,8 @@ QString openDocument(pid_t pid)
 {
     const std::optional<QJsonObject> reply = state(pid);
     const QJsonArray documents = reply ? reply->value(QStringLiteral("documents")).toArray() : QJsonArray();
-    return documents.isEmpty() ? QString() : documents.first().toObject().value(QStringLiteral("path")).toString();
+    return documents.isEmpty() ? QString()
+                               : documents.first().toObject().value(QStringLiteral("path")).toString();
 }
 
 void endAllHosts()
@@ -127,9 +128,12 @@ public:
             m_process.start(server, {QStringLiteral(":%1").arg(number), QStringLiteral("-nolisten"),
                                      QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                                      QStringLiteral("1024x768x24")});
-            if (waitFor([&] { return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) ||
-                                     m_process.state() == QProcess::NotRunning; },
-                        10000) &&
+            if (waitFor(
+                    [&] {
+                        return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) ||
+                               m_process.state() == QProcess::NotRunning;
+                    },
+                    10000) &&
                 m_process.state() == QProcess::Running) {
                 m_display = QStringLiteral(":%1").arg(number);
                 return;
@@ -169,8 +173,10 @@ struct HelperEndToEnd : ::testing::Test
                                                       QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
                                                       QFile::ExeOther));
         // No offer, no login item: not what these cases are about.
-        ASSERT_TRUE(helperDefaults.setObject(QStringLiteral("com.veltrosa.TintoraHelper.didOfferDefaultHandler"), true));
-        ASSERT_TRUE(helperDefaults.setObject(QStringLiteral("com.veltrosa.TintoraHelper.didSeedOpenAtLogin"), true));
+        ASSERT_TRUE(helperDefaults.setObject(
+            QStringLiteral("com.veltrosa.TintoraHelper.didOfferDefaultHandler"), true));
+        ASSERT_TRUE(
+            helperDefaults.setObject(QStringLiteral("com.veltrosa.TintoraHelper.didSeedOpenAtLogin"), true));
         host = installHost("12.0.1", QStringLiteral("Main"));
         storePreferences(host, QStringLiteral("Neon"));
     }
@@ -183,7 +189,8 @@ struct HelperEndToEnd : ::testing::Test
 
     static void storePreferences(const QString &path, const QString &theme)
     {
-        writePreferences({{QStringLiteral("LogicProPath"), path}, {QStringLiteral("kLastSelectedTheme"), theme}});
+        writePreferences(
+            {{QStringLiteral("LogicProPath"), path}, {QStringLiteral("kLastSelectedTheme"), theme}});
     }
 
     void startHelper()
@@ -214,7 +221,8 @@ TEST_F(HelperEndToEnd, launchLogicPro_startsTwelveZeroOneWithTheLoaderAndTwelveZ
     startHelper();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.version);
-        const QString path = std::string(c.version) == "12.0.1" ? host : installHost(c.version, QStringLiteral("Old"));
+        const QString path =
+            std::string(c.version) == "12.0.1" ? host : installHost(c.version, QStringLiteral("Old"));
         storePreferences(path, QStringLiteral("Neon"));
         controller->launchLogicPro({}); // what the menu's "Launch Logic Pro" does with no host running
         const std::optional<workspace::RunningApplication> started = launchedHost();
@@ -263,15 +271,21 @@ TEST_F(HelperEndToEnd, hostsTheHelperMustNotTouch_areLeftAlone)
              options.preload = exchange::helperLoaderFile();
              return options;
          },
-         [](HelperEndToEnd &f) { return f.host; }},
+         [](HelperEndToEnd &f) {
+             return f.host;
+         }},
         {"Default theme",
          [](HelperEndToEnd &f) {
              storePreferences(f.host, QStringLiteral("Default"));
              return HostProcess::Options();
          },
-         [](HelperEndToEnd &f) { return f.host; }},
+         [](HelperEndToEnd &f) {
+             return f.host;
+         }},
         {"another installation", [](HelperEndToEnd &) { return HostProcess::Options(); },
-         [](HelperEndToEnd &) { return installHost("12.0.1", QStringLiteral("Other")); }},
+         [](HelperEndToEnd &) {
+             return installHost("12.0.1", QStringLiteral("Other"));
+         }},
     };
     startHelper();
     for (const Case &c : cases) {
@@ -296,7 +310,8 @@ TEST_F(HelperEndToEnd, aRecentProjectOpensInTheRunningHost)
     QFile file(list);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(keyedarchive::encode(PlistValue(PlistDict{
-        {QStringLiteral("items"), PlistArray{PlistValue(PlistDict{{QStringLiteral("Bookmark"), *bookmarks::create(project)}})}}})));
+        {QStringLiteral("items"),
+         PlistArray{PlistValue(PlistDict{{QStringLiteral("Bookmark"), *bookmarks::create(project)}})}}})));
     file.close();
 
     startHelper();
@@ -337,7 +352,8 @@ TEST_F(HelperEndToEnd, aProjectTheDesktopOpensReachesTheRunningHelper)
 
     // What the desktop's opener does: the default handler of the project type, its Exec with %F.
     const QString project = writeProject(QStringLiteral("Opened"));
-    const std::optional<QString> handler = documenthandler::defaultHandler(QLatin1String(documenthandler::kProjectMimeType));
+    const std::optional<QString> handler =
+        documenthandler::defaultHandler(QLatin1String(documenthandler::kProjectMimeType));
     ASSERT_EQ(handler, QLatin1String(exchange::kHelperApplicationIdentifier) + QStringLiteral(".desktop"));
     QFile desktopEntry(entry);
     ASSERT_TRUE(desktopEntry.open(QIODevice::ReadOnly));

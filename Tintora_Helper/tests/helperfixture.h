@@ -142,7 +142,8 @@ inline QString installLoader()
     QDir().mkpath(QFileInfo(loader).absolutePath());
     QFile file(loader);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("\x7f" "ELF");
+    file.write("\x7f"
+               "ELF");
     file.close();
     ::chmod(QFile::encodeName(loader).constData(), 0755);
     for (const QString &folder : {exchange::supportFolder(), QFileInfo(loader).absolutePath()})
@@ -166,7 +167,10 @@ struct HelperFixture : ::testing::Test
     UserDefaults helperDefaults{QLatin1String(exchange::kHelperApplicationIdentifier)};
     std::unique_ptr<StatusBarController> controller;
 
-    void makeController() { controller = std::make_unique<StatusBarController>(workspace, clock, helperDefaults); }
+    void makeController()
+    {
+        controller = std::make_unique<StatusBarController>(workspace, clock, helperDefaults);
+    }
 };
 
 } // namespace helpertest

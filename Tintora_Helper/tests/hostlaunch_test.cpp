@@ -15,10 +15,11 @@ TEST(HelperVersion, compareToVersion_readsPartsAsPlainNumbers)
         int expected;
     };
     const Case cases[] = {
-        {"12.0.1", "12.0.1", 0},   {"10.8", "10.8.0", 0},     {"12.0.1b", "12.0.1", -1},
-        {"12.0.2", "12.0.1", 1},   {"13.1", "12.0.1", 1},     {"12..1", "12.1", 0},
-        {"10.4.11", "10.5.0", -1}, {"", "10.5.0", -1},        {"1 2", "1", -1},
-        {"99999999999999999999.0", "1.0", -1}, // too large for 64 bits: 0
+        {"12.0.1", "12.0.1", 0},   {"10.8", "10.8.0", 0},
+        {"12.0.1b", "12.0.1", -1}, {"12.0.2", "12.0.1", 1},
+        {"13.1", "12.0.1", 1},     {"12..1", "12.1", 0},
+        {"10.4.11", "10.5.0", -1}, {"", "10.5.0", -1},
+        {"1 2", "1", -1},          {"99999999999999999999.0", "1.0", -1}, // too large for 64 bits: 0
         {"12.0.1", "12.0.1.0", 0},
     };
     for (const Case &c : cases) {
@@ -36,11 +37,11 @@ TEST(StatusBarController, getLogicProVersion_coversEveryVersionCase)
         int expected;
     };
     const Case cases[] = {
-        {"12.0.1", 33}, {"12.0.2", 33}, {"13.1", 33},   {"12.0.0", 32},  {"12.0.1b", 32}, {"11.1.0", 31},
-        {"11.0.1", 30}, {"11.0.0", 29}, {"10.8.1", 28}, {"10.8", 27},    {"10.8.0", 27},  {"10.7.9", 26},
-        {"10.7.8", 25}, {"10.7.7", 24}, {"10.7.6", 23}, {"10.7.5", 22},  {"10.7.4", 21},  {"10.7.3", 20},
-        {"10.7.2", 19}, {"10.7.1", 18}, {"10.7.0", 17}, {"10.6.3", 16},  {"10.6.2", 15},  {"10.6.1", 14},
-        {"10.6.0", 13}, {"10.5.2", 12}, {"10.5.1", 11}, {"10.5.0", 10},  {"10.4.11", 0},  {"", 0},
+        {"12.0.1", 33}, {"12.0.2", 33}, {"13.1", 33},   {"12.0.0", 32}, {"12.0.1b", 32}, {"11.1.0", 31},
+        {"11.0.1", 30}, {"11.0.0", 29}, {"10.8.1", 28}, {"10.8", 27},   {"10.8.0", 27},  {"10.7.9", 26},
+        {"10.7.8", 25}, {"10.7.7", 24}, {"10.7.6", 23}, {"10.7.5", 22}, {"10.7.4", 21},  {"10.7.3", 20},
+        {"10.7.2", 19}, {"10.7.1", 18}, {"10.7.0", 17}, {"10.6.3", 16}, {"10.6.2", 15},  {"10.6.1", 14},
+        {"10.6.0", 13}, {"10.5.2", 12}, {"10.5.1", 11}, {"10.5.0", 10}, {"10.4.11", 0},  {"", 0},
     };
     int index = 0;
     for (const Case &c : cases) {
@@ -52,8 +53,10 @@ TEST(StatusBarController, getLogicProVersion_coversEveryVersionCase)
         ASSERT_TRUE(plist::writeFile(bundle + "/Contents/Info.plist", info));
         EXPECT_EQ(static_cast<int>(StatusBarController::getLogicProVersion(bundle)), c.expected);
     }
-    EXPECT_EQ(StatusBarController::getLogicProVersion(makeHost("noversion", QString())), Version::kLogicVersionInvalid);
-    EXPECT_EQ(StatusBarController::getLogicProVersion(home() + "/missing.app"), Version::kLogicVersionInvalid);
+    EXPECT_EQ(StatusBarController::getLogicProVersion(makeHost("noversion", QString())),
+              Version::kLogicVersionInvalid);
+    EXPECT_EQ(StatusBarController::getLogicProVersion(home() + "/missing.app"),
+              Version::kLogicVersionInvalid);
 }
 
 TEST(StatusBarController, versionTypeFromRawValue_acceptsExactlyTheTwentyFiveCodes)
@@ -119,7 +122,7 @@ TEST_F(HelperFixture, launch_insertsTheLoaderFromTwelveZeroOneOnly)
         bool expectLoader;
     };
     const Case cases[] = {
-        {"12.0.1", true, true},  {"12.0.2", true, true},  {"13.1", true, true},    {"12.0.0", true, false},
+        {"12.0.1", true, true},   {"12.0.2", true, true},   {"13.1", true, true},    {"12.0.0", true, false},
         {"12.0.1b", true, false}, {"12.0.1", false, false}, {"11.1.0", true, false},
     };
     makeController();
@@ -151,10 +154,18 @@ TEST_F(HelperFixture, launch_refusesALoaderOthersCouldHaveChosen)
         std::function<void(const QString &loader)> spoil;
     };
     const Case cases[] = {
-        {"group-writable", [](const QString &l) { ::chmod(QFile::encodeName(l).constData(), 0775); }},
-        {"other-writable", [](const QString &l) { ::chmod(QFile::encodeName(l).constData(), 0757); }},
+        {"group-writable",
+         [](const QString &l) {
+             ::chmod(QFile::encodeName(l).constData(), 0775);
+         }},
+        {"other-writable",
+         [](const QString &l) {
+             ::chmod(QFile::encodeName(l).constData(), 0757);
+         }},
         {"folder other-writable",
-         [](const QString &l) { ::chmod(QFile::encodeName(QFileInfo(l).absolutePath()).constData(), 0777); }},
+         [](const QString &l) {
+             ::chmod(QFile::encodeName(QFileInfo(l).absolutePath()).constData(), 0777);
+         }},
         {"a symbolic link",
          [](const QString &l) {
              QFile::rename(l, l + ".real");
@@ -183,7 +194,8 @@ TEST_F(HelperFixture, launch_passesDocumentsAndSuppressesDetectionForFiveSeconds
                            QUrl::fromLocalFile("/p/three.logicx")};
     controller->launchLogicPro(urls);
     ASSERT_EQ(workspace.launches.size(), 1u);
-    EXPECT_EQ(workspace.launches[0].documents, (QStringList{"/p/one.logicx", "/p/two.logicx", "/p/three.logicx"}));
+    EXPECT_EQ(workspace.launches[0].documents,
+              (QStringList{"/p/one.logicx", "/p/two.logicx", "/p/three.logicx"}));
     EXPECT_TRUE(controller->suppressRelaunchDetection());
     clock.advance(4.9);
     EXPECT_TRUE(controller->suppressRelaunchDetection());

@@ -82,9 +82,10 @@ TEST(LoginItem, registerItem_quotesAPathWithSpacesAndSigns)
     QString error;
     ASSERT_TRUE(loginitem::registerItem(kIdentifier, program, &error)) << error.toStdString();
     EXPECT_EQ(loginitem::status(kIdentifier), 1);
-    EXPECT_TRUE(readFile(loginitem::entryPath(kIdentifier)).contains("Exec=\"" + home() +
-                                                                      "/Apps/Tintora Helper.app/Contents/MacOS/Tintora "
-                                                                      "\\\\$Helper \\\\\"x\\\\\"\"\n"));
+    EXPECT_TRUE(readFile(loginitem::entryPath(kIdentifier))
+                    .contains("Exec=\"" + home() +
+                              "/Apps/Tintora Helper.app/Contents/MacOS/Tintora "
+                              "\\\\$Helper \\\\\"x\\\\\"\"\n"));
     EXPECT_TRUE(loginitem::quotedExecArgument("/a\nb").isEmpty());
     EXPECT_FALSE(loginitem::registerItem(kIdentifier, "/a\nb", &error));
     ASSERT_TRUE(loginitem::unregisterItem(kIdentifier, &error));
@@ -162,9 +163,10 @@ TEST_F(HelperFixture, toggleOpenAtLogin_failure_showsTheAlert)
     const auto &alerts = testsupport::ModalResponder::current().alerts;
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].title, QStringLiteral("Unable to Update Login Item"));
-    EXPECT_TRUE(alerts[0].informativeText.startsWith(
-        "The system did not allow changing the login item.\nMake sure the app is properly signed and has the Service "
-        "Management entitlement.\nError: "));
+    EXPECT_TRUE(
+        alerts[0].informativeText.startsWith("The system did not allow changing the login item.\nMake sure "
+                                             "the app is properly signed and has the Service "
+                                             "Management entitlement.\nError: "));
     EXPECT_FALSE(controller->openAtLoginItem()->isChecked());
 }
 
@@ -196,7 +198,8 @@ TEST_F(HelperFixture, defaultHandler_offerIsMadeOnceAndNotNowRegistersNothing)
 
 TEST_F(HelperFixture, defaultHandler_useTintoraRegistersAndInstallsTheType)
 {
-    documenthandler::setExtensionTypeLookupForTesting([] { return std::optional<QString>("application/x-other-logicx"); });
+    documenthandler::setExtensionTypeLookupForTesting(
+        [] { return std::optional<QString>("application/x-other-logicx"); });
     makeController();
     auto &responder = testsupport::ModalResponder::current();
     responder.alerts.clear();
@@ -205,7 +208,8 @@ TEST_F(HelperFixture, defaultHandler_useTintoraRegistersAndInstallsTheType)
     const QString list = readFile(mimeapps());
     EXPECT_TRUE(list.contains("application/x-logicx-project=veltrosa.helper.Tintora-Helper.desktop;"));
     EXPECT_TRUE(list.contains("application/x-other-logicx=veltrosa.helper.Tintora-Helper.desktop;"));
-    const QString entry = readFile(standardpaths::applicationSupport() + "/applications/" + kIdentifier + ".desktop");
+    const QString entry =
+        readFile(standardpaths::applicationSupport() + "/applications/" + kIdentifier + ".desktop");
     EXPECT_TRUE(entry.contains("MimeType=application/x-logicx-project;"));
     EXPECT_TRUE(entry.contains(" %F\n"));
     EXPECT_TRUE(readFile(standardpaths::applicationSupport() + "/mime/packages/" + kIdentifier + ".xml")
@@ -222,7 +226,8 @@ TEST_F(HelperFixture, defaultHandler_alreadyTheDefaultInAnyLetterCase_setsTheFla
     QDir().mkpath(standardpaths::preferences());
     QFile list(mimeapps());
     ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-    list.write("[Default Applications]\napplication/x-logicx-project=VELTROSA.HELPER.TINTORA-HELPER.desktop;\n");
+    list.write(
+        "[Default Applications]\napplication/x-logicx-project=VELTROSA.HELPER.TINTORA-HELPER.desktop;\n");
     list.close();
     testsupport::ModalResponder::current().alerts.clear();
     controller->offerDefaultHandlerIfNeeded();
@@ -234,9 +239,10 @@ TEST_F(HelperFixture, setDefaultHandler_keepsEveryOtherLine)
 {
     makeController();
     QDir().mkpath(standardpaths::preferences());
-    const QString before = "# mine\n[Added Associations]\napplication/x-logicx-project=other.desktop;\n\n"
-                           "[Default Applications]\ntext/plain=editor.desktop;\napplication/x-logicx-project=old.desktop;\n"
-                           "image/png=viewer.desktop;\n\n[Removed Associations]\nimage/gif=x.desktop;\n";
+    const QString before =
+        "# mine\n[Added Associations]\napplication/x-logicx-project=other.desktop;\n\n"
+        "[Default Applications]\ntext/plain=editor.desktop;\napplication/x-logicx-project=old.desktop;\n"
+        "image/png=viewer.desktop;\n\n[Removed Associations]\nimage/gif=x.desktop;\n";
     QFile list(mimeapps());
     ASSERT_TRUE(list.open(QIODevice::WriteOnly));
     list.write(before.toUtf8());

@@ -123,24 +123,30 @@ TEST_F(HelperFixture, recentProjectURLs_followsTheListRules)
          }},
         {"URLString only, unresolved",
          [](QStringList &expected) {
-             writeList("sfl4", {PlistValue(PlistDict{{QStringLiteral("URLString"), QStringLiteral("file:///nowhere/Old%20Song.logicx")}}),
+             writeList("sfl4", {PlistValue(PlistDict{{QStringLiteral("URLString"),
+                                                      QStringLiteral("file:///nowhere/Old%20Song.logicx")}}),
                                 PlistValue(PlistDict{{QStringLiteral("URL"), qint64(4)},
-                                                     {QStringLiteral("NSSRLURLString"), QStringLiteral("file:///nowhere/B.logicx")}})});
+                                                     {QStringLiteral("NSSRLURLString"),
+                                                      QStringLiteral("file:///nowhere/B.logicx")}})});
              expected = {"/nowhere/Old Song.logicx", "/nowhere/B.logicx"};
          }},
         {"bookmark before URL text",
          [](QStringList &expected) {
              expected = {project("Marked.logicx")};
-             writeList("sfl4", {PlistValue(PlistDict{{QStringLiteral("URL"), QStringLiteral("file:///elsewhere.logicx")},
-                                                     {QStringLiteral("BookmarkData"), *bookmarks::create(expected[0])}})});
+             writeList(
+                 "sfl4",
+                 {PlistValue(PlistDict{{QStringLiteral("URL"), QStringLiteral("file:///elsewhere.logicx")},
+                                       {QStringLiteral("BookmarkData"), *bookmarks::create(expected[0])}})});
          }},
-        {"not an archive", [](QStringList &) {
+        {"not an archive",
+         [](QStringList &) {
              QDir().mkpath(exchange::recentDocumentsFolder());
              QFile file(exchange::hostRecentListFile("sfl4"));
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
              file.write("garbage");
          }},
-        {"root not a dictionary", [](QStringList &) {
+        {"root not a dictionary",
+         [](QStringList &) {
              QDir().mkpath(exchange::recentDocumentsFolder());
              QFile file(exchange::hostRecentListFile("sfl4"));
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -203,8 +209,9 @@ TEST_F(HelperFixture, grantPanel_storesTheRecentFolderForEachChoice)
         ASSERT_EQ(responder.panels.size(), 1u);
         const modal::OpenPanelRequest &panel = responder.panels[0];
         EXPECT_EQ(panel.title, QStringLiteral("Grant Access to Logic Pro Recent Projects"));
-        EXPECT_EQ(panel.message, QStringLiteral("Please select the folder:\n~/.local/share/com.apple.sharedfilelist/"
-                                                "com.apple.LSSharedFileList.ApplicationRecentDocuments"));
+        EXPECT_EQ(panel.message,
+                  QStringLiteral("Please select the folder:\n~/.local/share/com.apple.sharedfilelist/"
+                                 "com.apple.LSSharedFileList.ApplicationRecentDocuments"));
         EXPECT_EQ(panel.prompt, QStringLiteral("Grant Access"));
         EXPECT_EQ(panel.directory, shownFirst);
         EXPECT_FALSE(panel.canChooseFiles);
@@ -219,11 +226,12 @@ TEST_F(HelperFixture, saveBookmark_keepsEveryOtherEntryOfThePreferences)
 {
     const QString folder = RecentAccessAuthorizer::targetDirectoryURL();
     QDir().mkpath(folder);
-    const PlistDict before{{QStringLiteral("kLastSelectedTheme"), QStringLiteral("Neon")},
-                           {QStringLiteral("LogicProPath"), QStringLiteral("/Apps/Logic Pro X.app")},
-                           {QStringLiteral("Count"), qint64(3)},
-                           {QStringLiteral("Flag"), true},
-                           {QStringLiteral("Nested"), PlistDict{{QStringLiteral("a"), PlistArray{PlistValue(1.5)}}}}};
+    const PlistDict before{
+        {QStringLiteral("kLastSelectedTheme"), QStringLiteral("Neon")},
+        {QStringLiteral("LogicProPath"), QStringLiteral("/Apps/Logic Pro X.app")},
+        {QStringLiteral("Count"), qint64(3)},
+        {QStringLiteral("Flag"), true},
+        {QStringLiteral("Nested"), PlistDict{{QStringLiteral("a"), PlistArray{PlistValue(1.5)}}}}};
     writePreferences(before);
     ASSERT_TRUE(RecentAccessAuthorizer::saveBookmark(folder));
     PlistDict after = *plist::readDictionaryFile(exchange::applicationPreferencesFile());

@@ -49,58 +49,85 @@ TEST_F(RelaunchFixture, appWillLaunch_stopsAtEachCheckInOrder)
     const QString theme = QStringLiteral("kLastSelectedTheme");
     const QString path = QStringLiteral("LogicProPath");
     const Case cases[] = {
-        {"no application", [](RelaunchFixture &) { return std::optional<workspace::RunningApplication>(); }, false, {}},
+        {"no application",
+         [](RelaunchFixture &) { return std::optional<workspace::RunningApplication>(); },
+         false,
+         {}},
         {"another application",
          [](RelaunchFixture &f) {
              auto a = f.launched();
              a.bundleIdentifier = QStringLiteral("org.example.editor");
              return std::optional(a);
          },
-         false, {}},
+         false,
+         {}},
         {"no bundle identifier",
          [](RelaunchFixture &f) {
              auto a = f.launched();
              a.bundleIdentifier.clear();
              return std::optional(a);
          },
-         false, {}},
+         false,
+         {}},
         {"no bundle",
          [](RelaunchFixture &f) {
              auto a = f.launched();
              a.bundlePath.clear();
              return std::optional(a);
          },
-         false, {}},
+         false,
+         {}},
         {"carries the loader",
          [](RelaunchFixture &f) {
              f.workspace.carrying = {500};
              return std::optional(f.launched());
          },
-         true, {}},
-        {"no stored path", withPreferences({{theme, QStringLiteral("Neon")}}), true,
+         true,
+         {}},
+        {"no stored path",
+         withPreferences({{theme, QStringLiteral("Neon")}}),
+         true,
          {QStringLiteral("Logic Pro path not set in tintora preferences")}},
         {"stored path missing on disk",
-         withPreferences({{path, home() + "/Gone/Logic Pro X.app"}, {theme, QStringLiteral("Neon")}}), true, {}},
-        {"Default theme", [](RelaunchFixture &f) {
-             writePreferences({{QStringLiteral("LogicProPath"), f.host}, {QStringLiteral("kLastSelectedTheme"), QStringLiteral("Default")}});
+         withPreferences({{path, home() + "/Gone/Logic Pro X.app"}, {theme, QStringLiteral("Neon")}}),
+         true,
+         {}},
+        {"Default theme",
+         [](RelaunchFixture &f) {
+             writePreferences({{QStringLiteral("LogicProPath"), f.host},
+                               {QStringLiteral("kLastSelectedTheme"), QStringLiteral("Default")}});
              return std::optional(f.launched());
-         }, true, {}},
-        {"no theme recorded", [](RelaunchFixture &f) {
+         },
+         true,
+         {}},
+        {"no theme recorded",
+         [](RelaunchFixture &f) {
              writePreferences({{QStringLiteral("LogicProPath"), f.host}});
              return std::optional(f.launched());
-         }, true, {}},
-        {"host older than 12.0.1", [](RelaunchFixture &) {
+         },
+         true,
+         {}},
+        {"host older than 12.0.1",
+         [](RelaunchFixture &) {
              const QString old = makeHost("Old", "12.0.0");
-             writePreferences({{QStringLiteral("LogicProPath"), old}, {QStringLiteral("kLastSelectedTheme"), QStringLiteral("Neon")}});
+             writePreferences({{QStringLiteral("LogicProPath"), old},
+                               {QStringLiteral("kLastSelectedTheme"), QStringLiteral("Neon")}});
              return std::optional(hostProcess(500, old));
-         }, true, {}},
-        {"another installation", [](RelaunchFixture &) {
-             return std::optional(hostProcess(500, makeHost("Other", "12.0.1")));
-         }, true, {}},
-        {"stored path ends in a slash", [](RelaunchFixture &f) {
-             writePreferences({{QStringLiteral("LogicProPath"), f.host + "/"}, {QStringLiteral("kLastSelectedTheme"), QStringLiteral("Neon")}});
+         },
+         true,
+         {}},
+        {"another installation",
+         [](RelaunchFixture &) { return std::optional(hostProcess(500, makeHost("Other", "12.0.1"))); },
+         true,
+         {}},
+        {"stored path ends in a slash",
+         [](RelaunchFixture &f) {
+             writePreferences({{QStringLiteral("LogicProPath"), f.host + "/"},
+                               {QStringLiteral("kLastSelectedTheme"), QStringLiteral("Neon")}});
              return std::optional(f.launched());
-         }, true, {}},
+         },
+         true,
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,7 +166,8 @@ TEST_F(RelaunchFixture, appWillLaunch_matchesTheStoredPathThroughALink)
 {
     const QString link = home() + "/Linked Logic.app";
     ASSERT_TRUE(QFile::link(host, link));
-    writePreferences({{QStringLiteral("LogicProPath"), link}, {QStringLiteral("kLastSelectedTheme"), QStringLiteral("Neon")}});
+    writePreferences({{QStringLiteral("LogicProPath"), link},
+                      {QStringLiteral("kLastSelectedTheme"), QStringLiteral("Neon")}});
     noticeLaunch(launched(500)); // the exe link names the real folder
     EXPECT_EQ(workspace.killed, std::vector<pid_t>{500});
 }
@@ -218,7 +246,8 @@ TEST_F(RelaunchFixture, appWillLaunch_asksFirstWhenAutomaticRelaunchIsOff)
         int answer;
         bool expectRelaunch;
     };
-    const Case cases[] = {{"Launch Logic Pro", modal::kFirstButton, true}, {"Cancel", modal::kSecondButton, false}};
+    const Case cases[] = {{"Launch Logic Pro", modal::kFirstButton, true},
+                          {"Cancel", modal::kSecondButton, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         workspace = FakeHostWorkspace();
@@ -229,8 +258,9 @@ TEST_F(RelaunchFixture, appWillLaunch_asksFirstWhenAutomaticRelaunchIsOff)
         ASSERT_EQ(responder.alerts.size(), 1u);
         EXPECT_EQ(responder.alerts[0].title, QStringLiteral("Launch Logic Pro?"));
         EXPECT_EQ(responder.alerts[0].informativeText,
-                  QStringLiteral("A theme is applied to Logic Pro in Tintora, Please select \"Launch Logic Pro\" here "
-                                 "or from the Tintora Helper tool for all the colors to port to Logic Pro."));
+                  QStringLiteral(
+                      "A theme is applied to Logic Pro in Tintora, Please select \"Launch Logic Pro\" here "
+                      "or from the Tintora Helper tool for all the colors to port to Logic Pro."));
         EXPECT_EQ(responder.alerts[0].firstButton, QStringLiteral("Launch Logic Pro"));
         EXPECT_EQ(responder.alerts[0].secondButton, QStringLiteral("Cancel"));
         EXPECT_EQ(workspace.killed, c.expectRelaunch ? std::vector<pid_t>{500} : std::vector<pid_t>{});
@@ -239,7 +269,7 @@ TEST_F(RelaunchFixture, appWillLaunch_asksFirstWhenAutomaticRelaunchIsOff)
         clock.advance(0.1);
         EXPECT_EQ(workspace.launches.size(), c.expectRelaunch ? 1u : 0u);
         EXPECT_FALSE(std::isfinite(controller->lastAutoRelaunch())); // the asked path leaves no stamp
-        controller->appWillLaunch(std::nullopt); // nothing pending for the next case
+        controller->appWillLaunch(std::nullopt);                     // nothing pending for the next case
         clock.advance(10);
     }
 }

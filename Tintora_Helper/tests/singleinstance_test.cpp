@@ -1,6 +1,5 @@
-#include "singleinstance.h"
-
 #include "foundation/standardpaths.h"
+#include "singleinstance.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -52,8 +52,8 @@ TEST_F(HelperFixture, themeRow_showsTheSourceThatApplies)
          QStringLiteral("Theme: ")},
         {"selected theme not text", std::nullopt, PlistDict{{QStringLiteral("kLastSelectedTheme"), true}},
          QStringLiteral("Theme: Default")},
-        {"selected theme missing", std::nullopt, PlistDict{{QStringLiteral("LogicProPath"), QStringLiteral("/x")}},
-         QStringLiteral("Theme: Default")},
+        {"selected theme missing", std::nullopt,
+         PlistDict{{QStringLiteral("LogicProPath"), QStringLiteral("/x")}}, QStringLiteral("Theme: Default")},
     };
     makeController();
     for (const Case &c : cases) {
@@ -100,10 +100,11 @@ TEST_F(HelperFixture, statusMenu_holdsTheItemsInOrder)
     QStringList titles;
     for (QAction *action : controller->statusMenu()->actions())
         titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_EQ(titles, (QStringList{"Theme: Neon", "-", "Launch Logic Pro", "Open Recent",
-                                   QStringLiteral("Grant Access to Recent Projects\u2026"),
-                                   "Make Tintora default for .logicx", "Open at Login", "-", "Region Grid Lines", "-",
-                                   QStringLiteral("Settings\u2026"), "-", "Quit Tintora Helper"}));
+    EXPECT_EQ(titles,
+              (QStringList{"Theme: Neon", "-", "Launch Logic Pro", "Open Recent",
+                           QStringLiteral("Grant Access to Recent Projects\u2026"),
+                           "Make Tintora default for .logicx", "Open at Login", "-", "Region Grid Lines", "-",
+                           QStringLiteral("Settings\u2026"), "-", "Quit Tintora Helper"}));
     const QList<QAction *> actions = controller->statusMenu()->actions();
     EXPECT_FALSE(actions[0]->isEnabled()); // the theme row is a label
     EXPECT_EQ(actions[3]->menu(), controller->recentSubmenu());
@@ -174,7 +175,8 @@ TEST_F(HelperFixture, openURLs_handsOnlyProjectsInOrder)
 TEST(AppDelegate, urlFromArgument_takesPathsAndFileURLs)
 {
     EXPECT_EQ(AppDelegate::urlFromArgument("/tmp/A B.logicx"), QUrl::fromLocalFile("/tmp/A B.logicx"));
-    EXPECT_EQ(AppDelegate::urlFromArgument("file:///tmp/A%20B.logicx"), QUrl::fromLocalFile("/tmp/A B.logicx"));
+    EXPECT_EQ(AppDelegate::urlFromArgument("file:///tmp/A%20B.logicx"),
+              QUrl::fromLocalFile("/tmp/A B.logicx"));
     EXPECT_EQ(AppDelegate::urlFromArgument("rel.logicx"),
               QUrl::fromLocalFile(QDir::current().absoluteFilePath("rel.logicx")));
 }

@@ -21,8 +21,7 @@ const QString kScopeKey = QStringLiteral("securityScope");
 std::mutex g_accessMutex;
 QHash<QString, int> g_access;
 
-template<typename T>
-std::optional<T> failed(QString *error, const QString &why)
+template<typename T> std::optional<T> failed(QString *error, const QString &why)
 {
     if (error)
         *error = why;

@@ -93,11 +93,14 @@ private:
             return fail(QStringLiteral("an object has no class"));
         if (*name == QLatin1String("NSDictionary") || *name == QLatin1String("NSMutableDictionary")) {
             const std::optional<PlistArray> keys = list(instance, "NS.keys", depth);
-            const std::optional<PlistArray> values = keys ? list(instance, "NS.objects", depth) : std::nullopt;
+            const std::optional<PlistArray> values =
+                keys ? list(instance, "NS.objects", depth) : std::nullopt;
             if (!values)
                 return std::nullopt;
             if (keys->size() != values->size())
-                return fail(QStringLiteral("a dictionary has %1 keys and %2 values").arg(keys->size()).arg(values->size()));
+                return fail(QStringLiteral("a dictionary has %1 keys and %2 values")
+                                .arg(keys->size())
+                                .arg(values->size()));
             PlistDict dict;
             for (qsizetype i = 0; i < keys->size(); ++i) {
                 if (!keys->at(i).isString())
@@ -106,8 +109,8 @@ private:
             }
             return PlistValue(dict);
         }
-        for (const char *listClass : {"NSArray", "NSMutableArray", "NSSet", "NSMutableSet", "NSOrderedSet",
-                                      "NSMutableOrderedSet"}) {
+        for (const char *listClass :
+             {"NSArray", "NSMutableArray", "NSSet", "NSMutableSet", "NSOrderedSet", "NSMutableOrderedSet"}) {
             if (*name == QLatin1String(listClass)) {
                 std::optional<PlistArray> items = list(instance, "NS.objects", depth);
                 return items ? std::optional(PlistValue(*items)) : std::nullopt;
@@ -120,7 +123,8 @@ private:
         if (*name == QLatin1String("NSUUID"))
             return typed(instance.value(QStringLiteral("NS.uuidbytes")), PlistValue::Type::Data);
         if (*name == QLatin1String("NSURL")) {
-            const std::optional<PlistValue> relative = object(instance.value(QStringLiteral("NS.relative")), depth + 1);
+            const std::optional<PlistValue> relative =
+                object(instance.value(QStringLiteral("NS.relative")), depth + 1);
             if (!relative || !relative->isString())
                 return fail(QStringLiteral("a URL holds no text"));
             return relative;
@@ -211,9 +215,10 @@ private:
         const QString className = QLatin1String(name);
         auto found = m_classes.find(className);
         if (found == m_classes.end()) {
-            objects.append(PlistValue(PlistDict{
-                {QStringLiteral("$classname"), className},
-                {QStringLiteral("$classes"), PlistArray{PlistValue(className), PlistValue(QStringLiteral("NSObject"))}}}));
+            objects.append(PlistValue(
+                PlistDict{{QStringLiteral("$classname"), className},
+                          {QStringLiteral("$classes"),
+                           PlistArray{PlistValue(className), PlistValue(QStringLiteral("NSObject"))}}}));
             found = m_classes.insert(className, objects.size() - 1);
         }
         return reference(found.value());

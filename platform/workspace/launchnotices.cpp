@@ -67,7 +67,8 @@ void LaunchNotices::scan()
 {
     QSet<pid_t> now;
     std::vector<RunningApplication> fresh;
-    for (const RunningApplication &application : runningApplicationsWithBundleIdentifier(m_bundleIdentifier)) {
+    for (const RunningApplication &application :
+         runningApplicationsWithBundleIdentifier(m_bundleIdentifier)) {
         now.insert(application.pid);
         if (!m_known.contains(application.pid))
             fresh.push_back(application);

@@ -14,8 +14,8 @@ struct SessionLaunch
 {
     QString bundlePath;
     QStringList arguments;
-    QStringList removedVariables;  // names dropped from this process's environment
-    QStringList extraEnvironment;  // "NAME=value", replacing same-named ones
+    QStringList removedVariables; // names dropped from this process's environment
+    QStringList extraEnvironment; // "NAME=value", replacing same-named ones
 };
 
 // The new process's pid; none when the bundle has no executable or it could not start.

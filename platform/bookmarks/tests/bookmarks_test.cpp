@@ -59,7 +59,8 @@ TEST(Bookmarks, createAndResolve_failForMissingItemsAndForeignData)
     const QByteArray data = *bookmarks::create(path);
     ASSERT_TRUE(QFile::remove(path));
     EXPECT_FALSE(bookmarks::resolve(data).has_value());
-    for (const QByteArray &foreign : {QByteArray(), QByteArray("book\0\0\0\0", 8), QByteArray("<plist><dict/></plist>")})
+    for (const QByteArray &foreign :
+         {QByteArray(), QByteArray("book\0\0\0\0", 8), QByteArray("<plist><dict/></plist>")})
         EXPECT_FALSE(bookmarks::resolve(foreign).has_value());
 }
 

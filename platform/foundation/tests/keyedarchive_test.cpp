@@ -59,8 +59,9 @@ QByteArray archiveOf(const PlistArray &objects, qint64 root = 1)
 
 PlistValue classEntry(const char *name)
 {
-    return PlistValue(PlistDict{{QStringLiteral("$classname"), QString::fromLatin1(name)},
-                                {QStringLiteral("$classes"), PlistArray{PlistValue(QString::fromLatin1(name))}}});
+    return PlistValue(
+        PlistDict{{QStringLiteral("$classname"), QString::fromLatin1(name)},
+                  {QStringLiteral("$classes"), PlistArray{PlistValue(QString::fromLatin1(name))}}});
 }
 
 } // namespace
@@ -70,12 +71,14 @@ TEST(KeyedArchive, decode_readsAListWithItsDictionariesTextsAndData)
     // {"items": [{"Bookmark": <data>, "URL": <NSURL>}, "$null"]}, with a shared class entry.
     const PlistArray objects{
         PlistValue(QStringLiteral("$null")),
-        PlistValue(PlistDict{{"NS.keys", PlistArray{uid(2)}}, {"NS.objects", PlistArray{uid(3)}}, {"$class", uid(4)}}),
+        PlistValue(PlistDict{
+            {"NS.keys", PlistArray{uid(2)}}, {"NS.objects", PlistArray{uid(3)}}, {"$class", uid(4)}}),
         PlistValue(QStringLiteral("items")),
         PlistValue(PlistDict{{"NS.objects", PlistArray{uid(6), uid(0)}}, {"$class", uid(5)}}),
         classEntry("NSMutableDictionary"),
         classEntry("NSArray"),
-        PlistValue(PlistDict{{"NS.keys", PlistArray{uid(7), uid(9)}}, {"NS.objects", PlistArray{uid(8), uid(10)}},
+        PlistValue(PlistDict{{"NS.keys", PlistArray{uid(7), uid(9)}},
+                             {"NS.objects", PlistArray{uid(8), uid(10)}},
                              {"$class", uid(4)}}),
         PlistValue(QStringLiteral("Bookmark")),
         PlistValue(PlistDict{{"NS.data", QByteArray("\x01\x02", 2)}, {"$class", uid(12)}}),
@@ -104,19 +107,23 @@ TEST(KeyedArchive, decode_refusesMalformedArchives)
     };
     const Case cases[] = {
         {"no plist", QByteArray("not a plist")},
-        {"plain plist", plist::serialize(PlistValue(PlistDict{{"items", PlistArray{}}}), plist::Format::Binary)},
+        {"plain plist",
+         plist::serialize(PlistValue(PlistDict{{"items", PlistArray{}}}), plist::Format::Binary)},
         {"root out of range", archiveOf({PlistValue(QStringLiteral("$null"))}, 5)},
         {"reference out of range",
          archiveOf({PlistValue(QStringLiteral("$null")),
-                    PlistValue(PlistDict{{"NS.objects", PlistArray{uid(9)}}, {"$class", uid(2)}}), classEntry("NSArray")})},
-        {"cycle",
-         archiveOf({PlistValue(QStringLiteral("$null")),
-                    PlistValue(PlistDict{{"NS.objects", PlistArray{uid(1)}}, {"$class", uid(2)}}), classEntry("NSArray")})},
-        {"key not text",
-         archiveOf({PlistValue(QStringLiteral("$null")),
-                    PlistValue(PlistDict{{"NS.keys", PlistArray{uid(3)}}, {"NS.objects", PlistArray{uid(3)}}, {"$class", uid(2)}}),
-                    classEntry("NSDictionary"), PlistValue(qint64(4))})},
-        {"no class", archiveOf({PlistValue(QStringLiteral("$null")), PlistValue(PlistDict{{"NS.objects", PlistArray{}}})})},
+                    PlistValue(PlistDict{{"NS.objects", PlistArray{uid(9)}}, {"$class", uid(2)}}),
+                    classEntry("NSArray")})},
+        {"cycle", archiveOf({PlistValue(QStringLiteral("$null")),
+                             PlistValue(PlistDict{{"NS.objects", PlistArray{uid(1)}}, {"$class", uid(2)}}),
+                             classEntry("NSArray")})},
+        {"key not text", archiveOf({PlistValue(QStringLiteral("$null")),
+                                    PlistValue(PlistDict{{"NS.keys", PlistArray{uid(3)}},
+                                                         {"NS.objects", PlistArray{uid(3)}},
+                                                         {"$class", uid(2)}}),
+                                    classEntry("NSDictionary"), PlistValue(qint64(4))})},
+        {"no class", archiveOf({PlistValue(QStringLiteral("$null")),
+                                PlistValue(PlistDict{{"NS.objects", PlistArray{}}})})},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,10 +135,10 @@ TEST(KeyedArchive, decode_refusesMalformedArchives)
 
 TEST(KeyedArchive, decode_turnsOtherClassesIntoNull)
 {
-    const PlistArray objects{PlistValue(QStringLiteral("$null")),
-                             PlistValue(PlistDict{{"NS.objects", PlistArray{uid(3)}}, {"$class", uid(2)}}),
-                             classEntry("NSArray"), PlistValue(PlistDict{{"NS.time", 1.0}, {"$class", uid(4)}}),
-                             classEntry("NSDate")};
+    const PlistArray objects{
+        PlistValue(QStringLiteral("$null")),
+        PlistValue(PlistDict{{"NS.objects", PlistArray{uid(3)}}, {"$class", uid(2)}}), classEntry("NSArray"),
+        PlistValue(PlistDict{{"NS.time", 1.0}, {"$class", uid(4)}}), classEntry("NSDate")};
     const std::optional<PlistValue> root = keyedarchive::decode(archiveOf(objects));
     ASSERT_TRUE(root.has_value());
     ASSERT_EQ(root->toArray().size(), 1);
@@ -142,8 +149,8 @@ TEST(KeyedArchive, encode_roundTripsAndWritesRealUids)
 {
     const PlistValue value(PlistDict{
         {"items", PlistArray{PlistValue(PlistDict{{"Bookmark", QByteArray("\0b", 2)}}),
-                             PlistValue(PlistDict{{"URLString", QStringLiteral("file:///p/x.logicx")}}), PlistValue(qint64(7)),
-                             PlistValue(true), PlistValue(2.5)}},
+                             PlistValue(PlistDict{{"URLString", QStringLiteral("file:///p/x.logicx")}}),
+                             PlistValue(qint64(7)), PlistValue(true), PlistValue(2.5)}},
         {"empty", PlistDict{}},
     });
     const QByteArray bytes = keyedarchive::encode(value);

@@ -133,13 +133,14 @@ void WidgetsModalUI::beginOpenPanel(const OpenPanelRequest &request, OpenPanelCo
     if (!request.directory.isEmpty())
         dialog->setDirectory(request.directory);
     dialog->setProxyModel(new EnableFilter(request.shouldEnable));
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, completion = std::move(completion)](int result) {
-        const QStringList files = dialog->selectedFiles();
-        if (result != QDialog::Accepted || files.isEmpty())
-            completion(std::nullopt);
-        else
-            completion(files.first());
-    });
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [dialog, completion = std::move(completion)](int result) {
+                         const QStringList files = dialog->selectedFiles();
+                         if (result != QDialog::Accepted || files.isEmpty())
+                             completion(std::nullopt);
+                         else
+                             completion(files.first());
+                     });
     dialog->open();
 }
 

@@ -28,9 +28,10 @@ QString makeSleeperBundle(const QString &identifier)
 {
     const QString bundle = standardpaths::home() + QStringLiteral("/Sleeper.app");
     QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS"));
-    EXPECT_TRUE(plist::writeFile(bundle + QStringLiteral("/Contents/Info.plist"),
-                                 PlistDict{{QStringLiteral("CFBundleIdentifier"), identifier},
-                                           {QStringLiteral("CFBundleExecutable"), QStringLiteral("sleeper")}}));
+    EXPECT_TRUE(
+        plist::writeFile(bundle + QStringLiteral("/Contents/Info.plist"),
+                         PlistDict{{QStringLiteral("CFBundleIdentifier"), identifier},
+                                   {QStringLiteral("CFBundleExecutable"), QStringLiteral("sleeper")}}));
     const QString executable = bundle + QStringLiteral("/Contents/MacOS/sleeper");
     EXPECT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), executable));
     QFile::setPermissions(executable, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -89,7 +90,8 @@ TEST(LaunchNotices, aNewProcessOfTheIdentifierIsAnnouncedOnce)
     const QString bundle = makeSleeperBundle(identifier);
     const std::optional<pid_t> before = workspace::launchInNewSession({bundle, {"30"}, {}, {}});
     ASSERT_TRUE(before.has_value());
-    ASSERT_TRUE(runUntil([&] { return !workspace::runningApplicationsWithBundleIdentifier(identifier).empty(); }));
+    ASSERT_TRUE(
+        runUntil([&] { return !workspace::runningApplicationsWithBundleIdentifier(identifier).empty(); }));
 
     std::vector<workspace::RunningApplication> notices;
     workspace::LaunchNotices watch(identifier, 50, [&](const auto &a) { notices.push_back(a); });

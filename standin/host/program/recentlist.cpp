@@ -50,7 +50,8 @@ bool noteOpened(const QString &path)
         }
     }
     if (!QDir().mkpath(QFileInfo(file).absolutePath()) ||
-        !atomicfile::write(file, keyedarchive::encode(PlistValue(PlistDict{{QStringLiteral("items"), items}})))) {
+        !atomicfile::write(file,
+                           keyedarchive::encode(PlistValue(PlistDict{{QStringLiteral("items"), items}})))) {
         qCWarning(lcStandInHost) << "the recent list could not be written at" << file;
         return false;
     }
