@@ -231,3 +231,20 @@ TEST_F(HelperFixture, launchLogic_withARunningHost_saysSoAndStartsNothing)
     EXPECT_TRUE(workspace.activated.empty());
     EXPECT_TRUE(workspace.launches.empty());
 }
+
+TEST_F(HelperFixture, launch_withTheLoaderBelowASpace_startsWithoutItAndSaysSo)
+{
+    // LD_PRELOAD would split the path at the space and preload two wrong names.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home() + "/data dir"));
+    const QString loader = installLoader();
+    ASSERT_TRUE(loader.contains(' '));
+    const QString host = makeHost("Apps", "12.0.1");
+    writePreferences({{QStringLiteral("LogicProPath"), host}});
+    makeController();
+    testsupport::ModalResponder::current().alerts.clear();
+    controller->launchLogicPro({});
+    ASSERT_EQ(workspace.launches.size(), 1u);
+    EXPECT_EQ(workspace.launches[0].preload, QString());
+    ASSERT_EQ(alertTexts().size(), 1u);
+    EXPECT_TRUE(alertTexts()[0].contains(loader));
+}

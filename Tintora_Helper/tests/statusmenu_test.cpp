@@ -11,7 +11,7 @@ namespace {
 
 void writeThemeState(const PlistDict &state)
 {
-    QDir().mkpath(exchange::supportFolder());
+    QDir().mkpath(QFileInfo(ThemeState::url()).absolutePath()); // fixed at its first use
     ASSERT_TRUE(plist::writeFile(ThemeState::url(), state));
 }
 
