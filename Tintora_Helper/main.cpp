@@ -1,16 +1,105 @@
-// The least Tintora Helper: a process the application can find by its bundle identifier, start
-// and end. It stays until it is asked to quit (SIGTERM or SIGINT).
-#include <csignal>
+// Tintora Helper: the status-bar application. One instance per user; a second start hands its
+// documents to the first and ends.
+#include "appdelegate.h"
+#include "common/exchangepaths.h"
+#include "common/hostversion.h"
+#include "documenthandler.h"
+#include "foundation/bundle.h"
+#include "foundation/standardpaths.h"
+#include "foundation/userdefaults.h"
+#include "helperclock.h"
+#include "hostworkspace.h"
+#include "modal/widgets/widgetsmodalui.h"
+#include "singleinstance.h"
+#include "statusbarcontroller.h"
+#include "workspace/launchnotices.h"
 
-int main()
+#include <QApplication>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+constexpr int kHandOverAttempts = 20;
+constexpr int kHandOverPauseMilliseconds = 100;
+// Hosts started by routes that open no watched executable are caught by this poll.
+constexpr int kLaunchPollMilliseconds = 500;
+
+QList<QUrl> urlsFromArguments(const QStringList &arguments)
 {
-    sigset_t quit;
-    sigemptyset(&quit);
-    sigaddset(&quit, SIGTERM);
-    sigaddset(&quit, SIGINT);
-    sigprocmask(SIG_BLOCK, &quit, nullptr);
-    int received = 0;
-    while (sigwait(&quit, &received) != 0) {
+    QList<QUrl> urls;
+    for (const QString &argument : arguments)
+        urls.append(AppDelegate::urlFromArgument(argument));
+    return urls;
+}
+
+QString storedHostExecutable()
+{
+    const std::optional<QString> stored = StatusBarController::storedLogicProPath();
+    if (!stored || stored->isEmpty())
+        return {};
+    const std::optional<Bundle> bundle = Bundle::fromPath(*stored);
+    return bundle ? bundle->executablePath() : QString();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    const QStringList documents = app.arguments().mid(1);
+
+    const QString runtime = standardpaths::runtime();
+    SingleInstance instance(runtime);
+    if (!runtime.isEmpty() && !instance.becomePrimary()) {
+        // The first instance may still be starting its socket.
+        for (int attempt = 0; attempt < kHandOverAttempts; ++attempt) {
+            if (instance.handOver(documents))
+                return 0;
+            QThread::msleep(kHandOverPauseMilliseconds);
+        }
+        return 1;
     }
-    return 0;
+
+    modal::WidgetsModalUI modalUI;
+    modal::install(&modalUI);
+    UserDefaults helperDefaults(QLatin1String(exchange::kHelperApplicationIdentifier));
+    SystemHelperClock clock;
+    const std::unique_ptr<HostWorkspace> workspace = makeSystemHostWorkspace();
+    AppDelegate delegate(*workspace, clock, helperDefaults);
+    QObject::connect(&instance, &SingleInstance::documentsReceived, &app,
+                     [&delegate](const QStringList &paths) { delegate.openURLs(urlsFromArguments(paths)); });
+
+    // The project type and the helper's desktop entry, put right when missing or outdated (the
+    // helper may have moved), so the desktop can hand projects to it.
+    (void)documenthandler::ensureInstalled(QLatin1String(exchange::kHelperApplicationIdentifier),
+                                           QCoreApplication::applicationFilePath());
+    delegate.applicationDidFinishLaunching();
+    StatusBarController *controller = delegate.statusBarController();
+
+    workspace::LaunchNotices notices(
+        QLatin1String(hostversion::kHostBundleIdentifier), kLaunchPollMilliseconds,
+        [controller](const workspace::RunningApplication &launched) { controller->appWillLaunch(launched); });
+    // The watch follows the stored host: re-armed whenever the preferences file changes (it is
+    // replaced by rename, so its folder is watched too).
+    QFileSystemWatcher preferencesWatch;
+    const QString preferences = exchange::applicationPreferencesFile();
+    preferencesWatch.addPath(QFileInfo(preferences).absolutePath());
+    const auto rearm = [&] {
+        if (QFileInfo::exists(preferences) && !preferencesWatch.files().contains(preferences))
+            preferencesWatch.addPath(preferences);
+        const QString executable = storedHostExecutable();
+        if (executable != notices.watchedExecutable())
+            notices.watchExecutable(executable);
+    };
+    QObject::connect(&preferencesWatch, &QFileSystemWatcher::fileChanged, &app, rearm);
+    QObject::connect(&preferencesWatch, &QFileSystemWatcher::directoryChanged, &app, rearm);
+    rearm();
+
+    // This start's own documents, now that launching has finished.
+    QTimer::singleShot(0, &app, [&delegate, documents] { delegate.openURLs(urlsFromArguments(documents)); });
+    return app.exec();
 }

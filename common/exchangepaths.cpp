@@ -27,4 +27,20 @@ QString pluginHelperFile()
     return supportFolder() + QLatin1String("/PluginHelper.plist");
 }
 
+QString helperLoaderFile()
+{
+    return supportFolder() + QLatin1String("/Helper/libbrevamod.so");
+}
+
+QString recentDocumentsFolder()
+{
+    return standardpaths::applicationSupport() +
+           QLatin1String("/com.apple.sharedfilelist/com.apple.LSSharedFileList.ApplicationRecentDocuments");
+}
+
+QString hostRecentListFile(const QString &extension)
+{
+    return recentDocumentsFolder() + QLatin1String("/com.apple.logic10.") + extension;
+}
+
 } // namespace exchange

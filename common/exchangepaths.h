@@ -20,5 +20,12 @@ QString themeStateFile();
 QString gridSettingsFile();
 // <support>/PluginHelper.plist: the theme's settings for the in-host bundle.
 QString pluginHelperFile();
+// <support>/Helper/libbrevamod.so: the loader the application installs and Tintora Helper preloads.
+QString helperLoaderFile();
+// <Application Support>/com.apple.sharedfilelist/com.apple.LSSharedFileList.ApplicationRecentDocuments:
+// where the host's recent-documents list lies (written by the host, read by Tintora Helper).
+QString recentDocumentsFolder();
+// The host's recent-documents list in that folder, by extension ("sfl4", "sfl3").
+QString hostRecentListFile(const QString &extension);
 
 } // namespace exchange

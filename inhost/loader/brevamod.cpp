@@ -1,7 +1,7 @@
 #include "brevamod.h"
 
 #include "bundlecode.h"
-#include "bundletrust.h"
+#include "common/bundletrust.h"
 #include "common/versioncompare.h"
 #include "hostkit/functions.h"
 #include "hostkit/names.h"

@@ -37,4 +37,14 @@ std::optional<QString> runOpenPanel(const OpenPanelRequest &request)
     return std::nullopt;
 }
 
+void beginOpenPanel(const OpenPanelRequest &request, OpenPanelCompletion completion)
+{
+    if (ModalUI *ui = instance()) {
+        ui->beginOpenPanel(request, std::move(completion));
+        return;
+    }
+    qCWarning(lcModal) << "no user interface for the panel" << request.message;
+    completion(std::nullopt);
+}
+
 } // namespace modal

@@ -32,7 +32,13 @@ struct OpenPanelRequest
     std::function<bool(const QString &path)> shouldEnable;
     // Called on the chosen entry before the panel closes; false keeps the panel open.
     std::function<bool(const QString &path)> validate;
+    QString title;  // the window's title; the message when empty
+    QString prompt; // the confirming button's text; the platform's when empty
+    bool canCreateDirectories = true;
 };
+
+// Receives the chosen path, or none when the panel was cancelled.
+using OpenPanelCompletion = std::function<void(std::optional<QString> chosen)>;
 
 class ModalUI
 {
@@ -41,6 +47,12 @@ public:
     virtual int runAlert(const AlertRequest &request) = 0;
     // The chosen path, or none when the panel was cancelled.
     virtual std::optional<QString> runOpenPanel(const OpenPanelRequest &request) = 0;
+    // The panel begun without waiting: the completion runs when it closes. By default it runs the
+    // panel in place and completes at once.
+    virtual void beginOpenPanel(const OpenPanelRequest &request, OpenPanelCompletion completion)
+    {
+        completion(runOpenPanel(request));
+    }
 };
 
 // The installed implementation; not owned. Null until one is installed.
@@ -50,5 +62,6 @@ void install(ModalUI *ui);
 // Through the installed implementation; without one, logs and answers the first button / none.
 int runAlert(const AlertRequest &request);
 std::optional<QString> runOpenPanel(const OpenPanelRequest &request);
+void beginOpenPanel(const OpenPanelRequest &request, OpenPanelCompletion completion);
 
 } // namespace modal

@@ -8,7 +8,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
+#include <climits>
 #include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,15 +100,26 @@ std::vector<RunningApplication> runningApplicationsWithBundleIdentifier(const QS
     QString scope = qEnvironmentVariable("TINTORA_PROCESS_SCOPE");
     if (!scope.isEmpty() && !scope.endsWith(QLatin1Char('/')))
         scope += QLatin1Char('/');
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool isNumber = false;
-        const pid_t pid = entry.toInt(&isNumber);
-        if (!isNumber || pid <= 0 || !ownedByThisUser(pid))
+    // A plain walk: most processes are left after one readlink, as no bundle encloses them.
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return found;
+    char target[PATH_MAX + 1];
+    while (const dirent *entry = ::readdir(proc)) {
+        const char *name = entry->d_name;
+        if (*name < '1' || *name > '9' || std::strspn(name, "0123456789") != std::strlen(name))
             continue;
-        const QString executable = executableOf(pid);
-        if (executable.isEmpty())
+        const pid_t pid = pid_t(std::strtol(name, nullptr, 10));
+        const std::string link = std::string("/proc/") + name + "/exe";
+        const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+        if (length <= 0)
             continue;
+        target[length] = '\0';
+        if (!std::strstr(target, ".app/Contents/MacOS/") || !ownedByThisUser(pid))
+            continue;
+        QString executable = QFile::decodeName(target);
+        if (executable.endsWith(kDeletedSuffix))
+            executable.chop(kDeletedSuffix.size());
         if (!scope.isEmpty() && !executable.startsWith(scope))
             continue;
         const QString bundlePath = enclosingBundlePath(executable);
@@ -117,6 +132,7 @@ std::vector<RunningApplication> runningApplicationsWithBundleIdentifier(const QS
             continue;
         found.push_back({pid, executable, bundlePath, bundleIdentifier});
     }
+    ::closedir(proc);
     return found;
 }
 

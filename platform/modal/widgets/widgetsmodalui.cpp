@@ -116,4 +116,32 @@ std::optional<QString> WidgetsModalUI::runOpenPanel(const OpenPanelRequest &requ
     return files.first();
 }
 
+void WidgetsModalUI::beginOpenPanel(const OpenPanelRequest &request, OpenPanelCompletion completion)
+{
+    auto *dialog = new ValidatingDialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->validate = request.validate;
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
+    dialog->setStyleSheet(QLatin1String(kDarkStyle));
+    dialog->setWindowTitle(request.title.isEmpty() ? request.message : request.title);
+    dialog->setLabelText(QFileDialog::LookIn, request.message);
+    if (!request.prompt.isEmpty())
+        dialog->setLabelText(QFileDialog::Accept, request.prompt);
+    dialog->setFileMode(request.canChooseDirectories && !request.canChooseFiles ? QFileDialog::Directory
+                                                                                : QFileDialog::ExistingFile);
+    if (!request.directory.isEmpty())
+        dialog->setDirectory(request.directory);
+    dialog->setProxyModel(new EnableFilter(request.shouldEnable));
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [dialog, completion = std::move(completion)](int result) {
+                         const QStringList files = dialog->selectedFiles();
+                         if (result != QDialog::Accepted || files.isEmpty())
+                             completion(std::nullopt);
+                         else
+                             completion(files.first());
+                     });
+    dialog->open();
+}
+
 } // namespace modal

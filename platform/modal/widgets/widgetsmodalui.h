@@ -11,6 +11,8 @@ class WidgetsModalUI final : public ModalUI
 public:
     int runAlert(const AlertRequest &request) override;
     std::optional<QString> runOpenPanel(const OpenPanelRequest &request) override;
+    // A window-modal-free panel: the event loop goes on while it is shown.
+    void beginOpenPanel(const OpenPanelRequest &request, OpenPanelCompletion completion) override;
 };
 
 } // namespace modal

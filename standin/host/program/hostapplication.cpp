@@ -11,6 +11,7 @@
 #include "hostprogramlogging.h"
 #include "mixerwindow.h"
 #include "model/songfile.h"
+#include "recentlist.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -156,6 +157,7 @@ bool HostApplication::openDocument(const QString &path, QString *error)
     if (!song)
         return false;
     showDocument(std::make_shared<hostmodel::Song>(std::move(*song)));
+    (void)recentlist::noteOpened(path); // logged there; the document is open all the same
     return true;
 }
 

@@ -1,0 +1,8 @@
+#include "helperclock.h"
+
+#include <QTimer>
+
+void SystemHelperClock::after(int milliseconds, QObject *receiver, std::function<void()> block)
+{
+    QTimer::singleShot(milliseconds, receiver, std::move(block));
+}

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "workspace/runningapps.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <limits>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class HelperClock;
+class HostWorkspace;
+class UserDefaults;
+
+// The open-documents event handed to the host: the project files, in the order given.
+struct OpenDocumentsEvent
+{
+    QList<QUrl> urls;
+};
+
+// Tintora Helper's one object: the status item and its menu, host launching and the relaunch of
+// hosts started without the loader. Everything runs on the main thread.
+class StatusBarController : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(StatusBarController)
+
+public:
+    // The host version code; raw values are the codes the deliverables share.
+    enum class LogicVersionType {
+        kLogicVersionInvalid = 0,
+        kLogicVersion1050 = 10,
+        kLogicVersion1051,
+        kLogicVersion1052,
+        kLogicVersion1060,
+        kLogicVersion1061,
+        kLogicVersion1062,
+        kLogicVersion1063,
+        kLogicVersion1070,
+        kLogicVersion1071,
+        kLogicVersion1072,
+        kLogicVersion1073,
+        kLogicVersion1074,
+        kLogicVersion1075,
+        kLogicVersion1076,
+        kLogicVersion1077,
+        kLogicVersion1078,
+        kLogicVersion1079,
+        kLogicVersion1080,
+        kLogicVersion1081,
+        kLogicVersion1100,
+        kLogicVersion1101,
+        kLogicVersion1110,
+        kLogicVersion1200,
+        kLogicVersion1201,
+    };
+    // Exactly the 25 raw values of the enumeration give a case.
+    static std::optional<LogicVersionType> versionTypeFromRawValue(int raw);
+
+    // workspace, clock and helperDefaults are not owned and outlive the controller.
+    StatusBarController(HostWorkspace &workspace, HelperClock &clock, UserDefaults &helperDefaults,
+                        QObject *parent = nullptr);
+    ~StatusBarController() override;
+
+    // Status menu (status item and its menu).
+    void configure();
+    void menuWillOpen(QMenu *menu);
+    virtual void updateThemeRow();
+    QString currentAppliedTheme() const;
+    static QString getSelectedTheme();
+    void toggleStatusItemVisibility();
+    void quit();
+
+    // Host launch with the loader.
+    void launchLogicPro(const QList<QUrl> &urls);
+    void launchLogic();
+    static std::optional<QString> storedLogicProPath();
+    static LogicVersionType getLogicProVersion(const QString &logicProPath);
+    static std::optional<OpenDocumentsEvent> createOpenDocumentsAppleEvent(const QList<QUrl> &urls);
+    void showError(const QString &message);
+
+    // Relaunch of a host started without the loader. The notice carries the launched application,
+    // or nothing when it names none.
+    void appWillLaunch(const std::optional<workspace::RunningApplication> &launched);
+    bool isAlreadyInjected(pid_t pid);
+    void relaunchLogicWithInjection(int attempt = 0);
+    bool automaticRelaunchEnabled() const;
+
+    // Operations of the grid, hot keys and settings window, filled in with those features.
+    void seedDefaultsIfNeeded() {}
+    void loadShortcutFromDefaults() {}
+    void loadToggleShortcutFromDefaults() {}
+    void registerGlobalHotKey() {}
+    void registerToggleHotKey() {}
+    void unregisterGlobalHotKey() {}
+    void unregisterToggleHotKey() {}
+    void shortcutChanged() {}
+    void toggleShortcutChanged() {}
+    QAction *buildGridLinesMenuItem();
+    virtual void populateGridSubmenu() {}
+    void openSettings() {}
+
+    // Recent projects, login item and default handler.
+    virtual void rebuildRecentSubmenu();
+    static QString displayTitle(const QUrl &url);
+    void openRecentProject(QAction *sender);
+    void grantAccess();
+    void seedOpenAtLoginOnFirstRunIfNeeded();
+    bool isOpenAtLoginEnabled13() const;
+    virtual void updateOpenAtLoginMenuItemState();
+    void toggleOpenAtLogin();
+    void offerDefaultHandlerIfNeeded();
+    bool applyDefaultHandlerForLogicX();
+    bool isDefaultHandlerForLogicX() const;
+    void setAsDefaultHandlerForLogicX();
+
+    // The helper's identity for the login item and the default handler: its bundle identifier and
+    // the program the desktop entries start. Tests set other ones.
+    void setIdentityForTesting(const QString &bundleIdentifier, const QString &executablePath);
+
+    // State, for the application and tests.
+    QMenu *statusMenu() const { return m_statusMenu; }
+    QMenu *recentSubmenu() const { return m_recentSubmenu; }
+    QMenu *gridSubmenu() const { return m_gridSubmenu; }
+    QAction *themeRowItem() const { return m_themeRowItem; }
+    QAction *launchMenuItem() const { return m_launchMenuItem; }
+    QAction *openAtLoginItem() const { return m_openAtLoginItem; }
+    bool statusItemVisible() const { return m_statusItemVisible; }
+    QSystemTrayIcon *statusItem() const { return m_statusItem; }
+    bool suppressRelaunchDetection() const { return m_suppressRelaunchDetection; }
+    double lastAutoRelaunch() const { return m_lastAutoRelaunch; }
+
+private:
+    QString loaderPathForLaunch();
+
+    QString m_bundleIdentifier;
+    QString m_executablePath;
+    HostWorkspace &m_workspace;
+    HelperClock &m_clock;
+    UserDefaults &m_helperDefaults;
+
+    QSystemTrayIcon *m_statusItem = nullptr; // none without a system tray
+    bool m_statusItemVisible = true;
+    QAction *m_themeRowItem = nullptr;
+    QAction *m_recentParentItem = nullptr;
+    QMenu *m_recentSubmenu = nullptr;
+    int m_recentMaxCount = 20;
+    QAction *m_grantAccessItem = nullptr;
+    QAction *m_setDefaultItem = nullptr;
+    QAction *m_openAtLoginItem = nullptr;
+    QAction *m_settingsItem = nullptr;
+    QMenu *m_gridSubmenu = nullptr;
+    QAction *m_gridItem = nullptr;
+    QAction *m_launchMenuItem = nullptr; // owned by the status menu
+    QMenu *m_statusMenu = nullptr;
+    bool m_suppressRelaunchDetection = false;
+    double m_lastAutoRelaunch = -std::numeric_limits<double>::infinity();
+};

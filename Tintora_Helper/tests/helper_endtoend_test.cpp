@@ -1,0 +1,382 @@
+// Tintora Helper against generated stand-in hosts: real processes, the real /proc scan, launch
+// notices and loader check; the controller in this process with a clock moved by hand, and the
+// helper program itself (under Xvfb when there is one) for documents the desktop hands it.
+#include "bookmarks/bookmarks.h"
+#include "control/controlclient.h"
+#include "control/controlprotocol.h"
+#include "control/hostprocess.h"
+#include "documenthandler.h"
+#include "foundation/keyedarchive.h"
+#include "helperfixture.h"
+#include "hostinstaller.h"
+#include "model/song.h"
+#include "model/songfile.h"
+#include "workspace/launchnotices.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
+#include <signal.h>
+
+using namespace helpertest;
+
+namespace {
+
+const QString kLoaderBuilt = QStringLiteral(TINTORA_LOADER_LIBRARY);
+const QString kHelperProgram = QStringLiteral(TINTORA_HELPER_PROGRAM);
+
+// Runs the event loop until the condition holds; the deadline only ends a broken case.
+bool waitFor(const std::function<bool()> &condition, int milliseconds = 30000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+std::vector<workspace::RunningApplication> hosts()
+{
+    return workspace::runningApplicationsWithBundleIdentifier(QStringLiteral("com.apple.logic10"));
+}
+
+std::optional<QJsonObject> state(pid_t pid)
+{
+    return controlclient::request(hostcontrol::socketPath(pid),
+                                  {{QStringLiteral("command"), QStringLiteral("state")}}, 2000);
+}
+
+// The one running host once it answers that launching is done.
+std::optional<workspace::RunningApplication> launchedHost(pid_t other = 0)
+{
+    std::optional<workspace::RunningApplication> found;
+    waitFor([&] {
+        for (const workspace::RunningApplication &host : hosts()) {
+            if (host.pid == other)
+                continue;
+            const std::optional<QJsonObject> reply = state(host.pid);
+            if (reply && reply->value(QStringLiteral("launched")).toBool()) {
+                found = host;
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
+}
+
+bool carriesLoader(pid_t pid)
+{
+    const std::optional<QJsonObject> reply = state(pid);
+    if (!reply)
+        return false;
+    for (const QJsonValue &library : reply->value(QStringLiteral("libraries")).toArray()) {
+        if (library.toString().contains(QLatin1String("libbrevamod")))
+            return true;
+    }
+    return false;
+}
+
+QString openDocument(pid_t pid)
+{
+    const std::optional<QJsonObject> reply = state(pid);
+    const QJsonArray documents = reply ? reply->value(QStringLiteral("documents")).toArray() : QJsonArray();
+    return documents.isEmpty() ? QString()
+                               : documents.first().toObject().value(QStringLiteral("path")).toString();
+}
+
+void endAllHosts()
+{
+    for (const workspace::RunningApplication &host : hosts())
+        workspace::forceTerminate(host, 2000);
+}
+
+QString installHost(const char *version, const QString &folder)
+{
+    const QString applications = standardpaths::applications() + QLatin1Char('/') + folder;
+    QDir().mkpath(applications);
+    const hostinstaller::Result host = hostinstaller::install(QString::fromLatin1(version), applications);
+    EXPECT_TRUE(host) << host.error.toStdString();
+    return host.bundlePath;
+}
+
+QString writeProject(const QString &name)
+{
+    hostmodel::Song song = hostmodel::Song::demo();
+    song.name = name;
+    const QString path = home() + QStringLiteral("/Projects/") + name + QStringLiteral(".logicx");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    EXPECT_TRUE(songfile::write(song, path));
+    return path;
+}
+
+// An X server of the test's own, when the machine has one; empty otherwise.
+class VirtualDisplay
+{
+public:
+    VirtualDisplay()
+    {
+        const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (server.isEmpty())
+            return;
+        for (int number = 90 + getpid() % 200; number < 400; ++number) {
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+                continue;
+            m_process.start(server, {QStringLiteral(":%1").arg(number), QStringLiteral("-nolisten"),
+                                     QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                     QStringLiteral("1024x768x24")});
+            if (waitFor(
+                    [&] {
+                        return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) ||
+                               m_process.state() == QProcess::NotRunning;
+                    },
+                    10000) &&
+                m_process.state() == QProcess::Running) {
+                m_display = QStringLiteral(":%1").arg(number);
+                return;
+            }
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    ~VirtualDisplay()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+    }
+    QString display() const { return m_display; }
+
+private:
+    QProcess m_process;
+    QString m_display;
+};
+
+struct HelperEndToEnd : ::testing::Test
+{
+    std::unique_ptr<HostWorkspace> system = makeSystemHostWorkspace();
+    ManualClock clock;
+    UserDefaults helperDefaults{QLatin1String(exchange::kHelperApplicationIdentifier)};
+    std::unique_ptr<StatusBarController> controller;
+    std::unique_ptr<workspace::LaunchNotices> notices;
+    std::vector<pid_t> noticed;
+    QString host;
+
+    void SetUp() override
+    {
+        const QString loader = exchange::helperLoaderFile();
+        QDir().mkpath(QFileInfo(loader).absolutePath());
+        ASSERT_TRUE(QFile::copy(kLoaderBuilt, loader));
+        ASSERT_TRUE(QFile::setPermissions(loader, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                      QFile::ExeOther));
+        // No offer, no login item: not what these cases are about.
+        ASSERT_TRUE(helperDefaults.setObject(
+            QStringLiteral("com.veltrosa.TintoraHelper.didOfferDefaultHandler"), true));
+        ASSERT_TRUE(
+            helperDefaults.setObject(QStringLiteral("com.veltrosa.TintoraHelper.didSeedOpenAtLogin"), true));
+        host = installHost("12.0.1", QStringLiteral("Main"));
+        storePreferences(host, QStringLiteral("Neon"));
+    }
+    void TearDown() override
+    {
+        notices.reset();
+        controller.reset();
+        endAllHosts();
+    }
+
+    static void storePreferences(const QString &path, const QString &theme)
+    {
+        writePreferences(
+            {{QStringLiteral("LogicProPath"), path}, {QStringLiteral("kLastSelectedTheme"), theme}});
+    }
+
+    void startHelper()
+    {
+        controller = std::make_unique<StatusBarController>(*system, clock, helperDefaults);
+        notices = std::make_unique<workspace::LaunchNotices>(
+            QStringLiteral("com.apple.logic10"), 50, [this](const workspace::RunningApplication &launched) {
+                controller->appWillLaunch(launched);
+                noticed.push_back(launched.pid);
+            });
+    }
+    bool waitForNotice(pid_t pid)
+    {
+        return waitFor([&] { return std::find(noticed.begin(), noticed.end(), pid) != noticed.end(); });
+    }
+};
+
+} // namespace
+
+TEST_F(HelperEndToEnd, launchLogicPro_startsTwelveZeroOneWithTheLoaderAndTwelveZeroZeroWithout)
+{
+    struct Case
+    {
+        const char *version;
+        bool loader;
+    };
+    const Case cases[] = {{"12.0.1", true}, {"12.0.0", false}};
+    startHelper();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.version);
+        const QString path =
+            std::string(c.version) == "12.0.1" ? host : installHost(c.version, QStringLiteral("Old"));
+        storePreferences(path, QStringLiteral("Neon"));
+        controller->launchLogicPro({}); // what the menu's "Launch Logic Pro" does with no host running
+        const std::optional<workspace::RunningApplication> started = launchedHost();
+        ASSERT_TRUE(started.has_value());
+        EXPECT_EQ(started->bundlePath, QFileInfo(path).canonicalFilePath());
+        EXPECT_EQ(carriesLoader(started->pid), c.loader);
+        ASSERT_TRUE(waitForNotice(started->pid));
+        EXPECT_FALSE(controller->suppressRelaunchDetection()); // its own start, recognised
+        endAllHosts();
+    }
+}
+
+TEST_F(HelperEndToEnd, aHostStartedByHandWithoutTheLoader_isRelaunchedWithIt)
+{
+    startHelper();
+    HostProcess byHand(host);
+    ASSERT_TRUE(byHand.start());
+    const pid_t first = pid_t(byHand.pid());
+    ASSERT_TRUE(waitForNotice(first));
+    EXPECT_TRUE(byHand.waitForExit(10000)); // killed
+    // The relaunch loop looks again every 0.3 s until the host is gone, then starts it.
+    ASSERT_TRUE(waitFor([&] {
+        if (hosts().empty() || hosts().front().pid == first)
+            clock.advance(0.3);
+        return !hosts().empty() && hosts().front().pid != first;
+    }));
+    const std::optional<workspace::RunningApplication> relaunched = launchedHost(first);
+    ASSERT_TRUE(relaunched.has_value());
+    EXPECT_TRUE(carriesLoader(relaunched->pid));
+    ASSERT_TRUE(waitForNotice(relaunched->pid));
+    EXPECT_EQ(hosts().size(), 1u); // the relaunched host's own notice ended there
+}
+
+TEST_F(HelperEndToEnd, hostsTheHelperMustNotTouch_areLeftAlone)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<HostProcess::Options(HelperEndToEnd &)> prepare;
+        std::function<QString(HelperEndToEnd &)> bundle;
+    };
+    const Case cases[] = {
+        {"started with the loader by another process",
+         [](HelperEndToEnd &) {
+             HostProcess::Options options;
+             options.preload = exchange::helperLoaderFile();
+             return options;
+         },
+         [](HelperEndToEnd &f) {
+             return f.host;
+         }},
+        {"Default theme",
+         [](HelperEndToEnd &f) {
+             storePreferences(f.host, QStringLiteral("Default"));
+             return HostProcess::Options();
+         },
+         [](HelperEndToEnd &f) {
+             return f.host;
+         }},
+        {"another installation", [](HelperEndToEnd &) { return HostProcess::Options(); },
+         [](HelperEndToEnd &) {
+             return installHost("12.0.1", QStringLiteral("Other"));
+         }},
+    };
+    startHelper();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        storePreferences(host, QStringLiteral("Neon"));
+        const HostProcess::Options options = c.prepare(*this);
+        HostProcess process(c.bundle(*this));
+        ASSERT_TRUE(process.start(options));
+        ASSERT_TRUE(waitForNotice(pid_t(process.pid())));
+        clock.advance(10);
+        EXPECT_TRUE(process.isRunning());
+        EXPECT_EQ(hosts().size(), 1u);
+        ASSERT_TRUE(process.quit());
+    }
+}
+
+TEST_F(HelperEndToEnd, aRecentProjectOpensInTheRunningHost)
+{
+    const QString project = writeProject(QStringLiteral("Mix:Final"));
+    const QString list = exchange::hostRecentListFile(QStringLiteral("sfl4"));
+    QDir().mkpath(QFileInfo(list).absolutePath());
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(keyedarchive::encode(PlistValue(PlistDict{
+        {QStringLiteral("items"),
+         PlistArray{PlistValue(PlistDict{{QStringLiteral("Bookmark"), *bookmarks::create(project)}})}}})));
+    file.close();
+
+    startHelper();
+    controller->launchLogicPro({});
+    const std::optional<workspace::RunningApplication> running = launchedHost();
+    ASSERT_TRUE(running.has_value());
+    emit controller->recentSubmenu()->aboutToShow();
+    const QList<QAction *> items = controller->recentSubmenu()->actions();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("Mix/Final"));
+    items[0]->trigger();
+    EXPECT_EQ(openDocument(running->pid), project);
+    EXPECT_EQ(hosts().size(), 1u);
+}
+
+TEST_F(HelperEndToEnd, aProjectTheDesktopOpensReachesTheRunningHelper)
+{
+    VirtualDisplay display;
+    if (!QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+        EXPECT_FALSE(display.display().isEmpty()) << "Xvfb is there but did not start";
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!display.display().isEmpty()) {
+        environment.insert(QStringLiteral("DISPLAY"), display.display());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    }
+    environment.remove(QStringLiteral("TINTORA_BUNDLE_DIR"));
+    QProcess helper;
+    helper.setProcessEnvironment(environment);
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(kHelperProgram, {});
+    ASSERT_TRUE(helper.waitForStarted());
+    const QString entry = standardpaths::applicationSupport() + QStringLiteral("/applications/") +
+                          QLatin1String(exchange::kHelperApplicationIdentifier) + QStringLiteral(".desktop");
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(entry); })); // installed by the helper at its start
+    ASSERT_TRUE(documenthandler::setDefaultHandler(QLatin1String(documenthandler::kProjectMimeType),
+                                                   QLatin1String(exchange::kHelperApplicationIdentifier)));
+
+    // What the desktop's opener does: the default handler of the project type, its Exec with %F.
+    const QString project = writeProject(QStringLiteral("Opened"));
+    const std::optional<QString> handler =
+        documenthandler::defaultHandler(QLatin1String(documenthandler::kProjectMimeType));
+    ASSERT_EQ(handler, QLatin1String(exchange::kHelperApplicationIdentifier) + QStringLiteral(".desktop"));
+    QFile desktopEntry(entry);
+    ASSERT_TRUE(desktopEntry.open(QIODevice::ReadOnly));
+    QString exec;
+    for (const QByteArray &line : desktopEntry.readAll().split('\n')) {
+        if (line.startsWith("Exec="))
+            exec = QString::fromUtf8(line.mid(5)).replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+    }
+    QStringList arguments = QProcess::splitCommand(exec);
+    ASSERT_EQ(arguments.size(), 2);
+    ASSERT_EQ(arguments[1], QStringLiteral("%F"));
+    arguments[1] = project;
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(arguments[0], arguments.mid(1));
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0); // handed over and gone
+
+    // The running helper started the host with the project and the loader.
+    const std::optional<workspace::RunningApplication> started = launchedHost();
+    ASSERT_TRUE(started.has_value());
+    EXPECT_EQ(openDocument(started->pid), project);
+    EXPECT_TRUE(carriesLoader(started->pid));
+    helper.terminate();
+    EXPECT_TRUE(helper.waitForFinished(10000));
+}

@@ -1,0 +1,96 @@
+#include "sessionlaunch.h"
+
+#include "foundation/bundle.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace workspace {
+
+namespace {
+
+std::vector<char *> pointers(std::vector<QByteArray> &strings)
+{
+    std::vector<char *> result;
+    for (QByteArray &s : strings)
+        result.push_back(s.data());
+    result.push_back(nullptr);
+    return result;
+}
+
+} // namespace
+
+std::optional<pid_t> launchInNewSession(const SessionLaunch &launch)
+{
+    const std::optional<Bundle> bundle = Bundle::fromPath(launch.bundlePath);
+    if (!bundle)
+        return std::nullopt;
+    const QString executable = bundle->executablePath();
+    if (executable.isEmpty() || !QFileInfo(executable).isExecutable())
+        return std::nullopt;
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : launch.removedVariables)
+        environment.remove(name);
+    for (const QString &entry : launch.extraEnvironment) {
+        const qsizetype equals = entry.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            environment.insert(entry.left(equals), entry.mid(equals + 1));
+    }
+    // Everything the child needs is built before fork: after it only async-signal-safe calls.
+    std::vector<QByteArray> argStrings{QFile::encodeName(executable)};
+    for (const QString &argument : launch.arguments)
+        argStrings.push_back(argument.toLocal8Bit());
+    std::vector<QByteArray> envStrings;
+    for (const QString &entry : environment.toStringList())
+        envStrings.push_back(entry.toLocal8Bit());
+    std::vector<char *> argv = pointers(argStrings);
+    std::vector<char *> envp = pointers(envStrings);
+
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return std::nullopt;
+    const pid_t middle = fork();
+    if (middle < 0) {
+        close(report[0]);
+        close(report[1]);
+        return std::nullopt;
+    }
+    if (middle == 0) {
+        // The middle process starts a session and leaves; its child is adopted by init.
+        setsid();
+        const pid_t child = fork();
+        if (child == 0) {
+            const int null = open("/dev/null", O_RDONLY);
+            if (null >= 0) {
+                dup2(null, STDIN_FILENO);
+                close(null);
+            }
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        (void)!write(report[1], &child, sizeof child);
+        _exit(child > 0 ? 0 : 1);
+    }
+    close(report[1]);
+    pid_t child = -1;
+    ssize_t got;
+    do {
+        got = read(report[0], &child, sizeof child);
+    } while (got < 0 && errno == EINTR);
+    close(report[0]);
+    int status = 0;
+    while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (got != sizeof child || child <= 0)
+        return std::nullopt;
+    return child;
+}
+
+} // namespace workspace

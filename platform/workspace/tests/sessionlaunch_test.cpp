@@ -1,0 +1,108 @@
+#include "foundation/plistio.h"
+#include "foundation/standardpaths.h"
+#include "workspace/launchnotices.h"
+#include "workspace/librarymaps.h"
+#include "workspace/runningapps.h"
+#include "workspace/sessionlaunch.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+bool runUntil(const std::function<bool()> &condition)
+{
+    QDeadlineTimer deadline(10000);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+// A bundle whose executable is a real copy of the system's sleep, so /proc/<pid>/exe lies inside it.
+QString makeSleeperBundle(const QString &identifier)
+{
+    const QString bundle = standardpaths::home() + QStringLiteral("/Sleeper.app");
+    QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS"));
+    EXPECT_TRUE(
+        plist::writeFile(bundle + QStringLiteral("/Contents/Info.plist"),
+                         PlistDict{{QStringLiteral("CFBundleIdentifier"), identifier},
+                                   {QStringLiteral("CFBundleExecutable"), QStringLiteral("sleeper")}}));
+    const QString executable = bundle + QStringLiteral("/Contents/MacOS/sleeper");
+    EXPECT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), executable));
+    QFile::setPermissions(executable, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return bundle;
+}
+
+QByteArray environmentOf(pid_t pid)
+{
+    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(SessionLaunch, launchInNewSession_startsInItsOwnSessionWithTheEditedEnvironment)
+{
+    const QString bundle = makeSleeperBundle(QStringLiteral("org.example.sleeper"));
+    qputenv("LD_PRELOAD", "");
+    qputenv("TINTORA_KEPT", "yes");
+    workspace::SessionLaunch launch;
+    launch.bundlePath = bundle;
+    launch.arguments = {QStringLiteral("30")};
+    launch.removedVariables = {QStringLiteral("LD_PRELOAD")};
+    launch.extraEnvironment = {QStringLiteral("TINTORA_ADDED=a b:c")};
+    const std::optional<pid_t> pid = workspace::launchInNewSession(launch);
+    ASSERT_TRUE(pid.has_value());
+    ASSERT_TRUE(runUntil([&] { return environmentOf(*pid).contains("TINTORA_ADDED"); }));
+    const QList<QByteArray> entries = environmentOf(*pid).split('\0');
+    EXPECT_TRUE(entries.contains("TINTORA_ADDED=a b:c"));
+    EXPECT_TRUE(entries.contains("TINTORA_KEPT=yes"));
+    for (const QByteArray &entry : entries)
+        EXPECT_FALSE(entry.startsWith("LD_PRELOAD=")) << entry.constData();
+    EXPECT_GT(getsid(*pid), 0);
+    EXPECT_NE(getsid(*pid), getsid(0)); // not the starter's session
+    kill(*pid, SIGKILL);
+}
+
+TEST(SessionLaunch, launchInNewSession_refusesABundleWithoutExecutable)
+{
+    const QString bundle = standardpaths::home() + QStringLiteral("/Empty.app");
+    QDir().mkpath(bundle + QStringLiteral("/Contents"));
+    EXPECT_FALSE(workspace::launchInNewSession({bundle, {}, {}, {}}).has_value());
+    EXPECT_FALSE(workspace::launchInNewSession({bundle + QStringLiteral("x"), {}, {}, {}}).has_value());
+}
+
+TEST(LibraryMaps, processCarriesLibrary_readsTheMemoryMap)
+{
+    EXPECT_TRUE(workspace::processCarriesLibrary(getpid(), QStringLiteral("libQt6Core")));
+    EXPECT_FALSE(workspace::processCarriesLibrary(getpid(), QStringLiteral("libbrevamod")));
+    EXPECT_FALSE(workspace::processCarriesLibrary(999999999, QStringLiteral("libQt6Core"), 0));
+}
+
+TEST(LaunchNotices, aNewProcessOfTheIdentifierIsAnnouncedOnce)
+{
+    const QString identifier = QStringLiteral("org.example.sleeper");
+    const QString bundle = makeSleeperBundle(identifier);
+    const std::optional<pid_t> before = workspace::launchInNewSession({bundle, {"30"}, {}, {}});
+    ASSERT_TRUE(before.has_value());
+    ASSERT_TRUE(
+        runUntil([&] { return !workspace::runningApplicationsWithBundleIdentifier(identifier).empty(); }));
+
+    std::vector<workspace::RunningApplication> notices;
+    workspace::LaunchNotices watch(identifier, 50, [&](const auto &a) { notices.push_back(a); });
+    watch.watchExecutable(bundle + QStringLiteral("/Contents/MacOS/sleeper"));
+    const std::optional<pid_t> after = workspace::launchInNewSession({bundle, {"30"}, {}, {}});
+    ASSERT_TRUE(after.has_value());
+    ASSERT_TRUE(runUntil([&] { return !notices.empty(); }));
+    watch.scan();
+    ASSERT_EQ(notices.size(), 1u); // the process running before the watch is not announced
+    EXPECT_EQ(notices[0].pid, *after);
+    EXPECT_EQ(notices[0].bundlePath, QFileInfo(bundle).canonicalFilePath());
+    kill(*before, SIGKILL);
+    kill(*after, SIGKILL);
+}
