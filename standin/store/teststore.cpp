@@ -76,6 +76,8 @@ struct TestStore::Impl
     QString tokenError;
     Fault tokenFault;
     double tokenLifetime = 3600;
+    std::optional<double> tokenExpiry;
+    QString nextTokenValue;
     QHash<QString, double> validTokens; // token -> expiry
     QStringList issued;
     QStringList identities;
@@ -428,10 +430,13 @@ struct TestStore::Impl
             lock.unlock();
             return reply(res, 400, errorReply(QStringLiteral("No store identity.")));
         }
-        const QString value = QStringLiteral("tok_%1%2")
-                                  .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))
-                                  .arg(issued.size() + 1);
-        const double expires = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 + tokenLifetime;
+        QString value = QStringLiteral("tok_%1%2")
+                            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))
+                            .arg(issued.size() + 1);
+        if (!nextTokenValue.isEmpty())
+            value = std::exchange(nextTokenValue, QString());
+        const double expires =
+            tokenExpiry ? *tokenExpiry : double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 + tokenLifetime;
         validTokens.insert(value, expires);
         issued.append(value);
         lock.unlock();
@@ -468,6 +473,10 @@ bool TestStore::start()
     d->token = std::make_unique<httplib::SSLServer>(pair.certificate, pair.key);
     if (!d->api->is_valid() || !d->token->is_valid())
         return false;
+
+    // One request per connection: stop() then need not wait for idle connections to time out.
+    d->api->set_keep_alive_max_count(1);
+    d->token->set_keep_alive_max_count(1);
 
     // Multipart bodies are kept whole: the server's own parser would take them apart.
     d->api->set_pre_routing_handler([](const httplib::Request &req, httplib::Response &) {
@@ -561,6 +570,18 @@ void TestStore::setTokenLifetime(double seconds)
 {
     std::lock_guard lock(d->mutex);
     d->tokenLifetime = seconds;
+}
+
+void TestStore::setTokenExpiry(std::optional<double> expiry)
+{
+    std::lock_guard lock(d->mutex);
+    d->tokenExpiry = expiry;
+}
+
+void TestStore::setNextTokenValue(QString value)
+{
+    std::lock_guard lock(d->mutex);
+    d->nextTokenValue = std::move(value);
 }
 
 void TestStore::revokeTokens()

@@ -95,6 +95,10 @@ public:
     void setTokenFault(Fault fault);
     // Expiry of the tokens issued from now on, in seconds after the moment of issue.
     void setTokenLifetime(double seconds);
+    // The expiry (seconds since the epoch) of the tokens issued from now on, whatever the lifetime.
+    void setTokenExpiry(std::optional<double> expiry);
+    // The value of the next token issued (else a random one).
+    void setNextTokenValue(QString value);
     // Tokens that the API refuses from now on ("Invalid token").
     void revokeTokens();
 
