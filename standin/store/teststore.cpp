@@ -503,6 +503,9 @@ bool TestStore::start()
         return false;
     d->apiThread = std::thread([this] { d->api->listen_after_bind(); });
     d->tokenThread = std::thread([this] { d->token->listen_after_bind(); });
+    // stop() only stops a server whose loop runs, so a store stopped at once must wait for it.
+    while (!d->api->is_running() || !d->token->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 
