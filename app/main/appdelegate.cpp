@@ -10,6 +10,7 @@
 #include "nstreenodeutility.h"
 #include "plainwindows.h"
 #include "splashwindow.h"
+#include "storewindowcontroller.h"
 #include "utility.h"
 #include "workspace/urlopener.h"
 
@@ -37,7 +38,7 @@ LaunchServices withDefaults(LaunchServices services, AppDelegate *delegate)
             return std::make_unique<plainwindows::PlainPermissionWindow>();
         };
     if (!services.openStore)
-        services.openStore = plainwindows::openStore;
+        services.openStore = StoreWindowController::openStore;
     if (!services.createBackup)
         services.createBackup = [] {
             return Utility::sharedInstance().CreateBackup();

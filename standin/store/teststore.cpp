@@ -474,9 +474,13 @@ bool TestStore::start()
     if (!d->api->is_valid() || !d->token->is_valid())
         return false;
 
-    // One request per connection: stop() then need not wait for idle connections to time out.
-    d->api->set_keep_alive_max_count(1);
-    d->token->set_keep_alive_max_count(1);
+    // One request per connection, and a client that stalls (a test that stopped running its event
+    // loop with a request under way) is given up after two seconds: stop() waits for every connection.
+    for (httplib::SSLServer *server : {d->api.get(), d->token.get()}) {
+        server->set_keep_alive_max_count(1);
+        server->set_keep_alive_timeout(2);
+        server->set_read_timeout(2, 0);
+    }
 
     // Multipart bodies are kept whole: the server's own parser would take them apart.
     d->api->set_pre_routing_handler([](const httplib::Request &req, httplib::Response &) {
