@@ -22,6 +22,9 @@ TEST(StorePrice, formatPrice_followsTheLocaleAndCurrency)
         {"de_DE", 499, "EUR", QStringLiteral("4,99") + nbsp + QStringLiteral("\u20AC")},
         {"de_DE", 123456, "EUR", QStringLiteral("1.234,56") + nbsp + QStringLiteral("\u20AC")},
         {"ja_JP", 50000, "JPY", QStringLiteral("\uFFE5500")},
+        // A code the formatter refuses: dollars with two decimals, whatever the locale.
+        {"en_US", 499, "EU", QStringLiteral("$4.99")},
+        {"de_DE", 123456, "EU", QStringLiteral("$1234.56")},
     };
     const QLocale saved;
     for (const Row &row : rows) {
