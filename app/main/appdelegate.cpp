@@ -13,6 +13,7 @@
 #include "permissionwindowentry.h"
 #include "plainwindows.h"
 #include "splashwindow.h"
+#include "storewindowcontroller.h"
 #include "utility.h"
 #include "workspace/urlopener.h"
 
@@ -43,7 +44,7 @@ LaunchServices withDefaults(LaunchServices services, AppDelegate *delegate)
             });
         };
     if (!services.openStore)
-        services.openStore = plainwindows::openStore;
+        services.openStore = StoreWindowController::openStore;
     if (!services.createBackup)
         services.createBackup = [] {
             return Utility::sharedInstance().CreateBackup();

@@ -1,0 +1,317 @@
+#include "storeapi.h"
+
+#include "crypto/crypto.h"
+#include "storeidentity.h"
+#include "storelogging.h"
+#include "foundation/userdefaults.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
+
+namespace {
+
+const char kDefaultBaseURL[] = "https://store.veltrosa.com/storeapi";
+const char kDefaultTokenURL[] = "https://account.veltrosa.com/store_token.php";
+const char kIdentityHeader[] = "X-Store-Identity";
+constexpr int kTransferTimeoutMs = 60 * 1000;
+
+bool g_loopbackHttpAllowed = false;
+
+QByteArray settingOr(const QString &key, const char *fallback)
+{
+    const QString value = UserDefaults::standard().string(key);
+    return value.isEmpty() ? QByteArray(fallback) : value.toUtf8();
+}
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// The errors Qt raises for an HTTP status: the reply still came whole, so its body is read.
+bool isStatusError(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Qt's own error text names the request's address, query and token included; these do not.
+QString transportText(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("Could not connect to the server.");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("The network connection was lost.");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("A server with the specified hostname could not be found.");
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: // only the transfer time-out cancels a store request
+        return QStringLiteral("The request timed out.");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("An SSL error has occurred and a secure connection to the server cannot be made.");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("The Internet connection appears to be offline.");
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("The server redirected the request to an address that cannot be used.");
+    default:
+        return QStringLiteral("A network error occurred (code %1).").arg(int(error));
+    }
+}
+
+// The endpoint's name for diagnostics: the path alone, no query.
+QString endpointName(const QUrl &url)
+{
+    return url.path();
+}
+
+} // namespace
+
+namespace storeapidetail {
+
+std::optional<StoreAPIError> serverError(const QByteArray &data)
+{
+    const std::optional<QJsonObject> object = storemodels::parseObject(data);
+    if (!object)
+        return std::nullopt;
+    const QJsonValue error = object->value(QLatin1String("error"));
+    if (!error.isString())
+        return std::nullopt;
+    return StoreAPIError::server(error.toString());
+}
+
+} // namespace storeapidetail
+
+StoreAPI &StoreAPI::shared()
+{
+    static StoreAPI *instance = new StoreAPI;
+    return *instance;
+}
+
+StoreAPI::StoreAPI() : m_session(std::make_unique<QNetworkAccessManager>())
+{
+    // Nothing is kept between requests: no disk cache (the manager has none unless given one),
+    // cookies in memory only, and a transfer time-out for every request.
+    m_session->setTransferTimeout(kTransferTimeoutMs);
+    m_session->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+StoreAPI::~StoreAPI() = default;
+
+double StoreAPI::now() const
+{
+    if (m_clock)
+        return m_clock();
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+void StoreAPI::setLoopbackHttpAllowedForTesting(bool allowed)
+{
+    g_loopbackHttpAllowed = allowed;
+}
+
+void StoreAPI::setClockForTesting(std::function<double()> secondsSinceEpoch)
+{
+    m_clock = std::move(secondsSinceEpoch);
+}
+
+void StoreAPI::setUuidSourceForTesting(std::function<QString()> uuid)
+{
+    m_uuid = std::move(uuid);
+}
+
+void StoreAPI::resetForTesting()
+{
+    m_token.reset();
+    m_tokenExpiry = 0;
+    m_tokenIdentity.clear();
+    m_clock = nullptr;
+    m_uuid = nullptr;
+}
+
+QByteArray StoreAPI::requestURLText(const QByteArray &pathAndQuery)
+{
+    return settingOr(QStringLiteral("StoreAPIBaseURL"), kDefaultBaseURL) + '/' + pathAndQuery;
+}
+
+std::optional<QUrl> StoreAPI::usableURL(const QByteArray &text)
+{
+    const QUrl url = QUrl::fromEncoded(text, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return url;
+    if (scheme == QLatin1String("http") && g_loopbackHttpAllowed && isLoopbackHost(url.host()))
+        return url;
+    return std::nullopt;
+}
+
+QByteArray StoreAPI::percentEncode(const QString &value)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray utf8 = value.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size() * 3);
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')) {
+            out.append(c);
+        } else {
+            out.append('%');
+            out.append(hex[byte >> 4]);
+            out.append(hex[byte & 0xF]);
+        }
+    }
+    return out;
+}
+
+QByteArray StoreAPI::formEncode(const QList<std::pair<QString, QString>> &fields)
+{
+    QByteArray body;
+    for (const auto &[key, value] : fields) {
+        if (!body.isEmpty())
+            body.append('&');
+        body.append(key.toUtf8()).append('=').append(percentEncode(value));
+    }
+    return body;
+}
+
+QByteArray StoreAPI::multipartBody(const QByteArray &boundary, const QList<std::pair<QString, QString>> &fields,
+                                   const QList<FilePart> &files)
+{
+    const QByteArray lineEnd = "\r\n";
+    QByteArray body;
+    for (const auto &[name, value] : fields) {
+        body += "--" + boundary + lineEnd;
+        body += "Content-Disposition: form-data; name=\"" + name.toUtf8() + "\"" + lineEnd;
+        body += lineEnd;
+        body += value.toUtf8() + lineEnd;
+    }
+    for (const FilePart &part : files) {
+        QFile file(part.path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue; // an unreadable file leaves no trace
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            continue;
+        body += "--" + boundary + lineEnd;
+        body += "Content-Disposition: form-data; name=\"" + part.fieldName.toUtf8() + "\"; filename=\""
+                + part.fileName.toUtf8() + "\"" + lineEnd;
+        body += "Content-Type: " + part.contentType.toUtf8() + lineEnd;
+        body += lineEnd;
+        body += bytes + lineEnd;
+    }
+    body += "--" + boundary + "--" + lineEnd;
+    return body;
+}
+
+void StoreAPI::get(const QUrl &url, std::function<void(StoreReplyOutcome)> done)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    send(m_session->get(request), std::move(done));
+}
+
+void StoreAPI::post(const QUrl &url, const QByteArray &contentType, const QByteArray &body,
+                    std::function<void(StoreReplyOutcome)> done)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    send(m_session->post(request, body), std::move(done));
+}
+
+void StoreAPI::send(QNetworkReply *reply, std::function<void(StoreReplyOutcome)> done)
+{
+    // The manager lives on the main thread, so the reply finishes there.
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
+        reply->deleteLater();
+        StoreReplyOutcome outcome;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const QNetworkReply::NetworkError error = reply->error();
+        if (error != QNetworkReply::NoError && !(status.isValid() && isStatusError(error))) {
+            outcome.transportError = StoreAPIError::transport(transportText(error));
+            qCDebug(lcStore) << "Store request" << endpointName(reply->url()) << "failed in transport, code"
+                             << int(error);
+        } else {
+            outcome.status = status.toInt();
+            outcome.data = reply->readAll();
+            qCDebug(lcStore) << "Store request" << endpointName(reply->url()) << "answered with status"
+                             << outcome.status;
+        }
+        done(std::move(outcome));
+    });
+}
+
+void StoreAPI::withToken(TokenStep next)
+{
+    const QString identity = storeidentity::current();
+    if (m_token && now() < m_tokenExpiry - 60 && !identity.isEmpty() && identity == m_tokenIdentity) {
+        next(m_token, std::nullopt);
+        return;
+    }
+    const std::optional<QUrl> url = usableURL(settingOr(QStringLiteral("StoreTokenURL"), kDefaultTokenURL));
+    if (!url || identity.isEmpty()) {
+        next(std::nullopt, StoreAPIError::badResponse());
+        return;
+    }
+    QNetworkRequest request(*url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setRawHeader(kIdentityHeader, identity.toLatin1());
+    send(m_session->get(request), [this, identity, next = std::move(next)](StoreReplyOutcome outcome) {
+        if (std::optional<StoreAPIError> error = handleTokenReply(outcome, identity))
+            next(std::nullopt, std::move(error));
+        else
+            next(m_token, std::nullopt);
+    });
+}
+
+std::optional<StoreAPIError> StoreAPI::handleTokenReply(const StoreReplyOutcome &outcome, const QString &identity)
+{
+    if (outcome.transportError)
+        return outcome.transportError;
+    const std::optional<QJsonObject> object = storemodels::parseObject(outcome.data);
+    if (!object)
+        return StoreAPIError::badResponse();
+    const QJsonValue token = object->value(QLatin1String("token"));
+    const QJsonValue expires = object->value(QLatin1String("expires"));
+    if (token.isString() && expires.isDouble()) {
+        m_token = token.toString();
+        m_tokenExpiry = expires.toDouble();
+        m_tokenIdentity = identity;
+        return std::nullopt;
+    }
+    const QJsonValue error = object->value(QLatin1String("error"));
+    if (error.isString())
+        return StoreAPIError::authFailed(error.toString());
+    return StoreAPIError::authFailed(QStringLiteral("The Theme Store did not grant access."));
+}

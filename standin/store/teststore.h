@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+// A local theme store for tests: the store API over HTTPS on 127.0.0.1 below "/storeapi", the
+// theme images below "/images", and the token endpoint on a second port. Its certificate is made
+// when the first store starts, signed by a certificate authority of its own that the test must
+// trust (caCertificatePem). Replies come from fixtures (the built-in themes and generated
+// screenshots) unless a fault is set for the path. Every request is recorded as it arrived.
+class TestStore final
+{
+public:
+    // What one path answers in place of its fixture.
+    struct Fault
+    {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/json";
+        // The connection is dropped after this many bytes of a body announced whole.
+        std::optional<qsizetype> resetAfter;
+        // Server-side wait before the reply, for tests of requests that overlap.
+        int delayMs = 0;
+    };
+
+    // One request as it arrived: the raw request line, the headers in the form the server read
+    // them, and the body's bytes.
+    struct Request
+    {
+        QByteArray method;
+        QByteArray target; // path and query, exactly as sent
+        QByteArray path;   // the path without the query, percent-decoded
+        QByteArray requestLine;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        bool tokenEndpoint = false;
+
+        QByteArray header(const QByteArray &name) const; // the first of that name, any case
+    };
+
+    // A theme on sale.
+    struct Theme
+    {
+        qint64 id = 0;
+        QString name;
+        QString vendor;
+        QString currency = QStringLiteral("USD");
+        qint64 priceCents = 0;
+        qint64 salesCount = 0;
+        QByteArray file; // the theme file as downloaded
+        bool owned = false;
+    };
+
+    // How the token endpoint answers.
+    enum class TokenMode { Issue, RefuseWithError, RefuseWithoutError, NotJson, Fault };
+
+    struct Options
+    {
+        // Serve a certificate for another host name (signed by the same authority).
+        bool wrongNameCertificate = false;
+        // Folder of the theme files for the catalogue; the built bundle's themes when empty.
+        QString themeFolder;
+    };
+
+    TestStore();
+    explicit TestStore(Options options);
+    ~TestStore();
+    TestStore(const TestStore &) = delete;
+    TestStore &operator=(const TestStore &) = delete;
+
+    bool start();
+    void stop();
+
+    // The certificate authority (PEM) that signs every test store's certificate.
+    static QByteArray caCertificatePem();
+
+    QString origin() const;   // "https://127.0.0.1:<port>"
+    QString baseUrl() const;  // origin + "/storeapi"
+    QString tokenUrl() const; // "https://127.0.0.1:<token port>/store_token.php"
+    QString imageUrl(qint64 themeId, const QString &name) const;
+
+    // Faults by path: a path below the base ("theme.php", "vendor/status.php") or a full path
+    // ("/images/1/thumb.jpg").
+    void setFault(const QString &path, Fault fault);
+    void clearFault(const QString &path);
+
+    void setTokenMode(TokenMode mode, QString error = QString());
+    void setTokenFault(Fault fault);
+    // Expiry of the tokens issued from now on, in seconds after the moment of issue.
+    void setTokenLifetime(double seconds);
+    // The expiry (seconds since the epoch) of the tokens issued from now on, whatever the lifetime.
+    void setTokenExpiry(std::optional<double> expiry);
+    // The value of the next token issued (else a random one).
+    void setNextTokenValue(QString value);
+    // Tokens that the API refuses from now on ("Invalid token").
+    void revokeTokens();
+
+    void setThemes(QList<Theme> themes);
+    QList<Theme> themes() const;
+
+    QList<Request> requests() const;
+    // Requests for a path (as for setFault; "store_token.php" counts the token endpoint).
+    int count(const QString &path) const;
+    // Every token issued so far, and the identities the token endpoint saw.
+    QStringList issuedTokens() const;
+    QStringList identities() const;
+    void clearRecords();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
