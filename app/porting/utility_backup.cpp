@@ -17,10 +17,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -232,21 +234,81 @@ void removeLeftovers(const QString &folder)
         removeLeftoversAt(fd.fd, folder);
 }
 
+// What a lookup of a regular file tells the walk: a backup entry is whole when both sides are
+// regular files of the same size.
+struct Examined
+{
+    bool regular = false;
+    off_t size = 0;
+};
+
+Examined examine(int folderFd, const QByteArray &name)
+{
+    struct stat st
+    {
+    };
+    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    return {S_ISREG(st.st_mode), st.st_size};
+}
+
+// A backup folder's files examined in one listing, its leftovers removed on the way.
+struct ExaminedFolder
+{
+    QHash<QByteArray, Examined> files;
+};
+
+ExaminedFolder examineBackupFolder(int folderFd, const QString &folder)
+{
+    ExaminedFolder examined;
+    const auto entries = filecopy::listFolder(folderFd, filecopy::ListOrder::AsStored);
+    if (!entries)
+        return examined; // every entry then goes through copyMissing, which reports what fails
+    examined.files.reserve(qsizetype(entries->size()));
+    for (const filecopy::FolderEntry &e : *entries) {
+        if (isTemporaryEntryName(e.name))
+            removeLeftover(folderFd, folder, e);
+        else if (e.kind == filecopy::FolderEntry::File)
+            examined.files.insert(e.name, examine(folderFd, e.name));
+    }
+    return examined;
+}
+
+// From this many entries on, a live folder and its backup folder are examined side by side: each
+// side is one listing and a lookup per entry, and a warm start's backup check is mostly these.
+constexpr size_t kSideBySideEntries = 512;
+
 // The entries of a live folder whose backup folder exists, both open. Nearly all are backed up
 // already and whole: a regular file whose backup is a regular file of the same size is settled by
-// two lookups relative to the open folders, and a folder whose backup is a folder is walked the same
-// way; everything else goes through copyMissing as before. With `sweep`, the leftovers of killed
-// writes among the listed entries are removed on the way, so the folder is listed once.
+// a lookup on each side, and a folder whose backup is a folder is walked the same way; everything
+// else goes through copyMissing as before. With `sweep` (the image folders themselves), the
+// leftovers of killed writes in both folders are removed on the way, from the listings the walk
+// makes anyway; a large backup folder is then listed and examined on a second thread meanwhile.
 bool copyMissingAt(int liveFd, const QString &livePath, int backupFd, const QString &backupPath,
                    const QString &partKey, const QStringList &customImages, bool sweep = false)
 {
     const auto entries = filecopy::listFolder(liveFd, filecopy::ListOrder::AsStored);
     if (!entries) {
+        if (sweep)
+            removeLeftoversAt(backupFd, backupPath);
         qCWarning(lcPorting) << "cannot read the folder" << livePath << strerror(errno);
         return false;
     }
+    std::optional<ExaminedFolder> backupSide;
+    std::vector<Examined> liveSide;
+    if (sweep && entries->size() >= kSideBySideEntries) {
+        std::future<ExaminedFolder> other =
+            std::async(std::launch::async, examineBackupFolder, backupFd, std::cref(backupPath));
+        liveSide.reserve(entries->size());
+        for (const filecopy::FolderEntry &e : *entries)
+            liveSide.push_back(e.kind == filecopy::FolderEntry::File ? examine(liveFd, e.name) : Examined{});
+        backupSide = other.get();
+    } else if (sweep) {
+        removeLeftoversAt(backupFd, backupPath);
+    }
     bool ok = true;
-    for (const filecopy::FolderEntry &e : *entries) {
+    for (size_t i = 0; i < entries->size(); ++i) {
+        const filecopy::FolderEntry &e = (*entries)[i];
         if (sweep && isTemporaryEntryName(e.name)) {
             removeLeftover(liveFd, livePath, e);
             continue;
@@ -254,12 +316,11 @@ bool copyMissingAt(int liveFd, const QString &livePath, int backupFd, const QStr
         // A whole backup is passed over before the name is examined: Tintora's own files are passed
         // over as well, so the order changes nothing.
         if (e.kind == filecopy::FolderEntry::File) {
-            struct stat source
-            {
-            }, copy{};
-            if (::fstatat(liveFd, e.name.constData(), &source, AT_SYMLINK_NOFOLLOW) == 0 &&
-                ::fstatat(backupFd, e.name.constData(), &copy, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISREG(source.st_mode) && S_ISREG(copy.st_mode) && source.st_size == copy.st_size)
+            const Examined source = backupSide ? liveSide[i] : examine(liveFd, e.name);
+            Examined copy;
+            if (source.regular)
+                copy = backupSide ? backupSide->files.value(e.name) : examine(backupFd, e.name);
+            if (source.regular && copy.regular && source.size == copy.size)
                 continue;
         }
         const QString name = QFile::decodeName(e.name);
@@ -282,7 +343,7 @@ bool copyMissingAt(int liveFd, const QString &livePath, int backupFd, const QStr
 }
 
 // The live image folder of a part whose backup exists, into its backup image folder. With `sweep`,
-// the leftovers of killed writes in both folders go first, found in the listings the walk makes.
+// the leftovers of killed writes in both folders are removed too, found in the walk's listings.
 bool copyMissingImages(const QString &liveImages, const QString &backupImages, const QString &partKey,
                        const QStringList &customImages, bool sweep)
 {
@@ -290,12 +351,12 @@ bool copyMissingImages(const QString &liveImages, const QString &backupImages, c
         ::open(QFile::encodeName(liveImages).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     const Descriptor backup{
         ::open(QFile::encodeName(backupImages).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (sweep && backup.fd >= 0)
-        removeLeftoversAt(backup.fd, backupImages);
     if (live.fd >= 0 && backup.fd >= 0)
         return copyMissingAt(live.fd, liveImages, backup.fd, backupImages, partKey, customImages, sweep);
-    if (sweep)
+    if (sweep) {
         removeLeftovers(liveImages);
+        removeLeftovers(backupImages);
+    }
     bool ok = true;
     const QFileInfoList infos =
         QDir(liveImages).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

@@ -8,7 +8,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +29,13 @@ QString procPath(pid_t pid, const char *entry)
 // The executable of a process, or empty when it cannot be read (another user's, ended, zombie).
 QString executableOf(pid_t pid)
 {
-    QString target = QFile::symLinkTarget(procPath(pid, "exe"));
+    // The link's own text, read once: the kernel writes it as a whole path with no links in it, and
+    // resolving it again looked up every component of it for every process on the machine.
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink(QFile::encodeName(procPath(pid, "exe")).constData(), buffer, sizeof buffer);
+    if (n <= 0 || size_t(n) >= sizeof buffer || buffer[0] != '/')
+        return {};
+    QString target = QFile::decodeName(QByteArray(buffer, n));
     if (target.endsWith(kDeletedSuffix))
         target.chop(kDeletedSuffix.size());
     return target;
@@ -96,11 +105,20 @@ std::vector<RunningApplication> runningApplicationsWithBundleIdentifier(const QS
     QString scope = qEnvironmentVariable("TINTORA_PROCESS_SCOPE");
     if (!scope.isEmpty() && !scope.endsWith(QLatin1Char('/')))
         scope += QLatin1Char('/');
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool isNumber = false;
-        const pid_t pid = entry.toInt(&isNumber);
-        if (!isNumber || pid <= 0 || !ownedByThisUser(pid))
+    // The process folders by their numbers, read straight from the listing: a start-up looks through
+    // every process on the machine, and a listing that examined each entry cost more than the rest.
+    std::vector<pid_t> pids;
+    if (DIR *proc = ::opendir("/proc")) {
+        while (const dirent *e = ::readdir(proc)) {
+            char *end = nullptr;
+            const long pid = std::strtol(e->d_name, &end, 10);
+            if (e->d_name[0] >= '1' && e->d_name[0] <= '9' && *end == 0 && pid > 0 && pid <= INT_MAX)
+                pids.push_back(pid_t(pid));
+        }
+        ::closedir(proc);
+    }
+    for (const pid_t pid : pids) {
+        if (!ownedByThisUser(pid))
             continue;
         const QString executable = executableOf(pid);
         if (executable.isEmpty())
