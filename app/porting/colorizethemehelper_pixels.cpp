@@ -104,6 +104,26 @@ struct ColorLists
     }
 };
 
+// A node's source colour text for an image. The host release is read by the caller once per image:
+// asking the shared Utility for each node took its one lock from every recolouring thread.
+std::optional<QString> sourceColorStringFor(const VTNodeData &node, const QString &imageName,
+                                            const std::optional<QString> &refImageName, int hostCode)
+{
+    const std::optional<PlistDict> collection = node.imageCollection();
+    if (!collection)
+        return std::nullopt;
+    if (hostCode >= hostversion::k10_7_0) {
+        const QString prefix = QStringLiteral("LOGIC10_7:");
+        if (refImageName && collection->contains(prefix + *refImageName))
+            return collection->value(prefix + *refImageName).toString();
+        if (collection->contains(prefix + imageName))
+            return collection->value(prefix + imageName).toString();
+    }
+    if (!collection->contains(imageName))
+        return std::nullopt;
+    return collection->value(imageName).toString();
+}
+
 std::optional<Color> targetColor(const VTNodeData &node, const NSTreeNode *root, const PlistDict &backup)
 {
     std::optional<Color> t = NSTreeNodeUtility::colorForKey(node.colorNameRef(), backup, root, false);
@@ -114,14 +134,13 @@ std::optional<Color> targetColor(const VTNodeData &node, const NSTreeNode *root,
 
 ColorLists buildColorLists(const VTNodeList &nodes, const QString &imageName,
                            const std::optional<QString> &refName, const std::optional<PlistArray> &alphaList,
-                           const NSTreeNode *root, const PlistDict &backup, bool offRoleOnly)
+                           const NSTreeNode *root, const PlistDict &backup, bool offRoleOnly, int hostCode)
 {
     ColorLists lists;
     for (const auto &node : nodes) {
         if (!node)
             continue;
-        const std::optional<QString> sourceText =
-            ColorizeThemeHelper::sourceColorString(*node, imageName, refName);
+        const std::optional<QString> sourceText = sourceColorStringFor(*node, imageName, refName, hostCode);
         const std::optional<Color> s = sourceText ? HexString::fromString(*sourceText, false) : std::nullopt;
         const std::optional<Color> t = targetColor(*node, root, backup);
         // A node without a source or target colour is passed over as a whole, so the two lists
@@ -161,7 +180,8 @@ ColorLists buildColorLists(const VTNodeList &nodes, const QString &imageName,
 std::vector<RectToSourceColorData> buildRectangles(const PlistValue &rectDict, const VTNodeList &nodes,
                                                    const QString &imageName,
                                                    const std::optional<QString> &refName,
-                                                   const NSTreeNode *root, const PlistDict &backup)
+                                                   const NSTreeNode *root, const PlistDict &backup,
+                                                   int hostCode)
 {
     std::vector<RectToSourceColorData> rects;
     if (!rectDict.isDict())
@@ -176,7 +196,7 @@ std::vector<RectToSourceColorData> buildRectangles(const PlistValue &rectDict, c
             record.setMRect(QRectF(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt()));
         const QString wanted = value.toString();
         for (const auto &node : nodes) {
-            if (node && ColorizeThemeHelper::sourceColorString(*node, imageName, refName) == wanted) {
+            if (node && sourceColorStringFor(*node, imageName, refName, hostCode) == wanted) {
                 record.setSourceColor(HexString::fromString(wanted, false));
                 record.setSuggestedColor(targetColor(*node, root, backup));
                 break;
@@ -529,19 +549,7 @@ std::optional<QString> ColorizeThemeHelper::sourceColorString(const VTNodeData &
                                                               const QString &imageName,
                                                               const std::optional<QString> &refImageName)
 {
-    const std::optional<PlistDict> collection = node.imageCollection();
-    if (!collection)
-        return std::nullopt;
-    if (Utility::sharedInstance().getLogicProversion() >= hostversion::k10_7_0) {
-        const QString prefix = QStringLiteral("LOGIC10_7:");
-        if (refImageName && collection->contains(prefix + *refImageName))
-            return collection->value(prefix + *refImageName).toString();
-        if (collection->contains(prefix + imageName))
-            return collection->value(prefix + imageName).toString();
-    }
-    if (!collection->contains(imageName))
-        return std::nullopt;
-    return collection->value(imageName).toString();
+    return sourceColorStringFor(node, imageName, refImageName, Utility::sharedInstance().getLogicProversion());
 }
 
 void ColorizeThemeHelper::colorAtX(qint64 x, qint64 y, uint8_t rgba[4], const uchar *pixels, int bitmapFormat,
@@ -637,8 +645,9 @@ std::optional<QByteArray> ColorizeThemeHelper::applyTransformation(
     std::optional<imagefile::File> file = imagefile::decode(imageData);
     if (!file)
         return std::nullopt;
+    const int hostCode = Utility::sharedInstance().getLogicProversion();
     const ColorLists lists = buildColorLists(nodes, imageName, refImageName, ignoreImageColorCollection,
-                                             rootTreeNode, backupDictionary, false);
+                                             rootTreeNode, backupDictionary, false, hostCode);
     const std::optional<Color> border =
         newBlendImageDict
             ? HexString::fromString(newBlendImageDict->value(QStringLiteral("BorderColor")).toString(), false)
@@ -650,7 +659,7 @@ std::optional<QByteArray> ColorizeThemeHelper::applyTransformation(
         const std::vector<RectToSourceColorData> rects =
             newBlendImageDict
                 ? buildRectangles(newBlendImageDict->value(QStringLiteral("RectToSourceColorCollection")),
-                                  nodes, imageName, refImageName, rootTreeNode, backupDictionary)
+                                  nodes, imageName, refImageName, rootTreeNode, backupDictionary, hostCode)
                 : std::vector<RectToSourceColorData>();
         const PassInput in{lists, params, newBlendImageDict.has_value(),
                            rects, border, specialHandlingForBlend};
@@ -669,8 +678,9 @@ std::optional<QByteArray> ColorizeThemeHelper::applyTransformationToMultiLayerIm
     std::optional<imagefile::File> file = imagefile::decode(imageData);
     if (!file)
         return std::nullopt;
+    const int hostCode = Utility::sharedInstance().getLogicProversion();
     const ColorLists lists = buildColorLists(nodes, imageName, refImageName, ignoreImageColorCollection,
-                                             rootTreeNode, backupDictionary, true);
+                                             rootTreeNode, backupDictionary, true, hostCode);
     const std::optional<Color> border =
         newBlendImageDict
             ? HexString::fromString(newBlendImageDict->value(QStringLiteral("BorderColor")).toString(), false)
@@ -692,7 +702,7 @@ std::optional<QByteArray> ColorizeThemeHelper::applyTransformationToMultiLayerIm
                                         ? layerKey
                                         : QStringLiteral("RectToSourceColorCollection");
                 rects = buildRectangles(newBlendImageDict->value(key), nodes, imageName, refImageName,
-                                        rootTreeNode, backupDictionary);
+                                        rootTreeNode, backupDictionary, hostCode);
             }
             std::optional<Color> noPrevious;
             const PassInput in{lists, params, newBlendImageDict.has_value(), rects, border, false};

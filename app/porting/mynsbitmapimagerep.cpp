@@ -69,9 +69,12 @@ void MyNSBitmapImageRep::prepareTransform()
 {
     if (m_transformReady)
         return;
+    // One sRGB value for every image and thread, compared in place: each named construction and
+    // copy counted references on the one shared description from every recolouring thread.
+    static const QColorSpace srgb(QColorSpace::SRgb);
     const QColorSpace space = m_image.colorSpace();
-    if (space.isValid() && space != QColorSpace(QColorSpace::SRgb))
-        m_fromSRGB = QColorSpace(QColorSpace::SRgb).transformationToColorSpace(space);
+    if (space.isValid() && space != srgb)
+        m_fromSRGB = srgb.transformationToColorSpace(space);
     m_transformReady = true;
 }
 

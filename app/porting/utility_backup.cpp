@@ -17,10 +17,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -184,32 +186,147 @@ bool copyMissing(const QString &from, const QString &to, const QString &partKey,
     return ok;
 }
 
+// Whether a listed name may be a temporary one, told from its bytes: nearly every name is settled
+// without decoding it.
+bool isTemporaryEntryName(const QByteArray &name)
+{
+    return name.startsWith('.') && atomicfile::isTemporaryName(QFile::decodeName(name));
+}
+
+// Removes one entry a killed writer left in a folder: a temporary file, or a temporary folder of a
+// first backup (a real folder only, never a link's target).
+void removeLeftover(int folderFd, const QString &folder, const filecopy::FolderEntry &e)
+{
+    const QString name = QFile::decodeName(e.name);
+    const QString path = join(folder, name);
+    if (e.kind == filecopy::FolderEntry::Folder) {
+        if (QDir(path).removeRecursively())
+            qCInfo(lcPorting) << "removed the unfinished backup" << path;
+        return;
+    }
+    struct stat st
+    {
+    };
+    if (e.kind == filecopy::FolderEntry::Link && ::fstatat(folderFd, e.name.constData(), &st, 0) == 0 &&
+        S_ISDIR(st.st_mode))
+        return; // a link to a folder: neither a temporary file nor a real folder
+    if (QFile::remove(path))
+        qCInfo(lcPorting) << "removed a temporary file left by an interrupted write:" << folder << name;
+}
+
+// Removes what a killed writer left in an open folder. One listing, with no look-up of the entries
+// that are not temporary: the host's image folders hold thousands.
+void removeLeftoversAt(int folderFd, const QString &folder)
+{
+    const auto entries = filecopy::listFolder(folderFd, filecopy::ListOrder::AsStored);
+    if (!entries)
+        return;
+    for (const filecopy::FolderEntry &e : *entries) {
+        if (isTemporaryEntryName(e.name))
+            removeLeftover(folderFd, folder, e);
+    }
+}
+
+void removeLeftovers(const QString &folder)
+{
+    const Descriptor fd{::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (fd.fd >= 0)
+        removeLeftoversAt(fd.fd, folder);
+}
+
+// What a lookup of a regular file tells the walk: a backup entry is whole when both sides are
+// regular files of the same size.
+struct Examined
+{
+    bool regular = false;
+    off_t size = 0;
+};
+
+Examined examine(int folderFd, const QByteArray &name)
+{
+    struct stat st
+    {
+    };
+    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    return {S_ISREG(st.st_mode), st.st_size};
+}
+
+// A backup folder's files examined in one listing, its leftovers removed on the way.
+struct ExaminedFolder
+{
+    QHash<QByteArray, Examined> files;
+};
+
+ExaminedFolder examineBackupFolder(int folderFd, const QString &folder)
+{
+    ExaminedFolder examined;
+    const auto entries = filecopy::listFolder(folderFd, filecopy::ListOrder::AsStored);
+    if (!entries)
+        return examined; // every entry then goes through copyMissing, which reports what fails
+    examined.files.reserve(qsizetype(entries->size()));
+    for (const filecopy::FolderEntry &e : *entries) {
+        if (isTemporaryEntryName(e.name))
+            removeLeftover(folderFd, folder, e);
+        else if (e.kind == filecopy::FolderEntry::File)
+            examined.files.insert(e.name, examine(folderFd, e.name));
+    }
+    return examined;
+}
+
+// From this many entries on, a live folder and its backup folder are examined side by side: each
+// side is one listing and a lookup per entry, and a warm start's backup check is mostly these.
+constexpr size_t kSideBySideEntries = 512;
+
 // The entries of a live folder whose backup folder exists, both open. Nearly all are backed up
 // already and whole: a regular file whose backup is a regular file of the same size is settled by
-// two lookups relative to the open folders, and a folder whose backup is a folder is walked the same
-// way; everything else goes through copyMissing as before.
+// a lookup on each side, and a folder whose backup is a folder is walked the same way; everything
+// else goes through copyMissing as before. With `sweep` (the image folders themselves), the
+// leftovers of killed writes in both folders are removed on the way, from the listings the walk
+// makes anyway; a large backup folder is then listed and examined on a second thread meanwhile.
 bool copyMissingAt(int liveFd, const QString &livePath, int backupFd, const QString &backupPath,
-                   const QString &partKey, const QStringList &customImages)
+                   const QString &partKey, const QStringList &customImages, bool sweep = false)
 {
-    const auto entries = filecopy::listFolder(liveFd);
+    const auto entries = filecopy::listFolder(liveFd, filecopy::ListOrder::AsStored);
     if (!entries) {
+        if (sweep)
+            removeLeftoversAt(backupFd, backupPath);
         qCWarning(lcPorting) << "cannot read the folder" << livePath << strerror(errno);
         return false;
     }
+    std::optional<ExaminedFolder> backupSide;
+    std::vector<Examined> liveSide;
+    if (sweep && entries->size() >= kSideBySideEntries) {
+        std::future<ExaminedFolder> other =
+            std::async(std::launch::async, examineBackupFolder, backupFd, std::cref(backupPath));
+        liveSide.reserve(entries->size());
+        for (const filecopy::FolderEntry &e : *entries)
+            liveSide.push_back(e.kind == filecopy::FolderEntry::File ? examine(liveFd, e.name) : Examined{});
+        backupSide = other.get();
+    } else if (sweep) {
+        removeLeftoversAt(backupFd, backupPath);
+    }
     bool ok = true;
-    for (const filecopy::FolderEntry &e : *entries) {
+    for (size_t i = 0; i < entries->size(); ++i) {
+        const filecopy::FolderEntry &e = (*entries)[i];
+        if (sweep && isTemporaryEntryName(e.name)) {
+            removeLeftover(liveFd, livePath, e);
+            continue;
+        }
+        // A whole backup is passed over before the name is examined: Tintora's own files are passed
+        // over as well, so the order changes nothing.
+        if (e.kind == filecopy::FolderEntry::File) {
+            const Examined source = backupSide ? liveSide[i] : examine(liveFd, e.name);
+            Examined copy;
+            if (source.regular)
+                copy = backupSide ? backupSide->files.value(e.name) : examine(backupFd, e.name);
+            if (source.regular && copy.regular && source.size == copy.size)
+                continue;
+        }
         const QString name = QFile::decodeName(e.name);
         if (isTintorasOwn(name, partKey, customImages))
             continue;
-        if (e.kind == filecopy::FolderEntry::File) {
-            struct stat source
-            {
-            }, copy{};
-            if (::fstatat(liveFd, e.name.constData(), &source, AT_SYMLINK_NOFOLLOW) == 0 &&
-                ::fstatat(backupFd, e.name.constData(), &copy, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISREG(source.st_mode) && S_ISREG(copy.st_mode) && source.st_size == copy.st_size)
-                continue;
-        } else if (e.kind == filecopy::FolderEntry::Folder) {
+        if (e.kind == filecopy::FolderEntry::Folder) {
             const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
             const Descriptor liveSub{::openat(liveFd, e.name.constData(), flags)};
             const Descriptor backupSub{::openat(backupFd, e.name.constData(), flags)};
@@ -225,16 +342,21 @@ bool copyMissingAt(int liveFd, const QString &livePath, int backupFd, const QStr
     return ok;
 }
 
-// The live image folder of a part whose backup exists, into its backup image folder.
+// The live image folder of a part whose backup exists, into its backup image folder. With `sweep`,
+// the leftovers of killed writes in both folders are removed too, found in the walk's listings.
 bool copyMissingImages(const QString &liveImages, const QString &backupImages, const QString &partKey,
-                       const QStringList &customImages)
+                       const QStringList &customImages, bool sweep)
 {
     const Descriptor live{
         ::open(QFile::encodeName(liveImages).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     const Descriptor backup{
         ::open(QFile::encodeName(backupImages).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (live.fd >= 0 && backup.fd >= 0)
-        return copyMissingAt(live.fd, liveImages, backup.fd, backupImages, partKey, customImages);
+        return copyMissingAt(live.fd, liveImages, backup.fd, backupImages, partKey, customImages, sweep);
+    if (sweep) {
+        removeLeftovers(liveImages);
+        removeLeftovers(backupImages);
+    }
     bool ok = true;
     const QFileInfoList infos =
         QDir(liveImages).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -269,33 +391,34 @@ bool copyWholeFramework(const QString &from, const QString &to, const QString &p
     return ok;
 }
 
-// Removes what a killed writer left in a folder: temporary files, and temporary folders of a
-// first backup (real folders only, never a link's target). One listing, with no look-up of the
-// entries that are not temporary: the host's image folders hold thousands.
-void removeLeftovers(const QString &folder)
+// The parts a sweep or a backup looks at: every valid one but the bundle's, which lives among the
+// application's own files and is never swept or backed up.
+bool isBackedUpPart(int i, int code)
 {
-    const Descriptor fd{::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    const auto entries = fd.fd >= 0 ? filecopy::listFolder(fd.fd) : std::nullopt;
-    if (!entries)
-        return;
-    for (const filecopy::FolderEntry &e : *entries) {
-        const QString name = QFile::decodeName(e.name);
-        if (!atomicfile::isTemporaryName(name))
+    return i != core::kPluginHelper && Utility::isFrameworkValidForLPVersion(i, code);
+}
+
+// The folders where a killed writer of part i may have left something, the live and backup image
+// folders last (the backup walk lists those two itself).
+QStringList sweptFolders(const Utility::Tables &t, int i)
+{
+    return {t.logicProFrameworkPaths.value(i),
+            QFileInfo(t.logicFrameworkAssetPlistPaths.value(i)).absolutePath(),
+            QFileInfo(t.backupResourceFolderPaths.value(i)).absolutePath(),
+            t.backupResourceFolderPaths.value(i),
+            t.logicProFrameworkImagesPaths.value(i),
+            t.backupImagesFolderPaths.value(i)};
+}
+
+// Sweeps each of the folders once, though several parts share some of them.
+void sweepFolders(const QStringList &folders)
+{
+    QStringList done;
+    for (const QString &folder : folders) {
+        if (folder.isEmpty() || folder == QLatin1String(".") || done.contains(folder))
             continue;
-        const QString path = join(folder, name);
-        if (e.kind == filecopy::FolderEntry::Folder) {
-            if (QDir(path).removeRecursively())
-                qCInfo(lcPorting) << "removed the unfinished backup" << path;
-            continue;
-        }
-        struct stat st
-        {
-        };
-        if (e.kind == filecopy::FolderEntry::Link && ::fstatat(fd.fd, e.name.constData(), &st, 0) == 0 &&
-            S_ISDIR(st.st_mode))
-            continue; // a link to a folder: neither a temporary file nor a real folder
-        if (QFile::remove(path))
-            qCInfo(lcPorting) << "removed a temporary file left by an interrupted write:" << folder << name;
+        done.append(folder);
+        removeLeftovers(folder);
     }
 }
 
@@ -305,51 +428,68 @@ void Utility::removeInterruptedWrites()
 {
     std::lock_guard lock(m_mutex);
     const int code = getLogicProversion();
+    const std::shared_ptr<const Tables> t = tables();
+    QStringList folders;
     for (int i = 0; i < core::kFrameworkCount; ++i) {
-        // The bundle's part lives among the application's own files, which are never swept.
-        if (i == core::kPluginHelper || !isFrameworkValidForLPVersion(i, code))
-            continue;
-        const QStringList folders{logicProFrameworkPaths().value(i),
-                                  logicProFrameworkImagesPaths().value(i),
-                                  QFileInfo(logicFrameworkAssetPlistPaths().value(i)).absolutePath(),
-                                  QFileInfo(backupResourceFolderPaths().value(i)).absolutePath(),
-                                  backupResourceFolderPaths().value(i),
-                                  backupImagesFolderPaths().value(i)};
-        for (const QString &folder : folders) {
-            if (!folder.isEmpty() && folder != QLatin1String("."))
-                removeLeftovers(folder);
-        }
+        if (isBackedUpPart(i, code))
+            folders += sweptFolders(*t, i);
     }
+    sweepFolders(folders);
 }
 
 bool Utility::CreateBackup()
 {
-    removeInterruptedWrites();
     std::lock_guard lock(m_mutex);
     const int code = getLogicProversion();
+    const std::shared_ptr<const Tables> t = tables();
+    // What killed writers left goes first. The image folders of a part whose backup exists are swept
+    // by its walk below, which lists them anyway; the rest here, each folder once.
+    QList<bool> walked(core::kFrameworkCount, false);
+    QStringList folders, walkedFolders;
+    for (int i = 0; i < core::kFrameworkCount; ++i) {
+        if (!isBackedUpPart(i, code))
+            continue;
+        QStringList partFolders = sweptFolders(*t, i);
+        // A first backup's temporary folder lies beside the backup folder: swept before it is looked for.
+        walked[i] = QFileInfo::exists(t->backupResourceFolderPaths.value(i));
+        if (walked[i])
+            walkedFolders += partFolders.mid(partFolders.size() - 2);
+        folders += walked[i] ? partFolders.mid(0, partFolders.size() - 2) : partFolders;
+    }
+    QStringList unwalked;
+    for (const QString &folder : folders) {
+        if (!walkedFolders.contains(folder))
+            unwalked.append(folder);
+    }
+    sweepFolders(unwalked);
+
     bool ok = true;
     for (int i = 0; i < core::kFrameworkCount; ++i) {
-        if (i == core::kPluginHelper || !isFrameworkValidForLPVersion(i, code))
+        if (!isBackedUpPart(i, code))
             continue;
-        const QString partKey = frameworkNamePrefixes().value(i);
-        const QString backupFolder = backupResourceFolderPaths().value(i);
+        const QString partKey = t->frameworkNamePrefixes.value(i);
+        const QString backupFolder = t->backupResourceFolderPaths.value(i);
+        const QString liveImages = t->logicProFrameworkImagesPaths.value(i);
+        const QString backupImages = t->backupImagesFolderPaths.value(i);
         if (!QFileInfo::exists(backupFolder)) {
-            ok = copyWholeFramework(logicProFrameworkPaths().value(i), backupFolder, partKey,
+            if (walked[i]) // gone since: its image folders are swept as the others were
+                sweepFolders({liveImages, backupImages});
+            ok = copyWholeFramework(t->logicProFrameworkPaths.value(i), backupFolder, partKey,
                                     m_customImagesCollection) &&
                  ok;
             continue;
         }
-        const QString backupAssets = backupAssetPlistPaths().value(i);
-        const QString liveAssets = logicFrameworkAssetPlistPaths().value(i);
+        const QString backupAssets = t->backupAssetPlistPaths.value(i);
+        const QString liveAssets = t->logicFrameworkAssetPlistPaths.value(i);
         if (QFileInfo::exists(liveAssets))
             ok = copyMissing(liveAssets, backupAssets, partKey, m_customImagesCollection) && ok;
-        const QString liveImages = logicProFrameworkImagesPaths().value(i);
-        const QString backupImages = backupImagesFolderPaths().value(i);
         if (!folders::makePath(backupImages)) {
+            if (walked[i])
+                sweepFolders({liveImages, backupImages});
             ok = false;
             continue;
         }
-        ok = copyMissingImages(liveImages, backupImages, partKey, m_customImagesCollection) && ok;
+        ok = copyMissingImages(liveImages, backupImages, partKey, m_customImagesCollection, walked[i]) && ok;
     }
     if (!ok)
         qCWarning(lcPorting) << "the backup of the host is not complete";

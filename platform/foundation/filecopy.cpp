@@ -149,7 +149,7 @@ bool copyIntoUnpublishedFolderAt(int fromFolder, int toFolder, const QByteArray 
     return copyUnpublished(fromFolder, toFolder, name, from, to, name);
 }
 
-std::optional<std::vector<FolderEntry>> listFolder(int folder)
+std::optional<std::vector<FolderEntry>> listFolder(int folder, ListOrder order)
 {
     const int own = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR *dir = own >= 0 ? ::fdopendir(own) : nullptr;
@@ -195,8 +195,9 @@ std::optional<std::vector<FolderEntry>> listFolder(int folder)
         errno = readErrno;
         return std::nullopt;
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry &a, const FolderEntry &b) { return a.name < b.name; });
+    if (order == ListOrder::ByName)
+        std::sort(entries.begin(), entries.end(),
+                  [](const FolderEntry &a, const FolderEntry &b) { return a.name < b.name; });
     return entries;
 }
 

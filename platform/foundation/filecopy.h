@@ -30,9 +30,12 @@ struct FolderEntry
     Kind kind = Other;
 };
 
-// The entries of an open folder, "." and ".." left out, in byte order of their names. Each kind
-// comes from the listing itself, or from fstatat (not following links) on file systems that do not
-// give it there, so a listing costs no lookup per entry. None, errno kept, when it cannot be read.
-std::optional<std::vector<FolderEntry>> listFolder(int folder);
+enum class ListOrder { ByName, AsStored };
+
+// The entries of an open folder, "." and ".." left out, in byte order of their names (or in the
+// folder's own order, for a caller that visits each entry alone and need not pay for the sort). Each
+// kind comes from the listing itself, or from fstatat (not following links) on file systems that do
+// not give it there, so a listing costs no lookup per entry. None, errno kept, when it cannot be read.
+std::optional<std::vector<FolderEntry>> listFolder(int folder, ListOrder order = ListOrder::ByName);
 
 } // namespace filecopy

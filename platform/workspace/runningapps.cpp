@@ -10,6 +10,7 @@
 #include <QThread>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <string>
@@ -30,7 +31,13 @@ QString procPath(pid_t pid, const char *entry)
 // The executable of a process, or empty when it cannot be read (another user's, ended, zombie).
 QString executableOf(pid_t pid)
 {
-    QString target = QFile::symLinkTarget(procPath(pid, "exe"));
+    // The link's own text, read once: the kernel writes it as a whole path with no links in it, and
+    // resolving it again looked up every component of it for every process on the machine.
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink(QFile::encodeName(procPath(pid, "exe")).constData(), buffer, sizeof buffer);
+    if (n <= 0 || size_t(n) >= sizeof buffer || buffer[0] != '/')
+        return {};
+    QString target = QFile::decodeName(QByteArray(buffer, n));
     if (target.endsWith(kDeletedSuffix))
         target.chop(kDeletedSuffix.size());
     return target;

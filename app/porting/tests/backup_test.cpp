@@ -358,3 +358,43 @@ TEST(Backup, firstRunKeepsLinksAndNestedFoldersLeavingOutTintorasOwnFilesThere)
               QFileInfo(live0 + "/shipped.tif").filePath());
     EXPECT_EQ(QFileInfo(backup0 + "/LinkedFolder").symLinkTarget(), QFileInfo(live0 + "/Deep").filePath());
 }
+
+// The backup walk lists the image folders anyway and removes what killed writes left there on the
+// way; a part backed up for the first time is swept before its copy. Either way each leftover goes
+// (a temporary folder with its contents), a temporary-named link to a folder stays, and no
+// leftover reaches the backup.
+TEST(Backup, leftoversInImageFoldersAreRemovedOnTheWay_whetherThePartIsWalkedOrCopiedWhole)
+{
+    Utility &u = startWithHost("12.0.1");
+    shipHostFiles(u);
+    ASSERT_TRUE(u.CreateBackup());
+    const QStringList live = u.logicProFrameworkImagesPaths();
+    const QStringList backup = u.backupImagesFolderPaths();
+    QDir(u.backupResourceFolderPaths()[1]).removeRecursively(); // part 1 is copied whole again
+
+    QStringList leftovers;
+    for (int i : {0, 1}) {
+        SCOPED_TRACE(i);
+        const QStringList planted{live[i] + "/.shipped.tif.tintora-tmp-AbC123",
+                                  live[i] + "/.Base.lproj.tintora-tmp-Zz9Yy8/inner.tif",
+                                  backup[i] + "/.shipped.png.tintora-tmp-XyZ789"};
+        for (const QString &path : planted)
+            writeFile(path, "half");
+        leftovers << planted[0] << QFileInfo(planted[1]).path() << planted[2];
+        ASSERT_TRUE(QFile::link(live[i], live[i] + "/.linked.tintora-tmp-Kk1Ll2"));
+    }
+
+    ASSERT_TRUE(u.CreateBackup());
+    for (const QString &path : leftovers) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+    for (int i : {0, 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(QFileInfo(live[i] + "/.linked.tintora-tmp-Kk1Ll2").isSymLink());
+        EXPECT_EQ(readFile(backup[i] + "/shipped.tif"), shipped("tif", i));
+        EXPECT_EQ(readFile(backup[i] + "/shipped.png"), shipped("png", i));
+        EXPECT_FALSE(QFileInfo::exists(backup[i] + "/.linked.tintora-tmp-Kk1Ll2"));
+        EXPECT_FALSE(QFileInfo::exists(backup[i] + "/.shipped.tif.tintora-tmp-AbC123"));
+    }
+}
