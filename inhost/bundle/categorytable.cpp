@@ -35,10 +35,57 @@ const SwapTarget kMAViewTargets[] = {
     {"CLgDocwContentView", kDocwContentPairs},
 };
 
+const SwapPair kTextNodePairs[] = {
+    {"foregroundColor", "customForegroundColor"},
+    {"setBackgroundColor:", "customSetBackgroundColor:"},
+    {"backgroundColor", "customBackgroundColor"},
+};
+const SwapTarget kTextNodeTargets[] = {{nullptr, kTextNodePairs}};
+const SwapPair kScaleNodePairs[] = {
+    {"labelColor", "customLabelColor"},
+    {"highlightedLabelColor", "customHighlightedLabelColor"},
+    {"setUpFaderScale:", "customSetUpFaderScale:"},
+};
+const SwapTarget kScaleNodeTargets[] = {{nullptr, kScaleNodePairs}};
+const SwapPair kStripNodePairs[] = {
+    {"willUpdatePresentationObject", "customWillUpdatePresentationObject"},
+    {"backgroundColor", "customBackgroundColor"},
+    {"highlightedBackgroundColor", "customHighlightedBackgroundColor"},
+    {"borderColor", "customBorderColor"},
+    {"cachedElementTitleImageForLocalizedTitle:imageSize:scale:",
+     "customCachedElementTitleImageForLocalizedTitle:imageSize:scale:"},
+    {"drawSlotFrame:inContext:", "customDrawSlotFrame:inContext:"},
+    {"drawKnobFrame:inContext:", "customDrawKnobFrame:inContext:"},
+};
+const SwapTarget kStripNodeTargets[] = {{nullptr, kStripNodePairs}};
+const SwapPair kScaleTickPairs[] = {
+    {"scaleTickWithType:color:highlightedColor:defaultYPosition:label:",
+     "customScaleTickWithType:color:highlightedColor:defaultYPosition:label:", true},
+    {"scaleInfinityTickWithType:color:highlightedColor:defaultYPosition:label:",
+     "customScaleInfinityTickWithType:color:highlightedColor:defaultYPosition:label:", true},
+};
+const SwapTarget kScaleTickTargets[] = {{nullptr, kScaleTickPairs}};
+const SwapPair kButtonNodePairs[] = {
+    {"setForegroundColor:", "customSetForegroundColor:"},
+    {"foregroundColor", "customForegroundColor"},
+    {"attributedTitleForState:", "customAttributedTitleForState:"},
+    {"setAssetSetPath:", "customSetAssetSetPath:"},
+    {"numberOfSegments", "customNumberOfSegments"},
+    {"updatePresentationObject:view:", "customUpdatePresentationObject:view:"},
+    {"setRepresentedObject:", "customSetRepresentedObject:"},
+    {"imageForState:", "customimageForState:"},
+};
+const SwapTarget kButtonNodeTargets[] = {{nullptr, kButtonNodePairs}};
+
 // Later rows follow in their order after the first.
 const CategoryRow kCategoryTable[] = {
     {"NSString", kNSStringTargets, CategoryRow::Condition::TrackColorAsArrangeStripBackground},
     {"MAView", kMAViewTargets},
+    {"MATextNode", kTextNodeTargets},
+    {"MAScaleNode", kScaleNodeTargets},
+    {"MAStripNode", kStripNodeTargets},
+    {"MAScaleTick", kScaleTickTargets},
+    {"MAButtonNode", kButtonNodeTargets},
 };
 
 std::mutex &registryMutex()

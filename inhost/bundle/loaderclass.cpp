@@ -10,6 +10,7 @@ namespace bundle {
 
 void registerNSStringThemeSupport();
 void registerArrangeViewThemeSupport();
+void registerMixerStripThemeSupport();
 
 namespace {
 
@@ -73,6 +74,7 @@ void registerLoaderClass()
         registerUtilityClass();
         registerNSStringThemeSupport();
         registerArrangeViewThemeSupport();
+        registerMixerStripThemeSupport();
         // Built here, not as a namespace-scope table: this runs from the library's constructor,
         // before the dynamic initialisers of other files. The entry is the instance method.
         const rt::MethodDefinition instanceMethods[] = {

@@ -336,16 +336,17 @@ Obj tickLabel(rt::Id self, rt::Sel)
     return hk::str(g_tick(self).label);
 }
 
-// MAScaleNode: the fader scale, its ticks at default positions 0 (bottom) to 130 (top).
+// MAScaleNode: the fader scale, its ticks at default positions 0 (bottom) to 130 (top). Its label
+// colours are Core Graphics colours, as the ticks' are.
 
 constexpr double kScaleRange = 130;
 Obj scaleLabelColor(rt::Id, rt::Sel)
 {
-    return mixerAssetColor(QStringLiteral("Colors.Dark.controlTextColorOff"));
+    return cgColorOf(mixerAssetColor(QStringLiteral("Colors.Dark.controlTextColorOff")));
 }
 Obj scaleHighlightedLabelColor(rt::Id, rt::Sel)
 {
-    return mixerAssetColor(QStringLiteral("Colors.Dark.controlTextColor"));
+    return cgColorOf(mixerAssetColor(QStringLiteral("Colors.Dark.controlTextColor")));
 }
 Obj scaleLargeTicks(rt::Id self, rt::Sel)
 {
@@ -383,8 +384,9 @@ void scaleDrawRect(rt::Id self, rt::Sel, rt::Rect rect, rt::Id context)
 {
     const Obj parent = rt::send<Obj>(self, "parent"_sel);
     const bool lit = parent && isHighlighted(parent);
-    const Obj labelColor =
+    const Obj labelCGColor =
         lit ? rt::send<Obj>(self, "highlightedLabelColor"_sel) : rt::send<Obj>(self, "labelColor"_sel);
+    const Obj labelColor = rt::send<Obj>(rt::lookUpClass("NSColor"), "colorWithCGColor:"_sel, labelCGColor.get());
     for (const Obj &tick : hk::items(rt::send<Obj>(self, "largeScaleTicks"_sel))) {
         const double y = std::round(rect.origin.y + rt::send<double>(tick, "defaultYPosition"_sel) *
                                                         rect.size.height / kScaleRange);
