@@ -76,6 +76,43 @@ const SwapPair kButtonNodePairs[] = {
     {"imageForState:", "customimageForState:"},
 };
 const SwapTarget kButtonNodeTargets[] = {{nullptr, kButtonNodePairs}};
+const SwapPair kPlanarPannerPairs[] = {
+    {"valueIndicatorColor", "customValueIndicatorColor"},
+    {"spreadFillColor", "customSpreadFillColor"},
+    {"spreadStrokeColor", "customSpreadStrokeColor"},
+    {"drawRect:inContext:", "customDrawRect:inContext:"},
+};
+const SwapTarget kPlanarPannerTargets[] = {{nullptr, kPlanarPannerPairs}};
+const SwapPair kDisplayNodePairs[] = {{"setTextColor:", "customSetTextColor:"}};
+const SwapTarget kDisplayNodeTargets[] = {{nullptr, kDisplayNodePairs}};
+const SwapPair kStereoSpreadPairs[] = {
+    {"fillColor", "customFillColor"},
+    {"updatePresentationObject:view:", "customUpdatePresentationObject:view:", false, true},
+};
+const SwapTarget kStereoSpreadTargets[] = {{nullptr, kStereoSpreadPairs}};
+const SwapPair kEQThumbnailPairs[] = {{"drawTitleInRect:inContext:", "customDrawTitleInRect:inContext:"}};
+const SwapTarget kEQThumbnailTargets[] = {{nullptr, kEQThumbnailPairs}};
+const SwapPair kKnobNodePairs[] = {
+    {"updatePresentationObject:view:", "customUpdatePresentationObject:view:", false, true},
+    {"fillColor", "customFillColor"},
+    {"drawRect:inContext:", "customDrawRect:inContext:"},
+};
+const SwapTarget kKnobNodeTargets[] = {{nullptr, kKnobNodePairs}};
+const SwapPair kStereoPannerPairs[] = {
+    {"drawRect:inContext:", "customDrawRect:inContext:"},
+    {"updatePresentationObject:view:", "customUpdatePresentationObject:view:", false, true},
+};
+const SwapTarget kStereoPannerTargets[] = {{nullptr, kStereoPannerPairs}};
+const SwapPair kCapNodePairs[] = {
+    {"updatePresentationObject:view:", "customUpdatePresentationObject:view:", false, true},
+    {"drawCapInRect:inContext:flipped:", "customDrawCapInRect:inContext:flipped:"},
+};
+const SwapTarget kStereoPannerCapTargets[] = {{nullptr, kCapNodePairs}};
+const SwapTarget kCapNodeTargets[] = {{nullptr, kCapNodePairs, false}};
+const SwapPair kShapeNodePairs[] = {
+    {"updatePresentationObject:view:", "customUpdatePresentationObject:view:", false, true},
+};
+const SwapTarget kShapeNodeTargets[] = {{nullptr, kShapeNodePairs, false}};
 
 // Later rows follow in their order after the first.
 const CategoryRow kCategoryTable[] = {
@@ -86,6 +123,15 @@ const CategoryRow kCategoryTable[] = {
     {"MAStripNode", kStripNodeTargets},
     {"MAScaleTick", kScaleTickTargets},
     {"MAButtonNode", kButtonNodeTargets},
+    {"MAPlanarPannerNode", kPlanarPannerTargets},
+    {"MADisplayNode", kDisplayNodeTargets},
+    {"_MAStereoPannerSpreadNode", kStereoSpreadTargets},
+    {"MAEQThumbnailNode", kEQThumbnailTargets},
+    {"MAKnobNode", kKnobNodeTargets},
+    {"MAStereoPannerNode", kStereoPannerTargets},
+    {"_MAStereoPannerCapNode", kStereoPannerCapTargets},
+    {"_MACapNode", kCapNodeTargets},
+    {"MAShapeNode", kShapeNodeTargets},
 };
 
 std::mutex &registryMutex()

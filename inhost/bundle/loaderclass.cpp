@@ -11,6 +11,7 @@ namespace bundle {
 void registerNSStringThemeSupport();
 void registerArrangeViewThemeSupport();
 void registerMixerStripThemeSupport();
+void registerMixerPannerThemeSupport();
 
 namespace {
 
@@ -75,6 +76,7 @@ void registerLoaderClass()
         registerNSStringThemeSupport();
         registerArrangeViewThemeSupport();
         registerMixerStripThemeSupport();
+        registerMixerPannerThemeSupport();
         // Built here, not as a namespace-scope table: this runs from the library's constructor,
         // before the dynamic initialisers of other files. The entry is the instance method.
         const rt::MethodDefinition instanceMethods[] = {
