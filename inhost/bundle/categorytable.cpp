@@ -109,6 +109,37 @@ const SwapPair kCapNodePairs[] = {
 };
 const SwapTarget kStereoPannerCapTargets[] = {{nullptr, kCapNodePairs}};
 const SwapTarget kCapNodeTargets[] = {{nullptr, kCapNodePairs, false}};
+const SwapPair kTextFieldPairs[] = {{"viewDidMoveToWindow", "customViewDidMoveToWindow"}};
+const SwapTarget kTextFieldTargets[] = {{nullptr, kTextFieldPairs}};
+const SwapPair kRupertContentsPairs[] = {
+    {"backgroundColor", "mixerBackgroundColor"},
+    {"viewWillMoveToWindow:", "customViewWillMoveToWindow:"},
+};
+const SwapTarget kNodeViewTargets[] = {{"CLgRupertContentsView", kRupertContentsPairs}};
+const SwapPair kSymbolButtonPairs[] = {
+    {"setForegroundColor:", "customSetForegroundColor:"},
+    {"setSymbol:", "customSetSymbol:"},
+};
+const SwapTarget kSymbolButtonTargets[] = {{nullptr, kSymbolButtonPairs}};
+const SwapPair kGainReductionPairs[] = {
+    {"backgroundFillColor", "customBackgroundFillColor"},
+    {"fillColor", "customFillColor"},
+};
+const SwapTarget kGainReductionTargets[] = {{nullptr, kGainReductionPairs}};
+const SwapPair kTextureCachePairs[] = {
+    {"backgroundTextureNamed:withSize:constentScale:", "customBackgroundTextureNamed:withSize:constentScale:", true},
+};
+const SwapTarget kTextureCacheTargets[] = {{nullptr, kTextureCachePairs}};
+const SwapPair kLegendViewPairs[] = {{"backgroundColor", "customBackgroundColor"}};
+const SwapTarget kLegendViewTargets[] = {{nullptr, kLegendViewPairs}};
+const SwapPair kNotePadPairs[] = {{"backgroundColor", "notePadViewBackgroundColor"}};
+const SwapPair kNotesListPairs[] = {{"drawRect:", "clgDocwNotesListViewDrawRect:"}};
+const SwapTarget kNotesAreaTargets[] = {
+    {"NotePadBackgroundView", kNotePadPairs},
+    {"CLgDocwNotesListView", kNotesListPairs},
+};
+const SwapPair kFaderNodePairs[] = {{"updatePresentationObject:view:", "customUpdatePresentationObject:view:"}};
+const SwapTarget kFaderNodeTargets[] = {{nullptr, kFaderNodePairs}};
 const SwapPair kShapeNodePairs[] = {
     {"updatePresentationObject:view:", "customUpdatePresentationObject:view:", false, true},
 };
@@ -131,6 +162,14 @@ const CategoryRow kCategoryTable[] = {
     {"MAStereoPannerNode", kStereoPannerTargets},
     {"_MAStereoPannerCapNode", kStereoPannerCapTargets},
     {"_MACapNode", kCapNodeTargets},
+    {"MATextField", kTextFieldTargets},
+    {"MANodeView", kNodeViewTargets},
+    {"MASymbolButtonNode", kSymbolButtonTargets},
+    {"MAGainReductionMeterNode", kGainReductionTargets},
+    {"MALevelNodeBackgroundTextureCache", kTextureCacheTargets},
+    {"MixerLegendView", kLegendViewTargets},
+    {"NSView", kNotesAreaTargets},
+    {"MAFaderNode", kFaderNodeTargets},
     {"MAShapeNode", kShapeNodeTargets},
 };
 

@@ -12,6 +12,7 @@ void registerNSStringThemeSupport();
 void registerArrangeViewThemeSupport();
 void registerMixerStripThemeSupport();
 void registerMixerPannerThemeSupport();
+void registerMixerLabelThemeSupport();
 
 namespace {
 
@@ -77,6 +78,7 @@ void registerLoaderClass()
         registerArrangeViewThemeSupport();
         registerMixerStripThemeSupport();
         registerMixerPannerThemeSupport();
+        registerMixerLabelThemeSupport();
         // Built here, not as a namespace-scope table: this runs from the library's constructor,
         // before the dynamic initialisers of other files. The entry is the instance method.
         const rt::MethodDefinition instanceMethods[] = {
