@@ -5,6 +5,7 @@
 #include "mixerpanners.h"
 
 #include "bitmaphelpers.h"
+#include "common/bundleimagenames.h"
 #include "common/versioncompare.h"
 #include "hostkit/coregraphics.h"
 #include "hostkit/drawing.h"
@@ -56,6 +57,12 @@ hk::Obj cgColorOf(rt::Id c)
 rt::Size frameSize(rt::Id node)
 {
     return rt::send<rt::Rect>(node, "frame"_sel).size;
+}
+
+// The bundle's image of that name, "_sel" when selected.
+QString imageName(const char *name, bool selected)
+{
+    return QLatin1String(name) + (selected ? QLatin1String(bundleimagenames::kSelectedSuffix) : QLatin1String(""));
 }
 
 hk::Obj image(const QString &name, rt::Size size)
@@ -227,8 +234,7 @@ void eqDrawTitle(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
 bool drawSurroundBackground(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
 {
     if (store().useImagesToDraw()) {
-        const hk::Obj picture = image(isHighlighted(self) ? QStringLiteral("mixer_panner_surround_bg_sel")
-                                                          : QStringLiteral("mixer_panner_surround_bg"),
+        const hk::Obj picture = image(imageName(bundleimagenames::kSurroundPannerImage, isHighlighted(self)),
                                       frameSize(self));
         if (picture) {
             drawImageCentred(picture, r, context);
@@ -293,8 +299,7 @@ void drawRing(rt::Id self, const rt::Rect &r, rt::Id context, bool panRing)
     if (store().useImagesToDraw()) {
         if (isPanLike(nameOf(self)))
             return; // its look is the "knobBG" layer
-        const hk::Obj picture = image(isHighlighted(self) ? QStringLiteral("mixer_sendvolume_bg_sel")
-                                                          : QStringLiteral("mixer_sendvolume_bg"),
+        const hk::Obj picture = image(imageName(bundleimagenames::kSendVolumeRingImage, isHighlighted(self)),
                                       frameSize(self));
         if (picture) {
             drawImageCentred(picture, r, context);
@@ -359,9 +364,7 @@ void capDraw(rt::Id self, rt::Sel, rt::Rect r, rt::Id context, bool flipped)
     if (store().useImagesToDraw()) {
         if (panParent)
             return;
-        if (const hk::Obj picture = image(lit ? QStringLiteral("mixer_sendvolume_knob_sel")
-                                              : QStringLiteral("mixer_sendvolume_knob"),
-                                          frameSize(self)))
+        if (const hk::Obj picture = image(imageName(bundleimagenames::kSendVolumeKnobImage, lit), frameSize(self)))
             drawImageCentred(picture, r, context);
         return;
     }
