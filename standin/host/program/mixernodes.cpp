@@ -348,8 +348,15 @@ Obj scaleHighlightedLabelColor(rt::Id, rt::Sel)
 {
     return cgColorOf(mixerAssetColor(QStringLiteral("Colors.Dark.controlTextColor")));
 }
+// The scale sets its ticks up when it is first shown or asked for them, as the window draws.
+void ensureTicks(rt::Id self)
+{
+    if (g_ticks(self).empty())
+        rt::send(self, "setUpFaderScale:"_sel, std::int64_t(0));
+}
 Obj scaleLargeTicks(rt::Id self, rt::Sel)
 {
+    ensureTicks(self);
     return hk::array(g_ticks(self));
 }
 void scaleSetUpFaderScale(rt::Id self, rt::Sel, std::int64_t)
@@ -382,6 +389,7 @@ void scaleSetUpFaderScale(rt::Id self, rt::Sel, std::int64_t)
 }
 void scaleDrawRect(rt::Id self, rt::Sel, rt::Rect rect, rt::Id context)
 {
+    ensureTicks(self);
     const Obj parent = rt::send<Obj>(self, "parent"_sel);
     const bool lit = parent && isHighlighted(parent);
     const Obj labelCGColor =

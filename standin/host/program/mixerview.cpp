@@ -251,7 +251,6 @@ Obj makeStrip(const hostmodel::MixerStrip &s, std::int64_t index, double x, rt::
                                    row(top - 220, 16)));
 
     Obj scale = makeNode("MAScaleNode", QStringLiteral("scale"), {{x + 4, 60}, {30, 170}});
-    rt::send(scale, "setUpFaderScale:"_sel, std::int64_t(0));
     addChildNode(strip, scale);
     addChildNode(
         strip, makeText("label", QStringLiteral("%1 %2").arg(typeLabel(s.kind)).arg(s.number), row(36, 14)));
