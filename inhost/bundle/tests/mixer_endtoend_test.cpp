@@ -58,6 +58,8 @@ const Key kKeys[] = {
     {"sendButtonLowLatencyTitleColor", QColor(200, 10, 170)},
     {"sendButtonLowLatencyTitleHighlightColor", QColor(200, 10, 180)},
     {"componentsLabelBackgroundColor", QColor(30, 30, 60)},
+    {"ListArea_NotePad_BG", QColor(70, 20, 90)},
+    {"ListAreabuttonMatrixBackgroundColor", QColor(90, 70, 20)},
 };
 
 QColor keyColor(const char *name)
@@ -135,7 +137,7 @@ class MixerEndToEnd : public ::testing::TestWithParam<const char *>
 {
 protected:
     // A host with or without the bundle showing the song; its mixer window rendered once.
-    QImage run(const Theme *theme)
+    QImage run(const Theme *theme, const char *window = "mixer")
     {
         const hostinstaller::Result r =
             hostinstaller::install(QString::fromLatin1(GetParam()), standardpaths::applications());
@@ -162,7 +164,7 @@ protected:
             return {};
         }
         const QImage image =
-            decode(host.request(QStringLiteral("render"), {{QStringLiteral("window"), QStringLiteral("mixer")}}));
+            decode(host.request(QStringLiteral("render"), {{QStringLiteral("window"), QLatin1String(window)}}));
         if (qEnvironmentVariableIsSet("MIXER_DUMP"))
             image.save(qEnvironmentVariable("MIXER_DUMP"));
         EXPECT_TRUE(host.quit());
@@ -273,6 +275,29 @@ TEST_P(MixerEndToEnd, defaultThemeRendersAsTheHostWithoutTheBundle)
     const QImage without = run(nullptr);
     ASSERT_FALSE(with.isNull());
     EXPECT_EQ(with, without);
+}
+
+// The notes area: the note pad and the notes list's button matrix in their keys' colours, the
+// list's own rows as the host draws them.
+TEST_P(MixerEndToEnd, notesAreaNotePadAndButtonMatrix)
+{
+    const Theme theme;
+    const QImage image = run(&theme, "notes");
+    const QImage host = run(nullptr, "notes");
+    ASSERT_FALSE(image.isNull());
+    ASSERT_FALSE(host.isNull());
+    // The window: 300 x 220 points of content, the pad over y 100..220, the list below, its
+    // button matrix y 0..24.
+    const auto pixel = [](const QImage &i, double x, double y) {
+        return i.pixelColor(int(x), int(kTitleBar + 220 - y) - 1);
+    };
+    EXPECT_EQ(pixel(image, 150, 150), keyColor("ListArea_NotePad_BG")) << "note pad";
+    EXPECT_EQ(pixel(image, 150, 20), keyColor("ListAreabuttonMatrixBackgroundColor")) << "button matrix";
+    EXPECT_EQ(pixel(image, 150, 60), pixel(host, 150, 60)) << "the list's rows";
+    EXPECT_NE(pixel(host, 150, 150), keyColor("ListArea_NotePad_BG"));
+    Theme defaultTheme;
+    defaultTheme.name = QStringLiteral("Default");
+    EXPECT_EQ(run(&defaultTheme, "notes"), host);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, MixerEndToEnd, ::testing::Values("10.8.1", "11.0.1"), [](const auto &info) {

@@ -2,6 +2,7 @@
 
 #include "arrangeclasses.h"
 #include "mixerclasses.h"
+#include "notesarea.h"
 #include "songclasses.h"
 
 using namespace standin;
@@ -53,6 +54,10 @@ std::span<const HostClassRow> hostClassTable()
         {"CLgRupertContentsView", "MANodeView", rupertContentsViewMethods},
         {"MixerLegendView", "MAView", mixerLegendViewMethods},
         {"CLgMixerWindowDelegate", "NSObject", mixerWindowDelegateMethods, nullptr, mixerWindowDelegateIvars},
+        // The notes area
+        {"NotePadBackgroundView", "NSView", notePadBackgroundViewMethods},
+        {"CLgDocwNotesListView", "NSView", notesListViewMethods},
+        {"NotePadDecorationView", "NSView", notePadDecorationViewMethods},
     };
     return table;
 }
