@@ -58,6 +58,7 @@ const Key kKeys[] = {
     {"sendButtonLowLatencyTitleColor", QColor(200, 10, 170)},
     {"sendButtonLowLatencyTitleHighlightColor", QColor(200, 10, 180)},
     {"componentsLabelBackgroundColor", QColor(30, 30, 60)},
+    {"componentsLabelColor", QColor(240, 120, 60)},
     {"ListArea_NotePad_BG", QColor(70, 20, 90)},
     {"ListAreabuttonMatrixBackgroundColor", QColor(90, 70, 20)},
 };
@@ -246,6 +247,10 @@ TEST_P(MixerEndToEnd, eachElementShowsItsKeysColour)
         sendTitle = sendTitle || contains(image, stripX(0) + 4, 370, 62, 16, keyColor(key));
     EXPECT_TRUE(sendTitle) << "send";
     EXPECT_EQ(at(image, 30, 10), keyColor("componentsLabelBackgroundColor")) << "legend";
+    for (const double y : {496.0, 476.0, 456.0, 370.0, 320.0, 300.0, 120.0}) {
+        SCOPED_TRACE(y);
+        EXPECT_TRUE(contains(image, 4, y, 62, 16, keyColor("componentsLabelColor"))) << "legend label";
+    }
 }
 
 // The strips take their track's colour at alpha 0.4 over the mixer's background; the track colour

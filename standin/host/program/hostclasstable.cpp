@@ -58,6 +58,8 @@ std::span<const HostClassRow> hostClassTable()
         {"NotePadBackgroundView", "NSView", notePadBackgroundViewMethods},
         {"CLgDocwNotesListView", "NSView", notesListViewMethods},
         {"NotePadDecorationView", "NSView", notePadDecorationViewMethods},
+        // The mixer legend's fields
+        {"MATextField", "NSTextField"},
     };
     return table;
 }
