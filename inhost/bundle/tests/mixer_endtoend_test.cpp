@@ -59,6 +59,14 @@ const Key kKeys[] = {
     {"sendButtonLowLatencyTitleHighlightColor", QColor(200, 10, 180)},
     {"componentsLabelBackgroundColor", QColor(30, 30, 60)},
     {"componentsLabelColor", QColor(240, 120, 60)},
+    {"pannerKnobMeterBackgroundColor", QColor(50, 90, 130)},
+    {"sendKnobMeterBackgroundColor", QColor(130, 90, 50)},
+    {"pannerKnobBackgroundColor", QColor(160, 60, 160)},
+    {"sendKnobBackgroundColor", QColor(60, 160, 60)},
+    {"normalPeakLevelTitleColor", QColor(230, 230, 100)},
+    {"GainReductionBackgroundColor", QColor(100, 30, 30)},
+    {"UnselectedGainReductionFillColor", QColor(30, 100, 30)},
+    {"GlyphSymbolsColor", QColor(240, 240, 120)},
     {"ListArea_NotePad_BG", QColor(70, 20, 90)},
     {"ListAreabuttonMatrixBackgroundColor", QColor(90, 70, 20)},
 };
@@ -239,6 +247,14 @@ TEST_P(MixerEndToEnd, eachElementShowsItsKeysColour)
             << "ticks";
         EXPECT_TRUE(contains(image, x + 4, 496, 62, 16, keyColor("settingButtonTitleColor"))) << "setting";
         EXPECT_TRUE(contains(image, x + 4, 320, 62, 16, keyColor("outputButtonTitleColor"))) << "output";
+        EXPECT_TRUE(contains(image, x + 30, 284, 12, 4, keyColor("pannerKnobMeterBackgroundColor"))) << "pan ring";
+        EXPECT_EQ(at(image, x + 36, 276), keyColor("pannerKnobBackgroundColor")) << "pan cap";
+        EXPECT_TRUE(contains(image, x + 52, 252, 8, 4, keyColor("sendKnobMeterBackgroundColor"))) << "send ring";
+        EXPECT_EQ(at(image, x + 56, 246), keyColor("sendKnobBackgroundColor")) << "send cap";
+        EXPECT_TRUE(contains(image, x + 38, 212, 28, 12, keyColor("normalPeakLevelTitleColor"))) << "peak";
+        EXPECT_EQ(at(image, x + 41, 100), keyColor("GainReductionBackgroundColor")) << "gain reduction";
+        EXPECT_EQ(at(image, x + 41, 160), keyColor("UnselectedGainReductionFillColor")) << "gain reduction fill";
+        EXPECT_TRUE(contains(image, x + 48, 130, 16, 12, keyColor("GlyphSymbolsColor"))) << "mute glyph";
     }
     // The empty send slots' titles, and the plain strip's send.
     EXPECT_TRUE(contains(image, stripX(1) + 4, 370, 62, 16, keyColor("emptySlotButtonLabelColor"))) << "slot title";

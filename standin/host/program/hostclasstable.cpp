@@ -2,6 +2,7 @@
 
 #include "arrangeclasses.h"
 #include "mixerclasses.h"
+#include "mixercontrols.h"
 #include "notesarea.h"
 #include "songclasses.h"
 
@@ -60,6 +61,14 @@ std::span<const HostClassRow> hostClassTable()
         {"NotePadDecorationView", "NSView", notePadDecorationViewMethods},
         // The mixer legend's fields
         {"MATextField", "NSTextField"},
+        // The strips' controls
+        {"MAKnobNode", "MANode", knobNodeMethods},
+        {"MAStereoPannerNode", "MANode", stereoPannerNodeMethods},
+        {"_MAStereoPannerCapNode", "MANode", capNodeMethods},
+        {"_MACapNode", "MANode", capNodeMethods},
+        {"MADisplayNode", "MANode", displayNodeMethods, nullptr, controlNodeIvars},
+        {"MAGainReductionMeterNode", "MANode", gainReductionNodeMethods},
+        {"MASymbolButtonNode", "MANode", symbolButtonNodeMethods, nullptr, controlNodeIvars},
     };
     return table;
 }

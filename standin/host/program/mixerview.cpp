@@ -4,6 +4,7 @@
 
 #include "hostkit/drawing.h"
 #include "mixerclasses.h"
+#include "mixercontrols.h"
 #include "mixerwindow.h"
 #include "songclasses.h"
 
@@ -286,6 +287,7 @@ Obj makeStrip(const hostmodel::MixerStrip &s, std::int64_t index, double x, rt::
     if (s.kind == hostmodel::TrackKind::Folder)
         addChildNode(strip, makeNode("MANode", QStringLiteral("disclosure"), row(top - 44, 16)));
     setStripLayout(strip, std::move(empty), {{x + (kStripWidth - 24) / 2, top - 256}, {24, 24}});
+    addStripControls(strip, x);
     return strip;
 }
 
