@@ -18,5 +18,10 @@ inline constexpr const char *kPannerPrefixes[] = {"mixer_panner_stereo_bg", "mix
                                                   "mixer_panner_knob"};
 inline constexpr const char *kFaderPrefix = "mixer_fader";
 inline constexpr const char *kSelectedSuffix = "_sel";
+// The surround panner's background and the send knobs' ring and cap: one image each for every
+// type, also selected.
+inline constexpr const char *kSurroundPannerImage = "mixer_panner_surround_bg";
+inline constexpr const char *kSendVolumeRingImage = "mixer_sendvolume_bg";
+inline constexpr const char *kSendVolumeKnobImage = "mixer_sendvolume_knob";
 
 } // namespace bundleimagenames

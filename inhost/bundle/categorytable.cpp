@@ -138,10 +138,136 @@ const SwapTarget kKitViewTargets[] = {{"CLgDocwControlsView", kControlsViewPairs
 const SwapPair kPopUpCellPairs[] = {{"sendsOnFaderHackState:", "customSendsOnFaderHackState:"}};
 const SwapTarget kPopUpCellTargets[] = {{nullptr, kPopUpCellPairs}};
 
+const SwapPair kTextNodePairs[] = {
+    {"foregroundColor", "customForegroundColor"},
+    {"setBackgroundColor:", "customSetBackgroundColor:"},
+    {"backgroundColor", "customBackgroundColor"},
+};
+const SwapTarget kTextNodeTargets[] = {{nullptr, kTextNodePairs}};
+const SwapPair kScaleNodePairs[] = {
+    {"labelColor", "customLabelColor"},
+    {"highlightedLabelColor", "customHighlightedLabelColor"},
+    {"setUpFaderScale:", "customSetUpFaderScale:"},
+};
+const SwapTarget kScaleNodeTargets[] = {{nullptr, kScaleNodePairs}};
+const SwapPair kStripNodePairs[] = {
+    {"willUpdatePresentationObject", "customWillUpdatePresentationObject"},
+    {"backgroundColor", "customBackgroundColor"},
+    {"highlightedBackgroundColor", "customHighlightedBackgroundColor"},
+    {"borderColor", "customBorderColor"},
+    {"cachedElementTitleImageForLocalizedTitle:imageSize:scale:",
+     "customCachedElementTitleImageForLocalizedTitle:imageSize:scale:"},
+    {"drawSlotFrame:inContext:", "customDrawSlotFrame:inContext:"},
+    {"drawKnobFrame:inContext:", "customDrawKnobFrame:inContext:"},
+};
+const SwapTarget kStripNodeTargets[] = {{nullptr, kStripNodePairs}};
+const SwapPair kScaleTickPairs[] = {
+    {"scaleTickWithType:color:highlightedColor:defaultYPosition:label:",
+     "customScaleTickWithType:color:highlightedColor:defaultYPosition:label:", true},
+    {"scaleInfinityTickWithType:color:highlightedColor:defaultYPosition:label:",
+     "customScaleInfinityTickWithType:color:highlightedColor:defaultYPosition:label:", true},
+};
+const SwapTarget kScaleTickTargets[] = {{nullptr, kScaleTickPairs}};
+const SwapPair kButtonNodePairs[] = {
+    {"setForegroundColor:", "customSetForegroundColor:"},
+    {"foregroundColor", "customForegroundColor"},
+    {"attributedTitleForState:", "customAttributedTitleForState:"},
+    {"setAssetSetPath:", "customSetAssetSetPath:"},
+    {"numberOfSegments", "customNumberOfSegments"},
+    {"updatePresentationObject:view:", "customUpdatePresentationObject:view:"},
+    {"setRepresentedObject:", "customSetRepresentedObject:"},
+    {"imageForState:", "customimageForState:"},
+};
+const SwapTarget kButtonNodeTargets[] = {{nullptr, kButtonNodePairs}};
+const SwapPair kPlanarPannerPairs[] = {
+    {"valueIndicatorColor", "customValueIndicatorColor"},
+    {"spreadFillColor", "customSpreadFillColor"},
+    {"spreadStrokeColor", "customSpreadStrokeColor"},
+    {"drawRect:inContext:", "customDrawRect:inContext:"},
+};
+const SwapTarget kPlanarPannerTargets[] = {{nullptr, kPlanarPannerPairs}};
+const SwapPair kDisplayNodePairs[] = {{"setTextColor:", "customSetTextColor:"}};
+const SwapTarget kDisplayNodeTargets[] = {{nullptr, kDisplayNodePairs}};
+const SwapPair kStereoSpreadPairs[] = {
+    {"fillColor", "customFillColor"},
+    {"updatePresentationObject:view:", "customUpdatePresentationObject:view:", false, true},
+};
+const SwapTarget kStereoSpreadTargets[] = {{nullptr, kStereoSpreadPairs}};
+const SwapPair kEQThumbnailPairs[] = {{"drawTitleInRect:inContext:", "customDrawTitleInRect:inContext:"}};
+const SwapTarget kEQThumbnailTargets[] = {{nullptr, kEQThumbnailPairs}};
+const SwapPair kKnobNodePairs[] = {
+    {"updatePresentationObject:view:", "customUpdatePresentationObject:view:", false, true},
+    {"fillColor", "customFillColor"},
+    {"drawRect:inContext:", "customDrawRect:inContext:"},
+};
+const SwapTarget kKnobNodeTargets[] = {{nullptr, kKnobNodePairs}};
+const SwapPair kStereoPannerPairs[] = {
+    {"drawRect:inContext:", "customDrawRect:inContext:"},
+    {"updatePresentationObject:view:", "customUpdatePresentationObject:view:", false, true},
+};
+const SwapTarget kStereoPannerTargets[] = {{nullptr, kStereoPannerPairs}};
+const SwapPair kCapNodePairs[] = {
+    {"updatePresentationObject:view:", "customUpdatePresentationObject:view:", false, true},
+    {"drawCapInRect:inContext:flipped:", "customDrawCapInRect:inContext:flipped:"},
+};
+const SwapTarget kStereoPannerCapTargets[] = {{nullptr, kCapNodePairs}};
+const SwapTarget kCapNodeTargets[] = {{nullptr, kCapNodePairs, false}};
+const SwapPair kTextFieldPairs[] = {{"viewDidMoveToWindow", "customViewDidMoveToWindow"}};
+const SwapTarget kTextFieldTargets[] = {{nullptr, kTextFieldPairs}};
+const SwapPair kRupertContentsPairs[] = {
+    {"backgroundColor", "mixerBackgroundColor"},
+    {"viewWillMoveToWindow:", "customViewWillMoveToWindow:"},
+};
+const SwapTarget kNodeViewTargets[] = {{"CLgRupertContentsView", kRupertContentsPairs}};
+const SwapPair kSymbolButtonPairs[] = {
+    {"setForegroundColor:", "customSetForegroundColor:"},
+    {"setSymbol:", "customSetSymbol:"},
+};
+const SwapTarget kSymbolButtonTargets[] = {{nullptr, kSymbolButtonPairs}};
+const SwapPair kGainReductionPairs[] = {
+    {"backgroundFillColor", "customBackgroundFillColor"},
+    {"fillColor", "customFillColor"},
+};
+const SwapTarget kGainReductionTargets[] = {{nullptr, kGainReductionPairs}};
+const SwapPair kTextureCachePairs[] = {
+    {"backgroundTextureNamed:withSize:constentScale:", "customBackgroundTextureNamed:withSize:constentScale:", true},
+};
+const SwapTarget kTextureCacheTargets[] = {{nullptr, kTextureCachePairs}};
+const SwapPair kLegendViewPairs[] = {{"backgroundColor", "customBackgroundColor"}};
+const SwapTarget kLegendViewTargets[] = {{nullptr, kLegendViewPairs}};
+const SwapPair kNotePadPairs[] = {{"backgroundColor", "notePadViewBackgroundColor"}};
+const SwapPair kNotesListPairs[] = {{"drawRect:", "clgDocwNotesListViewDrawRect:"}};
+const SwapTarget kNotesAreaTargets[] = {
+    {"NotePadBackgroundView", kNotePadPairs},
+    {"CLgDocwNotesListView", kNotesListPairs},
+};
+const SwapPair kFaderNodePairs[] = {{"updatePresentationObject:view:", "customUpdatePresentationObject:view:"}};
+const SwapTarget kFaderNodeTargets[] = {{nullptr, kFaderNodePairs}};
+const SwapPair kShapeNodePairs[] = {
+    {"updatePresentationObject:view:", "customUpdatePresentationObject:view:", false, true},
+};
+const SwapTarget kShapeNodeTargets[] = {{nullptr, kShapeNodePairs, false}};
+
 // Later rows follow in their order after the first.
 const CategoryRow kCategoryTable[] = {
     {"NSString", kNSStringTargets, CategoryRow::Condition::TrackColorAsArrangeStripBackground},
     {"MAView", kMAViewTargets},
+    {"MATextNode", kTextNodeTargets},
+    {"MAScaleNode", kScaleNodeTargets},
+    {"MAStripNode", kStripNodeTargets},
+    {"MAScaleTick", kScaleTickTargets},
+    {"MAButtonNode", kButtonNodeTargets},
+    {"MAPlanarPannerNode", kPlanarPannerTargets},
+    {"MADisplayNode", kDisplayNodeTargets},
+    {"_MAStereoPannerSpreadNode", kStereoSpreadTargets},
+    {"MAEQThumbnailNode", kEQThumbnailTargets},
+    {"MAKnobNode", kKnobNodeTargets},
+    {"MAStereoPannerNode", kStereoPannerTargets},
+    {"_MAStereoPannerCapNode", kStereoPannerCapTargets},
+    {"_MACapNode", kCapNodeTargets},
+    {"MATextField", kTextFieldTargets},
+    {"MANodeView", kNodeViewTargets},
+    {"MASymbolButtonNode", kSymbolButtonTargets},
     {"NSColor", kNSColorTargets},
     {"MAKitTableView", kKitTableTargets},
     {"MAKitTabView", kSetLayerTargets},
@@ -152,16 +278,22 @@ const CategoryRow kCategoryTable[] = {
     {"NSTableView", kTableViewTargets},
     {"MAPopUpButton", kPopUpTargets},
     {"MALoopBrowserSegmentedTextLabelCell", kSegmentedLabelTargets},
+    {"MAGainReductionMeterNode", kGainReductionTargets},
+    {"MALevelNodeBackgroundTextureCache", kTextureCacheTargets},
     {"LiveLoopsGridHeaderColors", kGridHeaderColorTargets},
     {"LiveLoopsGeneralColors", kGeneralColorTargets},
     {"LiveLoopsGridClockColors", kGridClockColorTargets},
     {"LiveLoopsDividerHeaderAndFooterColors", kDividerColorTargets},
     {"LiveLoopsSceneTriggerColors", kSceneTriggerColorTargets},
     {"LiveLoopsRowTriggerColors", kRowTriggerColorTargets},
+    {"MixerLegendView", kLegendViewTargets},
+    {"NSView", kNotesAreaTargets},
     {"MATextFieldCell", kTextFieldCellTargets},
     {"NSViewController", kViewControllerTargets},
     {"MAKitView", kKitViewTargets},
     {"MAPopUpButtonCell", kPopUpCellTargets},
+    {"MAFaderNode", kFaderNodeTargets},
+    {"MAShapeNode", kShapeNodeTargets},
 };
 
 std::mutex &registryMutex()

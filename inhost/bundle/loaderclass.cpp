@@ -12,6 +12,9 @@ void registerNSStringThemeSupport();
 void registerArrangeViewThemeSupport();
 void registerBrowserThemeSupport();
 void registerLiveLoopsThemeSupport();
+void registerMixerStripThemeSupport();
+void registerMixerPannerThemeSupport();
+void registerMixerLabelThemeSupport();
 
 namespace {
 
@@ -77,6 +80,9 @@ void registerLoaderClass()
         registerArrangeViewThemeSupport();
         registerBrowserThemeSupport();
         registerLiveLoopsThemeSupport();
+        registerMixerStripThemeSupport();
+        registerMixerPannerThemeSupport();
+        registerMixerLabelThemeSupport();
         // Built here, not as a namespace-scope table: this runs from the library's constructor,
         // before the dynamic initialisers of other files. The entry is the instance method.
         const rt::MethodDefinition instanceMethods[] = {

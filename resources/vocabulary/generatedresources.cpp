@@ -361,6 +361,26 @@ std::vector<ReferenceImage> bundleImages()
         both(QLatin1String(bundleimagenames::kFaderPrefix) + u'_' + QLatin1String(t.word), QSize(16, 32));
     add(QStringLiteral("FaderScale"), QSize(134, 398));
     add(QStringLiteral("LongFaderScale"), QSize(134, 598));
+    // Each in colours of its own, so a picture shows which image was drawn.
+    const struct
+    {
+        const char *name;
+        Color plain;
+        Color selected;
+    } own[] = {
+        {bundleimagenames::kSurroundPannerImage, Color::srgb(0.20, 0.45, 0.70), Color::srgb(0.25, 0.55, 0.80)},
+        {bundleimagenames::kSendVolumeRingImage, Color::srgb(0.60, 0.30, 0.65), Color::srgb(0.70, 0.35, 0.75)},
+        {bundleimagenames::kSendVolumeKnobImage, Color::srgb(0.75, 0.60, 0.20), Color::srgb(0.85, 0.70, 0.25)},
+    };
+    for (const auto &image : own) {
+        for (const bool selected : {false, true}) {
+            const QString name =
+                QLatin1String(image.name) + (selected ? QLatin1String(bundleimagenames::kSelectedSuffix) : QLatin1String(""));
+            add(name, QSize(24, 24));
+            const Color c = selected ? image.selected : image.plain;
+            out.back().image.colors = {c, c};
+        }
+    }
     return out;
 }
 

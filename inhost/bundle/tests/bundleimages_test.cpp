@@ -1,6 +1,7 @@
 // The built bundle carries every image its code asks for: the panner, knob and fader names for
-// every track type, selection and shared flag, and the two prepared fader scales; each loads
-// through the colour store's own image lookup.
+// every track type, selection and shared flag, the two prepared fader scales and the surround and
+// send knob images; each loads through the colour store's own image lookup, and those three
+// families each in colours of their own.
 
 #include "bitmaphelpers.h"
 #include "hostkit/objects.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -21,6 +23,10 @@ const QString kBundle = QStringLiteral(TINTORA_HELPER_BUNDLE);
 std::set<QString> askedNames()
 {
     std::set<QString> names{QStringLiteral("FaderScale"), QStringLiteral("LongFaderScale")};
+    for (const char *image : {"mixer_panner_surround_bg", "mixer_sendvolume_bg", "mixer_sendvolume_knob"}) {
+        names.insert(QLatin1String(image));
+        names.insert(QLatin1String(image) + QStringLiteral("_sel"));
+    }
     for (const int type : {-1, 0, 1, 2, 3, 4, 5, 7, 8, 100}) {
         for (const bool selected : {false, true}) {
             for (const bool shared : {false, true}) {
@@ -38,7 +44,9 @@ std::set<QString> askedNames()
 TEST(BundleImagesTest, everyAskedImageIsAResourceOfTheBuiltBundle)
 {
     const std::set<QString> names = askedNames();
-    EXPECT_EQ(names.size(), 4u * 14u + 2u); // three panner families and the faders, each also selected
+    // three panner families and the faders, each also selected, the scales, and the surround
+    // panner's and send knobs' images, each also selected
+    EXPECT_EQ(names.size(), 4u * 14u + 2u + 6u);
     const QDir resources(kBundle + QStringLiteral("/Contents/Resources"));
     for (const QString &name : names)
         EXPECT_TRUE(QFileInfo::exists(resources.filePath(name + QStringLiteral(".png")))) << qPrintable(name);
@@ -63,6 +71,25 @@ TEST(BundleImagesTest, everyAskedImageLoadsThroughTheColourStore)
         ThemeUtility::shared().getImage(QStringLiteral("LongFaderScale"), 0, 0), "size"_sel);
     EXPECT_EQ(longScale.width, 134);
     EXPECT_EQ(longScale.height, 598);
+}
+
+TEST(BundleImagesTest, surroundAndSendImages_eachInItsOwnColour)
+{
+    hk::ensureRegistered();
+    ASSERT_TRUE(rt::send<hk::Obj>(rt::lookUpClass("NSBundle"), "bundleWithPath:"_sel, hk::str(kBundle)));
+    std::set<QRgb> seen;
+    for (const char *image : {"mixer_panner_surround_bg", "mixer_sendvolume_bg", "mixer_sendvolume_knob"}) {
+        for (const char *suffix : {"", "_sel"}) {
+            const QString name = QLatin1String(image) + QLatin1String(suffix);
+            const QImage pixels(QDir(kBundle + QStringLiteral("/Contents/Resources")).filePath(name + QStringLiteral(".png")));
+            ASSERT_FALSE(pixels.isNull()) << qPrintable(name);
+            seen.insert(pixels.pixel(pixels.width() / 2, pixels.height() / 2));
+        }
+    }
+    EXPECT_EQ(seen.size(), 6u);
+    // None shares the panner and fader images' face colour.
+    const QImage panner(QDir(kBundle + QStringLiteral("/Contents/Resources")).filePath(QStringLiteral("mixer_panner_knob.png")));
+    EXPECT_EQ(seen.count(panner.pixel(panner.width() / 2, panner.height() / 2)), 0u);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "hostkit/views.h"
 #include "hostprogramlogging.h"
 #include "model/songfile.h"
+#include "notesarea.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -207,6 +208,9 @@ QJsonObject HostApplication::renderWindow(const QJsonObject &request)
 {
     const QString name = request.value(QStringLiteral("window")).toString();
     openBrowserWindow(name);
+    // The notes area's window is made when first rendered; it is not shown.
+    if (name == QLatin1String("notes") && !window(name) && m_document)
+        m_windows[name] = makeNotesWindow(m_document->songDocument);
     const Obj w = window(name);
     if (!w)
         return errorReply(QStringLiteral("no window \"%1\"").arg(name));

@@ -3,6 +3,8 @@
 #include "arrangeclasses.h"
 #include "browserclasses.h"
 #include "mixerclasses.h"
+#include "mixercontrols.h"
+#include "notesarea.h"
 #include "songclasses.h"
 
 using namespace standin;
@@ -86,6 +88,20 @@ std::span<const HostClassRow> hostClassTable()
         {"LiveLoopsDividerHeaderAndFooterColors", "NSObject", liveLoopsDividerColorsMethods},
         {"LiveLoopsSceneTriggerColors", "NSObject", liveLoopsSceneTriggerColorsMethods},
         {"LiveLoopsRowTriggerColors", "NSObject", liveLoopsRowTriggerColorsMethods},
+        // The notes area
+        {"NotePadBackgroundView", "NSView", notePadBackgroundViewMethods},
+        {"CLgDocwNotesListView", "NSView", notesListViewMethods},
+        {"NotePadDecorationView", "NSView", notePadDecorationViewMethods},
+        // The mixer legend's fields
+        {"MATextField", "NSTextField"},
+        // The strips' controls
+        {"MAKnobNode", "MANode", knobNodeMethods},
+        {"MAStereoPannerNode", "MANode", stereoPannerNodeMethods},
+        {"_MAStereoPannerCapNode", "MANode", capNodeMethods},
+        {"_MACapNode", "MANode", capNodeMethods},
+        {"MADisplayNode", "MANode", displayNodeMethods, nullptr, controlNodeIvars},
+        {"MAGainReductionMeterNode", "MANode", gainReductionNodeMethods},
+        {"MASymbolButtonNode", "MANode", symbolButtonNodeMethods, nullptr, controlNodeIvars},
     };
     return table;
 }

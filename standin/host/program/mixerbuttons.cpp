@@ -174,11 +174,15 @@ Obj plugInName(rt::Id self, rt::Sel)
     return hk::str(g_plugIn(self).name);
 }
 
-// NSImage (the host's addition): the image in one colour, keeping its shape's alpha.
+// NSImage (the host's addition): the image in one colour, keeping its shape's alpha. Without a
+// colour the image comes back untinted (a copy), not blackened.
 Obj imageWithColor(rt::Id self, rt::Sel, rt::Id color)
 {
     const Obj cg = rt::send<Obj>(self, "CGImageForProposedRect:context:hints:"_sel, rt::Value(), rt::Value(),
                                  rt::Value());
+    if (!color)
+        return rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("NSImage"), "alloc"_sel), "initWithCGImage:size:"_sel,
+                             cg.get(), rt::send<rt::Size>(self, "size"_sel));
     QImage pixels = hk::imageOf(cg).convertToFormat(QImage::Format_ARGB32);
     const Color c = hk::srgbOf(color);
     for (int y = 0; y < pixels.height(); ++y) {

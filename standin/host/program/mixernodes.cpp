@@ -336,19 +336,27 @@ Obj tickLabel(rt::Id self, rt::Sel)
     return hk::str(g_tick(self).label);
 }
 
-// MAScaleNode: the fader scale, its ticks at default positions 0 (bottom) to 130 (top).
+// MAScaleNode: the fader scale, its ticks at default positions 0 (bottom) to 130 (top). Its label
+// colours are Core Graphics colours, as the ticks' are.
 
 constexpr double kScaleRange = 130;
 Obj scaleLabelColor(rt::Id, rt::Sel)
 {
-    return mixerAssetColor(QStringLiteral("Colors.Dark.controlTextColorOff"));
+    return cgColorOf(mixerAssetColor(QStringLiteral("Colors.Dark.controlTextColorOff")));
 }
 Obj scaleHighlightedLabelColor(rt::Id, rt::Sel)
 {
-    return mixerAssetColor(QStringLiteral("Colors.Dark.controlTextColor"));
+    return cgColorOf(mixerAssetColor(QStringLiteral("Colors.Dark.controlTextColor")));
+}
+// The scale sets its ticks up when it is first shown or asked for them, as the window draws.
+void ensureTicks(rt::Id self)
+{
+    if (g_ticks(self).empty())
+        rt::send(self, "setUpFaderScale:"_sel, std::int64_t(0));
 }
 Obj scaleLargeTicks(rt::Id self, rt::Sel)
 {
+    ensureTicks(self);
     return hk::array(g_ticks(self));
 }
 void scaleSetUpFaderScale(rt::Id self, rt::Sel, std::int64_t)
@@ -381,10 +389,12 @@ void scaleSetUpFaderScale(rt::Id self, rt::Sel, std::int64_t)
 }
 void scaleDrawRect(rt::Id self, rt::Sel, rt::Rect rect, rt::Id context)
 {
+    ensureTicks(self);
     const Obj parent = rt::send<Obj>(self, "parent"_sel);
     const bool lit = parent && isHighlighted(parent);
-    const Obj labelColor =
+    const Obj labelCGColor =
         lit ? rt::send<Obj>(self, "highlightedLabelColor"_sel) : rt::send<Obj>(self, "labelColor"_sel);
+    const Obj labelColor = rt::send<Obj>(rt::lookUpClass("NSColor"), "colorWithCGColor:"_sel, labelCGColor.get());
     for (const Obj &tick : hk::items(rt::send<Obj>(self, "largeScaleTicks"_sel))) {
         const double y = std::round(rect.origin.y + rt::send<double>(tick, "defaultYPosition"_sel) *
                                                         rect.size.height / kScaleRange);

@@ -4,6 +4,7 @@
 
 #include "hostkit/drawing.h"
 #include "mixerclasses.h"
+#include "mixercontrols.h"
 #include "mixerwindow.h"
 #include "songclasses.h"
 
@@ -101,25 +102,48 @@ Obj legendLabelColor(rt::Id, rt::Sel)
 {
     return mixerAssetColor(QStringLiteral("Colors.Dark.controlTextColorOff"));
 }
+void addLegendFields(rt::Id legend);
+
+// The legend's rows are text fields of its own (identifier "MAMixerLegend<row>Item"; the volume
+// row's "MAMixerLegendVolumeLabelItem"), each showing its label in the legend's label colour. The
+// legend lays them out when it is first drawn, as the mixer fills its legend once it is shown.
 void legendDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
 {
     const Obj context = hk::currentCGContext();
     CGContextSetFillColorWithColor(
         context, rt::send<Obj>(rt::send<Obj>(self, "backgroundColor"_sel), "CGColor"_sel).get());
     CGContextFillRect(context, dirty);
-    const Obj attributes = hk::dictionary(
-        {{hk::str("NSFont"), rt::send<Obj>(rt::lookUpClass("NSFont"), "systemFontOfSize:"_sel, 9.0)},
-         {hk::str("NSColor"), rt::send<Obj>(self, "labelColor"_sel)}});
+    if (hk::items(rt::send<Obj>(self, "subviews"_sel)).empty())
+        addLegendFields(self);
+}
+
+Obj makeView(const char *className, const rt::Rect &frame);
+
+void addLegendFields(rt::Id legend)
+{
     const struct
     {
         const char *label;
+        const char *identifier;
         double y;
-    } rows[] = {{"Setting", kMixerHeight - 24},  {"Input", kMixerHeight - 44},
-                {"Audio FX", kMixerHeight - 64}, {"Sends", kMixerHeight - 150},
-                {"Output", kMixerHeight - 200},  {"Automation", kMixerHeight - 220}};
-    for (const auto &row : rows)
-        rt::send(hk::str(row.label).get(), "drawAtPoint:withAttributes:"_sel, rt::Point{6, row.y + 3},
-                 attributes.get());
+    } rows[] = {{"Setting", "MAMixerLegendSettingItem", kMixerHeight - 24},
+                {"Input", "MAMixerLegendInputItem", kMixerHeight - 44},
+                {"Audio FX", "MAMixerLegendAudioFXItem", kMixerHeight - 64},
+                {"Sends", "MAMixerLegendSendsItem", kMixerHeight - 150},
+                {"Output", "MAMixerLegendOutputItem", kMixerHeight - 200},
+                {"Automation", "MAMixerLegendAutomationItem", kMixerHeight - 220},
+                {"Volume", "MAMixerLegendVolumeLabelItem", 120}};
+    const Obj attributes = hk::dictionary(
+        {{hk::str("NSFont"), rt::send<Obj>(rt::lookUpClass("NSFont"), "systemFontOfSize:"_sel, 9.0)},
+         {hk::str("NSColor"), rt::send<Obj>(legend, "labelColor"_sel)}});
+    for (const auto &row : rows) {
+        const Obj field = makeView("MATextField", {{4, row.y}, {kLegendWidth - 8, 16}});
+        rt::send(field, "setIdentifier:"_sel, hk::str(row.identifier).get());
+        const Obj text = rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("NSAttributedString"), "alloc"_sel),
+                                       "initWithString:attributes:"_sel, hk::str(row.label).get(), attributes.get());
+        rt::send(field, "setAttributedStringValue:"_sel, text.get());
+        rt::send(legend, "addSubview:"_sel, field.get());
+    }
 }
 
 // MAMixerController, MAMixerDataSource, MAChannelStrip, CLgMixerWindowDelegate
@@ -251,7 +275,6 @@ Obj makeStrip(const hostmodel::MixerStrip &s, std::int64_t index, double x, rt::
                                    row(top - 220, 16)));
 
     Obj scale = makeNode("MAScaleNode", QStringLiteral("scale"), {{x + 4, 60}, {30, 170}});
-    rt::send(scale, "setUpFaderScale:"_sel, std::int64_t(0));
     addChildNode(strip, scale);
     addChildNode(
         strip, makeText("label", QStringLiteral("%1 %2").arg(typeLabel(s.kind)).arg(s.number), row(36, 14)));
@@ -264,6 +287,7 @@ Obj makeStrip(const hostmodel::MixerStrip &s, std::int64_t index, double x, rt::
     if (s.kind == hostmodel::TrackKind::Folder)
         addChildNode(strip, makeNode("MANode", QStringLiteral("disclosure"), row(top - 44, 16)));
     setStripLayout(strip, std::move(empty), {{x + (kStripWidth - 24) / 2, top - 256}, {24, 24}});
+    addStripControls(strip, x);
     return strip;
 }
 

@@ -9,6 +9,7 @@
 #include "hostclasstable.h"
 #include "hostinstaller.h"
 #include "hostkit/colors.h"
+#include "hostkit/coregraphics.h"
 #include "hostkit/hostservices.h"
 #include "hostkit/testing.h"
 #include "hostkit/views.h"
@@ -391,4 +392,29 @@ TEST(HostClasses, shownWindows_areKeptAndShowTheOpenedSong)
         EXPECT_EQ(painted.size(), expected.size());
         EXPECT_TRUE(painted == expected);
     }
+}
+
+// The host's image tint: a colour recolours the shape keeping its alpha; no colour gives the image
+// back as it was, not blackened.
+TEST(HostClasses, imageWithColor_tintsWithAColourAndCopiesWithoutOne)
+{
+    InProcessHost host("12.0.1");
+    QImage pixels(2, 1, QImage::Format_ARGB32);
+    pixels.setPixelColor(0, 0, QColor(200, 100, 50, 255));
+    pixels.setPixelColor(1, 0, QColor(0, 0, 0, 0));
+    const Obj image = rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("NSImage"), "alloc"_sel),
+                                    "initWithCGImage:size:"_sel, hk::makeCGImage(pixels).get(), rt::Size{2, 1});
+    const auto pixelsOf = [](rt::Id tinted) {
+        return hk::imageOf(rt::send<Obj>(tinted, "CGImageForProposedRect:context:hints:"_sel, rt::Value(),
+                                         rt::Value(), rt::Value()))
+            .convertToFormat(QImage::Format_ARGB32);
+    };
+    const Obj untinted = rt::send<Obj>(image, "imageWithColor:"_sel, rt::Value());
+    ASSERT_TRUE(untinted);
+    EXPECT_NE(untinted.get(), image.get());
+    EXPECT_EQ(pixelsOf(untinted).pixelColor(0, 0), QColor(200, 100, 50, 255));
+    EXPECT_EQ(pixelsOf(untinted).pixelColor(1, 0).alpha(), 0);
+    const Obj green = rt::send<Obj>(image, "imageWithColor:"_sel, hk::makeColor(Color::srgb(0, 1, 0)).get());
+    EXPECT_EQ(pixelsOf(green).pixelColor(0, 0), QColor(0, 255, 0, 255));
+    EXPECT_EQ(pixelsOf(green).pixelColor(1, 0).alpha(), 0);
 }

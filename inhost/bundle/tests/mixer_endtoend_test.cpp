@@ -1,0 +1,328 @@
+// The mixer's colouring in stand-in hosts 10.8.1 and 11.0.1, the bundle loaded among the host's
+// plug-ins, the mixer window rendered through the control socket and probed by pixel: a theme that
+// gives each key its own colour, track colours at opacity 40, and "Default" drawn as the host.
+
+#include "common/exchangepaths.h"
+#include "control/hostprocess.h"
+#include "foundation/standardpaths.h"
+#include "hostinstaller.h"
+#include "model/songfile.h"
+#include "testsupport/hostfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Where the stand-in's mixer window puts things, in points of its content (y up).
+constexpr double kContentHeight = 520;
+constexpr double kTitleBar = 22;
+constexpr double kStripsX = 71;
+constexpr double kStripWidth = 72;
+
+// Each key of the theme in its own colour.
+struct Key
+{
+    const char *name;
+    QColor color;
+};
+const Key kKeys[] = {
+    {"mixerBackgroundColor", QColor(20, 20, 24)},
+    {"stripBackgroundColor", QColor(40, 0, 0)},
+    {"stripHighlightBackgroundColor", QColor(0, 40, 0)},
+    {"folderStripBackgroundColor", QColor(0, 0, 40)},
+    {"folderStripHighlightBackgroundColor", QColor(40, 40, 0)},
+    {"auxStripBackgroundColor", QColor(40, 0, 40)},
+    {"auxStripHighlightBackgroundColor", QColor(0, 40, 40)},
+    {"stripBorderColor", QColor(90, 10, 10)},
+    {"typeAndNumberTitleColor", QColor(250, 10, 10)},
+    {"typeAndNumberTitleHighlightColor", QColor(250, 20, 20)},
+    {"nameAndNumberTitleColor", QColor(10, 250, 10)},
+    {"nameAndNumberTitleHighlightColor", QColor(20, 250, 20)},
+    {"scaleNumberColor", QColor(250, 250, 10)},
+    {"scaleNumberHighlightColor", QColor(250, 250, 20)},
+    {"scale0DBTickMarkColor", QColor(10, 250, 250)},
+    {"scale0DBTickMarkHighlightColor", QColor(20, 250, 250)},
+    {"scaleTickMarkColor", QColor(250, 10, 250)},
+    {"scaleTickMarkHighlightColor", QColor(250, 20, 250)},
+    {"emptySlotBGColor", QColor(60, 60, 10)},
+    {"emptySlotSelectedBGColor", QColor(10, 60, 60)},
+    {"emptySlotButtonLabelColor", QColor(200, 150, 10)},
+    {"settingButtonTitleColor", QColor(150, 200, 10)},
+    {"outputButtonTitleColor", QColor(10, 150, 200)},
+    {"sendButtonTitleColor", QColor(200, 10, 150)},
+    {"sendButtonTitleHighlightColor", QColor(200, 10, 160)},
+    {"sendButtonLowLatencyTitleColor", QColor(200, 10, 170)},
+    {"sendButtonLowLatencyTitleHighlightColor", QColor(200, 10, 180)},
+    {"componentsLabelBackgroundColor", QColor(30, 30, 60)},
+    {"componentsLabelColor", QColor(240, 120, 60)},
+    {"pannerKnobMeterBackgroundColor", QColor(50, 90, 130)},
+    {"sendKnobMeterBackgroundColor", QColor(130, 90, 50)},
+    {"pannerKnobBackgroundColor", QColor(160, 60, 160)},
+    {"sendKnobBackgroundColor", QColor(60, 160, 60)},
+    {"normalPeakLevelTitleColor", QColor(230, 230, 100)},
+    {"GainReductionBackgroundColor", QColor(100, 30, 30)},
+    {"UnselectedGainReductionFillColor", QColor(30, 100, 30)},
+    {"GlyphSymbolsColor", QColor(240, 240, 120)},
+    {"ListArea_NotePad_BG", QColor(70, 20, 90)},
+    {"ListAreabuttonMatrixBackgroundColor", QColor(90, 70, 20)},
+};
+
+QColor keyColor(const char *name)
+{
+    for (const Key &k : kKeys)
+        if (QLatin1String(k.name) == QLatin1String(name))
+            return k.color;
+    return {};
+}
+
+// A plain audio strip with one insert and one send, a selected audio strip, a folder, a selected
+// folder, an aux and a selected aux.
+hostmodel::Song song()
+{
+    hostmodel::Song s;
+    s.name = QStringLiteral("Mixer");
+    const auto strip = [](const char *name, hostmodel::TrackKind kind, int number, int color, bool selected) {
+        hostmodel::MixerStrip m;
+        m.name = QLatin1String(name);
+        m.kind = kind;
+        m.number = number;
+        m.colorIndex = color;
+        m.selected = selected;
+        return m;
+    };
+    hostmodel::MixerStrip plain = strip("Bass", hostmodel::TrackKind::Audio, 1, 3, false);
+    plain.inserts.push_back({QStringLiteral("Comp"), 0x61756678, 0x636f6d70, 0x4c6f6f70, true});
+    plain.sends.push_back(QStringLiteral("Bus 1"));
+    s.strips = {plain,
+                strip("Keys", hostmodel::TrackKind::Audio, 2, 10, true),
+                strip("Drums", hostmodel::TrackKind::Folder, 3, 20, false),
+                strip("Horns", hostmodel::TrackKind::Folder, 4, 14, true),
+                strip("Verb", hostmodel::TrackKind::Aux, 5, 7, false),
+                strip("Delay", hostmodel::TrackKind::Aux, 6, 9, true)};
+    return s;
+}
+
+void writePlist(const QString &path, const QString &xmlEntries)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>%1</dict></plist>\n")
+            .arg(xmlEntries)
+            .toUtf8());
+}
+
+QString colorEntry(const char *key, const QColor &c)
+{
+    return QStringLiteral("<key>%1</key><string>sRGBColor:{%2, %3, %4, 100}</string>")
+        .arg(QLatin1String(key))
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue());
+}
+
+QImage decode(const std::optional<QJsonObject> &reply)
+{
+    if (!reply)
+        return {};
+    return QImage::fromData(QByteArray::fromBase64(reply->value(QStringLiteral("png")).toString().toLatin1()))
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+struct Theme
+{
+    QString name = QStringLiteral("Night");
+    bool keys = true;
+    QString more; // further settings
+};
+
+class MixerEndToEnd : public ::testing::TestWithParam<const char *>
+{
+protected:
+    // A host with or without the bundle showing the song; its mixer window rendered once.
+    QImage run(const Theme *theme, const char *window = "mixer")
+    {
+        const hostinstaller::Result r =
+            hostinstaller::install(QString::fromLatin1(GetParam()), standardpaths::applications());
+        EXPECT_TRUE(r) << r.error.toStdString();
+        const QString bundle = r.bundlePath + QStringLiteral("/Contents/PlugIns/TintoraHelper.bundle");
+        QDir(bundle).removeRecursively();
+        if (theme) {
+            EXPECT_TRUE(testsupport::copyFolder(QStringLiteral(TINTORA_HELPER_BUNDLE), bundle));
+            writePlist(exchange::applicationPreferencesFile(),
+                       QStringLiteral("<key>kLastSelectedTheme</key><string>%1</string>").arg(theme->name));
+            QString entries = theme->more;
+            if (theme->keys)
+                for (const Key &k : kKeys)
+                    entries += colorEntry(k.name, k.color);
+            writePlist(exchange::pluginHelperFile(), entries);
+        }
+        const QString document = QDir::home().filePath(QStringLiteral("mixer.logicx"));
+        EXPECT_TRUE(songfile::write(song(), document));
+        HostProcess host(r.bundlePath);
+        HostProcess::Options options;
+        options.arguments = QStringList{document};
+        if (!host.start(options)) {
+            ADD_FAILURE() << "the host did not start: " << host.standardError().toStdString();
+            return {};
+        }
+        const QImage image =
+            decode(host.request(QStringLiteral("render"), {{QStringLiteral("window"), QLatin1String(window)}}));
+        if (qEnvironmentVariableIsSet("MIXER_DUMP"))
+            image.save(qEnvironmentVariable("MIXER_DUMP"));
+        EXPECT_TRUE(host.quit());
+        return image;
+    }
+
+    // The pixel at a point of the window's content (y up).
+    static QColor at(const QImage &image, double x, double y)
+    {
+        return image.pixelColor(int(x), int(kTitleBar + kContentHeight - y) - 1);
+    }
+    // Strip i's x in the window's content.
+    static double stripX(int i) { return kStripsX + kStripWidth * i; }
+
+    // Whether a pixel of that colour lies in the rectangle (content points, y up).
+    static bool contains(const QImage &image, double x, double y, double w, double h, const QColor &c)
+    {
+        for (int py = int(kTitleBar + kContentHeight - (y + h)); py < int(kTitleBar + kContentHeight - y); ++py)
+            for (int px = int(x); px < int(x + w); ++px)
+                if (image.pixelColor(px, py).rgb() == c.rgb())
+                    return true;
+        return false;
+    }
+};
+
+TEST_P(MixerEndToEnd, eachElementShowsItsKeysColour)
+{
+    const Theme theme;
+    const QImage image = run(&theme);
+    ASSERT_FALSE(image.isNull());
+    // The labels light with their own highlight, which the host's labels never have; the
+    // strips light with theirs.
+    struct Strip
+    {
+        const char *background;
+        const char *emptySlot;
+        const char *name;
+        const char *label;
+    };
+    const Strip strips[] = {
+        {"stripBackgroundColor", "emptySlotBGColor", "nameAndNumberTitleColor", "typeAndNumberTitleColor"},
+        {"stripHighlightBackgroundColor", "emptySlotSelectedBGColor", "nameAndNumberTitleColor",
+         "typeAndNumberTitleColor"},
+        {"folderStripBackgroundColor", "emptySlotBGColor", "nameAndNumberTitleColor", "typeAndNumberTitleColor"},
+        {"folderStripHighlightBackgroundColor", "emptySlotSelectedBGColor", "nameAndNumberTitleColor",
+         "typeAndNumberTitleColor"},
+        {"auxStripBackgroundColor", "emptySlotBGColor", "nameAndNumberTitleColor", "typeAndNumberTitleColor"},
+        {"auxStripHighlightBackgroundColor", "emptySlotSelectedBGColor", "nameAndNumberTitleColor",
+         "typeAndNumberTitleColor"},
+    };
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const double x = stripX(i);
+        const Strip &s = strips[i];
+        EXPECT_EQ(at(image, x + 50, 150), keyColor(s.background)) << "strip background";
+        EXPECT_EQ(at(image, x + 1, 150), keyColor("stripBorderColor")) << "border";
+        EXPECT_EQ(at(image, x + 0.2, 150), keyColor("mixerBackgroundColor")) << "mixer between strips";
+        // The last insert slot is empty on every strip: its frame in the slot colour.
+        EXPECT_EQ(at(image, x + 35, 396 + 8), keyColor(s.emptySlot)) << "empty slot";
+        EXPECT_TRUE(contains(image, x + 4, 18, 62, 16, keyColor(s.name))) << "name";
+        EXPECT_TRUE(contains(image, x + 4, 2, 62, 14, keyColor(s.name))) << "number";
+        EXPECT_TRUE(contains(image, x + 4, 36, 62, 14, keyColor(s.label))) << "type label";
+        EXPECT_TRUE(contains(image, x + 4, 60, 22, 170,
+                             keyColor(i % 2 ? "scaleNumberHighlightColor" : "scaleNumberColor")))
+            << "scale numbers";
+        EXPECT_TRUE(contains(image, x + 28, 60, 6, 170,
+                             keyColor(i % 2 ? "scale0DBTickMarkHighlightColor" : "scale0DBTickMarkColor")))
+            << "0 dB tick";
+        EXPECT_TRUE(contains(image, x + 28, 60, 6, 170,
+                             keyColor(i % 2 ? "scaleTickMarkHighlightColor" : "scaleTickMarkColor")))
+            << "ticks";
+        EXPECT_TRUE(contains(image, x + 4, 496, 62, 16, keyColor("settingButtonTitleColor"))) << "setting";
+        EXPECT_TRUE(contains(image, x + 4, 320, 62, 16, keyColor("outputButtonTitleColor"))) << "output";
+        EXPECT_TRUE(contains(image, x + 30, 284, 12, 4, keyColor("pannerKnobMeterBackgroundColor"))) << "pan ring";
+        EXPECT_EQ(at(image, x + 36, 276), keyColor("pannerKnobBackgroundColor")) << "pan cap";
+        EXPECT_TRUE(contains(image, x + 52, 252, 8, 4, keyColor("sendKnobMeterBackgroundColor"))) << "send ring";
+        EXPECT_EQ(at(image, x + 56, 246), keyColor("sendKnobBackgroundColor")) << "send cap";
+        EXPECT_TRUE(contains(image, x + 38, 212, 28, 12, keyColor("normalPeakLevelTitleColor"))) << "peak";
+        EXPECT_EQ(at(image, x + 41, 100), keyColor("GainReductionBackgroundColor")) << "gain reduction";
+        EXPECT_EQ(at(image, x + 41, 160), keyColor("UnselectedGainReductionFillColor")) << "gain reduction fill";
+        EXPECT_TRUE(contains(image, x + 48, 130, 16, 12, keyColor("GlyphSymbolsColor"))) << "mute glyph";
+    }
+    // The empty send slots' titles, and the plain strip's send.
+    EXPECT_TRUE(contains(image, stripX(1) + 4, 370, 62, 16, keyColor("emptySlotButtonLabelColor"))) << "slot title";
+    bool sendTitle = false;
+    for (const char *key : {"sendButtonTitleColor", "sendButtonLowLatencyTitleColor"})
+        sendTitle = sendTitle || contains(image, stripX(0) + 4, 370, 62, 16, keyColor(key));
+    EXPECT_TRUE(sendTitle) << "send";
+    EXPECT_EQ(at(image, 30, 10), keyColor("componentsLabelBackgroundColor")) << "legend";
+    for (const double y : {496.0, 476.0, 456.0, 370.0, 320.0, 300.0, 120.0}) {
+        SCOPED_TRACE(y);
+        EXPECT_TRUE(contains(image, 4, y, 62, 16, keyColor("componentsLabelColor"))) << "legend label";
+    }
+}
+
+// The strips take their track's colour at alpha 0.4 over the mixer's background; the track colour
+// is the one the name label shows.
+TEST_P(MixerEndToEnd, trackColoursAtOpacity40)
+{
+    Theme theme;
+    theme.keys = false;
+    theme.more = QStringLiteral("<key>useTrackColorAsStripBackground</key><true/>"
+                                "<key>UseTrackColor_MixerOpacity</key><integer>40</integer>") +
+                 colorEntry("mixerBackgroundColor", QColor(0, 0, 0));
+    const QImage image = run(&theme);
+    ASSERT_FALSE(image.isNull());
+    const QColor track = at(image, stripX(0) + 5, 19);
+    const QColor strip = at(image, stripX(0) + 50, 150);
+    EXPECT_NEAR(strip.red(), track.red() * 0.4, 1.5);
+    EXPECT_NEAR(strip.green(), track.green() * 0.4, 1.5);
+    EXPECT_NEAR(strip.blue(), track.blue() * 0.4, 1.5);
+    EXPECT_NE(track, QColor(0, 0, 0));
+}
+
+TEST_P(MixerEndToEnd, defaultThemeRendersAsTheHostWithoutTheBundle)
+{
+    Theme theme;
+    theme.name = QStringLiteral("Default");
+    const QImage with = run(&theme);
+    const QImage without = run(nullptr);
+    ASSERT_FALSE(with.isNull());
+    EXPECT_EQ(with, without);
+}
+
+// The notes area: the note pad and the notes list's button matrix in their keys' colours, the
+// list's own rows as the host draws them.
+TEST_P(MixerEndToEnd, notesAreaNotePadAndButtonMatrix)
+{
+    const Theme theme;
+    const QImage image = run(&theme, "notes");
+    const QImage host = run(nullptr, "notes");
+    ASSERT_FALSE(image.isNull());
+    ASSERT_FALSE(host.isNull());
+    // The window: 300 x 220 points of content, the pad over y 100..220, the list below, its
+    // button matrix y 0..24.
+    const auto pixel = [](const QImage &i, double x, double y) {
+        return i.pixelColor(int(x), int(kTitleBar + 220 - y) - 1);
+    };
+    EXPECT_EQ(pixel(image, 150, 150), keyColor("ListArea_NotePad_BG")) << "note pad";
+    EXPECT_EQ(pixel(image, 150, 20), keyColor("ListAreabuttonMatrixBackgroundColor")) << "button matrix";
+    EXPECT_EQ(pixel(image, 150, 60), pixel(host, 150, 60)) << "the list's rows";
+    EXPECT_NE(pixel(host, 150, 150), keyColor("ListArea_NotePad_BG"));
+    Theme defaultTheme;
+    defaultTheme.name = QStringLiteral("Default");
+    EXPECT_EQ(run(&defaultTheme, "notes"), host);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, MixerEndToEnd, ::testing::Values("10.8.1", "11.0.1"), [](const auto &info) {
+    return info.param[1] == '0' ? std::string("Host10_8_1") : std::string("Host11_0_1");
+});
+
+} // namespace

@@ -1,0 +1,191 @@
+// The strip's controls drawn in vector form: the pan knob (a stereo panner with its cap), a send
+// knob with its cap, the peak display, the gain-reduction meter and the mute and solo buttons.
+// Each draws through its own getters and setters, reached by message send, and sets its
+// level-dependent colours and symbols as it draws, as the host does while levels change.
+
+#include "hostkit/colors.h"
+#include "hostkit/coregraphics.h"
+#include "hostkit/drawing.h"
+#include "mixerclasses.h"
+#include "mixercontrols.h"
+
+namespace standin {
+
+namespace {
+
+// The host's own colours of its controls.
+const Color kRing = Color::srgb(0.30, 0.30, 0.32);
+const Color kKnobFill = Color::srgb(0.45, 0.45, 0.50);
+const Color kCap = Color::srgb(0.80, 0.80, 0.82);
+const Color kDisplayBackground = Color::srgb(0.05, 0.05, 0.05);
+const Color kPeakNormal = Color::srgb(102 / 255.0, 1, 127 / 255.0);
+const Color kGainBackground = Color::srgb(0.12, 0.12, 0.12);
+const Color kGainFill = Color::srgb(0.90, 0.55, 0.10);
+const Color kGlyph = Color::srgb(0.70, 0.70, 0.70);
+
+struct ControlData
+{
+    Obj textColor;
+    Obj symbol;
+    Obj foreground;
+};
+
+const Slot<ControlData> g_display("MADisplayNode", "_control");
+const Slot<ControlData> g_symbol("MASymbolButtonNode", "_control");
+
+Obj cg(rt::Id color)
+{
+    return color ? rt::send<Obj>(color, "CGColor"_sel) : Obj();
+}
+
+// Knobs and the stereo panner: the meter ring, then the knob's fill.
+void knobDrawRect(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
+{
+    CGContextSetStrokeColorWithColor(context, hk::makeCGColor(kRing).get());
+    CGContextSetLineWidth(context, 3.5);
+    CGContextStrokeEllipseInRect(context, NSInsetRect(r, 2.5, 2.5));
+    if (rt::respondsToSelector(self, "fillColor"_sel)) {
+        CGContextSetFillColorWithColor(context, cg(rt::send<Obj>(self, "fillColor"_sel)).get());
+        CGContextFillEllipseInRect(context, NSInsetRect(r, 5, 5));
+    }
+}
+Obj knobFillColor(rt::Id, rt::Sel)
+{
+    return hk::makeColor(kKnobFill);
+}
+
+// Caps: the centre disc.
+void capDrawCap(rt::Id, rt::Sel, rt::Rect r, rt::Id context, bool)
+{
+    CGContextSetFillColorWithColor(context, hk::makeCGColor(kCap).get());
+    CGContextFillEllipseInRect(context, NSInsetRect(r, 1, 1));
+}
+void capDrawRect(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
+{
+    rt::send(self, "drawCapInRect:inContext:flipped:"_sel, r, context, false);
+}
+
+void drawText(const QString &text, rt::Id color, const rt::Rect &r)
+{
+    const Obj attributes = hk::dictionary(
+        {{hk::str("NSFont"), rt::send<Obj>(rt::lookUpClass("NSFont"), "systemFontOfSize:"_sel, 9.0)},
+         {hk::str("NSColor"), Obj(color)}});
+    rt::send(hk::str(text).get(), "drawAtPoint:withAttributes:"_sel, rt::Point{r.origin.x + 1, r.origin.y},
+             attributes.get());
+}
+
+// MADisplayNode: the peak level, in the colour the level gives.
+Obj displayTextColor(rt::Id self, rt::Sel)
+{
+    return g_display(self).textColor;
+}
+void displaySetTextColor(rt::Id self, rt::Sel, rt::Id color)
+{
+    g_display(self).textColor = Obj(color);
+}
+Obj displayAssetSetPath(rt::Id, rt::Sel)
+{
+    return hk::str("Displays.Peak");
+}
+void displayDrawRect(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
+{
+    rt::send(self, "setTextColor:"_sel, hk::makeColor(kPeakNormal).get());
+    CGContextSetFillColorWithColor(context, hk::makeCGColor(kDisplayBackground).get());
+    CGContextFillRect(context, r);
+    drawText(QStringLiteral("-3.2"), rt::send<Obj>(self, "textColor"_sel), r);
+}
+
+// MAGainReductionMeterNode: its background, then the reduction from the top.
+bool gainIsOn(rt::Id, rt::Sel)
+{
+    return true;
+}
+Obj gainBackground(rt::Id, rt::Sel)
+{
+    return hk::makeColor(kGainBackground);
+}
+Obj gainFill(rt::Id, rt::Sel)
+{
+    return hk::makeColor(kGainFill);
+}
+void gainDrawRect(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
+{
+    CGContextSetFillColorWithColor(context, cg(rt::send<Obj>(self, "backgroundFillColor"_sel)).get());
+    CGContextFillRect(context, r);
+    CGContextSetFillColorWithColor(context, cg(rt::send<Obj>(self, "fillColor"_sel)).get());
+    CGContextFillRect(context, {{r.origin.x, r.origin.y + r.size.height * 0.6}, {r.size.width, r.size.height * 0.4}});
+}
+
+// MASymbolButtonNode: its glyph ("M" or "S") as an attributed symbol.
+void symbolSetSymbol(rt::Id self, rt::Sel, rt::Id symbol)
+{
+    g_symbol(self).symbol = Obj(symbol);
+}
+void symbolSetForeground(rt::Id self, rt::Sel, rt::Id color)
+{
+    g_symbol(self).foreground = Obj(color);
+}
+std::int64_t symbolState(rt::Id, rt::Sel)
+{
+    return 0;
+}
+void symbolDrawRect(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
+{
+    const QString name = hk::qstr(rt::send<Obj>(self, "name"_sel));
+    rt::send(self, "setForegroundColor:"_sel, hk::makeColor(kGlyph).get());
+    const Obj attributes = hk::dictionary(
+        {{hk::str("NSFont"), rt::send<Obj>(rt::lookUpClass("NSFont"), "systemFontOfSize:"_sel, 9.0)},
+         {hk::str("NSColor"), rt::send<Obj>(rt::lookUpClass("NSColor"), "colorWithWhite:alpha:"_sel, 0.7, 1.0)}});
+    const Obj symbol = rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("NSAttributedString"), "alloc"_sel),
+                                     "initWithString:attributes:"_sel,
+                                     hk::str(name == QLatin1String("mute") ? "M" : "S").get(), attributes.get());
+    rt::send(self, "setSymbol:"_sel, symbol.get());
+    CGContextSetFillColorWithColor(context, hk::makeCGColor(kDisplayBackground).get());
+    CGContextFillRect(context, r);
+    rt::send(g_symbol(self).symbol.get(), "drawAtPoint:"_sel, rt::Point{r.origin.x + 4, r.origin.y});
+}
+
+Obj control(const char *cls, const char *name, const rt::Rect &frame, rt::Id parent)
+{
+    Obj node = makeNode(cls, QString::fromLatin1(name), frame);
+    addChildNode(parent, node);
+    return node;
+}
+
+} // namespace
+
+void addStripControls(rt::Id strip, double x)
+{
+    const rt::Rect pan{{x + 24, 264}, {24, 24}};
+    const Obj panner = control("MAStereoPannerNode", "pan", pan, strip);
+    control("_MAStereoPannerCapNode", "cap", NSInsetRect(pan, 6, 6), panner);
+    const rt::Rect send{{x + 46, 236}, {20, 20}};
+    const Obj knob = control("MAKnobNode", "sendKnob", send, strip);
+    control("_MACapNode", "cap", NSInsetRect(send, 5, 5), knob);
+    control("MADisplayNode", "peak", {{x + 38, 212}, {28, 12}}, strip);
+    control("MAGainReductionMeterNode", "gainReduction", {{x + 38, 70}, {6, 100}}, strip);
+    control("MASymbolButtonNode", "mute", {{x + 48, 130}, {16, 12}}, strip);
+    control("MASymbolButtonNode", "solo", {{x + 48, 114}, {16, 12}}, strip);
+}
+
+std::span<const rt::IvarDefinition> controlNodeIvars()
+{
+    static const rt::IvarDefinition table[] = {{"_control", &rt::ivarType<ControlData>()}};
+    return table;
+}
+STANDIN_METHODS(knobNodeMethods, rt::def<&knobDrawRect>("drawRect:inContext:"),
+                rt::def<&knobFillColor>("fillColor"))
+STANDIN_METHODS(stereoPannerNodeMethods, rt::def<&knobDrawRect>("drawRect:inContext:"))
+STANDIN_METHODS(capNodeMethods, rt::def<&capDrawRect>("drawRect:inContext:"),
+                rt::def<&capDrawCap>("drawCapInRect:inContext:flipped:"))
+STANDIN_METHODS(displayNodeMethods, rt::def<&displayDrawRect>("drawRect:inContext:"),
+                rt::def<&displayTextColor>("textColor"), rt::def<&displaySetTextColor>("setTextColor:"),
+                rt::def<&displayAssetSetPath>("assetSetPath"))
+STANDIN_METHODS(gainReductionNodeMethods, rt::def<&gainDrawRect>("drawRect:inContext:"),
+                rt::def<&gainIsOn>("isOn"), rt::def<&gainBackground>("backgroundFillColor"),
+                rt::def<&gainFill>("fillColor"))
+STANDIN_METHODS(symbolButtonNodeMethods, rt::def<&symbolDrawRect>("drawRect:inContext:"),
+                rt::def<&symbolSetSymbol>("setSymbol:"), rt::def<&symbolSetForeground>("setForegroundColor:"),
+                rt::def<&symbolState>("state"))
+
+} // namespace standin

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "hostmethods.h"
+
+// The strip's controls drawn in vector form: the pan knob with its cap, a send knob with its cap,
+// the peak display, the gain-reduction meter and the mute and solo buttons.
+namespace standin {
+
+// The state of the display and symbol nodes.
+std::span<const rt::IvarDefinition> controlNodeIvars();
+std::span<const rt::MethodDefinition> knobNodeMethods();
+std::span<const rt::MethodDefinition> stereoPannerNodeMethods();
+std::span<const rt::MethodDefinition> capNodeMethods();
+std::span<const rt::MethodDefinition> displayNodeMethods();
+std::span<const rt::MethodDefinition> gainReductionNodeMethods();
+std::span<const rt::MethodDefinition> symbolButtonNodeMethods();
+
+// Adds the controls to a strip whose left edge is at x in the node view.
+void addStripControls(rt::Id strip, double x);
+
+} // namespace standin
