@@ -549,7 +549,8 @@ std::optional<QString> ColorizeThemeHelper::sourceColorString(const VTNodeData &
                                                               const QString &imageName,
                                                               const std::optional<QString> &refImageName)
 {
-    return sourceColorStringFor(node, imageName, refImageName, Utility::sharedInstance().getLogicProversion());
+    return sourceColorStringFor(node, imageName, refImageName,
+                                Utility::sharedInstance().getLogicProversion());
 }
 
 void ColorizeThemeHelper::colorAtX(qint64 x, qint64 y, uint8_t rgba[4], const uchar *pixels, int bitmapFormat,

@@ -1,9 +1,9 @@
 #include "storeapi.h"
 
 #include "crypto/crypto.h"
+#include "foundation/userdefaults.h"
 #include "storeidentity.h"
 #include "storelogging.h"
-#include "foundation/userdefaults.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -72,7 +72,8 @@ QString transportText(QNetworkReply::NetworkError error)
     case QNetworkReply::OperationCanceledError: // only the transfer time-out cancels a store request
         return QStringLiteral("The request timed out.");
     case QNetworkReply::SslHandshakeFailedError:
-        return QStringLiteral("An SSL error has occurred and a secure connection to the server cannot be made.");
+        return QStringLiteral(
+            "An SSL error has occurred and a secure connection to the server cannot be made.");
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
         return QStringLiteral("The Internet connection appears to be offline.");
@@ -202,7 +203,8 @@ QByteArray StoreAPI::formEncode(const QList<std::pair<QString, QString>> &fields
     return body;
 }
 
-QByteArray StoreAPI::multipartBody(const QByteArray &boundary, const QList<std::pair<QString, QString>> &fields,
+QByteArray StoreAPI::multipartBody(const QByteArray &boundary,
+                                   const QList<std::pair<QString, QString>> &fields,
                                    const QList<FilePart> &files)
 {
     const QByteArray lineEnd = "\r\n";
@@ -221,8 +223,8 @@ QByteArray StoreAPI::multipartBody(const QByteArray &boundary, const QList<std::
         if (file.error() != QFileDevice::NoError)
             continue;
         body += "--" + boundary + lineEnd;
-        body += "Content-Disposition: form-data; name=\"" + part.fieldName.toUtf8() + "\"; filename=\""
-                + part.fileName.toUtf8() + "\"" + lineEnd;
+        body += "Content-Disposition: form-data; name=\"" + part.fieldName.toUtf8() + "\"; filename=\"" +
+                part.fileName.toUtf8() + "\"" + lineEnd;
         body += "Content-Type: " + part.contentType.toUtf8() + lineEnd;
         body += lineEnd;
         body += bytes + lineEnd;
@@ -295,7 +297,8 @@ void StoreAPI::withToken(TokenStep next)
     });
 }
 
-std::optional<StoreAPIError> StoreAPI::handleTokenReply(const StoreReplyOutcome &outcome, const QString &identity)
+std::optional<StoreAPIError> StoreAPI::handleTokenReply(const StoreReplyOutcome &outcome,
+                                                        const QString &identity)
 {
     if (outcome.transportError)
         return outcome.transportError;

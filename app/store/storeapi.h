@@ -29,8 +29,7 @@ struct StoreReplyOutcome
 class StoreAPI final
 {
 public:
-    template <typename T>
-    using Completion = std::function<void(StoreResult<T>)>;
+    template<typename T> using Completion = std::function<void(StoreResult<T>)>;
 
     struct FilePart
     {
@@ -74,12 +73,12 @@ public:
     // Letters and digits pass; every other byte of the UTF-8 form becomes "%XX" (upper-case hex).
     static QByteArray percentEncode(const QString &value);
     static QByteArray formEncode(const QList<std::pair<QString, QString>> &fields);
-    static QByteArray multipartBody(const QByteArray &boundary, const QList<std::pair<QString, QString>> &fields,
+    static QByteArray multipartBody(const QByteArray &boundary,
+                                    const QList<std::pair<QString, QString>> &fields,
                                     const QList<FilePart> &files);
     // A plain GET; the outcome reaches the callback on the main thread.
     void get(const QUrl &url, std::function<void(StoreReplyOutcome)> done);
-    template <typename Model>
-    static StoreResult<Model> decodeResponse(const StoreReplyOutcome &outcome);
+    template<typename Model> static StoreResult<Model> decodeResponse(const StoreReplyOutcome &outcome);
 
     // Tests only: plain http to 127.0.0.1 / ::1 / localhost, the clock of the token expiry, the
     // source of the multipart boundary's UUID.
@@ -98,10 +97,10 @@ private:
     void withToken(TokenStep next);
     std::optional<StoreAPIError> handleTokenReply(const StoreReplyOutcome &outcome, const QString &identity);
 
-    template <typename Model, typename Value>
+    template<typename Model, typename Value>
     void getModel(const QByteArray &pathAndQuery, Completion<Value> completion,
                   std::function<StoreResult<Value>(Model)> map);
-    template <typename Model, typename Value>
+    template<typename Model, typename Value>
     void postForm(const QByteArray &path, const QList<std::pair<QString, QString>> &fields,
                   Completion<Value> completion, std::function<StoreResult<Value>(Model)> map);
     void post(const QUrl &url, const QByteArray &contentType, const QByteArray &body,
@@ -123,8 +122,7 @@ namespace storeapidetail {
 std::optional<StoreAPIError> serverError(const QByteArray &data);
 }
 
-template <typename Model>
-StoreResult<Model> StoreAPI::decodeResponse(const StoreReplyOutcome &outcome)
+template<typename Model> StoreResult<Model> StoreAPI::decodeResponse(const StoreReplyOutcome &outcome)
 {
     // The status is never looked at: a body that decodes is a success whatever the status.
     if (outcome.transportError)

@@ -1,8 +1,7 @@
-#include "storeapi.h"
-
-#include "foundation/atomicfile.h"
 #include "crypto/crypto.h"
+#include "foundation/atomicfile.h"
 #include "foundation/folders.h"
+#include "storeapi.h"
 #include "storelogging.h"
 #include "utility.h"
 
@@ -16,15 +15,16 @@ QByteArray decimal(qint64 value)
     return QByteArray::number(value);
 }
 
-template <typename T>
-std::function<StoreResult<T>(T)> same()
+template<typename T> std::function<StoreResult<T>(T)> same()
 {
-    return [](T value) { return StoreResult<T>(std::move(value)); };
+    return [](T value) {
+        return StoreResult<T>(std::move(value));
+    };
 }
 
 } // namespace
 
-template <typename Model, typename Value>
+template<typename Model, typename Value>
 void StoreAPI::getModel(const QByteArray &pathAndQuery, Completion<Value> completion,
                         std::function<StoreResult<Value>(Model)> map)
 {
@@ -42,7 +42,7 @@ void StoreAPI::getModel(const QByteArray &pathAndQuery, Completion<Value> comple
     });
 }
 
-template <typename Model, typename Value>
+template<typename Model, typename Value>
 void StoreAPI::postForm(const QByteArray &path, const QList<std::pair<QString, QString>> &fields,
                         Completion<Value> completion, std::function<StoreResult<Value>(Model)> map)
 {
@@ -65,7 +65,7 @@ void StoreAPI::fetchTheme(qint64 themeId, Completion<StoreThemeDetail> completio
 {
     // The detail is public: without a token it is fetched all the same, only without "owned".
     withToken([this, themeId, completion = std::move(completion)](std::optional<QString> token,
-                                                                   std::optional<StoreAPIError>) mutable {
+                                                                  std::optional<StoreAPIError>) mutable {
         QByteArray path = "theme.php?id=" + decimal(themeId);
         if (token)
             path += "&token=" + percentEncode(*token);
@@ -91,8 +91,8 @@ void StoreAPI::downloadTheme(qint64 themeId, QString fileName, Completion<QStrin
                   std::optional<QString> token, std::optional<StoreAPIError> error) mutable {
         if (error)
             return completion(*error);
-        const std::optional<QUrl> url =
-            usableURL(requestURLText("download.php?theme=" + decimal(themeId) + "&token=" + percentEncode(*token)));
+        const std::optional<QUrl> url = usableURL(
+            requestURLText("download.php?theme=" + decimal(themeId) + "&token=" + percentEncode(*token)));
         if (!url)
             return completion(StoreAPIError::badResponse());
         get(*url, [this, fileName, completion = std::move(completion)](StoreReplyOutcome outcome) {
@@ -106,14 +106,15 @@ StoreResult<QString> StoreAPI::saveDownloadedTheme(const StoreReplyOutcome &outc
     if (outcome.transportError)
         return *outcome.transportError;
     const QByteArray &data = outcome.data;
-    if (data.size() >= 2 && static_cast<unsigned char>(data[0]) == 0x1F && static_cast<unsigned char>(data[1]) == 0x8B) {
+    if (data.size() >= 2 && static_cast<unsigned char>(data[0]) == 0x1F &&
+        static_cast<unsigned char>(data[1]) == 0x8B) {
         const QString folder = Utility::sharedInstance().getStoreThemeFolderPath();
         if (folder.isEmpty())
             return StoreAPIError::server(QStringLiteral("Could not locate the store themes folder."));
         if (!folders::makePath(folder))
             return StoreAPIError::transport(QStringLiteral("The store themes folder could not be created."));
-        if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String("..")
-            || fileName.contains(QLatin1Char('/')) || fileName.contains(QChar(0)))
+        if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String("..") ||
+            fileName.contains(QLatin1Char('/')) || fileName.contains(QChar(0)))
             return StoreAPIError::server(QStringLiteral("The theme's name cannot be used as a file name."));
         // Replaced atomically: a write cut short must not leave a damaged theme where the good copy was.
         if (!atomicfile::write(folder + QLatin1Char('/') + fileName + QStringLiteral(".qorvt"), data))
@@ -137,7 +138,8 @@ void StoreAPI::createCheckout(QList<qint64> themeIds, Completion<CheckoutStarted
             ids.append(QString::number(id));
         const QString value = *token;
         postForm<StoreCheckoutSession, CheckoutStarted>(
-            "checkout.php", {{QStringLiteral("token"), value}, {QStringLiteral("themes"), ids.join(QLatin1Char(','))}},
+            "checkout.php",
+            {{QStringLiteral("token"), value}, {QStringLiteral("themes"), ids.join(QLatin1Char(','))}},
             std::move(completion), [value](StoreCheckoutSession session) -> StoreResult<CheckoutStarted> {
                 // The token rides on the pay page's address, so that address must be one we may use.
                 const std::optional<QUrl> parsed = usableURL(session.pay_url.toUtf8());
@@ -145,7 +147,8 @@ void StoreAPI::createCheckout(QList<qint64> themeIds, Completion<CheckoutStarted
                     return StoreAPIError::badResponse();
                 QUrl pay = *parsed;
                 QUrlQuery query(pay);
-                query.addQueryItem(QStringLiteral("token"), QString::fromLatin1(QUrl::toPercentEncoding(value)));
+                query.addQueryItem(QStringLiteral("token"),
+                                   QString::fromLatin1(QUrl::toPercentEncoding(value)));
                 pay.setQuery(query);
                 if (!pay.isValid())
                     return StoreAPIError::badResponse();
@@ -156,13 +159,13 @@ void StoreAPI::createCheckout(QList<qint64> themeIds, Completion<CheckoutStarted
 
 void StoreAPI::fetchOrderStatus(qint64 orderId, Completion<StoreOrderStatus> completion)
 {
-    withToken([this, orderId, completion = std::move(completion)](std::optional<QString> token,
-                                                                   std::optional<StoreAPIError> error) mutable {
+    withToken([this, orderId, completion = std::move(completion)](
+                  std::optional<QString> token, std::optional<StoreAPIError> error) mutable {
         if (error)
             return completion(*error);
-        getModel<StoreOrderStatus, StoreOrderStatus>(
-            "order_status.php?order=" + decimal(orderId) + "&token=" + percentEncode(*token), std::move(completion),
-            same<StoreOrderStatus>());
+        getModel<StoreOrderStatus, StoreOrderStatus>("order_status.php?order=" + decimal(orderId) +
+                                                         "&token=" + percentEncode(*token),
+                                                     std::move(completion), same<StoreOrderStatus>());
     });
 }
 
@@ -197,8 +200,8 @@ void StoreAPI::fetchDashboardURL(Completion<QUrl> completion)
                                                          std::optional<StoreAPIError> error) mutable {
         if (error)
             return completion(*error);
-        getModel<URLResponse2, QUrl>("vendor/dashboard.php?token=" + percentEncode(*token), std::move(completion),
-                                     [](URLResponse2 reply) -> StoreResult<QUrl> {
+        getModel<URLResponse2, QUrl>("vendor/dashboard.php?token=" + percentEncode(*token),
+                                     std::move(completion), [](URLResponse2 reply) -> StoreResult<QUrl> {
                                          const QUrl url(reply.url, QUrl::StrictMode);
                                          if (!url.isValid() || url.isRelative())
                                              return StoreAPIError::badResponse();
@@ -219,8 +222,9 @@ void StoreAPI::fetchListings(Completion<QList<VendorListing>> completion)
     });
 }
 
-void StoreAPI::updateListing(qint64 themeId, std::optional<qint64> priceCents, std::optional<QString> description,
-                             std::optional<QString> action, Completion<StoreNothing> completion)
+void StoreAPI::updateListing(qint64 themeId, std::optional<qint64> priceCents,
+                             std::optional<QString> description, std::optional<QString> action,
+                             Completion<StoreNothing> completion)
 {
     withToken([this, themeId, priceCents, description = std::move(description), action = std::move(action),
                completion = std::move(completion)](std::optional<QString> token,
@@ -252,11 +256,13 @@ void StoreAPI::publishTheme(QString themePath, qint64 priceCents, QString descri
         const std::optional<QUrl> url = usableURL(requestURLText("vendor/publish.php"));
         if (!url)
             return completion(StoreAPIError::badResponse());
-        const QByteArray boundary = "qorv-" + (m_uuid ? m_uuid() : crypto::randomUuidString()).toUpper().toLatin1();
+        const QByteArray boundary =
+            "qorv-" + (m_uuid ? m_uuid() : crypto::randomUuidString()).toUpper().toLatin1();
         QList<FilePart> files{{QStringLiteral("theme"), QFileInfo(themePath).fileName(),
                                QStringLiteral("application/octet-stream"), themePath}};
         for (const QString &path : std::as_const(screenshotPaths))
-            files.append({QStringLiteral("images[]"), QFileInfo(path).fileName(), QStringLiteral("image/png"), path});
+            files.append(
+                {QStringLiteral("images[]"), QFileInfo(path).fileName(), QStringLiteral("image/png"), path});
         const QByteArray body = multipartBody(boundary,
                                               {{QStringLiteral("token"), *token},
                                                {QStringLiteral("price_cents"), QString::number(priceCents)},

@@ -30,8 +30,7 @@ private:
 };
 
 // A value or the error that took its place.
-template <typename T>
-class StoreResult final
+template<typename T> class StoreResult final
 {
 public:
     StoreResult(T value) : m_value(std::move(value)) {}

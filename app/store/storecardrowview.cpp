@@ -27,13 +27,16 @@ QLabel *label(QWidget *parent, int pixelSize, bool semibold, const QColor &colou
 } // namespace
 
 StoreCardRowView::StoreCardRowView(const QList<QWidget *> &accessories, QWidget *parent)
-    : QWidget(parent), m_card(new QWidget(this)), m_titleLabel(label(m_card, 13, true, StoreColors::textPrimary())),
-      m_subtitleLabel(label(m_card, 11, false, StoreColors::textSecondary())), m_accessoryStack(new QHBoxLayout)
+    : QWidget(parent), m_card(new QWidget(this)),
+      m_titleLabel(label(m_card, 13, true, StoreColors::textPrimary())),
+      m_subtitleLabel(label(m_card, 11, false, StoreColors::textSecondary())),
+      m_accessoryStack(new QHBoxLayout)
 {
     m_card->setObjectName(QStringLiteral("StoreCard"));
     m_card->setAttribute(Qt::WA_StyledBackground);
-    m_card->setStyleSheet(QStringLiteral("#StoreCard { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                              .arg(StoreColors::card().name(), StoreColors::border().name()));
+    m_card->setStyleSheet(
+        QStringLiteral("#StoreCard { background: %1; border: 1px solid %2; border-radius: 10px; }")
+            .arg(StoreColors::card().name(), StoreColors::border().name()));
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(16, 0, 16, 0);
     outer->addWidget(m_card);

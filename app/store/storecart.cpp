@@ -44,7 +44,8 @@ QList<std::pair<QString, QList<StoreCartItem>>> StoreCart::itemsByVendor() const
 {
     QList<std::pair<QString, QList<StoreCartItem>>> groups;
     for (const StoreCartItem &item : m_items) {
-        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto &g) { return g.first == item.vendor; });
+        auto it =
+            std::find_if(groups.begin(), groups.end(), [&](const auto &g) { return g.first == item.vendor; });
         if (it == groups.end())
             groups.append({item.vendor, {item}});
         else

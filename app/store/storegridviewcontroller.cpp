@@ -56,7 +56,8 @@ public:
         if (!image.isNull()) {
             painter->setClipPath(well);
             const QSizeF fitted = QSizeF(image.size()).scaled(cover.size(), Qt::KeepAspectRatio);
-            painter->drawImage(QRectF(cover.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), image);
+            painter->drawImage(
+                QRectF(cover.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), image);
             painter->setClipping(false);
         }
 
@@ -68,8 +69,9 @@ public:
         painter->setFont(font);
         painter->setPen(StoreColors::textPrimary());
         const QRectF nameRect(textLeft, cover.bottom() + 7, textWidth, 17);
-        painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, int(textWidth)));
+        painter->drawText(
+            nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+            painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, int(textWidth)));
         font.setPixelSize(11);
         font.setWeight(QFont::Normal);
         painter->setFont(font);
@@ -82,8 +84,8 @@ public:
         font.setWeight(QFont::DemiBold);
         painter->setFont(font);
         painter->setPen(StoreColors::accent());
-        painter->drawText(QRectF(textLeft, vendorRect.bottom() + 4, textWidth, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                          index.data(StoreGridModel::PriceRole).toString());
+        painter->drawText(QRectF(textLeft, vendorRect.bottom() + 4, textWidth, 16),
+                          Qt::AlignLeft | Qt::AlignVCenter, index.data(StoreGridModel::PriceRole).toString());
         painter->restore();
     }
 };
@@ -103,13 +105,15 @@ void StoreThemeItem::configure(const StoreThemeSummary &summary)
     priceText = StoreAPI::formatPrice(summary.price_cents, summary.currency);
     coverURL.reset();
     if (summary.cover) {
-        const QUrl url(webpReadable() ? summary.cover->thumb_webp : summary.cover->thumb_jpeg, QUrl::StrictMode);
+        const QUrl url(webpReadable() ? summary.cover->thumb_webp : summary.cover->thumb_jpeg,
+                       QUrl::StrictMode);
         if (url.isValid() && !url.isRelative())
             coverURL = url;
     }
 }
 
-StoreGridModel::StoreGridModel(QObject *parent) : QAbstractListModel(parent) {}
+StoreGridModel::StoreGridModel(QObject *parent) : QAbstractListModel(parent)
+{}
 
 void StoreGridModel::setItems(const QList<StoreThemeSummary> &items)
 {
@@ -178,7 +182,8 @@ void StoreGridModel::requestCover(const QUrl &url) const
     *duringRequest = false;
 }
 
-void StoreGridModel::coverArrived(const QUrl &url, const std::optional<QImage> &image, bool duringRequest) const
+void StoreGridModel::coverArrived(const QUrl &url, const std::optional<QImage> &image,
+                                  bool duringRequest) const
 {
     m_requested.remove(url);
     QList<int> rows;
@@ -237,7 +242,8 @@ StoreGridViewController::StoreGridViewController(QWidget *parent)
 
 QSizeF StoreGridViewController::itemSize(double contentWidth)
 {
-    const double width = std::floor(std::max((contentWidth - 2 * kSideInset - (kColumns - 1) * kGap) * 0.5, 160.0));
+    const double width =
+        std::floor(std::max((contentWidth - 2 * kSideInset - (kColumns - 1) * kGap) * 0.5, 160.0));
     const double height = std::ceil((width - 16) * 9 / 16 + 8 + 76);
     return {width, height};
 }

@@ -69,7 +69,8 @@ public:
     static QSizeF itemSize(double contentWidth);
 
     // Replaces the items with the page's (or none on failure); the completion gets the error text.
-    void setItems(const StoreResult<StoreCatalogPage> &result, const std::function<void(std::optional<QString>)> &done);
+    void setItems(const StoreResult<StoreCatalogPage> &result,
+                  const std::function<void(std::optional<QString>)> &done);
 
     std::function<void(qint64)> onSelectTheme;
     const QList<StoreThemeSummary> &items() const { return m_items; }

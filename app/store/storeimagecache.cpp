@@ -75,12 +75,13 @@ void StoreImageCache::image(const QUrl &url, Completion completion)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     QNetworkReply *reply = m_session->get(request);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this, alive = std::weak_ptr<bool>(m_alive), reply, key] {
-        reply->deleteLater();
-        const QByteArray data = reply->readAll();
-        if (const auto isAlive = alive.lock(); isAlive && *isAlive)
-            finished(key, data);
-    });
+    QObject::connect(reply, &QNetworkReply::finished, reply,
+                     [this, alive = std::weak_ptr<bool>(m_alive), reply, key] {
+                         reply->deleteLater();
+                         const QByteArray data = reply->readAll();
+                         if (const auto isAlive = alive.lock(); isAlive && *isAlive)
+                             finished(key, data);
+                     });
 }
 
 void StoreImageCache::finished(const QString &key, const QByteArray &data)

@@ -181,7 +181,8 @@ void StoreMainViewController::startSpinner(bool running)
 void StoreMainViewController::loadGallery()
 {
     const int index = m_sortPopup->currentIndex();
-    const char *sort = index >= 0 && index < int(std::size(kSortOrders)) ? kSortOrders[index].value : "popular";
+    const char *sort =
+        index >= 0 && index < int(std::size(kSortOrders)) ? kSortOrders[index].value : "popular";
     startSpinner(true);
     m_statusLabel->clear();
 
@@ -202,12 +203,13 @@ void StoreMainViewController::loadGallery()
     StoreAPI::shared().get(*url, [self, grid](StoreReplyOutcome outcome) {
         if (!grid)
             return;
-        grid->setItems(StoreAPI::decodeResponse<StoreCatalogPage>(outcome), [self](std::optional<QString> error) {
-            if (!self)
-                return;
-            self->startSpinner(false);
-            self->m_statusLabel->setText(error.value_or(QString()));
-        });
+        grid->setItems(StoreAPI::decodeResponse<StoreCatalogPage>(outcome),
+                       [self](std::optional<QString> error) {
+                           if (!self)
+                               return;
+                           self->startSpinner(false);
+                           self->m_statusLabel->setText(error.value_or(QString()));
+                       });
     });
 }
 

@@ -19,17 +19,21 @@ public:
     QString text(QLatin1StringView key) { return required<QString>(key, &Reader::asText); }
     bool flag(QLatin1StringView key) { return required<bool>(key, &Reader::asFlag); }
 
-    std::optional<qint64> optionalInteger(QLatin1StringView key) { return optional<qint64>(key, &Reader::asInteger); }
-    std::optional<QString> optionalText(QLatin1StringView key) { return optional<QString>(key, &Reader::asText); }
+    std::optional<qint64> optionalInteger(QLatin1StringView key)
+    {
+        return optional<qint64>(key, &Reader::asInteger);
+    }
+    std::optional<QString> optionalText(QLatin1StringView key)
+    {
+        return optional<QString>(key, &Reader::asText);
+    }
 
-    template <typename Model>
-    std::optional<Model> optionalModel(QLatin1StringView key)
+    template<typename Model> std::optional<Model> optionalModel(QLatin1StringView key)
     {
         return optional<Model>(key, &Reader::asModel<Model>);
     }
 
-    template <typename Model>
-    QList<Model> list(QLatin1StringView key)
+    template<typename Model> QList<Model> list(QLatin1StringView key)
     {
         return required<QList<Model>>(key, &Reader::asList<Model, &Reader::asModel<Model>>);
     }
@@ -41,11 +45,9 @@ public:
 
 private:
     // Values are read through references into the document, so no field is copied before it is checked.
-    template <typename T>
-    using Convert = std::optional<T> (*)(QJsonValueConstRef);
+    template<typename T> using Convert = std::optional<T> (*)(QJsonValueConstRef);
 
-    template <typename T>
-    T required(QLatin1StringView key, Convert<T> convert)
+    template<typename T> T required(QLatin1StringView key, Convert<T> convert)
     {
         if (!m_ok)
             return T();
@@ -58,8 +60,7 @@ private:
         return std::move(*value);
     }
 
-    template <typename T>
-    std::optional<T> optional(QLatin1StringView key, Convert<T> convert)
+    template<typename T> std::optional<T> optional(QLatin1StringView key, Convert<T> convert)
     {
         if (!m_ok)
             return std::nullopt;
@@ -98,16 +99,14 @@ private:
         return value.toBool();
     }
 
-    template <typename Model>
-    static std::optional<Model> asModel(QJsonValueConstRef value)
+    template<typename Model> static std::optional<Model> asModel(QJsonValueConstRef value)
     {
         if (!value.isObject())
             return std::nullopt;
         return Model::fromJson(value.toObject());
     }
 
-    template <typename T, Convert<T> element>
-    static std::optional<QList<T>> asList(QJsonValueConstRef value)
+    template<typename T, Convert<T> element> static std::optional<QList<T>> asList(QJsonValueConstRef value)
     {
         if (!value.isArray())
             return std::nullopt;
@@ -127,8 +126,7 @@ private:
     bool m_ok = true;
 };
 
-template <typename Model>
-std::optional<Model> finish(const Reader &reader, Model &&model)
+template<typename Model> std::optional<Model> finish(const Reader &reader, Model &&model)
 {
     if (!reader.ok())
         return std::nullopt;

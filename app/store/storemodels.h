@@ -184,8 +184,7 @@ namespace storemodels {
 std::optional<QJsonObject> parseObject(const QByteArray &data);
 
 // The reply bytes decoded as Model, or none when they are not that model.
-template <typename Model>
-std::optional<Model> decode(const QByteArray &data)
+template<typename Model> std::optional<Model> decode(const QByteArray &data)
 {
     const std::optional<QJsonObject> object = parseObject(data);
     if (!object)

@@ -18,7 +18,8 @@ QString StoreAPI::formatPrice(qint64 cents, const QString &currency)
     unum_setTextAttribute(format, UNUM_CURRENCY_CODE, reinterpret_cast<const UChar *>(code.data()),
                           int32_t(code.size()), &status);
     UChar text[128];
-    const int32_t length = U_SUCCESS(status) ? unum_formatDouble(format, amount, text, 128, nullptr, &status) : 0;
+    const int32_t length =
+        U_SUCCESS(status) ? unum_formatDouble(format, amount, text, 128, nullptr, &status) : 0;
     unum_close(format);
     if (U_FAILURE(status) || length <= 0 || length >= 128)
         return fallback;

@@ -230,7 +230,8 @@ const SwapPair kGainReductionPairs[] = {
 };
 const SwapTarget kGainReductionTargets[] = {{nullptr, kGainReductionPairs}};
 const SwapPair kTextureCachePairs[] = {
-    {"backgroundTextureNamed:withSize:constentScale:", "customBackgroundTextureNamed:withSize:constentScale:", true},
+    {"backgroundTextureNamed:withSize:constentScale:", "customBackgroundTextureNamed:withSize:constentScale:",
+     true},
 };
 const SwapTarget kTextureCacheTargets[] = {{nullptr, kTextureCachePairs}};
 const SwapPair kLegendViewPairs[] = {{"backgroundColor", "customBackgroundColor"}};
@@ -241,7 +242,8 @@ const SwapTarget kNotesAreaTargets[] = {
     {"NotePadBackgroundView", kNotePadPairs},
     {"CLgDocwNotesListView", kNotesListPairs},
 };
-const SwapPair kFaderNodePairs[] = {{"updatePresentationObject:view:", "customUpdatePresentationObject:view:"}};
+const SwapPair kFaderNodePairs[] = {
+    {"updatePresentationObject:view:", "customUpdatePresentationObject:view:"}};
 const SwapTarget kFaderNodeTargets[] = {{nullptr, kFaderNodePairs}};
 const SwapPair kShapeNodePairs[] = {
     {"updatePresentationObject:view:", "customUpdatePresentationObject:view:", false, true},

@@ -99,7 +99,8 @@ hk::Obj textForegroundColor(rt::Id self, rt::Sel)
         chosen = pickKey(isHighlighted(self), "typeAndNumberTitleHighlightColor", "typeAndNumberTitleColor");
     else if (name == QLatin1String("knob readout") || name == QLatin1String("panner readout"))
         chosen = pickKey(isHighlighted(parentOf(self)), "pannerTitleHighlightColor", "pannerTitleColor");
-    else if (name == QLatin1String("name") || name == QLatin1String("number") || name == QLatin1String("notes"))
+    else if (name == QLatin1String("name") || name == QLatin1String("number") ||
+             name == QLatin1String("notes"))
         chosen = pickKey(isHighlighted(self), "nameAndNumberTitleHighlightColor", "nameAndNumberTitleColor");
     return chosen ? chosen : rt::send<hk::Obj>(self, "customForegroundColor"_sel);
 }
@@ -118,10 +119,12 @@ hk::Obj textBackgroundColor(rt::Id self, rt::Sel)
     if (!strip)
         return own;
     // A label in the strip's own colour follows the strip; one in another colour shows the track's.
-    if (!sameColor(own, hostValue(strip, "customHighlightedBackgroundColor"_sel, "highlightedBackgroundColor"_sel)) &&
+    if (!sameColor(own, hostValue(strip, "customHighlightedBackgroundColor"_sel,
+                                  "highlightedBackgroundColor"_sel)) &&
         !sameColor(own, hostValue(strip, "customBackgroundColor"_sel, "backgroundColor"_sel)))
         return own;
-    const hk::Obj themed = pickKey(isHighlighted(strip), "stripHighlightBackgroundColor", "stripBackgroundColor");
+    const hk::Obj themed =
+        pickKey(isHighlighted(strip), "stripHighlightBackgroundColor", "stripBackgroundColor");
     return themed ? themed : own;
 }
 
@@ -185,15 +188,15 @@ rt::Value tickWith(rt::Sel hostSelector, std::int64_t type, rt::Value tickColor,
 rt::Value customScaleTick(rt::Class *, rt::Sel, std::int64_t type, rt::Value tickColor, rt::Value highlighted,
                           double y, rt::Value label)
 {
-    return tickWith("customScaleTickWithType:color:highlightedColor:defaultYPosition:label:"_sel, type, tickColor,
-                    highlighted, y, label);
+    return tickWith("customScaleTickWithType:color:highlightedColor:defaultYPosition:label:"_sel, type,
+                    tickColor, highlighted, y, label);
 }
 
 rt::Value customScaleInfinityTick(rt::Class *, rt::Sel, std::int64_t type, rt::Value tickColor,
                                   rt::Value highlighted, double y, rt::Value label)
 {
-    return tickWith("customScaleInfinityTickWithType:color:highlightedColor:defaultYPosition:label:"_sel, type,
-                    tickColor, highlighted, y, label);
+    return tickWith("customScaleInfinityTickWithType:color:highlightedColor:defaultYPosition:label:"_sel,
+                    type, tickColor, highlighted, y, label);
 }
 
 // MAStripNode
@@ -217,13 +220,15 @@ hk::Obj stripColorFromDataSource(rt::Id self, rt::Sel = {})
     try {
         rt::Class *config = rt::lookUpClass("ChannelStripConfigController");
         const hk::Obj view = rt::send<hk::Obj>(parent, "view"_sel);
-        const hk::Obj delegate =
-            view && rt::respondsToSelector(view, "delegate"_sel) ? rt::send<hk::Obj>(view, "delegate"_sel) : hk::Obj();
+        const hk::Obj delegate = view && rt::respondsToSelector(view, "delegate"_sel)
+                                     ? rt::send<hk::Obj>(view, "delegate"_sel)
+                                     : hk::Obj();
         if (delegate && rt::respondsToSelector(delegate, "mixerFENSTER"_sel)) {
             const hk::Obj fenster = rt::send<hk::Obj>(delegate, "mixerFENSTER"_sel);
             if (fenster && config && rt::respondsToSelector(config, "createSaveConfigDict:"_sel)) {
                 const hk::Obj dict = rt::send<hk::Obj>(config, "createSaveConfigDict:"_sel, fenster);
-                const hk::Obj things = dict ? hk::objectForKey(dict, QStringLiteral("isMixThing")) : hk::Obj();
+                const hk::Obj things =
+                    dict ? hk::objectForKey(dict, QStringLiteral("isMixThing")) : hk::Obj();
                 if (things && rt::send<std::int64_t>(things, "count"_sel) > kTrackColourElement)
                     if (const hk::Obj element =
                             rt::send<hk::Obj>(things, "objectAtIndex:"_sel, kTrackColourElement))
@@ -235,7 +240,8 @@ hk::Obj stripColorFromDataSource(rt::Id self, rt::Sel = {})
     }
     if (!shown)
         return {};
-    const hk::Obj dataSource = rt::send<hk::Obj>(rt::send<hk::Obj>(parent, "controller"_sel), "dataSource"_sel);
+    const hk::Obj dataSource =
+        rt::send<hk::Obj>(rt::send<hk::Obj>(parent, "controller"_sel), "dataSource"_sel);
     if (!dataSource || !rt::respondsToSelector(dataSource, "colorOfStrip:highlighted:"_sel))
         return {};
     return rt::send<hk::Obj>(dataSource, "colorOfStrip:highlighted:"_sel,
@@ -253,8 +259,8 @@ hk::Obj stripColor(rt::Id self, rt::Sel = {})
         if (!candidate)
             candidate = stripColorFromDataSource(self);
         if (sameColor(candidate, hostValue(self, "customBackgroundColor"_sel, "backgroundColor"_sel)) ||
-            sameColor(candidate,
-                      hostValue(self, "customHighlightedBackgroundColor"_sel, "highlightedBackgroundColor"_sel)))
+            sameColor(candidate, hostValue(self, "customHighlightedBackgroundColor"_sel,
+                                           "highlightedBackgroundColor"_sel)))
             return {};
         return candidate;
     }
@@ -271,9 +277,9 @@ struct StripKeys
     const char *auxOpacity;
 };
 
-constexpr StripKeys kBackgroundKeys{"stripBackgroundColor",        "folderStripBackgroundColor",
-                                    "auxStripBackgroundColor",     "UseTrackColor_MixerOpacity",
-                                    "UseTrackColor_MixerFolderOpacity", "UseTrackColor_MixerAuxOpacity"};
+constexpr StripKeys kBackgroundKeys{
+    "stripBackgroundColor",       "folderStripBackgroundColor",       "auxStripBackgroundColor",
+    "UseTrackColor_MixerOpacity", "UseTrackColor_MixerFolderOpacity", "UseTrackColor_MixerAuxOpacity"};
 constexpr StripKeys kHighlightedKeys{"stripHighlightBackgroundColor",
                                      "folderStripHighlightBackgroundColor",
                                      "auxStripHighlightBackgroundColor",
@@ -285,7 +291,9 @@ hk::Obj stripBackground(rt::Id self, const StripKeys &keys)
 {
     const int type = getTrackType(self);
     const char *key = type == Folder ? keys.folder : type == Aux ? keys.aux : keys.normal;
-    const char *opacityKey = type == Folder ? keys.folderOpacity : type == Aux ? keys.auxOpacity : keys.opacity;
+    const char *opacityKey = type == Folder ? keys.folderOpacity
+                             : type == Aux  ? keys.auxOpacity
+                                            : keys.opacity;
     hk::Obj chosen = color(key);
     if (store().useTrackColorAsStripBackground()) {
         const hk::Obj track = stripColor(self);
@@ -414,8 +422,9 @@ hk::Obj centredTitle(rt::Id title, rt::Id textColor, rt::Id font)
     const hk::Obj style = rt::send<hk::Obj>(
         rt::send<hk::Obj>(rt::lookUpClass("NSMutableParagraphStyle"), "alloc"_sel), "init"_sel);
     rt::send(style, "setAlignment:"_sel, std::int64_t(2)); // centred
-    const hk::Obj text = rt::send<hk::Obj>(
-        rt::send<hk::Obj>(rt::lookUpClass("NSMutableAttributedString"), "alloc"_sel), "initWithString:"_sel, title);
+    const hk::Obj text =
+        rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass("NSMutableAttributedString"), "alloc"_sel),
+                          "initWithString:"_sel, title);
     const rt::Range all{0, rt::send<std::int64_t>(text, "length"_sel)};
     rt::send(text, "addAttribute:value:range:"_sel, hk::str("NSParagraphStyle"), style, all);
     rt::send(text, "addAttribute:value:range:"_sel, hk::str("NSColor"), textColor, all);
@@ -427,14 +436,14 @@ hk::Obj stripTitleImage(rt::Id self, rt::Sel, rt::Id title, rt::Size size, doubl
 {
     const hk::Obj labelColor = color("emptySlotButtonLabelColor");
     if (!labelColor)
-        return rt::send<hk::Obj>(self, "customCachedElementTitleImageForLocalizedTitle:imageSize:scale:"_sel, title,
-                                 size, scale);
+        return rt::send<hk::Obj>(self, "customCachedElementTitleImageForLocalizedTitle:imageSize:scale:"_sel,
+                                 title, size, scale);
     const long pixelsWide = long(size.width * scale);
     const long pixelsHigh = long(size.height * scale);
     // No bitmap can be made at this size: the host draws the title, and nothing is kept.
     if (pixelsWide <= 0 || pixelsHigh <= 0)
-        return rt::send<hk::Obj>(self, "customCachedElementTitleImageForLocalizedTitle:imageSize:scale:"_sel, title,
-                                 size, scale);
+        return rt::send<hk::Obj>(self, "customCachedElementTitleImageForLocalizedTitle:imageSize:scale:"_sel,
+                                 title, size, scale);
     const QString key = QStringLiteral("%1_%2").arg(hk::qstr(title), hk::qstr(NSStringFromSize(size)));
     const std::lock_guard lock(titleCacheMutex());
     if (const auto it = titleCache().find(key); it != titleCache().end())
@@ -489,7 +498,8 @@ bool isOn(rt::Id button)
 
 bool isPlugInPath(const QString &path)
 {
-    return path == QLatin1String("Buttons.AudioPlugIn") || path.startsWith(QLatin1String("Buttons.AudioPlugIn_"));
+    return path == QLatin1String("Buttons.AudioPlugIn") ||
+           path.startsWith(QLatin1String("Buttons.AudioPlugIn_"));
 }
 
 // The plug-in group entry of the plug-in a slot button represents; nil when none.
@@ -533,7 +543,8 @@ hk::Obj plugInSlotColor(rt::Id button, rt::Id reference)
         chosen = groupColor(entry, "onTextColor");
         if (chosen)
             return chosen;
-        return grey ? pickKey(highlighted, "audioFXInsertButtonTitleHighlightColor", "audioFXInsertButtonTitleColor")
+        return grey ? pickKey(highlighted, "audioFXInsertButtonTitleHighlightColor",
+                              "audioFXInsertButtonTitleColor")
                     : pickKey(highlighted, "audioFXInsertButtonLowLatencyTitleHighlightColor",
                               "audioFXInsertButtonLowLatencyTitleColor");
     }
@@ -553,7 +564,8 @@ void buttonSetAssetSetPath(rt::Id self, rt::Sel, rt::Id path)
     if (nameOf(self) == QLatin1String("input") &&
         (text == QLatin1String("Buttons.MIDIPlugIn") || text == QLatin1String("Buttons.AudioPlugIn"))) {
         chosen = hk::str("Buttons.CustomInstrument");
-    } else if (text == QLatin1String("Buttons.AudioPlugIn") && rt::send<hk::Obj>(self, "representedObject"_sel)) {
+    } else if (text == QLatin1String("Buttons.AudioPlugIn") &&
+               rt::send<hk::Obj>(self, "representedObject"_sel)) {
         const QString image = groupImage(groupEntry(self));
         if (!image.isEmpty())
             chosen = hk::str(QStringLiteral("Buttons.") + image);
@@ -572,7 +584,8 @@ void buttonSetRepresentedObject(rt::Id self, rt::Sel, rt::Id object)
 std::int64_t buttonNumberOfSegments(rt::Id self, rt::Sel)
 {
     const QString path = pathOf(self);
-    if (path.endsWith(QLatin1String("CustomInstrument")) || path.startsWith(QLatin1String("Buttons.AudioPlugIn_")))
+    if (path.endsWith(QLatin1String("CustomInstrument")) ||
+        path.startsWith(QLatin1String("Buttons.AudioPlugIn_")))
         return 3;
     return rt::send<std::int64_t>(self, "customNumberOfSegments"_sel);
 }
@@ -597,9 +610,10 @@ rt::Value buttonImageForState(rt::Id self, rt::Sel, std::int64_t stateValue)
     const hk::Obj entry = groupEntry(self);
     if (groupImage(entry).isEmpty())
         return image;
-    const hk::Obj iconText = hk::objectForKey(entry, isOn(self) ? QStringLiteral("onIconColor")
-                                                                : QStringLiteral("offIconColor"));
-    const hk::Obj iconColor = iconText && hk::isString(iconText) ? store().fromString(hk::qstr(iconText)) : hk::Obj();
+    const hk::Obj iconText =
+        hk::objectForKey(entry, isOn(self) ? QStringLiteral("onIconColor") : QStringLiteral("offIconColor"));
+    const hk::Obj iconColor =
+        iconText && hk::isString(iconText) ? store().fromString(hk::qstr(iconText)) : hk::Obj();
     const hk::Obj hostImage = image.as<hk::Obj>();
     if (!iconColor || !hostImage)
         return image;
@@ -638,7 +652,8 @@ void buttonSetForegroundColor(rt::Id self, rt::Sel, rt::Id c)
         else if (on)
             chosen = pickKey(lit, "InputInstButtonTitleHighlightColor", "InputInstButtonTitleColor");
         else
-            chosen = pickKey(lit, "InputInstButtonBypassHighlightTitleColor", "InputInstButtonBypassTitleColor");
+            chosen =
+                pickKey(lit, "InputInstButtonBypassHighlightTitleColor", "InputInstButtonBypassTitleColor");
     } else if (isPlugInPath(path)) {
         chosen = plugInSlotColor(self, c);
     } else if (path == QLatin1String("Buttons.Send") || path == QLatin1String("Buttons.SendIsOnFader")) {
@@ -647,7 +662,8 @@ void buttonSetForegroundColor(rt::Id self, rt::Sel, rt::Id c)
         else if (!on && grey)
             chosen = pickKey(lit, "sendButtonBypassHighlightTitleColor", "sendButtonBypassTitleColor");
         else
-            chosen = pickKey(lit, "sendButtonLowLatencyTitleHighlightColor", "sendButtonLowLatencyTitleColor");
+            chosen =
+                pickKey(lit, "sendButtonLowLatencyTitleHighlightColor", "sendButtonLowLatencyTitleColor");
     } else if (path == QLatin1String("Buttons.Default")) {
         chosen = color("settingButtonTitleColor");
     }
@@ -658,8 +674,8 @@ hk::Obj titleColorAt0(rt::Id title)
 {
     if (rt::send<std::int64_t>(title, "length"_sel) == 0)
         return {};
-    return rt::send<hk::Obj>(title, "attribute:atIndex:effectiveRange:"_sel, hk::str("NSColor"), std::int64_t(0),
-                             rt::Value());
+    return rt::send<hk::Obj>(title, "attribute:atIndex:effectiveRange:"_sel, hk::str("NSColor"),
+                             std::int64_t(0), rt::Value());
 }
 
 rt::Value buttonAttributedTitle(rt::Id self, rt::Sel, std::int64_t stateValue)
@@ -702,7 +718,8 @@ rt::Value buttonAttributedTitle(rt::Id self, rt::Sel, std::int64_t stateValue)
     return rt::Value(copy);
 }
 
-hk::Obj makePluginIDMethod(rt::Class *, rt::Sel, std::int64_t type, std::int64_t subType, std::int64_t manufacturer)
+hk::Obj makePluginIDMethod(rt::Class *, rt::Sel, std::int64_t type, std::int64_t subType,
+                           std::int64_t manufacturer)
 {
     return hk::str(makePluginID(std::uint32_t(type), std::uint32_t(subType), std::uint32_t(manufacturer)));
 }
@@ -755,7 +772,8 @@ void registerMixerStripThemeSupport()
         };
         rt::addCategory({"MAStripNode", "ThemeSupport", stripMethods, {}});
         const rt::MethodDefinition tickClassMethods[] = {
-            rt::def<&customScaleTick>("customScaleTickWithType:color:highlightedColor:defaultYPosition:label:"),
+            rt::def<&customScaleTick>(
+                "customScaleTickWithType:color:highlightedColor:defaultYPosition:label:"),
             rt::def<&customScaleInfinityTick>(
                 "customScaleInfinityTickWithType:color:highlightedColor:defaultYPosition:label:"),
         };

@@ -128,8 +128,8 @@ void symbolSetSymbol(rt::Id self, rt::Sel, rt::Id symbol)
 {
     hk::Obj s(symbol);
     if (isAttributed(symbol) && lengthOf(symbol) > 0) {
-        const hk::Obj r = rt::send<hk::Obj>(symbol, "attribute:atIndex:effectiveRange:"_sel, hk::str("NSColor"),
-                                            std::int64_t(0), rt::Value());
+        const hk::Obj r = rt::send<hk::Obj>(symbol, "attribute:atIndex:effectiveRange:"_sel,
+                                            hk::str("NSColor"), std::int64_t(0), rt::Value());
         const bool grey = !r || rt::send<std::int64_t>(r, "numberOfComponents"_sel) == 2;
         const QString name = hk::qstr(rt::send<hk::Obj>(self, "name"_sel));
         hk::Obj chosen;
@@ -166,7 +166,8 @@ hk::Obj gainBackgroundFillColor(rt::Id self, rt::Sel)
 
 hk::Obj gainFillColor(rt::Id self, rt::Sel)
 {
-    if (hk::Obj c = color(isHighlighted(self) ? "SelectedGainReductionFillColor" : "UnselectedGainReductionFillColor"))
+    if (hk::Obj c = color(isHighlighted(self) ? "SelectedGainReductionFillColor"
+                                              : "UnselectedGainReductionFillColor"))
         return c;
     return rt::send<hk::Obj>(self, "customFillColor"_sel);
 }
@@ -189,9 +190,11 @@ rt::Value levelTexture(rt::Class *self, rt::Sel, rt::Value name, rt::Size size, 
         return rt::send(self, "customBackgroundTextureNamed:withSize:constentScale:"_sel, name, size, scale);
     rt::Class *gc = rt::lookUpClass("NSGraphicsContext");
     rt::send(gc, "saveGraphicsState"_sel);
-    rt::send(gc, "setCurrentContext:"_sel, rt::send<hk::Obj>(gc, "graphicsContextWithBitmapImageRep:"_sel, bitmap));
+    rt::send(gc, "setCurrentContext:"_sel,
+             rt::send<hk::Obj>(gc, "graphicsContextWithBitmapImageRep:"_sel, bitmap));
     const hk::Obj context = hk::currentCGContext();
-    const hk::Obj path = CGPathCreateWithRoundedRect({{0, 0}, {double(pixelsWide), double(pixelsHigh)}}, 3, 3, nullptr);
+    const hk::Obj path =
+        CGPathCreateWithRoundedRect({{0, 0}, {double(pixelsWide), double(pixelsHigh)}}, 3, 3, nullptr);
     CGContextAddPath(context, path);
     CGContextSetFillColorWithColor(context, cgColorOf(background));
     CGContextFillPath(context);
@@ -208,8 +211,8 @@ void faderUpdateKnob(rt::Id self, rt::Sel)
     const hk::Obj knob = rt::send<hk::Obj>(self, "childNodeWithName:"_sel, hk::str("fader knob"));
     const std::int64_t mode = rt::send<std::int64_t>(self, "faderMode"_sel);
     const int type = getTrackType(self);
-    if ((mode == 0 || mode == 2) && std::find(kFaderImageTypes.begin(), kFaderImageTypes.end(), type) !=
-                                        kFaderImageTypes.end()) {
+    if ((mode == 0 || mode == 2) &&
+        std::find(kFaderImageTypes.begin(), kFaderImageTypes.end(), type) != kFaderImageTypes.end()) {
         const QString name = getFaderImage(isHighlighted(self), type, store().useSharedFaderType(type));
         if (!name.isEmpty()) {
             if (const hk::Obj image = store().getImage(name, 0, 0)) {
@@ -249,7 +252,8 @@ void notesListDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
         if (hk::qstr(rt::send<hk::Obj>(sub, "className"_sel)) != QLatin1String("NotePadDecorationView"))
             continue;
         rt::send(c, "setFill"_sel);
-        NSRectFill(rt::send<rt::Rect>(self, "convertRect:fromView:"_sel, rt::send<rt::Rect>(sub, "bounds"_sel), sub));
+        NSRectFill(rt::send<rt::Rect>(self, "convertRect:fromView:"_sel,
+                                      rt::send<rt::Rect>(sub, "bounds"_sel), sub));
         return;
     }
 }
@@ -261,7 +265,8 @@ void registerMixerLabelThemeSupport()
     static rt::OnceToken token;
     rt::once(token, [] {
         // Local tables: this runs from the library's constructor, before other files' initialisers.
-        const rt::MethodDefinition field[] = {rt::def<&legendFieldDidMoveToWindow>("customViewDidMoveToWindow")};
+        const rt::MethodDefinition field[] = {
+            rt::def<&legendFieldDidMoveToWindow>("customViewDidMoveToWindow")};
         rt::addCategory({"MATextField", "ThemeSupport", field, {}});
         const rt::MethodDefinition nodeView[] = {
             rt::def<&contentsBackgroundColor>("mixerBackgroundColor"),

@@ -62,7 +62,8 @@ rt::Size frameSize(rt::Id node)
 // The bundle's image of that name, "_sel" when selected.
 QString imageName(const char *name, bool selected)
 {
-    return QLatin1String(name) + (selected ? QLatin1String(bundleimagenames::kSelectedSuffix) : QLatin1String(""));
+    return QLatin1String(name) +
+           (selected ? QLatin1String(bundleimagenames::kSelectedSuffix) : QLatin1String(""));
 }
 
 hk::Obj image(const QString &name, rt::Size size)
@@ -79,7 +80,8 @@ void drawImageCentred(rt::Id picture, const rt::Rect &r, rt::Id context)
     rt::send(hk::currentGraphicsContext(), "setImageInterpolation:"_sel, std::int64_t(3)); // high
     const rt::Size size = rt::send<rt::Size>(picture, "size"_sel);
     rt::send(picture, "drawAtPoint:fromRect:operation:fraction:"_sel,
-             rt::Point{r.origin.x - (size.width - r.size.width) / 2, r.origin.y - (size.height - r.size.height) / 2},
+             rt::Point{r.origin.x - (size.width - r.size.width) / 2,
+                       r.origin.y - (size.height - r.size.height) / 2},
              rt::Rect{}, std::int64_t(1) /* copy */, 1.0);
     rt::send(gc, "restoreGraphicsState"_sel);
 }
@@ -87,9 +89,10 @@ void drawImageCentred(rt::Id picture, const rt::Rect &r, rt::Id context)
 // The host's version as its main bundle gives it; empty when it cannot be read.
 QString hostVersion()
 {
-    const hk::Obj info =
-        rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass("NSBundle"), "mainBundle"_sel), "infoDictionary"_sel);
-    const hk::Obj version = info ? hk::objectForKey(info, QStringLiteral("CFBundleShortVersionString")) : hk::Obj();
+    const hk::Obj info = rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass("NSBundle"), "mainBundle"_sel),
+                                           "infoDictionary"_sel);
+    const hk::Obj version =
+        info ? hk::objectForKey(info, QStringLiteral("CFBundleShortVersionString")) : hk::Obj();
     return version && hk::isString(version) ? hk::qstr(version) : QString();
 }
 
@@ -170,7 +173,8 @@ constexpr PeakKey kPeakKeys[] = {
 // Only a colour of an RGB model is compared; any other passes unchanged.
 hk::Obj peakColor(rt::Id c)
 {
-    if (!c || rt::send<std::int64_t>(c, "type"_sel) != 0 || rt::send<std::int64_t>(c, "numberOfComponents"_sel) != 4)
+    if (!c || rt::send<std::int64_t>(c, "type"_sel) != 0 ||
+        rt::send<std::int64_t>(c, "numberOfComponents"_sel) != 4)
         return {};
     const int red = int(rt::send<double>(c, "redComponent"_sel) * 255);
     const int green = int(rt::send<double>(c, "greenComponent"_sel) * 255);
@@ -211,9 +215,9 @@ void eqDrawTitle(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
         const hk::Obj style = rt::send<hk::Obj>(
             rt::send<hk::Obj>(rt::lookUpClass("NSMutableParagraphStyle"), "alloc"_sel), "init"_sel);
         rt::send(style, "setAlignment:"_sel, std::int64_t(2)); // centred
-        const hk::Obj text = rt::send<hk::Obj>(
-            rt::send<hk::Obj>(rt::lookUpClass("NSMutableAttributedString"), "alloc"_sel), "initWithString:"_sel,
-            title);
+        const hk::Obj text =
+            rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass("NSMutableAttributedString"), "alloc"_sel),
+                              "initWithString:"_sel, title);
         const rt::Range all{0, rt::send<std::int64_t>(text, "length"_sel)};
         rt::send(text, "addAttribute:value:range:"_sel, hk::str("NSParagraphStyle"), style, all);
         rt::send(text, "addAttribute:value:range:"_sel, hk::str("NSColor"), labelColor, all);
@@ -234,8 +238,8 @@ void eqDrawTitle(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
 bool drawSurroundBackground(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
 {
     if (store().useImagesToDraw()) {
-        const hk::Obj picture = image(imageName(bundleimagenames::kSurroundPannerImage, isHighlighted(self)),
-                                      frameSize(self));
+        const hk::Obj picture =
+            image(imageName(bundleimagenames::kSurroundPannerImage, isHighlighted(self)), frameSize(self));
         if (picture) {
             drawImageCentred(picture, r, context);
             return true;
@@ -299,16 +303,17 @@ void drawRing(rt::Id self, const rt::Rect &r, rt::Id context, bool panRing)
     if (store().useImagesToDraw()) {
         if (isPanLike(nameOf(self)))
             return; // its look is the "knobBG" layer
-        const hk::Obj picture = image(imageName(bundleimagenames::kSendVolumeRingImage, isHighlighted(self)),
-                                      frameSize(self));
+        const hk::Obj picture =
+            image(imageName(bundleimagenames::kSendVolumeRingImage, isHighlighted(self)), frameSize(self));
         if (picture) {
             drawImageCentred(picture, r, context);
             return;
         }
     }
     const bool lit = isHighlighted(self);
-    const hk::Obj ring = panRing ? pickKey(lit, "pannerKnobMeterBackgroundHighlightColor", "pannerKnobMeterBackgroundColor")
-                                 : pickKey(lit, "sendKnobMeterBackgroundHighlightColor", "sendKnobMeterBackgroundColor");
+    const hk::Obj ring =
+        panRing ? pickKey(lit, "pannerKnobMeterBackgroundHighlightColor", "pannerKnobMeterBackgroundColor")
+                : pickKey(lit, "sendKnobMeterBackgroundHighlightColor", "sendKnobMeterBackgroundColor");
     if (!ring) {
         rt::send(self, "customDrawRect:inContext:"_sel, r, context);
         return;
@@ -349,7 +354,8 @@ void stereoCapDraw(rt::Id self, rt::Sel, rt::Rect r, rt::Id context, bool flippe
 {
     if (store().useImagesToDraw())
         return;
-    const hk::Obj fill = pickKey(isHighlighted(self), "pannerKnobBackgroundHighlightColor", "pannerKnobBackgroundColor");
+    const hk::Obj fill =
+        pickKey(isHighlighted(self), "pannerKnobBackgroundHighlightColor", "pannerKnobBackgroundColor");
     if (!fill) {
         rt::send(self, "customDrawCapInRect:inContext:flipped:"_sel, r, context, flipped);
         return;
@@ -364,14 +370,16 @@ void capDraw(rt::Id self, rt::Sel, rt::Rect r, rt::Id context, bool flipped)
     if (store().useImagesToDraw()) {
         if (panParent)
             return;
-        if (const hk::Obj picture = image(imageName(bundleimagenames::kSendVolumeKnobImage, lit), frameSize(self)))
+        if (const hk::Obj picture =
+                image(imageName(bundleimagenames::kSendVolumeKnobImage, lit), frameSize(self)))
             drawImageCentred(picture, r, context);
         return;
     }
     const bool old = isOldCapHost();
     const double inset = old ? (panParent ? 3 : 1) : 0;
-    const hk::Obj fill = panParent ? pickKey(lit, "pannerKnobBackgroundHighlightColor", "pannerKnobBackgroundColor")
-                                   : pickKey(lit, "sendKnobBackgroundHighlightColor", "sendKnobBackgroundColor");
+    const hk::Obj fill = panParent
+                             ? pickKey(lit, "pannerKnobBackgroundHighlightColor", "pannerKnobBackgroundColor")
+                             : pickKey(lit, "sendKnobBackgroundHighlightColor", "sendKnobBackgroundColor");
     if (!fill) {
         rt::send(self, "customDrawCapInRect:inContext:flipped:"_sel, r, context, flipped);
         return;
@@ -415,7 +423,8 @@ void updateImageLayer(rt::Id self, rt::Value presentation, rt::Value view, const
     }
     const hk::Obj highlightNode = family.highlightOf == Trigger::Self ? hk::Obj(self) : parentOf(self);
     const int type = getTrackType(self);
-    const QString name = family.imageName(isHighlighted(highlightNode), type, store().useSharedPannerType(type));
+    const QString name =
+        family.imageName(isHighlighted(highlightNode), type, store().useSharedPannerType(type));
     const rt::Rect frame = rt::send<rt::Rect>(p, "frame"_sel);
     const hk::Obj picture = image(name, frame.size);
     rt::send(layer, "setContents:"_sel, picture);
@@ -438,7 +447,8 @@ void updateImageLayer(rt::Id self, rt::Value presentation, rt::Value view, const
     }
 }
 
-constexpr LayerFamily kSpreadLayer{Trigger::Parent, "knob", &getmixerPannerKnob, Trigger::Parent, true, false};
+constexpr LayerFamily kSpreadLayer{Trigger::Parent, "knob", &getmixerPannerKnob,
+                                   Trigger::Parent, true,   false};
 constexpr LayerFamily kKnobLayer{Trigger::Self, "knobBG", &getmixerPannerStereo, Trigger::Self, false, false};
 constexpr LayerFamily kCapLayer{Trigger::Parent, "dash", &getmixerPannerPointer, Trigger::Self, true, true};
 constexpr LayerFamily kShapeLayer{Trigger::Parent, "knob", &getmixerPannerKnob, Trigger::Parent, true, false};

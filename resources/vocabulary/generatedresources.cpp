@@ -368,14 +368,18 @@ std::vector<ReferenceImage> bundleImages()
         Color plain;
         Color selected;
     } own[] = {
-        {bundleimagenames::kSurroundPannerImage, Color::srgb(0.20, 0.45, 0.70), Color::srgb(0.25, 0.55, 0.80)},
-        {bundleimagenames::kSendVolumeRingImage, Color::srgb(0.60, 0.30, 0.65), Color::srgb(0.70, 0.35, 0.75)},
-        {bundleimagenames::kSendVolumeKnobImage, Color::srgb(0.75, 0.60, 0.20), Color::srgb(0.85, 0.70, 0.25)},
+        {bundleimagenames::kSurroundPannerImage, Color::srgb(0.20, 0.45, 0.70),
+         Color::srgb(0.25, 0.55, 0.80)},
+        {bundleimagenames::kSendVolumeRingImage, Color::srgb(0.60, 0.30, 0.65),
+         Color::srgb(0.70, 0.35, 0.75)},
+        {bundleimagenames::kSendVolumeKnobImage, Color::srgb(0.75, 0.60, 0.20),
+         Color::srgb(0.85, 0.70, 0.25)},
     };
     for (const auto &image : own) {
         for (const bool selected : {false, true}) {
             const QString name =
-                QLatin1String(image.name) + (selected ? QLatin1String(bundleimagenames::kSelectedSuffix) : QLatin1String(""));
+                QLatin1String(image.name) +
+                (selected ? QLatin1String(bundleimagenames::kSelectedSuffix) : QLatin1String(""));
             add(name, QSize(24, 24));
             const Color c = selected ? image.selected : image.plain;
             out.back().image.colors = {c, c};

@@ -1,9 +1,9 @@
 #include "testcertificates.h"
 
+#include <mutex>
 #include <openssl/bio.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
-#include <mutex>
 
 namespace testcertificates {
 
@@ -33,26 +33,26 @@ X509 *makeCertificate(EVP_PKEY *key, const char *commonName, long serial, X509 *
     X509 *certificate = X509_new();
     if (!certificate)
         return nullptr;
-    bool ok = X509_set_version(certificate, 2) == 1 && ASN1_INTEGER_set(X509_get_serialNumber(certificate), serial) == 1
-              && X509_gmtime_adj(X509_getm_notBefore(certificate), -3600)
-              && X509_gmtime_adj(X509_getm_notAfter(certificate), 7L * 24 * 3600)
-              && X509_set_pubkey(certificate, key) == 1;
+    bool ok = X509_set_version(certificate, 2) == 1 &&
+              ASN1_INTEGER_set(X509_get_serialNumber(certificate), serial) == 1 &&
+              X509_gmtime_adj(X509_getm_notBefore(certificate), -3600) &&
+              X509_gmtime_adj(X509_getm_notAfter(certificate), 7L * 24 * 3600) &&
+              X509_set_pubkey(certificate, key) == 1;
     X509_NAME *name = X509_get_subject_name(certificate);
-    ok = ok
-         && X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>(commonName),
-                                       -1, -1, 0)
-                == 1;
+    ok =
+        ok && X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                         reinterpret_cast<const unsigned char *>(commonName), -1, -1, 0) == 1;
     X509 *signer = issuer ? issuer : certificate;
     ok = ok && X509_set_issuer_name(certificate, X509_get_subject_name(signer)) == 1;
     if (authority) {
-        ok = ok && addExtension(certificate, signer, NID_basic_constraints, "critical,CA:TRUE")
-             && addExtension(certificate, signer, NID_key_usage, "critical,keyCertSign,cRLSign")
-             && addExtension(certificate, signer, NID_subject_key_identifier, "hash");
+        ok = ok && addExtension(certificate, signer, NID_basic_constraints, "critical,CA:TRUE") &&
+             addExtension(certificate, signer, NID_key_usage, "critical,keyCertSign,cRLSign") &&
+             addExtension(certificate, signer, NID_subject_key_identifier, "hash");
     } else {
-        ok = ok && addExtension(certificate, signer, NID_basic_constraints, "critical,CA:FALSE")
-             && addExtension(certificate, signer, NID_key_usage, "critical,digitalSignature")
-             && addExtension(certificate, signer, NID_ext_key_usage, "serverAuth")
-             && addExtension(certificate, signer, NID_subject_alt_name, altNames);
+        ok = ok && addExtension(certificate, signer, NID_basic_constraints, "critical,CA:FALSE") &&
+             addExtension(certificate, signer, NID_key_usage, "critical,digitalSignature") &&
+             addExtension(certificate, signer, NID_ext_key_usage, "serverAuth") &&
+             addExtension(certificate, signer, NID_subject_alt_name, altNames);
     }
     ok = ok && X509_sign(certificate, issuerKey ? issuerKey : key, EVP_sha256()) > 0;
     if (!ok) {
@@ -83,14 +83,15 @@ Set *make()
     set->wrongName.key = makeKey();
     if (!set->authority.key || !set->loopback.key || !set->wrongName.key)
         return nullptr;
-    set->authority.certificate = makeCertificate(set->authority.key, "Tintora Test Store Authority", 1, nullptr,
-                                                 nullptr, true, nullptr);
+    set->authority.certificate = makeCertificate(set->authority.key, "Tintora Test Store Authority", 1,
+                                                 nullptr, nullptr, true, nullptr);
     if (!set->authority.certificate)
         return nullptr;
     set->loopback.certificate = makeCertificate(set->loopback.key, "127.0.0.1", 2, set->authority.certificate,
                                                 set->authority.key, false, "IP:127.0.0.1,DNS:localhost");
-    set->wrongName.certificate = makeCertificate(set->wrongName.key, "store.invalid", 3, set->authority.certificate,
-                                                 set->authority.key, false, "DNS:store.invalid");
+    set->wrongName.certificate =
+        makeCertificate(set->wrongName.key, "store.invalid", 3, set->authority.certificate,
+                        set->authority.key, false, "DNS:store.invalid");
     if (!set->loopback.certificate || !set->wrongName.certificate)
         return nullptr;
     set->authorityPem = pem(set->authority.certificate);

@@ -2,8 +2,6 @@
 
 #include "testcertificates.h"
 
-#include <httplib.h>
-
 #include <QBuffer>
 #include <QColor>
 #include <QDateTime>
@@ -18,6 +16,7 @@
 #include <QUrlQuery>
 #include <algorithm>
 #include <chrono>
+#include <httplib.h>
 #include <thread>
 
 namespace {
@@ -97,7 +96,8 @@ struct TestStore::Impl
     void loadThemes()
     {
         const QString folder = options.themeFolder.isEmpty() ? themeFolderOfBundle() : options.themeFolder;
-        const QStringList files = QDir(folder).entryList({QStringLiteral("*.qorvt")}, QDir::Files, QDir::Name);
+        const QStringList files =
+            QDir(folder).entryList({QStringLiteral("*.qorvt")}, QDir::Files, QDir::Name);
         qint64 id = 1;
         for (const QString &file : files) {
             QFile in(QDir(folder).filePath(file));
@@ -122,7 +122,8 @@ struct TestStore::Impl
         res.status = fault.status;
         if (fault.resetAfter) {
             const std::string body = str(fault.body);
-            const std::size_t cut = std::size_t(std::clamp<qsizetype>(*fault.resetAfter, 0, fault.body.size()));
+            const std::size_t cut =
+                std::size_t(std::clamp<qsizetype>(*fault.resetAfter, 0, fault.body.size()));
             res.set_content_provider(body.size(), str(fault.contentType),
                                      [body, cut](std::size_t offset, std::size_t, httplib::DataSink &sink) {
                                          if (offset == 0 && cut > 0)
@@ -145,7 +146,8 @@ struct TestStore::Impl
         for (const auto &[key, value] : req.headers) {
             if (key == kHiddenContentType)
                 continue;
-            if (!hidden.isEmpty() && QByteArray::fromStdString(key).compare("Content-Type", Qt::CaseInsensitive) == 0)
+            if (!hidden.isEmpty() &&
+                QByteArray::fromStdString(key).compare("Content-Type", Qt::CaseInsensitive) == 0)
                 r.headers.append({bytes(key), hidden});
             else
                 r.headers.append({bytes(key), bytes(value)});
@@ -188,7 +190,8 @@ struct TestStore::Impl
             return QString::fromStdString(req.get_param_value("token"));
         if (r.header("Content-Type").startsWith("application/x-www-form-urlencoded")) {
             const QUrlQuery form(QString::fromUtf8(r.body));
-            return QUrl::fromPercentEncoding(form.queryItemValue(QStringLiteral("token"), QUrl::FullyEncoded).toUtf8());
+            return QUrl::fromPercentEncoding(
+                form.queryItemValue(QStringLiteral("token"), QUrl::FullyEncoded).toUtf8());
         }
         const QByteArray marker = "name=\"token\"\r\n\r\n";
         const qsizetype at = r.body.indexOf(marker);
@@ -240,17 +243,20 @@ struct TestStore::Impl
         res.set_content(str(body), contentType);
     }
 
-    void serveApi(const QString &endpoint, const Request &r, const httplib::Request &req, httplib::Response &res)
+    void serveApi(const QString &endpoint, const Request &r, const httplib::Request &req,
+                  httplib::Response &res)
     {
         if (endpoint == QLatin1String("catalog.php"))
             return serveCatalogue(req, res);
         if (endpoint == QLatin1String("theme.php")) {
-            const std::optional<Theme> t = theme(QByteArray::fromStdString(req.get_param_value("id")).toLongLong());
+            const std::optional<Theme> t =
+                theme(QByteArray::fromStdString(req.get_param_value("id")).toLongLong());
             if (!t)
                 return reply(res, 404, errorReply(QStringLiteral("Theme not found.")));
             QJsonObject detail = summary(*t);
             detail.remove(QStringLiteral("cover"));
-            detail.insert(QStringLiteral("description"), QStringLiteral("A theme for the host's dark and light rooms."));
+            detail.insert(QStringLiteral("description"),
+                          QStringLiteral("A theme for the host's dark and light rooms."));
             detail.insert(QStringLiteral("owned"), t->owned && tokenValid(tokenOf(r, req)));
             detail.insert(QStringLiteral("images"), QJsonArray{imageSet(t->id, 0), imageSet(t->id, 1)});
             return reply(res, 200, json(detail));
@@ -262,17 +268,19 @@ struct TestStore::Impl
             std::lock_guard lock(mutex);
             for (const Theme &t : std::as_const(themes)) {
                 if (t.owned)
-                    items.append(QJsonObject{{QStringLiteral("name"), t.name},
-                                             {QStringLiteral("vendor"), t.vendor},
-                                             {QStringLiteral("source"), QStringLiteral("order")},
-                                             {QStringLiteral("downloadable"), true},
-                                             {QStringLiteral("theme_id"), t.id},
-                                             {QStringLiteral("purchased_at"), QStringLiteral("2026-11-02 09:30:00")}});
+                    items.append(
+                        QJsonObject{{QStringLiteral("name"), t.name},
+                                    {QStringLiteral("vendor"), t.vendor},
+                                    {QStringLiteral("source"), QStringLiteral("order")},
+                                    {QStringLiteral("downloadable"), true},
+                                    {QStringLiteral("theme_id"), t.id},
+                                    {QStringLiteral("purchased_at"), QStringLiteral("2026-11-02 09:30:00")}});
             }
             return reply(res, 200, json(QJsonObject{{QStringLiteral("items"), items}}));
         }
         if (endpoint == QLatin1String("download.php")) {
-            const std::optional<Theme> t = theme(QByteArray::fromStdString(req.get_param_value("theme")).toLongLong());
+            const std::optional<Theme> t =
+                theme(QByteArray::fromStdString(req.get_param_value("theme")).toLongLong());
             if (!t || !t->owned)
                 return reply(res, 403, errorReply(QStringLiteral("You do not own this theme.")));
             return reply(res, 200, t->file, "application/octet-stream");
@@ -294,7 +302,8 @@ struct TestStore::Impl
             const qint64 order = nextOrder++;
             orders.insert(order, ids);
             return reply(res, 200,
-                         json(QJsonObject{{QStringLiteral("pay_url"), origin() + QStringLiteral("/pay.php?order=%1").arg(order)},
+                         json(QJsonObject{{QStringLiteral("pay_url"),
+                                           origin() + QStringLiteral("/pay.php?order=%1").arg(order)},
                                           {QStringLiteral("order_id"), order},
                                           {QStringLiteral("total_cents"), total},
                                           {QStringLiteral("currency"), QStringLiteral("USD")},
@@ -319,14 +328,18 @@ struct TestStore::Impl
                                           {QStringLiteral("paid_theme_ids"), paid}}));
         }
         if (endpoint == QLatin1String("vendor/status.php"))
-            return reply(res, 200, R"({"has_account":false,"charges_enabled":false,"details_submitted":false,)"
-                                   R"("needs_onboarding":true,"display_name":null,"listing_count":0})");
+            return reply(res, 200,
+                         R"({"has_account":false,"charges_enabled":false,"details_submitted":false,)"
+                         R"("needs_onboarding":true,"display_name":null,"listing_count":0})");
         if (endpoint == QLatin1String("vendor/onboard.php"))
-            return reply(res, 200, json(QJsonObject{{QStringLiteral("onboarded"), false},
-                                                    {QStringLiteral("onboarding_url"), origin() + QStringLiteral("/onboard")},
-                                                    {QStringLiteral("account_id"), QStringLiteral("acct_test")}}));
+            return reply(
+                res, 200,
+                json(QJsonObject{{QStringLiteral("onboarded"), false},
+                                 {QStringLiteral("onboarding_url"), origin() + QStringLiteral("/onboard")},
+                                 {QStringLiteral("account_id"), QStringLiteral("acct_test")}}));
         if (endpoint == QLatin1String("vendor/dashboard.php"))
-            return reply(res, 200, json(QJsonObject{{QStringLiteral("url"), origin() + QStringLiteral("/dashboard")}}));
+            return reply(res, 200,
+                         json(QJsonObject{{QStringLiteral("url"), origin() + QStringLiteral("/dashboard")}}));
         if (endpoint == QLatin1String("vendor/listings.php"))
             return reply(res, 200, R"({"items":[]})");
         if (endpoint == QLatin1String("vendor/update.php"))
@@ -344,19 +357,22 @@ struct TestStore::Impl
         {
             std::lock_guard lock(mutex);
             for (const Theme &t : std::as_const(themes)) {
-                if (query.isEmpty() || t.name.contains(query, Qt::CaseInsensitive)
-                    || t.vendor.contains(query, Qt::CaseInsensitive))
+                if (query.isEmpty() || t.name.contains(query, Qt::CaseInsensitive) ||
+                    t.vendor.contains(query, Qt::CaseInsensitive))
                     list.append(t);
             }
         }
         if (sort == QLatin1String("price_asc"))
-            std::stable_sort(list.begin(), list.end(), [](auto &a, auto &b) { return a.priceCents < b.priceCents; });
+            std::stable_sort(list.begin(), list.end(),
+                             [](auto &a, auto &b) { return a.priceCents < b.priceCents; });
         else if (sort == QLatin1String("price_desc"))
-            std::stable_sort(list.begin(), list.end(), [](auto &a, auto &b) { return a.priceCents > b.priceCents; });
+            std::stable_sort(list.begin(), list.end(),
+                             [](auto &a, auto &b) { return a.priceCents > b.priceCents; });
         else if (sort == QLatin1String("newest"))
             std::stable_sort(list.begin(), list.end(), [](auto &a, auto &b) { return a.id > b.id; });
         else
-            std::stable_sort(list.begin(), list.end(), [](auto &a, auto &b) { return a.salesCount > b.salesCount; });
+            std::stable_sort(list.begin(), list.end(),
+                             [](auto &a, auto &b) { return a.salesCount > b.salesCount; });
         QJsonArray items;
         for (const Theme &t : std::as_const(list))
             items.append(summary(t));
@@ -376,7 +392,9 @@ struct TestStore::Impl
         const qint64 id = parts.at(2).toLongLong();
         const QByteArray file = parts.at(3);
         const bool thumb = file.startsWith("thumb");
-        const QByteArray format = file.endsWith(".webp") ? "webp" : file.endsWith(".jpg") ? "jpeg" : QByteArray();
+        const QByteArray format = file.endsWith(".webp")  ? "webp"
+                                  : file.endsWith(".jpg") ? "jpeg"
+                                                          : QByteArray();
         if (!theme(id) || format.isEmpty())
             return reply(res, 404, "<html><body>Not found</body></html>", "text/html");
         QImage image(thumb ? QSize(320, 180) : QSize(1280, 720), QImage::Format_RGB32);
@@ -440,11 +458,13 @@ struct TestStore::Impl
         validTokens.insert(value, expires);
         issued.append(value);
         lock.unlock();
-        reply(res, 200, json(QJsonObject{{QStringLiteral("token"), value}, {QStringLiteral("expires"), expires}}));
+        reply(res, 200,
+              json(QJsonObject{{QStringLiteral("token"), value}, {QStringLiteral("expires"), expires}}));
     }
 };
 
-TestStore::TestStore() : TestStore(Options()) {}
+TestStore::TestStore() : TestStore(Options())
+{}
 
 TestStore::TestStore(Options options) : d(std::make_unique<Impl>())
 {
@@ -493,10 +513,14 @@ bool TestStore::start()
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    const auto api = [this](const httplib::Request &req, httplib::Response &res) { d->handleApi(req, res); };
+    const auto api = [this](const httplib::Request &req, httplib::Response &res) {
+        d->handleApi(req, res);
+    };
     d->api->Get(".*", api);
     d->api->Post(".*", api);
-    const auto token = [this](const httplib::Request &req, httplib::Response &res) { d->handleToken(req, res); };
+    const auto token = [this](const httplib::Request &req, httplib::Response &res) {
+        d->handleToken(req, res);
+    };
     d->token->Get(".*", token);
     d->token->Post(".*", token);
 

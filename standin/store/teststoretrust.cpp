@@ -9,7 +9,8 @@ namespace teststore {
 
 bool trustAuthority()
 {
-    const QList<QSslCertificate> authority = QSslCertificate::fromData(TestStore::caCertificatePem(), QSsl::Pem);
+    const QList<QSslCertificate> authority =
+        QSslCertificate::fromData(TestStore::caCertificatePem(), QSsl::Pem);
     if (authority.isEmpty())
         return false;
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();

@@ -1,6 +1,5 @@
 #include "storefixture.h"
 #include "testsupport/testisolation.h"
-
 #include "utility.h"
 
 #include <QDir>
@@ -17,7 +16,8 @@ const int kReset = testsupport::addTestReset([] {
 
 QString themeFile(const QString &name)
 {
-    return Utility::sharedInstance().getStoreThemeFolderPath() + QLatin1Char('/') + name + QStringLiteral(".qorvt");
+    return Utility::sharedInstance().getStoreThemeFolderPath() + QLatin1Char('/') + name +
+           QStringLiteral(".qorvt");
 }
 
 QByteArray readAll(const QString &path)
@@ -75,8 +75,12 @@ TEST_F(StoreAPITest, download_writesOnlyWhatBeginsWithTheGzipSignature)
 TEST_F(StoreAPITest, download_refusesNamesThatAreNotOneFileName)
 {
     ownTheme(1);
-    const QString names[] = {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a/b"),
-                             QStringLiteral("../Ember"), QStringLiteral("a") + QChar(0) + QStringLiteral("b")};
+    const QString names[] = {QString(),
+                             QStringLiteral("."),
+                             QStringLiteral(".."),
+                             QStringLiteral("a/b"),
+                             QStringLiteral("../Ember"),
+                             QStringLiteral("a") + QChar(0) + QStringLiteral("b")};
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
         Outcome<QString> outcome;
@@ -119,7 +123,8 @@ TEST_F(StoreAPITest, download_thatCannotBeWrittenWhole_leavesTheExistingThemeInt
         ASSERT_FALSE(outcome.wait().ok());
         EXPECT_EQ(outcome.result->error().kind(), StoreAPIError::Kind::transport);
         EXPECT_EQ(readAll(themeFile(QStringLiteral("Ember"))), good);
-        EXPECT_EQ(QDir(Utility::sharedInstance().getStoreThemeFolderPath()).entryList(QDir::Files | QDir::Hidden),
-                  QStringList{QStringLiteral("Ember.qorvt")});
+        EXPECT_EQ(
+            QDir(Utility::sharedInstance().getStoreThemeFolderPath()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("Ember.qorvt")});
     });
 }

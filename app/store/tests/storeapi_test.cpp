@@ -2,8 +2,9 @@
 
 namespace {
 
-const QByteArray kDetail = R"({"id":1,"name":"Ember","vendor":"Tintora Studio","currency":"USD","owned":false,)"
-                           R"("images":[],"price_cents":199,"sales_count":3,"description":null})";
+const QByteArray kDetail =
+    R"({"id":1,"name":"Ember","vendor":"Tintora Studio","currency":"USD","owned":false,)"
+    R"("images":[],"price_cents":199,"sales_count":3,"description":null})";
 
 } // namespace
 
@@ -29,7 +30,8 @@ TEST_F(StoreAPITest, replyRule_decodesWhateverTheStatus_andFallsBackToTheErrorTe
         {"numeric error", 400, R"({"error":5})", "application/json", StoreAPIError::badResponse()},
         {"empty body", 200, "", "application/json", StoreAPIError::badResponse()},
         {"empty body under 502", 502, "", "text/plain", StoreAPIError::badResponse()},
-        {"html page", 503, "<html><body>Bad gateway</body></html>", "text/html", StoreAPIError::badResponse()},
+        {"html page", 503, "<html><body>Bad gateway</body></html>", "text/html",
+         StoreAPIError::badResponse()},
         {"wrong type", 200, R"({"id":"1","name":"Ember"})", "application/json", StoreAPIError::badResponse()},
         {"truncated", 200, kDetail.left(30), "application/json", StoreAPIError::badResponse()},
     };
@@ -80,7 +82,8 @@ TEST_F(StoreAPITest, transportFailures_giveTransport_withoutTheAddress)
     Outcome<StoreThemeDetail> refused;
     api().fetchTheme(1, refused.completion());
     ASSERT_FALSE(refused.wait().ok());
-    EXPECT_EQ(refused.result->error(), StoreAPIError::transport(QStringLiteral("Could not connect to the server.")));
+    EXPECT_EQ(refused.result->error(),
+              StoreAPIError::transport(QStringLiteral("Could not connect to the server.")));
 }
 
 TEST_F(StoreAPITest, certificateForAnotherName_isATransportFailure_andNothingIsServed)
@@ -149,8 +152,9 @@ TEST_F(StoreAPITest, requestAddress_mustBeHttps_elseNothingIsSent)
 
 TEST_F(StoreAPITest, tokenEndpointThatIsNotHttps_sendsNothing_butTheDetailIsFetchedWithoutToken)
 {
-    UserDefaults::standard().setObject(QStringLiteral("StoreTokenURL"),
-                                       QString(store.tokenUrl()).replace(QStringLiteral("https:"), QStringLiteral("http:")));
+    UserDefaults::standard().setObject(
+        QStringLiteral("StoreTokenURL"),
+        QString(store.tokenUrl()).replace(QStringLiteral("https:"), QStringLiteral("http:")));
     Outcome<QList<StorePurchase>> purchases;
     api().fetchPurchases(purchases.completion());
     EXPECT_EQ(purchases.wait().error(), StoreAPIError::badResponse());

@@ -41,7 +41,9 @@ TEST_F(StoreAPITest, identity_isMadeOnce_privately_andAChangedIdentityGetsANewTo
     ASSERT_TRUE(first.wait().ok());
 
     const QString path = storeidentity::filePath();
-    struct stat info{};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     const QString identity = storeidentity::current();
@@ -61,7 +63,8 @@ TEST_F(StoreAPITest, identity_isMadeOnce_privately_andAChangedIdentityGetsANewTo
     Outcome<VendorStatus> other;
     api().fetchVendorStatus(other.completion());
     ASSERT_TRUE(other.wait().ok());
-    EXPECT_EQ(store.identities(), (QStringList{identity, QStringLiteral("0123456789abcdef0123456789abcdef")}));
+    EXPECT_EQ(store.identities(),
+              (QStringList{identity, QStringLiteral("0123456789abcdef0123456789abcdef")}));
 }
 
 TEST_F(StoreAPITest, tokenRefusal_failsTheOperation_andSendsNothing_butTheDetailGoesWithoutToken)
@@ -162,7 +165,8 @@ TEST_F(StoreAPITest, DISABLED_loggingChild_usesEveryTokenRoute)
     api().fetchPurchases(failed.completion());
     failed.wait();
     Outcome<VendorPublishResult> publish;
-    api().publishTheme(QStringLiteral("/nonexistent.qorvt"), 100, QString(), QString(), {}, publish.completion());
+    api().publishTheme(QStringLiteral("/nonexistent.qorvt"), 100, QString(), QString(), {},
+                       publish.completion());
     publish.wait();
 
     QFile file(QString::fromLocal8Bit(out));
@@ -198,7 +202,8 @@ TEST(StoreLogging, tokenAndIdentity_neverReachTheOutput_withEveryDebugCategoryOn
             continue;
         ++checked;
         EXPECT_FALSE(output.contains(secret)) << secret.toStdString();
-        EXPECT_FALSE(output.contains(StoreAPI::percentEncode(QString::fromUtf8(secret)))) << secret.toStdString();
+        EXPECT_FALSE(output.contains(StoreAPI::percentEncode(QString::fromUtf8(secret))))
+            << secret.toStdString();
     }
     EXPECT_GE(checked, 2); // at least one token and the identity
 }

@@ -22,7 +22,8 @@ TEST(StoreAPIEncoding, percentEncode_passesOnlyAsciiLettersAndDigits)
         SCOPED_TRACE(row.value);
         EXPECT_EQ(StoreAPI::percentEncode(QString::fromUtf8(row.value)), QByteArray(row.encoded));
     }
-    EXPECT_EQ(StoreAPI::formEncode({{QStringLiteral("token"), QStringLiteral("a b")}, {QStringLiteral("x y"), QStringLiteral("&")}}),
+    EXPECT_EQ(StoreAPI::formEncode({{QStringLiteral("token"), QStringLiteral("a b")},
+                                    {QStringLiteral("x y"), QStringLiteral("&")}}),
               QByteArray("token=a%20b&x y=%26"));
     EXPECT_EQ(StoreAPI::formEncode({}), QByteArray());
 }
@@ -51,8 +52,11 @@ TEST_F(StoreAPITest, formBodies_carryExactlyTheGivenFields)
         QByteArray body;
     };
     const Row rows[] = {
-        {"checkout", [] { api().createCheckout({3, 14}, [](auto) {}); }, "/storeapi/checkout.php",
-         "token=t%2B1&themes=3%2C14"},
+        {"checkout",
+         [] {
+             api().createCheckout({3, 14}, [](auto) {});
+         },
+         "/storeapi/checkout.php", "token=t%2B1&themes=3%2C14"},
         {"empty checkout", [] { api().createCheckout({}, [](auto) {}); }, "/storeapi/checkout.php",
          "token=t%2B1&themes="},
         {"onboarding without name", [] { api().startOnboarding(std::nullopt, [](auto) {}); },
@@ -61,11 +65,15 @@ TEST_F(StoreAPITest, formBodies_carryExactlyTheGivenFields)
          "/storeapi/vendor/onboard.php", "token=t%2B1"},
         {"onboarding with name", [] { api().startOnboarding(QStringLiteral("Ana Li"), [](auto) {}); },
          "/storeapi/vendor/onboard.php", "token=t%2B1&display_name=Ana%20Li"},
-        {"unlist", [] { api().updateListing(7, std::nullopt, std::nullopt, QStringLiteral("unlist"), [](auto) {}); },
+        {"unlist",
+         [] { api().updateListing(7, std::nullopt, std::nullopt, QStringLiteral("unlist"), [](auto) {}); },
          "/storeapi/vendor/update.php", "token=t%2B1&theme_id=7&action=unlist"},
         {"every field",
-         [] { api().updateListing(7, 250, QStringLiteral("Warm/dark"), QStringLiteral("relist"), [](auto) {}); },
-         "/storeapi/vendor/update.php", "token=t%2B1&theme_id=7&price_cents=250&description=Warm%2Fdark&action=relist"},
+         [] {
+             api().updateListing(7, 250, QStringLiteral("Warm/dark"), QStringLiteral("relist"), [](auto) {});
+         },
+         "/storeapi/vendor/update.php",
+         "token=t%2B1&theme_id=7&price_cents=250&description=Warm%2Fdark&action=relist"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -114,22 +122,36 @@ TEST_F(StoreAPITest, publish_sendsTheMultipartBodyByteForByte_leavingOutUnreadab
     EXPECT_EQ(outcome.result->value().theme_id, 900);
 
     const QByteArray b = "qorv-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
-    const QByteArray expected = "--" + b + "\r\n"
-                                "Content-Disposition: form-data; name=\"token\"\r\n\r\ntk\r\n"
-                                "--" + b + "\r\n"
-                                "Content-Disposition: form-data; name=\"price_cents\"\r\n\r\n1299\r\n"
-                                "--" + b + "\r\n"
-                                "Content-Disposition: form-data; name=\"description\"\r\n\r\nDark, warm\r\n"
-                                "--" + b + "\r\n"
-                                "Content-Disposition: form-data; name=\"logic_versions\"\r\n\r\n\r\n"
-                                "--" + b + "\r\n"
-                                "Content-Disposition: form-data; name=\"theme\"; filename=\"My Theme.qorvt\"\r\n"
-                                "Content-Type: application/octet-stream\r\n\r\n"
-                                + QByteArray("\x1f\x8b\x00\r\nbin", 8) + "\r\n"
-                                "--" + b + "\r\n"
-                                "Content-Disposition: form-data; name=\"images[]\"; filename=\"shot1.jpg\"\r\n"
-                                "Content-Type: image/png\r\n\r\nJPEGDATA\r\n"
-                                "--" + b + "--\r\n";
+    const QByteArray expected =
+        "--" + b +
+        "\r\n"
+        "Content-Disposition: form-data; name=\"token\"\r\n\r\ntk\r\n"
+        "--" +
+        b +
+        "\r\n"
+        "Content-Disposition: form-data; name=\"price_cents\"\r\n\r\n1299\r\n"
+        "--" +
+        b +
+        "\r\n"
+        "Content-Disposition: form-data; name=\"description\"\r\n\r\nDark, warm\r\n"
+        "--" +
+        b +
+        "\r\n"
+        "Content-Disposition: form-data; name=\"logic_versions\"\r\n\r\n\r\n"
+        "--" +
+        b +
+        "\r\n"
+        "Content-Disposition: form-data; name=\"theme\"; filename=\"My Theme.qorvt\"\r\n"
+        "Content-Type: application/octet-stream\r\n\r\n" +
+        QByteArray("\x1f\x8b\x00\r\nbin", 8) +
+        "\r\n"
+        "--" +
+        b +
+        "\r\n"
+        "Content-Disposition: form-data; name=\"images[]\"; filename=\"shot1.jpg\"\r\n"
+        "Content-Type: image/png\r\n\r\nJPEGDATA\r\n"
+        "--" +
+        b + "--\r\n";
     const TestStore::Request request = lastApiRequest();
     EXPECT_EQ(request.target, QByteArray("/storeapi/vendor/publish.php"));
     EXPECT_EQ(request.header("Content-Type"), "multipart/form-data; boundary=" + b);
@@ -154,14 +176,15 @@ TEST_F(StoreAPITest, checkout_givesThePayAddressWithTheTokenLast)
     const StoreAPI::CheckoutStarted &started = outcome.result->value();
     EXPECT_EQ(started.session.order_id, 1);
     EXPECT_EQ(started.session.total_cents, 299 + 199);
-    EXPECT_EQ(started.payURL.toString(QUrl::FullyEncoded), store.origin() + QStringLiteral("/pay.php?order=1&token=pay%2Btok"));
+    EXPECT_EQ(started.payURL.toString(QUrl::FullyEncoded),
+              store.origin() + QStringLiteral("/pay.php?order=1&token=pay%2Btok"));
 
     // An address the token must not travel to, or none at all, is no pay page.
     for (const char *payUrl : {"http://pay.example/p?o=1", "not a url"}) {
         SCOPED_TRACE(payUrl);
         TestStore::Fault fault;
-        fault.body = QByteArray(R"({"pay_url":")") + payUrl
-                     + R"(","order_id":5,"total_cents":1,"currency":"USD","vendor_count":1})";
+        fault.body = QByteArray(R"({"pay_url":")") + payUrl +
+                     R"(","order_id":5,"total_cents":1,"currency":"USD","vendor_count":1})";
         store.setFault(QStringLiteral("checkout.php"), fault);
         Outcome<StoreAPI::CheckoutStarted> bad;
         api().createCheckout({2}, bad.completion());

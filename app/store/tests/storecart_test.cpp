@@ -15,7 +15,8 @@ const int kReset = testsupport::addTestReset([] { StoreCart::shared().resetForTe
 
 StoreCartItem item(qint64 id, const char *vendor)
 {
-    return {id, QStringLiteral("Theme %1").arg(id), QString::fromUtf8(vendor), 100 * id, QStringLiteral("USD")};
+    return {id, QStringLiteral("Theme %1").arg(id), QString::fromUtf8(vendor), 100 * id,
+            QStringLiteral("USD")};
 }
 
 } // namespace
@@ -23,8 +24,8 @@ StoreCartItem item(qint64 id, const char *vendor)
 TEST(StoreCart, addAndRemove_postOnlyWhenTheyShould_andGroupByFirstVendorOccurrence)
 {
     int posts = 0;
-    const auto token = NotificationCenter::defaultCenter().addObserver(QStringLiteral("StoreCartChanged"), nullptr,
-                                                                       [&](const Notification &) { ++posts; });
+    const auto token = NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("StoreCartChanged"), nullptr, [&](const Notification &) { ++posts; });
     StoreCart &cart = StoreCart::shared();
     cart.add(item(1, "Ana"));
     cart.add(item(2, "Bo"));

@@ -11,8 +11,7 @@
 #include <gtest/gtest.h>
 
 // Collects the one result an operation delivers; wait() runs the event loop until it came.
-template <typename T>
-struct Outcome
+template<typename T> struct Outcome
 {
     std::optional<StoreResult<T>> result;
     int calls = 0;

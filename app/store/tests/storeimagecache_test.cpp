@@ -49,7 +49,8 @@ TEST(StoreImageCacheNames, diskFileName_isTheBase64OfTheAddress_withUnderscoresF
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.url);
-        EXPECT_EQ(StoreImageCache::diskFileName(QUrl(QString::fromLatin1(row.url))), QString::fromLatin1(row.name));
+        EXPECT_EQ(StoreImageCache::diskFileName(QUrl(QString::fromLatin1(row.url))),
+                  QString::fromLatin1(row.name));
     }
 }
 
@@ -171,7 +172,8 @@ TEST_F(StoreImageCacheTest, webpForm_isServedWhereTheReaderHasIt)
 {
     StoreImageCache cache;
     std::optional<std::optional<QImage>> result;
-    cache.image(QUrl(store.imageUrl(1, QStringLiteral("full.webp"))), [&](std::optional<QImage> image) { result = image; });
+    cache.image(QUrl(store.imageUrl(1, QStringLiteral("full.webp"))),
+                [&](std::optional<QImage> image) { result = image; });
     waitFor([&] { return result.has_value(); });
     ASSERT_TRUE(result->has_value());
     EXPECT_EQ((*result)->size(), QSize(1280, 720));

@@ -18,7 +18,8 @@ QJsonObject object(const char *json)
     return QJsonDocument::fromJson(QByteArray(json)).object();
 }
 
-const char *const kImage = R"({"position":0,"thumb_webp":"https://img.test/t.webp","thumb_jpeg":"https://img.test/t.jpg",
+const char *const kImage =
+    R"({"position":0,"thumb_webp":"https://img.test/t.webp","thumb_jpeg":"https://img.test/t.jpg",
     "full_webp":"https://img.test/f.webp","full_jpeg":"https://img.test/f.jpg","width":1600,"height":900})";
 
 QJsonObject image()
@@ -44,17 +45,19 @@ struct ModelCase
     std::function<bool(const QByteArray &)> decodes;
 };
 
-template <typename Model>
-std::function<bool(const QByteArray &)> decoder()
+template<typename Model> std::function<bool(const QByteArray &)> decoder()
 {
-    return [](const QByteArray &data) { return storemodels::decode<Model>(data).has_value(); };
+    return [](const QByteArray &data) {
+        return storemodels::decode<Model>(data).has_value();
+    };
 }
 
 std::vector<ModelCase> modelCases()
 {
     QJsonObject page = object(R"({"total":1,"page":1,"per_page":60})");
     page.insert(QStringLiteral("items"), QJsonArray{summary()});
-    QJsonObject detail = object(R"({"id":12,"name":"Dusk","description":"Warm","vendor":"Ana","currency":"EUR",
+    QJsonObject detail =
+        object(R"({"id":12,"name":"Dusk","description":"Warm","vendor":"Ana","currency":"EUR",
         "owned":false,"price_cents":499,"sales_count":3,"logic_versions":"12"})");
     detail.insert(QStringLiteral("images"), QJsonArray{image(), image()});
     const QJsonObject purchase = object(R"({"name":"Dusk","vendor":"Ana","source":"order","downloadable":true,
@@ -66,28 +69,44 @@ std::vector<ModelCase> modelCases()
     QJsonObject listings;
     listings.insert(QStringLiteral("items"), QJsonArray{listing});
     return {
-        {"StoreImageSet", image(),
-         {"position", "thumb_webp", "thumb_jpeg", "full_webp", "full_jpeg", "width", "height"}, {},
+        {"StoreImageSet",
+         image(),
+         {"position", "thumb_webp", "thumb_jpeg", "full_webp", "full_jpeg", "width", "height"},
+         {},
          decoder<StoreImageSet>()},
-        {"StoreThemeSummary", summary(), {"id", "name", "vendor", "currency", "price_cents", "sales_count"},
-         {"cover", "logic_versions"}, decoder<StoreThemeSummary>()},
+        {"StoreThemeSummary",
+         summary(),
+         {"id", "name", "vendor", "currency", "price_cents", "sales_count"},
+         {"cover", "logic_versions"},
+         decoder<StoreThemeSummary>()},
         {"StoreCatalogPage", page, {"total", "page", "items", "per_page"}, {}, decoder<StoreCatalogPage>()},
-        {"StoreThemeDetail", detail,
+        {"StoreThemeDetail",
+         detail,
          {"id", "name", "vendor", "currency", "owned", "images", "price_cents", "sales_count"},
-         {"description", "logic_versions"}, decoder<StoreThemeDetail>()},
-        {"StorePurchase", purchase, {"name", "vendor", "source", "downloadable", "theme_id", "purchased_at"}, {},
+         {"description", "logic_versions"},
+         decoder<StoreThemeDetail>()},
+        {"StorePurchase",
+         purchase,
+         {"name", "vendor", "source", "downloadable", "theme_id", "purchased_at"},
+         {},
          decoder<StorePurchase>()},
         {"StorePurchaseList", purchases, {"items"}, {}, decoder<StorePurchaseList>()},
         {"StoreCheckoutSession",
          object(R"({"pay_url":"https://pay.test/p?o=1","order_id":7,"total_cents":998,"currency":"EUR",
              "vendor_count":2})"),
-         {"pay_url", "order_id", "total_cents", "currency", "vendor_count"}, {}, decoder<StoreCheckoutSession>()},
+         {"pay_url", "order_id", "total_cents", "currency", "vendor_count"},
+         {},
+         decoder<StoreCheckoutSession>()},
         {"StoreOrderStatus",
          object(R"({"status":"complete","items":[{"name":"Dusk","status":"paid","theme_id":12}],
              "paid_theme_ids":[12]})"),
-         {"status", "items", "paid_theme_ids"}, {}, decoder<StoreOrderStatus>()},
-        {"StoreOrderStatus.Item", object(R"({"name":"Dusk","status":"paid","theme_id":12})"),
-         {"name", "status", "theme_id"}, {},
+         {"status", "items", "paid_theme_ids"},
+         {},
+         decoder<StoreOrderStatus>()},
+        {"StoreOrderStatus.Item",
+         object(R"({"name":"Dusk","status":"paid","theme_id":12})"),
+         {"name", "status", "theme_id"},
+         {},
          [](const QByteArray &data) {
              const auto o = storemodels::parseObject(data);
              return o && StoreOrderStatus::Item::fromJson(*o).has_value();
@@ -95,19 +114,28 @@ std::vector<ModelCase> modelCases()
         {"URLResponse2", object(R"({"url":"https://dash.test/"})"), {"url"}, {}, decoder<URLResponse2>()},
         {"SimpleOK", object(R"({"theme_id":12})"), {}, {"theme_id"}, decoder<SimpleOK>()},
         {"VendorStatus",
-         object(R"({"has_account":true,"charges_enabled":false,"details_submitted":true,"needs_onboarding":false,
+         object(
+             R"({"has_account":true,"charges_enabled":false,"details_submitted":true,"needs_onboarding":false,
              "display_name":"Ana","listing_count":4})"),
          {"has_account", "charges_enabled", "details_submitted", "needs_onboarding"},
-         {"display_name", "listing_count"}, decoder<VendorStatus>()},
+         {"display_name", "listing_count"},
+         decoder<VendorStatus>()},
         {"VendorOnboarding",
          object(R"({"onboarded":false,"onboarding_url":"https://pay.test/onboard","account_id":"acct_1"})"),
-         {"onboarded"}, {"onboarding_url", "account_id"}, decoder<VendorOnboarding>()},
-        {"VendorListing", listing,
-         {"name", "status", "currency", "theme_id", "price_cents", "sales_count", "gross_cents"}, {},
+         {"onboarded"},
+         {"onboarding_url", "account_id"},
+         decoder<VendorOnboarding>()},
+        {"VendorListing",
+         listing,
+         {"name", "status", "currency", "theme_id", "price_cents", "sales_count", "gross_cents"},
+         {},
          decoder<VendorListing>()},
         {"VendorListingList", listings, {"items"}, {}, decoder<VendorListingList>()},
-        {"VendorPublishResult", object(R"({"name":"Dusk","status":"draft","warning":"No cover","theme_id":31})"),
-         {"name", "status", "theme_id"}, {"warning"}, decoder<VendorPublishResult>()},
+        {"VendorPublishResult",
+         object(R"({"name":"Dusk","status":"draft","warning":"No cover","theme_id":31})"),
+         {"name", "status", "theme_id"},
+         {"warning"},
+         decoder<VendorPublishResult>()},
     };
 }
 
@@ -179,8 +207,9 @@ TEST(StoreModels, integerField_takesWholeNumbersWithin64Bits_only)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.price);
-        const QByteArray reply = QByteArray(R"({"name":"Dusk","status":"live","currency":"EUR","theme_id":1,)")
-                                 + R"("sales_count":0,"gross_cents":0,"price_cents":)" + row.price + "}";
+        const QByteArray reply =
+            QByteArray(R"({"name":"Dusk","status":"live","currency":"EUR","theme_id":1,)") +
+            R"("sales_count":0,"gross_cents":0,"price_cents":)" + row.price + "}";
         const auto listing = storemodels::decode<VendorListing>(reply);
         ASSERT_EQ(listing.has_value(), row.decodes);
         if (listing) {
@@ -257,8 +286,10 @@ TEST(StoreModels, nestedAndListValues_failTheWholeReply_whenOnePartIsBad)
         }
     }
 
-    EXPECT_FALSE(storemodels::decode<StoreOrderStatus>(R"({"status":"complete","items":[],"paid_theme_ids":[4,"9"]})"));
-    EXPECT_FALSE(storemodels::decode<StoreOrderStatus>(R"({"status":"complete","items":[],"paid_theme_ids":[4,1.5]})"));
+    EXPECT_FALSE(storemodels::decode<StoreOrderStatus>(
+        R"({"status":"complete","items":[],"paid_theme_ids":[4,"9"]})"));
+    EXPECT_FALSE(storemodels::decode<StoreOrderStatus>(
+        R"({"status":"complete","items":[],"paid_theme_ids":[4,1.5]})"));
 }
 
 TEST(StoreModels, detailFlagsAndOptionalTexts_followTheirTypes)
@@ -279,9 +310,10 @@ TEST(StoreModels, detailFlagsAndOptionalTexts_followTheirTypes)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const QByteArray reply = QByteArray(R"({"id":1,"name":"Dusk","vendor":"Ana","currency":"EUR","images":[],)")
-                                 + R"("price_cents":0,"sales_count":0,"logic_versions":null,"owned":)" + row.owned
-                                 + R"(,"description":)" + row.description + "}";
+        const QByteArray reply =
+            QByteArray(R"({"id":1,"name":"Dusk","vendor":"Ana","currency":"EUR","images":[],)") +
+            R"("price_cents":0,"sales_count":0,"logic_versions":null,"owned":)" + row.owned +
+            R"(,"description":)" + row.description + "}";
         const auto detail = storemodels::decode<StoreThemeDetail>(reply);
         ASSERT_EQ(detail.has_value(), row.decodes);
         if (detail) {

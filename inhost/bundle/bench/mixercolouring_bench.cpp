@@ -98,24 +98,58 @@ void writePlist(const QString &path, const QString &entries)
 // Every mixer key of the theme in a colour of its own.
 QString themeEntries()
 {
-    static const char *const keys[] = {
-        "mixerBackgroundColor", "stripBackgroundColor", "folderStripBackgroundColor", "auxStripBackgroundColor",
-        "stripHighlightBackgroundColor", "folderStripHighlightBackgroundColor", "auxStripHighlightBackgroundColor",
-        "stripBorderColor", "typeAndNumberTitleColor", "typeAndNumberTitleHighlightColor", "pannerTitleColor",
-        "pannerTitleHighlightColor", "nameAndNumberTitleColor", "nameAndNumberTitleHighlightColor",
-        "scaleNumberColor", "scaleNumberHighlightColor", "scale0DBTickMarkColor", "scale0DBTickMarkHighlightColor",
-        "scaleTickMarkColor", "scaleTickMarkHighlightColor", "emptySlotBGColor", "emptySlotSelectedBGColor",
-        "emptySlotButtonLabelColor", "InputInstButtonTitleColor", "InputInstButtonTitleHighlightColor",
-        "InputInstButtonBypassTitleColor", "InputInstButtonBypassHighlightTitleColor",
-        "InputInstButtonDimTitleColor", "audioFXInsertButtonTitleColor", "audioFXInsertButtonTitleHighlightColor",
-        "audioFXInsertButtonBypassTitleColor", "audioFXInsertButtonBypassHighlightTitleColor",
-        "audioFXInsertButtonLowLatencyTitleColor", "audioFXInsertButtonLowLatencyTitleHighlightColor",
-        "audioFXInsertButtonTitleDimColor", "sendButtonTitleColor", "sendButtonTitleHighlightColor",
-        "sendButtonBypassTitleColor", "sendButtonBypassHighlightTitleColor", "sendButtonLowLatencyTitleColor",
-        "sendButtonLowLatencyTitleHighlightColor", "settingButtonTitleColor", "settingOffButtonTitleColor",
-        "outputButtonTitleColor", "inputButtonTitleColor", "automationReadTitleColor", "automationTouchTitleColor",
-        "automationLatchTitleColor", "automationWriteTitleColor", "automationBypassColor",
-        "componentsLabelColor", "componentsLabelBackgroundColor"};
+    static const char *const keys[] = {"mixerBackgroundColor",
+                                       "stripBackgroundColor",
+                                       "folderStripBackgroundColor",
+                                       "auxStripBackgroundColor",
+                                       "stripHighlightBackgroundColor",
+                                       "folderStripHighlightBackgroundColor",
+                                       "auxStripHighlightBackgroundColor",
+                                       "stripBorderColor",
+                                       "typeAndNumberTitleColor",
+                                       "typeAndNumberTitleHighlightColor",
+                                       "pannerTitleColor",
+                                       "pannerTitleHighlightColor",
+                                       "nameAndNumberTitleColor",
+                                       "nameAndNumberTitleHighlightColor",
+                                       "scaleNumberColor",
+                                       "scaleNumberHighlightColor",
+                                       "scale0DBTickMarkColor",
+                                       "scale0DBTickMarkHighlightColor",
+                                       "scaleTickMarkColor",
+                                       "scaleTickMarkHighlightColor",
+                                       "emptySlotBGColor",
+                                       "emptySlotSelectedBGColor",
+                                       "emptySlotButtonLabelColor",
+                                       "InputInstButtonTitleColor",
+                                       "InputInstButtonTitleHighlightColor",
+                                       "InputInstButtonBypassTitleColor",
+                                       "InputInstButtonBypassHighlightTitleColor",
+                                       "InputInstButtonDimTitleColor",
+                                       "audioFXInsertButtonTitleColor",
+                                       "audioFXInsertButtonTitleHighlightColor",
+                                       "audioFXInsertButtonBypassTitleColor",
+                                       "audioFXInsertButtonBypassHighlightTitleColor",
+                                       "audioFXInsertButtonLowLatencyTitleColor",
+                                       "audioFXInsertButtonLowLatencyTitleHighlightColor",
+                                       "audioFXInsertButtonTitleDimColor",
+                                       "sendButtonTitleColor",
+                                       "sendButtonTitleHighlightColor",
+                                       "sendButtonBypassTitleColor",
+                                       "sendButtonBypassHighlightTitleColor",
+                                       "sendButtonLowLatencyTitleColor",
+                                       "sendButtonLowLatencyTitleHighlightColor",
+                                       "settingButtonTitleColor",
+                                       "settingOffButtonTitleColor",
+                                       "outputButtonTitleColor",
+                                       "inputButtonTitleColor",
+                                       "automationReadTitleColor",
+                                       "automationTouchTitleColor",
+                                       "automationLatchTitleColor",
+                                       "automationWriteTitleColor",
+                                       "automationBypassColor",
+                                       "componentsLabelColor",
+                                       "componentsLabelBackgroundColor"};
     QString entries = QStringLiteral("<key>useImagesToDrawKnob</key><true/>");
     int n = 0;
     for (const char *key : keys) {
@@ -146,8 +180,8 @@ hostmodel::Song benchSong()
         if (strip.kind == hostmodel::TrackKind::Instrument)
             strip.instrument = QStringLiteral("Synth");
         for (int k = 0; k < i % 4; ++k)
-            strip.inserts.push_back({QStringLiteral("FX %1").arg(k + 1), 0x61756678, 0x636f6d70u + unsigned(k),
-                                     0x4c6f6f70, k % 2 == 0});
+            strip.inserts.push_back({QStringLiteral("FX %1").arg(k + 1), 0x61756678,
+                                     0x636f6d70u + unsigned(k), 0x4c6f6f70, k % 2 == 0});
         if (i % 2)
             strip.sends.push_back(QStringLiteral("Bus 1"));
         song.strips.push_back(strip);

@@ -81,14 +81,16 @@ TEST(BundleImagesTest, surroundAndSendImages_eachInItsOwnColour)
     for (const char *image : {"mixer_panner_surround_bg", "mixer_sendvolume_bg", "mixer_sendvolume_knob"}) {
         for (const char *suffix : {"", "_sel"}) {
             const QString name = QLatin1String(image) + QLatin1String(suffix);
-            const QImage pixels(QDir(kBundle + QStringLiteral("/Contents/Resources")).filePath(name + QStringLiteral(".png")));
+            const QImage pixels(QDir(kBundle + QStringLiteral("/Contents/Resources"))
+                                    .filePath(name + QStringLiteral(".png")));
             ASSERT_FALSE(pixels.isNull()) << qPrintable(name);
             seen.insert(pixels.pixel(pixels.width() / 2, pixels.height() / 2));
         }
     }
     EXPECT_EQ(seen.size(), 6u);
     // None shares the panner and fader images' face colour.
-    const QImage panner(QDir(kBundle + QStringLiteral("/Contents/Resources")).filePath(QStringLiteral("mixer_panner_knob.png")));
+    const QImage panner(QDir(kBundle + QStringLiteral("/Contents/Resources"))
+                            .filePath(QStringLiteral("mixer_panner_knob.png")));
     EXPECT_EQ(seen.count(panner.pixel(panner.width() / 2, panner.height() / 2)), 0u);
 }
 

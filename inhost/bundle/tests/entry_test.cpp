@@ -101,7 +101,8 @@ const bundle::SwapTarget kNamedTargets[] = {{"TestHostMissing", kNamedPairs},
 // rows in the same form. Later product rows target platform classes this host has.
 std::vector<bundle::CategoryRow> testTable()
 {
-    std::vector<bundle::CategoryRow> rows(bundle::categoryTable().begin(), bundle::categoryTable().begin() + 2);
+    std::vector<bundle::CategoryRow> rows(bundle::categoryTable().begin(),
+                                          bundle::categoryTable().begin() + 2);
     rows.push_back({"TestHostLeaf", kLeafTargets});
     rows.push_back({"TestHostNamed", kNamedTargets});
     return rows;

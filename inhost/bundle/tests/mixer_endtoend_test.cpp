@@ -172,8 +172,8 @@ protected:
             ADD_FAILURE() << "the host did not start: " << host.standardError().toStdString();
             return {};
         }
-        const QImage image =
-            decode(host.request(QStringLiteral("render"), {{QStringLiteral("window"), QLatin1String(window)}}));
+        const QImage image = decode(
+            host.request(QStringLiteral("render"), {{QStringLiteral("window"), QLatin1String(window)}}));
         if (qEnvironmentVariableIsSet("MIXER_DUMP"))
             image.save(qEnvironmentVariable("MIXER_DUMP"));
         EXPECT_TRUE(host.quit());
@@ -191,7 +191,8 @@ protected:
     // Whether a pixel of that colour lies in the rectangle (content points, y up).
     static bool contains(const QImage &image, double x, double y, double w, double h, const QColor &c)
     {
-        for (int py = int(kTitleBar + kContentHeight - (y + h)); py < int(kTitleBar + kContentHeight - y); ++py)
+        for (int py = int(kTitleBar + kContentHeight - (y + h)); py < int(kTitleBar + kContentHeight - y);
+             ++py)
             for (int px = int(x); px < int(x + w); ++px)
                 if (image.pixelColor(px, py).rgb() == c.rgb())
                     return true;
@@ -217,7 +218,8 @@ TEST_P(MixerEndToEnd, eachElementShowsItsKeysColour)
         {"stripBackgroundColor", "emptySlotBGColor", "nameAndNumberTitleColor", "typeAndNumberTitleColor"},
         {"stripHighlightBackgroundColor", "emptySlotSelectedBGColor", "nameAndNumberTitleColor",
          "typeAndNumberTitleColor"},
-        {"folderStripBackgroundColor", "emptySlotBGColor", "nameAndNumberTitleColor", "typeAndNumberTitleColor"},
+        {"folderStripBackgroundColor", "emptySlotBGColor", "nameAndNumberTitleColor",
+         "typeAndNumberTitleColor"},
         {"folderStripHighlightBackgroundColor", "emptySlotSelectedBGColor", "nameAndNumberTitleColor",
          "typeAndNumberTitleColor"},
         {"auxStripBackgroundColor", "emptySlotBGColor", "nameAndNumberTitleColor", "typeAndNumberTitleColor"},
@@ -247,17 +249,21 @@ TEST_P(MixerEndToEnd, eachElementShowsItsKeysColour)
             << "ticks";
         EXPECT_TRUE(contains(image, x + 4, 496, 62, 16, keyColor("settingButtonTitleColor"))) << "setting";
         EXPECT_TRUE(contains(image, x + 4, 320, 62, 16, keyColor("outputButtonTitleColor"))) << "output";
-        EXPECT_TRUE(contains(image, x + 30, 284, 12, 4, keyColor("pannerKnobMeterBackgroundColor"))) << "pan ring";
+        EXPECT_TRUE(contains(image, x + 30, 284, 12, 4, keyColor("pannerKnobMeterBackgroundColor")))
+            << "pan ring";
         EXPECT_EQ(at(image, x + 36, 276), keyColor("pannerKnobBackgroundColor")) << "pan cap";
-        EXPECT_TRUE(contains(image, x + 52, 252, 8, 4, keyColor("sendKnobMeterBackgroundColor"))) << "send ring";
+        EXPECT_TRUE(contains(image, x + 52, 252, 8, 4, keyColor("sendKnobMeterBackgroundColor")))
+            << "send ring";
         EXPECT_EQ(at(image, x + 56, 246), keyColor("sendKnobBackgroundColor")) << "send cap";
         EXPECT_TRUE(contains(image, x + 38, 212, 28, 12, keyColor("normalPeakLevelTitleColor"))) << "peak";
         EXPECT_EQ(at(image, x + 41, 100), keyColor("GainReductionBackgroundColor")) << "gain reduction";
-        EXPECT_EQ(at(image, x + 41, 160), keyColor("UnselectedGainReductionFillColor")) << "gain reduction fill";
+        EXPECT_EQ(at(image, x + 41, 160), keyColor("UnselectedGainReductionFillColor"))
+            << "gain reduction fill";
         EXPECT_TRUE(contains(image, x + 48, 130, 16, 12, keyColor("GlyphSymbolsColor"))) << "mute glyph";
     }
     // The empty send slots' titles, and the plain strip's send.
-    EXPECT_TRUE(contains(image, stripX(1) + 4, 370, 62, 16, keyColor("emptySlotButtonLabelColor"))) << "slot title";
+    EXPECT_TRUE(contains(image, stripX(1) + 4, 370, 62, 16, keyColor("emptySlotButtonLabelColor")))
+        << "slot title";
     bool sendTitle = false;
     for (const char *key : {"sendButtonTitleColor", "sendButtonLowLatencyTitleColor"})
         sendTitle = sendTitle || contains(image, stripX(0) + 4, 370, 62, 16, keyColor(key));

@@ -13,7 +13,6 @@
 
 #include <QImage>
 #include <gtest/gtest.h>
-
 #include <map>
 #include <optional>
 
@@ -386,7 +385,8 @@ void registerFakeHost()
     rt::ClassBuilder("MAScaleTick", "NSObject")
         .ivar<FakeTick>("_fake")
         .classMethod(rt::def<&tickWith>("scaleTickWithType:color:highlightedColor:defaultYPosition:label:"))
-        .classMethod(rt::def<&tickWith>("scaleInfinityTickWithType:color:highlightedColor:defaultYPosition:label:"))
+        .classMethod(
+            rt::def<&tickWith>("scaleInfinityTickWithType:color:highlightedColor:defaultYPosition:label:"))
         .method(rt::def<&tickType>("type"))
         .method(rt::def<&tickY>("defaultYPosition"))
         .method(rt::def<&tickColor>("color"))
@@ -410,7 +410,9 @@ void registerFakeHost()
         .method(rt::def<&selfObject>("delegate"))
         .method(rt::def<&selfObject>("mixerFENSTER"))
         .registerClass();
-    rt::ClassBuilder("FakeMixerController", "NSObject").method(rt::def<&selfObject>("dataSource")).registerClass();
+    rt::ClassBuilder("FakeMixerController", "NSObject")
+        .method(rt::def<&selfObject>("dataSource"))
+        .registerClass();
     rt::ClassBuilder("FakeMixerDataSource", "FakeMixerController")
         .method(rt::def<&dataSourceColour>("colorOfStrip:highlighted:"))
         .method(rt::def<&dataSourceType>("typeOfStrip:"))
@@ -451,7 +453,8 @@ Color keyColor(int index)
 
 bool sameRGB(const Color &a, const Color &b)
 {
-    return std::abs(a.r - b.r) < 0.5 / 255 && std::abs(a.g - b.g) < 0.5 / 255 && std::abs(a.b - b.b) < 0.5 / 255;
+    return std::abs(a.r - b.r) < 0.5 / 255 && std::abs(a.g - b.g) < 0.5 / 255 &&
+           std::abs(a.b - b.b) < 0.5 / 255;
 }
 
 class MixerColouringTest : public ::testing::Test
@@ -480,9 +483,9 @@ protected:
         for (std::size_t i = 0; i < keys.size(); ++i) {
             const Color c = keyColor(int(i));
             m_keys[QLatin1String(keys[i])] = c;
-            settings.emplace_back(QLatin1String(keys[i]),
-                                  sRGB(int(std::lround(c.r * 255)), int(std::lround(c.g * 255)),
-                                       int(std::lround(c.b * 255))));
+            settings.emplace_back(
+                QLatin1String(keys[i]),
+                sRGB(int(std::lround(c.r * 255)), int(std::lround(c.g * 255)), int(std::lround(c.b * 255))));
         }
         writePluginHelper(settings);
         ThemeUtility::reloadOnNextUseForTesting();
@@ -574,7 +577,11 @@ TEST_F(MixerColouringTest, labelForeground_byNameAndOwnOrParentHighlight)
         {"other", true, true, "host"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 own %2 parent %3").arg(QLatin1String(c.name)).arg(c.own).arg(c.parent).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 own %2 parent %3")
+                         .arg(QLatin1String(c.name))
+                         .arg(c.own)
+                         .arg(c.parent)
+                         .toStdString());
         const hk::Obj strip = makeStrip(0, c.parent);
         const hk::Obj text = makeNode("MATextNode", c.name, strip);
         node(text).highlight = c.own ? 1 : 0;
@@ -683,8 +690,8 @@ TEST_F(MixerColouringTest, stripBackground_byTypeTrackColourOptionAndOpacity)
         const hk::Obj strip = makeStrip(c.type, c.highlighted);
         if (c.type == 100)
             makeNode("MANode", "disclosure", strip);
-        const hk::Obj got = rt::send<hk::Obj>(
-            strip, c.highlighted ? "highlightedBackgroundColor"_sel : "backgroundColor"_sel);
+        const hk::Obj got = rt::send<hk::Obj>(strip, c.highlighted ? "highlightedBackgroundColor"_sel
+                                                                   : "backgroundColor"_sel);
         if (QLatin1String(c.key) == QLatin1String("track")) {
             EXPECT_TRUE(sameRGB(hk::srgbOf(got), kTrackColour));
         } else {
@@ -699,7 +706,8 @@ TEST_F(MixerColouringTest, stripWithoutThemeColours_isTheHosts)
 {
     const hk::Obj strip = makeStrip(0);
     EXPECT_TRUE(sameRGB(hk::srgbOf(rt::send<hk::Obj>(strip, "backgroundColor"_sel)), kHostStrip));
-    EXPECT_TRUE(sameRGB(hk::srgbOf(rt::send<hk::Obj>(strip, "highlightedBackgroundColor"_sel)), kHostStripHighlighted));
+    EXPECT_TRUE(sameRGB(hk::srgbOf(rt::send<hk::Obj>(strip, "highlightedBackgroundColor"_sel)),
+                        kHostStripHighlighted));
     EXPECT_TRUE(sameRGB(hk::srgbOf(rt::send<hk::Obj>(strip, "borderColor"_sel)), kHostBorder));
     setTheme({"stripBorderColor"});
     EXPECT_EQ(keyOf(rt::send<hk::Obj>(strip, "borderColor"_sel)), QStringLiteral("stripBorderColor"));
@@ -719,9 +727,19 @@ TEST_F(MixerColouringTest, trackColourDetection)
         int asked;
     };
     const Case cases[] = {
-        {.name = "label in the track colour", .labelBackground = kTrackColour, .expectTrack = true, .asked = 0},
-        {.name = "number label", .label = "number", .labelBackground = kTrackColour, .expectTrack = true, .asked = 0},
-        {.name = "label in the strip's colour", .labelBackground = kHostStrip, .expectTrack = false, .asked = 0},
+        {.name = "label in the track colour",
+         .labelBackground = kTrackColour,
+         .expectTrack = true,
+         .asked = 0},
+        {.name = "number label",
+         .label = "number",
+         .labelBackground = kTrackColour,
+         .expectTrack = true,
+         .asked = 0},
+        {.name = "label in the strip's colour",
+         .labelBackground = kHostStrip,
+         .expectTrack = false,
+         .asked = 0},
         {.name = "label in the highlighted colour",
          .labelBackground = kHostStripHighlighted,
          .expectTrack = false,
@@ -787,8 +805,9 @@ TEST_F(MixerColouringTest, scaleTicksAndNumbers_takeTheThemeColoursWhenSet)
         return rt::send<hk::Obj>(tickClass, rt::sel(selector), std::int64_t(3), hk::makeCGColor(kHostTick),
                                  hk::makeCGColor(kHostZeroTick), 42.0, hk::str("-"));
     };
-    for (const char *selector : {"scaleTickWithType:color:highlightedColor:defaultYPosition:label:",
-                                 "scaleInfinityTickWithType:color:highlightedColor:defaultYPosition:label:"}) {
+    for (const char *selector :
+         {"scaleTickWithType:color:highlightedColor:defaultYPosition:label:",
+          "scaleInfinityTickWithType:color:highlightedColor:defaultYPosition:label:"}) {
         SCOPED_TRACE(selector);
         setTheme({});
         hk::Obj t = make(selector);
@@ -798,9 +817,9 @@ TEST_F(MixerColouringTest, scaleTicksAndNumbers_takeTheThemeColoursWhenSet)
         EXPECT_EQ(keyOfCG(rt::send<hk::Obj>(scale, "labelColor"_sel)), QStringLiteral("host"));
         setTheme({"scaleTickMarkHighlightColor", "scaleNumberColor", "scaleNumberHighlightColor"});
         t = make(selector);
-        EXPECT_TRUE(sameRGB(hk::srgbOf(rt::send<hk::Obj>(rt::lookUpClass("NSColor"), "colorWithCGColor:"_sel,
-                                                         tick(t).color)),
-                            kHostTick));
+        EXPECT_TRUE(sameRGB(
+            hk::srgbOf(rt::send<hk::Obj>(rt::lookUpClass("NSColor"), "colorWithCGColor:"_sel, tick(t).color)),
+            kHostTick));
         EXPECT_EQ(keyOfCG(tick(t).highlighted), QStringLiteral("scaleTickMarkHighlightColor"));
         EXPECT_EQ(keyOfCG(rt::send<hk::Obj>(scale, "labelColor"_sel)), QStringLiteral("scaleNumberColor"));
         EXPECT_EQ(keyOfCG(rt::send<hk::Obj>(scale, "highlightedLabelColor"_sel)),
@@ -839,10 +858,8 @@ TEST_F(MixerColouringTest, slotFrames_hostWithoutColourAtRadius4_knobFramesIgnor
         int hostKnobs;
     };
     const Case cases[] = {
-        {"no colour, radius 4", false, 0, false, 1, 1},
-        {"no colour, radius 4 set", false, 4, true, 1, 1},
-        {"colour, radius 4", true, 4, false, 0, 0},
-        {"colour, default radius", true, 0, true, 0, 0},
+        {"no colour, radius 4", false, 0, false, 1, 1}, {"no colour, radius 4 set", false, 4, true, 1, 1},
+        {"colour, radius 4", true, 4, false, 0, 0},     {"colour, default radius", true, 0, true, 0, 0},
         {"no colour, radius 6", false, 6, false, 0, 1},
     };
     for (const Case &c : cases) {
@@ -860,7 +877,8 @@ TEST_F(MixerColouringTest, slotFrames_hostWithoutColourAtRadius4_knobFramesIgnor
         EXPECT_EQ(g_host.hostSlotFrames, c.hostSlots);
         EXPECT_EQ(g_host.hostKnobFrames, c.hostKnobs);
         if (c.slotColour) {
-            const Color want = m_keys.at(QLatin1String(c.highlighted ? "emptySlotSelectedBGColor" : "emptySlotBGColor"));
+            const Color want =
+                m_keys.at(QLatin1String(c.highlighted ? "emptySlotSelectedBGColor" : "emptySlotBGColor"));
             for (const QColor &got : {slot.centre, knob.centre})
                 EXPECT_EQ(got.rgb(), QColor::fromRgbF(float(want.r), float(want.g), float(want.b)).rgb());
             EXPECT_EQ(knob.corner.alpha(), 0) << "an ellipse leaves the corners";
@@ -872,8 +890,9 @@ TEST_F(MixerColouringTest, slotFrames_hostWithoutColourAtRadius4_knobFramesIgnor
 // settings) rather than showing through unfilled.
 TEST_F(MixerColouringTest, slotFrame_withoutColourAtAnotherRadius_isFilledWithTheDefaultSlotColour)
 {
-    makeDefaultsBundle({{QStringLiteral("emptySlotBGColor"), QStringLiteral("sRGBColor:{26, 36, 28, 100}")},
-                        {QStringLiteral("emptySlotSelectedBGColor"), QStringLiteral("sRGBColor:{73, 77, 96, 100}")}});
+    makeDefaultsBundle(
+        {{QStringLiteral("emptySlotBGColor"), QStringLiteral("sRGBColor:{26, 36, 28, 100}")},
+         {QStringLiteral("emptySlotSelectedBGColor"), QStringLiteral("sRGBColor:{73, 77, 96, 100}")}});
     setTheme({}, {{QStringLiteral("emptySlotBGCornerRadius"), hk::number(qint64(2))}});
     EXPECT_EQ(drawFrame(makeStrip(0), "drawSlotFrame:inContext:").centre, QColor(26, 36, 28));
     EXPECT_EQ(drawFrame(makeStrip(0, true), "drawSlotFrame:inContext:").centre, QColor(73, 77, 96));
@@ -934,14 +953,16 @@ TEST_F(MixerColouringTest, slotTitleImage_ofNoPixels_isTheHostsAndNotCached)
     } cases[] = {{{0, 14}, 1}, {{40, -3}, 1}, {{40, 14}, 0}, {{0.4, 14}, 1}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.size.width);
-        const hk::Obj got = rt::send<hk::Obj>(strip, "cachedElementTitleImageForLocalizedTitle:imageSize:scale:"_sel,
-                                              hk::str("Send"), c.size, c.scale);
+        const hk::Obj got =
+            rt::send<hk::Obj>(strip, "cachedElementTitleImageForLocalizedTitle:imageSize:scale:"_sel,
+                              hk::str("Send"), c.size, c.scale);
         EXPECT_EQ(hk::qstr(got), QStringLiteral("host title image"));
     }
     EXPECT_EQ(g_host.hostTitleImages, 4);
     // The same title and size at a scale that gives pixels is drawn, not an earlier miss.
-    const hk::Obj drawn = rt::send<hk::Obj>(strip, "cachedElementTitleImageForLocalizedTitle:imageSize:scale:"_sel,
-                                            hk::str("Send"), rt::Size{40, 14}, 1.0);
+    const hk::Obj drawn =
+        rt::send<hk::Obj>(strip, "cachedElementTitleImageForLocalizedTitle:imageSize:scale:"_sel,
+                          hk::str("Send"), rt::Size{40, 14}, 1.0);
     EXPECT_EQ(CGImageGetWidth(drawn), 40u);
 }
 
@@ -950,9 +971,10 @@ TEST_F(MixerColouringTest, pluginIdentifier_isThreeUpperCaseHexCodes)
     EXPECT_EQ(bundle::makePluginID(0x61756678, 0x64796e63, 0x4c6f6f70),
               QStringLiteral("0x61756678:0x64796E63:0x4C6F6F70"));
     EXPECT_EQ(bundle::makePluginID(0, 1, 0xFFFFFFFF), QStringLiteral("0x00000000:0x00000001:0xFFFFFFFF"));
-    EXPECT_EQ(hk::qstr(rt::send<hk::Obj>(rt::lookUpClass("MAButtonNode"), "makePluginID:subtype:manufacturer:"_sel,
-                                         std::int64_t(0xAB), std::int64_t(0xCD), std::int64_t(0xEF))),
-              QStringLiteral("0x000000AB:0x000000CD:0x000000EF"));
+    EXPECT_EQ(
+        hk::qstr(rt::send<hk::Obj>(rt::lookUpClass("MAButtonNode"), "makePluginID:subtype:manufacturer:"_sel,
+                                   std::int64_t(0xAB), std::int64_t(0xCD), std::int64_t(0xEF))),
+        QStringLiteral("0x000000AB:0x000000CD:0x000000EF"));
 }
 
 namespace {
@@ -1001,7 +1023,10 @@ TEST_F(MixerColouringTest, assetSetPaths_instrumentSlotsAndGroupedPlugIns)
         {"insert", "Buttons.MIDIPlugIn", 7, "Buttons.MIDIPlugIn", 2},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(QLatin1String(c.name), QLatin1String(c.path)).arg(c.plugIn).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3")
+                         .arg(QLatin1String(c.name), QLatin1String(c.path))
+                         .arg(c.plugIn)
+                         .toStdString());
         const hk::Obj button = makeButton(c.name, "Buttons.Default", 1, false);
         if (c.plugIn)
             node(button).represented = plugIn(c.plugIn);
@@ -1058,10 +1083,12 @@ TEST_F(MixerColouringTest, imageForState_tintsOnlyStateTwoOfAGroupedPlugIn)
 
 TEST_F(MixerColouringTest, setForegroundColor_instrumentSendAndSettingButtons)
 {
-    setTheme({"InputInstButtonTitleColor", "InputInstButtonTitleHighlightColor", "InputInstButtonBypassTitleColor",
-              "InputInstButtonBypassHighlightTitleColor", "InputInstButtonDimTitleColor", "sendButtonTitleColor",
-              "sendButtonTitleHighlightColor", "sendButtonBypassTitleColor", "sendButtonBypassHighlightTitleColor",
-              "sendButtonLowLatencyTitleColor", "sendButtonLowLatencyTitleHighlightColor", "settingButtonTitleColor"});
+    setTheme({"InputInstButtonTitleColor", "InputInstButtonTitleHighlightColor",
+              "InputInstButtonBypassTitleColor", "InputInstButtonBypassHighlightTitleColor",
+              "InputInstButtonDimTitleColor", "sendButtonTitleColor", "sendButtonTitleHighlightColor",
+              "sendButtonBypassTitleColor", "sendButtonBypassHighlightTitleColor",
+              "sendButtonLowLatencyTitleColor", "sendButtonLowLatencyTitleHighlightColor",
+              "settingButtonTitleColor"});
     struct Case
     {
         const char *path;
@@ -1122,15 +1149,16 @@ TEST_F(MixerColouringTest, pluginSlotTitles_fiveCasesWithAndWithoutGroupColours)
         {"off colour opaque", false, false, 1, false, "audioFXInsertButtonLowLatencyTitleColor", "off"},
         {"on grey", true, false, 1, true, "audioFXInsertButtonTitleColor", "on"},
         {"on grey lit", true, true, 1, true, "audioFXInsertButtonTitleHighlightColor", "on"},
-        {"on colour opaque lit", true, true, 1, false, "audioFXInsertButtonLowLatencyTitleHighlightColor", "on"},
+        {"on colour opaque lit", true, true, 1, false, "audioFXInsertButtonLowLatencyTitleHighlightColor",
+         "on"},
         {"on colour translucent", true, false, 0.5, false, "audioFXInsertButtonTitleDimColor", "dim"},
         {"off colour translucent", false, true, 0.5, false, "audioFXInsertButtonTitleDimColor", "dim"},
         // A translucent grey is still grey: the bypass and title keys.
         {"off grey translucent", false, false, 0.5, true, "audioFXInsertButtonBypassTitleColor", "off"},
     };
     const std::vector<const char *> keys{
-        "audioFXInsertButtonTitleColor", "audioFXInsertButtonTitleHighlightColor",
-        "audioFXInsertButtonBypassTitleColor", "audioFXInsertButtonBypassHighlightTitleColor",
+        "audioFXInsertButtonTitleColor",           "audioFXInsertButtonTitleHighlightColor",
+        "audioFXInsertButtonBypassTitleColor",     "audioFXInsertButtonBypassHighlightTitleColor",
         "audioFXInsertButtonLowLatencyTitleColor", "audioFXInsertButtonLowLatencyTitleHighlightColor",
         "audioFXInsertButtonTitleDimColor"};
     const std::map<QString, int> groupRed{{"on", 1}, {"off", 2}, {"dim", 3}};
@@ -1138,19 +1166,24 @@ TEST_F(MixerColouringTest, pluginSlotTitles_fiveCasesWithAndWithoutGroupColours)
         setTheme(keys, {groupMap(withGroup)});
         for (const Case &c : cases) {
             for (const bool viaTitle : {false, true}) {
-                SCOPED_TRACE(QStringLiteral("%1 group %2 title %3").arg(QLatin1String(c.name)).arg(withGroup).arg(viaTitle).toStdString());
+                SCOPED_TRACE(QStringLiteral("%1 group %2 title %3")
+                                 .arg(QLatin1String(c.name))
+                                 .arg(withGroup)
+                                 .arg(viaTitle)
+                                 .toStdString());
                 const hk::Obj button =
-                    makeButton("insert", withGroup ? "Buttons.AudioPlugIn_Reverb" : "Buttons.AudioPlugIn", c.on ? 1 : 0,
-                               c.highlighted);
+                    makeButton("insert", withGroup ? "Buttons.AudioPlugIn_Reverb" : "Buttons.AudioPlugIn",
+                               c.on ? 1 : 0, c.highlighted);
                 node(button).represented = plugIn(7);
-                const hk::Obj host = c.hostGrey ? grey(0.7, c.hostAlpha)
-                                                : nsColor(Color::srgb(0.8, 0.6, 0.4, c.hostAlpha));
+                const hk::Obj host =
+                    c.hostGrey ? grey(0.7, c.hostAlpha) : nsColor(Color::srgb(0.8, 0.6, 0.4, c.hostAlpha));
                 hk::Obj got;
                 if (viaTitle) {
                     node(button).foreground = host;
-                    const hk::Obj title = rt::send<hk::Obj>(button, "attributedTitleForState:"_sel, std::int64_t(0));
-                    got = rt::send<hk::Obj>(title, "attribute:atIndex:effectiveRange:"_sel, hk::str("NSColor"),
-                                            std::int64_t(0), rt::Value());
+                    const hk::Obj title =
+                        rt::send<hk::Obj>(button, "attributedTitleForState:"_sel, std::int64_t(0));
+                    got = rt::send<hk::Obj>(title, "attribute:atIndex:effectiveRange:"_sel,
+                                            hk::str("NSColor"), std::int64_t(0), rt::Value());
                 } else {
                     rt::send(button, "setForegroundColor:"_sel, host);
                     got = node(button).setForeground;
@@ -1170,8 +1203,8 @@ TEST_F(MixerColouringTest, pluginSlotTitles_fiveCasesWithAndWithoutGroupColours)
 TEST_F(MixerColouringTest, midiAndSettingForeground_byParentHighlightAndGrey)
 {
     setTheme({"midiButtonTitleColor", "midiButtonTitleHighlightColor", "midiButtonBypassTitleColor",
-              "midiButtonBypassHighlightTitleColor", "midiButtonDimTitleColor", "midiButtonDimHighlightTitleColor",
-              "settingButtonTitleColor"});
+              "midiButtonBypassHighlightTitleColor", "midiButtonDimTitleColor",
+              "midiButtonDimHighlightTitleColor", "settingButtonTitleColor"});
     struct Case
     {
         const char *path;
@@ -1191,7 +1224,12 @@ TEST_F(MixerColouringTest, midiAndSettingForeground_byParentHighlightAndGrey)
         {"Buttons.Send", true, false, true, "host"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 on %2 lit %3 grey %4").arg(QLatin1String(c.path)).arg(c.on).arg(c.parentLit).arg(c.grey).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 on %2 lit %3 grey %4")
+                         .arg(QLatin1String(c.path))
+                         .arg(c.on)
+                         .arg(c.parentLit)
+                         .arg(c.grey)
+                         .toStdString());
         const hk::Obj strip = makeStrip(0, c.parentLit);
         const hk::Obj button = makeButton("b", c.path, c.on ? 1 : 0, false, strip);
         node(button).foreground = c.grey ? grey(0.7) : nsColor(kHostText);
@@ -1231,7 +1269,10 @@ TEST_F(MixerColouringTest, attributedTitles_byPath)
         {"send", "Buttons.Send", true, false, "host"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 %2 on %3").arg(QLatin1String(c.name), QLatin1String(c.path)).arg(c.on).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 %2 on %3")
+                         .arg(QLatin1String(c.name), QLatin1String(c.path))
+                         .arg(c.on)
+                         .toStdString());
         const hk::Obj button = makeButton(c.name, c.path, c.on ? 1 : 0, false);
         node(button).foreground = c.greyTitle ? grey(0.5) : nsColor(kHostText);
         const hk::Obj title = rt::send<hk::Obj>(button, "attributedTitleForState:"_sel, std::int64_t(0));

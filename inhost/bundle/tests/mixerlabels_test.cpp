@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QImage>
 #include <gtest/gtest.h>
-
 #include <map>
 
 namespace {
@@ -135,14 +134,18 @@ void registerFakeHost()
     done = true;
     hk::ensureRegistered();
     bundle::registerLoaderClass();
-    rt::ClassBuilder("MATextField", "NSTextField").method(rt::def<&didMove>("viewDidMoveToWindow")).registerClass();
+    rt::ClassBuilder("MATextField", "NSTextField")
+        .method(rt::def<&didMove>("viewDidMoveToWindow"))
+        .registerClass();
     rt::ClassBuilder("MAView", "NSView").registerClass();
     rt::ClassBuilder("MANodeView", "MAView").registerClass();
     rt::ClassBuilder("CLgRupertContentsView", "MANodeView")
         .method(rt::def<&hostColor>("backgroundColor"))
         .method(rt::def<&willMove>("viewWillMoveToWindow:"))
         .registerClass();
-    rt::ClassBuilder("MixerLegendView", "MAView").method(rt::def<&hostColor>("backgroundColor")).registerClass();
+    rt::ClassBuilder("MixerLegendView", "MAView")
+        .method(rt::def<&hostColor>("backgroundColor"))
+        .registerClass();
     rt::ClassBuilder("MASymbolButtonNode", "NSObject")
         .method(rt::def<&nodeName>("name"))
         .method(rt::def<&nodeState>("state"))
@@ -174,15 +177,20 @@ void registerFakeHost()
         .method(rt::def<&updateFaderKnob>("updateFaderKnob"))
         .method(rt::def<&hostUpdate>("updatePresentationObject:view:"))
         .registerClass();
-    rt::ClassBuilder("NotePadBackgroundView", "NSView").method(rt::def<&hostColor>("backgroundColor")).registerClass();
-    rt::ClassBuilder("CLgDocwNotesListView", "NSView").method(rt::def<&notesDrawRect>("drawRect:")).registerClass();
+    rt::ClassBuilder("NotePadBackgroundView", "NSView")
+        .method(rt::def<&hostColor>("backgroundColor"))
+        .registerClass();
+    rt::ClassBuilder("CLgDocwNotesListView", "NSView")
+        .method(rt::def<&notesDrawRect>("drawRect:"))
+        .registerClass();
     rt::ClassBuilder("NotePadDecorationView", "NSView").registerClass();
 
     bundle::registerRows(bundle::categoryTable());
     for (const bundle::CategoryRow &row : bundle::categoryTable()) {
         const QLatin1String name(row.categoryClass);
-        for (const char *mine : {"MATextField", "MANodeView", "MASymbolButtonNode", "MAGainReductionMeterNode",
-                                 "MALevelNodeBackgroundTextureCache", "MixerLegendView", "NSView", "MAFaderNode"})
+        for (const char *mine :
+             {"MATextField", "MANodeView", "MASymbolButtonNode", "MAGainReductionMeterNode",
+              "MALevelNodeBackgroundTextureCache", "MixerLegendView", "NSView", "MAFaderNode"})
             if (name == QLatin1String(mine))
                 bundle::installRow(row, {});
     }
@@ -195,7 +203,8 @@ Color keyColor(int index)
 
 bool sameRGB(const Color &a, const Color &b)
 {
-    return std::abs(a.r - b.r) < 0.5 / 255 && std::abs(a.g - b.g) < 0.5 / 255 && std::abs(a.b - b.b) < 0.5 / 255;
+    return std::abs(a.r - b.r) < 0.5 / 255 && std::abs(a.g - b.g) < 0.5 / 255 &&
+           std::abs(a.b - b.b) < 0.5 / 255;
 }
 
 class MixerLabelsTest : public ::testing::Test
@@ -209,7 +218,8 @@ protected:
         setTheme({});
     }
 
-    void setTheme(const std::vector<const char *> &keys, std::vector<std::pair<QString, hk::Obj>> settings = {})
+    void setTheme(const std::vector<const char *> &keys,
+                  std::vector<std::pair<QString, hk::Obj>> settings = {})
     {
         m_keys.clear();
         for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -238,7 +248,8 @@ protected:
 
     static hk::Obj makeView(const char *cls, const rt::Rect &frame)
     {
-        return rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass(cls), "alloc"_sel), "initWithFrame:"_sel, frame);
+        return rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass(cls), "alloc"_sel), "initWithFrame:"_sel,
+                                 frame);
     }
 
     static hk::Obj attributed(const QString &text, const hk::Obj &c)
@@ -251,7 +262,8 @@ protected:
     }
     static hk::Obj colourAt(rt::Id text, std::int64_t index)
     {
-        return rt::send<hk::Obj>(text, "attribute:atIndex:effectiveRange:"_sel, hk::str("NSColor"), index, rt::Value());
+        return rt::send<hk::Obj>(text, "attribute:atIndex:effectiveRange:"_sel, hk::str("NSColor"), index,
+                                 rt::Value());
     }
 
     std::map<QString, Color> m_keys;
@@ -280,7 +292,8 @@ TEST_F(MixerLabelsTest, legendFields_volumeItemsGetBackgroundAndLabelColourOther
         rt::send(container, "setWantsLayer:"_sel, true);
         const hk::Obj field = makeView("MATextField", {{0, 0}, {100, 20}});
         rt::send(field, "setIdentifier:"_sel, hk::str(c.identifier));
-        rt::send(field, "setAttributedStringValue:"_sel, attributed(QStringLiteral("Sends"), hk::makeColor(kHost)));
+        rt::send(field, "setAttributedStringValue:"_sel,
+                 attributed(QStringLiteral("Sends"), hk::makeColor(kHost)));
         rt::send(container, "addSubview:"_sel, field);
         rt::send(field, "viewDidMoveToWindow"_sel);
         EXPECT_EQ(g_host.didMove, 1);
@@ -295,8 +308,9 @@ TEST_F(MixerLabelsTest, legendFields_volumeItemsGetBackgroundAndLabelColourOther
     const hk::Obj loose = makeView("MATextField", {{0, 0}, {100, 20}});
     rt::send(loose, "setIdentifier:"_sel, hk::str("MAMixerLegendVolumeLabelItem"));
     rt::send(loose, "viewDidMoveToWindow"_sel);
-    EXPECT_EQ(hk::qstr(rt::send<hk::Obj>(rt::send<hk::Obj>(loose, "attributedStringValue"_sel), "string"_sel)),
-              QString());
+    EXPECT_EQ(
+        hk::qstr(rt::send<hk::Obj>(rt::send<hk::Obj>(loose, "attributedStringValue"_sel), "string"_sel)),
+        QString());
 }
 
 TEST_F(MixerLabelsTest, legendAndContentsBackgrounds)
@@ -320,12 +334,18 @@ TEST_F(MixerLabelsTest, legendAndContentsBackgrounds)
 
 TEST_F(MixerLabelsTest, glyphs_byNameStateAndGrey)
 {
-    const std::vector<const char *> keys{
-        "GlyphSymbolsColor",           "MuteBlinkOnGlyphSymbolColor",          "MuteBlinkOffGlyphSymbolColor",
-        "SoloBlinkOnGlyphSymbolColor", "SoloBlinkOffGlyphSymbolColor",         "InputMonitorBlinkOnGlyphSymbolColor",
-        "InputMonitorBlinkOffGlyphSymbolColor", "RecordBlinkOnGlyphSymbolColor", "RecordBlinkOffGlyphSymbolColor"};
+    const std::vector<const char *> keys{"GlyphSymbolsColor",
+                                         "MuteBlinkOnGlyphSymbolColor",
+                                         "MuteBlinkOffGlyphSymbolColor",
+                                         "SoloBlinkOnGlyphSymbolColor",
+                                         "SoloBlinkOffGlyphSymbolColor",
+                                         "InputMonitorBlinkOnGlyphSymbolColor",
+                                         "InputMonitorBlinkOffGlyphSymbolColor",
+                                         "RecordBlinkOnGlyphSymbolColor",
+                                         "RecordBlinkOffGlyphSymbolColor"};
     setTheme(keys);
-    const hk::Obj greyColour = rt::send<hk::Obj>(rt::lookUpClass("NSColor"), "colorWithWhite:alpha:"_sel, 0.6, 1.0);
+    const hk::Obj greyColour =
+        rt::send<hk::Obj>(rt::lookUpClass("NSColor"), "colorWithWhite:alpha:"_sel, 0.6, 1.0);
     struct Case
     {
         const char *name;
@@ -348,10 +368,15 @@ TEST_F(MixerLabelsTest, glyphs_byNameStateAndGrey)
     };
     const hk::Obj button = rt::createInstance(rt::lookUpClass("MASymbolButtonNode"));
     for (const Case &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 state %2 grey %3").arg(QLatin1String(c.name)).arg(c.state).arg(c.grey).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 state %2 grey %3")
+                         .arg(QLatin1String(c.name))
+                         .arg(c.state)
+                         .arg(c.grey)
+                         .toStdString());
         g_host.name = QLatin1String(c.name);
         g_host.state = c.state;
-        rt::send(button, "setSymbol:"_sel, attributed(QStringLiteral("MS"), c.grey ? greyColour : hk::makeColor(kHost)));
+        rt::send(button, "setSymbol:"_sel,
+                 attributed(QStringLiteral("MS"), c.grey ? greyColour : hk::makeColor(kHost)));
         EXPECT_EQ(keyOf(colourAt(g_host.symbolSet, 1)), QLatin1String(c.key));
     }
     // A state key the theme lacks gives no colour: the plain glyph key does not stand in.
@@ -380,8 +405,8 @@ TEST_F(MixerLabelsTest, gainReduction_byOnAndHighlight)
     const hk::Obj meter = rt::createInstance(rt::lookUpClass("MAGainReductionMeterNode"));
     EXPECT_EQ(keyOf(rt::send<hk::Obj>(meter, "backgroundFillColor"_sel)), "host");
     EXPECT_EQ(keyOf(rt::send<hk::Obj>(meter, "fillColor"_sel)), "host");
-    setTheme({"GainReductionBackgroundColor", "GainReductionEmptyBackgroundColor", "SelectedGainReductionFillColor",
-              "UnselectedGainReductionFillColor"});
+    setTheme({"GainReductionBackgroundColor", "GainReductionEmptyBackgroundColor",
+              "SelectedGainReductionFillColor", "UnselectedGainReductionFillColor"});
     for (const bool on : {true, false}) {
         for (const std::int64_t highlight : {0, 3}) {
             SCOPED_TRACE(on * 10 + highlight);
@@ -399,8 +424,8 @@ TEST_F(MixerLabelsTest, levelTexture_10x100AtScale2Is20x200RoundedAndMadeEachTim
 {
     rt::Class *cache = rt::lookUpClass("MALevelNodeBackgroundTextureCache");
     const auto texture = [&](rt::Size size, double scale) {
-        return rt::send<hk::Obj>(cache, "backgroundTextureNamed:withSize:constentScale:"_sel, hk::str("VU"), size,
-                                 scale);
+        return rt::send<hk::Obj>(cache, "backgroundTextureNamed:withSize:constentScale:"_sel, hk::str("VU"),
+                                 size, scale);
     };
     EXPECT_EQ(hk::qstr(texture({10, 100}, 2)), QStringLiteral("host texture"));
     setTheme({"VUMeterBackground"});
@@ -420,8 +445,10 @@ TEST_F(MixerLabelsTest, levelTexture_10x100AtScale2Is20x200RoundedAndMadeEachTim
 TEST_F(MixerLabelsTest, faderKnob_typeImageOrTheHostsKnob)
 {
     makeDefaultsBundle({});
-    const QString resources = QDir::homePath() + QStringLiteral("/DefaultsBundle/TintoraHelper.bundle/Contents/Resources/");
-    for (const char *name : {"mixer_fader_audio", "mixer_fader_audio_sel", "mixer_fader_master", "mixer_fader_folder"}) {
+    const QString resources =
+        QDir::homePath() + QStringLiteral("/DefaultsBundle/TintoraHelper.bundle/Contents/Resources/");
+    for (const char *name :
+         {"mixer_fader_audio", "mixer_fader_audio_sel", "mixer_fader_master", "mixer_fader_folder"}) {
         QImage image(8, 16, QImage::Format_ARGB32);
         image.fill(Qt::blue);
         image.save(resources + QLatin1String(name) + QStringLiteral(".png"));
@@ -436,14 +463,10 @@ TEST_F(MixerLabelsTest, faderKnob_typeImageOrTheHostsKnob)
         bool image;
     };
     const Case cases[] = {
-        {"audio, mode 0", 0, 0, 0, false, true},
-        {"audio selected, mode 2", 2, 0, 1, false, true},
-        {"master", 0, 8, 0, false, true},
-        {"folder", 0, 100, 0, false, true},
-        {"mode 1", 1, 0, 0, false, false},
-        {"type 5", 0, 5, 0, false, false},
-        {"shared audio", 0, 0, 0, true, false},
-        {"image missing (bus)", 0, 3, 0, false, false},
+        {"audio, mode 0", 0, 0, 0, false, true}, {"audio selected, mode 2", 2, 0, 1, false, true},
+        {"master", 0, 8, 0, false, true},        {"folder", 0, 100, 0, false, true},
+        {"mode 1", 1, 0, 0, false, false},       {"type 5", 0, 5, 0, false, false},
+        {"shared audio", 0, 0, 0, true, false},  {"image missing (bus)", 0, 3, 0, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QImage>
 #include <gtest/gtest.h>
-
 #include <map>
 
 namespace {
@@ -183,7 +182,9 @@ void registerFakeHost()
         .method(rt::def<&nodePath>("assetSetPath"))
         .method(rt::def<&nodeSetTextColor>("setTextColor:"))
         .registerClass();
-    rt::ClassBuilder("_MAStereoPannerSpreadNode", "MANode").method(rt::def<&nodeColor>("fillColor")).registerClass();
+    rt::ClassBuilder("_MAStereoPannerSpreadNode", "MANode")
+        .method(rt::def<&nodeColor>("fillColor"))
+        .registerClass();
     rt::ClassBuilder("MAEQThumbnailNode", "MANode")
         .method(rt::def<&nodeTitle>("title"))
         .method(rt::def<&hostDrawTitle>("drawTitleInRect:inContext:"))
@@ -192,7 +193,9 @@ void registerFakeHost()
         .method(rt::def<&nodeColor>("fillColor"))
         .method(rt::def<&hostDraw>("drawRect:inContext:"))
         .registerClass();
-    rt::ClassBuilder("MAStereoPannerNode", "MANode").method(rt::def<&hostDraw>("drawRect:inContext:")).registerClass();
+    rt::ClassBuilder("MAStereoPannerNode", "MANode")
+        .method(rt::def<&hostDraw>("drawRect:inContext:"))
+        .registerClass();
     rt::ClassBuilder("_MAStereoPannerCapNode", "MANode")
         .method(rt::def<&hostDrawCap>("drawCapInRect:inContext:flipped:"))
         .registerClass();
@@ -220,9 +223,9 @@ void installRows(bool useImages)
     if (done)
         return;
     done = true;
-    const std::vector<QString> rows{"MAPlanarPannerNode", "MADisplayNode",          "_MAStereoPannerSpreadNode",
-                                    "MAEQThumbnailNode",  "MAKnobNode",             "MAStereoPannerNode",
-                                    "_MAStereoPannerCapNode", "_MACapNode",          "MAShapeNode"};
+    const std::vector<QString> rows{"MAPlanarPannerNode",     "MADisplayNode", "_MAStereoPannerSpreadNode",
+                                    "MAEQThumbnailNode",      "MAKnobNode",    "MAStereoPannerNode",
+                                    "_MAStereoPannerCapNode", "_MACapNode",    "MAShapeNode"};
     bundle::InstallOptions options;
     options.useImagesToDraw = useImages;
     for (const bundle::CategoryRow &row : bundle::categoryTable())
@@ -237,7 +240,8 @@ Color keyColor(int index)
 
 bool sameRGB(const Color &a, const Color &b)
 {
-    return std::abs(a.r - b.r) < 0.5 / 255 && std::abs(a.g - b.g) < 0.5 / 255 && std::abs(a.b - b.b) < 0.5 / 255;
+    return std::abs(a.r - b.r) < 0.5 / 255 && std::abs(a.g - b.g) < 0.5 / 255 &&
+           std::abs(a.b - b.b) < 0.5 / 255;
 }
 
 QColor qcolor(const Color &c)
@@ -247,19 +251,25 @@ QColor qcolor(const Color &c)
 
 // The bundle's images for these tests, each one colour, in the helper bundle's resources.
 const std::map<QString, QColor> kImages{
-    {"mixer_panner_surround_bg", QColor(1, 2, 3)},      {"mixer_panner_surround_bg_sel", QColor(4, 5, 6)},
-    {"mixer_sendvolume_bg", QColor(7, 8, 9)},           {"mixer_sendvolume_bg_sel", QColor(10, 11, 12)},
-    {"mixer_sendvolume_knob", QColor(13, 14, 15)},      {"mixer_sendvolume_knob_sel", QColor(16, 17, 18)},
-    {"mixer_panner_knob_audio", QColor(19, 20, 21)},    {"mixer_panner_knob_audio_sel", QColor(22, 23, 24)},
-    {"mixer_panner_stereo_bg_audio", QColor(25, 26, 27)}, {"mixer_panner_stereo_bg_audio_sel", QColor(28, 29, 30)},
-    {"mixer_panner_pointer_audio", QColor(31, 32, 33)}, {"mixer_panner_pointer_audio_sel", QColor(34, 35, 36)},
+    {"mixer_panner_surround_bg", QColor(1, 2, 3)},
+    {"mixer_panner_surround_bg_sel", QColor(4, 5, 6)},
+    {"mixer_sendvolume_bg", QColor(7, 8, 9)},
+    {"mixer_sendvolume_bg_sel", QColor(10, 11, 12)},
+    {"mixer_sendvolume_knob", QColor(13, 14, 15)},
+    {"mixer_sendvolume_knob_sel", QColor(16, 17, 18)},
+    {"mixer_panner_knob_audio", QColor(19, 20, 21)},
+    {"mixer_panner_knob_audio_sel", QColor(22, 23, 24)},
+    {"mixer_panner_stereo_bg_audio", QColor(25, 26, 27)},
+    {"mixer_panner_stereo_bg_audio_sel", QColor(28, 29, 30)},
+    {"mixer_panner_pointer_audio", QColor(31, 32, 33)},
+    {"mixer_panner_pointer_audio_sel", QColor(34, 35, 36)},
 };
 
 // The one colour of an image.
 QColor colourOf(rt::Id image)
 {
-    const hk::Obj cg = rt::send<hk::Obj>(image, "CGImageForProposedRect:context:hints:"_sel, rt::Value(), rt::Value(),
-                                         rt::Value());
+    const hk::Obj cg = rt::send<hk::Obj>(image, "CGImageForProposedRect:context:hints:"_sel, rt::Value(),
+                                         rt::Value(), rt::Value());
     const QImage pixels = hk::imageOf(cg);
     return pixels.isNull() ? QColor() : pixels.pixelColor(pixels.width() / 2, pixels.height() / 2);
 }
@@ -277,7 +287,8 @@ protected:
 
     static void install(bool useImages = true) { installRows(useImages); }
 
-    void setTheme(const std::vector<const char *> &keys, std::vector<std::pair<QString, hk::Obj>> settings = {})
+    void setTheme(const std::vector<const char *> &keys,
+                  std::vector<std::pair<QString, hk::Obj>> settings = {})
     {
         m_keys.clear();
         for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -347,8 +358,8 @@ protected:
 TEST_F(MixerPannersTest, knobFill_byNameSendTypeAndGreyHostColour)
 {
     install();
-    setTheme({"pannerKnobFillColor", "sendKnobBypassFillColor", "sendKnobFaderFillColor", "sendKnobPostPanFillColor",
-              "inputGainKnobFillColor"});
+    setTheme({"pannerKnobFillColor", "sendKnobBypassFillColor", "sendKnobFaderFillColor",
+              "sendKnobPostPanFillColor", "inputGainKnobFillColor"});
     struct Case
     {
         const char *name;
@@ -370,12 +381,17 @@ TEST_F(MixerPannersTest, knobFill_byNameSendTypeAndGreyHostColour)
         {"volume", 0, false, "host"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 type %2 grey %3").arg(QLatin1String(c.name)).arg(c.sendType).arg(c.grey).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 type %2 grey %3")
+                         .arg(QLatin1String(c.name))
+                         .arg(c.sendType)
+                         .arg(c.grey)
+                         .toStdString());
         const hk::Obj knob = makeNode("MAKnobNode", c.name, m_strip);
         node(knob).represented = rt::createInstance(rt::lookUpClass("FakeSend"));
         sendTypeOf(node(knob).represented) = c.sendType;
-        node(knob).hostColor = c.grey ? rt::send<hk::Obj>(rt::lookUpClass("NSColor"), "colorWithWhite:alpha:"_sel, 0.5, 1.0)
-                                      : hk::makeColor(kHostFill);
+        node(knob).hostColor =
+            c.grey ? rt::send<hk::Obj>(rt::lookUpClass("NSColor"), "colorWithWhite:alpha:"_sel, 0.5, 1.0)
+                   : hk::makeColor(kHostFill);
         EXPECT_EQ(keyOf(rt::send<hk::Obj>(knob, "fillColor"_sel)), QLatin1String(c.key));
     }
 }
@@ -402,7 +418,9 @@ TEST_F(MixerPannersTest, surroundAndStereoSpreadColours)
 TEST_F(MixerPannersTest, displayText_groupAndPeakColours)
 {
     install();
-    const auto rgb = [](double r, double g, double b) { return hk::makeColor(Color::srgb(r, g, b)); };
+    const auto rgb = [](double r, double g, double b) {
+        return hk::makeColor(Color::srgb(r, g, b));
+    };
     struct Case
     {
         const char *name;
@@ -433,12 +451,13 @@ TEST_F(MixerPannersTest, displayText_groupAndPeakColours)
     const hk::Obj peak = makeNode("MADisplayNode", "peak", m_strip);
     rt::send(peak, "setTextColor:"_sel, rgb(102 / 255.0, 1, 127 / 255.0));
     EXPECT_TRUE(sameRGB(hk::srgbOf(node(peak).textColorSet), Color::srgb(102 / 255.0, 1, 127 / 255.0)));
-    const hk::Obj white = rt::send<hk::Obj>(rt::lookUpClass("NSColor"), "colorWithWhite:alpha:"_sel, 1.0, 1.0);
+    const hk::Obj white =
+        rt::send<hk::Obj>(rt::lookUpClass("NSColor"), "colorWithWhite:alpha:"_sel, 1.0, 1.0);
     rt::send(peak, "setTextColor:"_sel, white);
     EXPECT_EQ(node(peak).textColorSet.get(), white.get());
     const hk::Obj catalog =
-        rt::send<hk::Obj>(rt::lookUpClass("NSColor"), "colorWithCatalogName:colorName:"_sel, hk::str("System"),
-                          hk::str("controlTextColor"));
+        rt::send<hk::Obj>(rt::lookUpClass("NSColor"), "colorWithCatalogName:colorName:"_sel,
+                          hk::str("System"), hk::str("controlTextColor"));
     rt::send(peak, "setTextColor:"_sel, catalog);
     EXPECT_EQ(node(peak).textColorSet.get(), catalog.get());
 }
@@ -507,7 +526,10 @@ TEST_F(MixerPannersTest, rings_byKindAndHighlightWithoutImages)
         {"MAStereoPannerNode", "pan", true, "pannerKnobMeterBackgroundHighlightColor"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(QLatin1String(c.cls), QLatin1String(c.name)).arg(c.lit).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3")
+                         .arg(QLatin1String(c.cls), QLatin1String(c.name))
+                         .arg(c.lit)
+                         .toStdString());
         const hk::Obj knob = makeNode(c.cls, c.name, m_strip);
         node(knob).highlight = c.lit ? 1 : 0;
         const QImage image = draw(knob, "drawRect:inContext:");
@@ -547,15 +569,18 @@ TEST_F(MixerPannersTest, caps_insetOnHostsBefore10_7_5)
         {"11.0.1", "_MAStereoPannerCapNode", "anything", true, "pannerKnobBackgroundHighlightColor", 3},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(QLatin1String(c.version ? c.version : "none"), QLatin1String(c.cls),
-                                                    QLatin1String(c.parent)).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3")
+                         .arg(QLatin1String(c.version ? c.version : "none"), QLatin1String(c.cls),
+                              QLatin1String(c.parent))
+                         .toStdString());
         const QString host = QDir::homePath() + QStringLiteral("/Host%1.app").arg(c.version ? c.version : "");
         QDir().mkpath(host + QStringLiteral("/Contents"));
-        std::vector<std::pair<hk::Obj, hk::Obj>> info{{hk::str("CFBundleIdentifier"), hk::str("com.example.host")}};
+        std::vector<std::pair<hk::Obj, hk::Obj>> info{
+            {hk::str("CFBundleIdentifier"), hk::str("com.example.host")}};
         if (c.version)
             info.push_back({hk::str("CFBundleShortVersionString"), hk::str(c.version)});
-        rt::send(hk::dictionary(info), "writeToFile:atomically:"_sel, hk::str(host + QStringLiteral("/Contents/Info.plist")),
-                 true);
+        rt::send(hk::dictionary(info), "writeToFile:atomically:"_sel,
+                 hk::str(host + QStringLiteral("/Contents/Info.plist")), true);
         hk::setMainBundlePath(host);
         const hk::Obj parent = makeNode("MAKnobNode", c.parent, m_strip);
         const hk::Obj cap = makeNode(c.cls, "cap", parent);
@@ -578,8 +603,8 @@ TEST_F(MixerPannersTest, withImages_ringsCapsAndSurroundDrawTheBundlesImages)
 {
     install();
     makeImageBundle();
-    setTheme({"surroundPannerKnobGridColor", "surroundPannerKnobBackgroundColor", "sendKnobMeterBackgroundColor",
-              "sendKnobBackgroundColor", "pannerKnobBackgroundColor"},
+    setTheme({"surroundPannerKnobGridColor", "surroundPannerKnobBackgroundColor",
+              "sendKnobMeterBackgroundColor", "sendKnobBackgroundColor", "pannerKnobBackgroundColor"},
              {{QStringLiteral("useImagesToDrawKnob"), hk::number(true)}});
     struct Case
     {
@@ -592,18 +617,23 @@ TEST_F(MixerPannersTest, withImages_ringsCapsAndSurroundDrawTheBundlesImages)
     };
     const Case cases[] = {
         {"MAPlanarPannerNode", "surround", "strip", false, "drawRect:inContext:", "mixer_panner_surround_bg"},
-        {"MAPlanarPannerNode", "surround", "strip", true, "drawRect:inContext:", "mixer_panner_surround_bg_sel"},
+        {"MAPlanarPannerNode", "surround", "strip", true,
+         "drawRect:inContext:", "mixer_panner_surround_bg_sel"},
         {"MAKnobNode", "sendKnob", "strip", false, "drawRect:inContext:", "mixer_sendvolume_bg"},
         {"MAKnobNode", "sendKnob", "strip", true, "drawRect:inContext:", "mixer_sendvolume_bg_sel"},
         {"MAKnobNode", "pan", "strip", false, "drawRect:inContext:", nullptr},
         {"MAStereoPannerNode", "pan", "strip", false, "drawRect:inContext:", nullptr},
         {"_MACapNode", "cap", "sendKnob", false, "drawCapInRect:inContext:flipped:", "mixer_sendvolume_knob"},
-        {"_MACapNode", "cap", "sendKnob", true, "drawCapInRect:inContext:flipped:", "mixer_sendvolume_knob_sel"},
+        {"_MACapNode", "cap", "sendKnob", true,
+         "drawCapInRect:inContext:flipped:", "mixer_sendvolume_knob_sel"},
         {"_MACapNode", "cap", "pan", false, "drawCapInRect:inContext:flipped:", nullptr},
         {"_MAStereoPannerCapNode", "cap", "pan", false, "drawCapInRect:inContext:flipped:", nullptr},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 %2 lit %3").arg(QLatin1String(c.cls), QLatin1String(c.name)).arg(c.lit).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 %2 lit %3")
+                         .arg(QLatin1String(c.cls), QLatin1String(c.name))
+                         .arg(c.lit)
+                         .toStdString());
         const hk::Obj parent = makeNode("MAKnobNode", c.parent, m_strip);
         const hk::Obj n = makeNode(c.cls, c.name, parent);
         node(n).highlight = c.lit ? 1 : 0;
@@ -650,22 +680,27 @@ TEST_F(MixerPannersTest, imageLayers_triggerLayerNameHighlightSourceAndPosition)
         bool cleared;
     };
     const Case cases[] = {
-        {"_MAStereoPannerSpreadNode", "spread", "pan", false, true, "knob", "mixer_panner_knob_audio_sel", true, false},
+        {"_MAStereoPannerSpreadNode", "spread", "pan", false, true, "knob", "mixer_panner_knob_audio_sel",
+         true, false},
         {"_MAStereoPannerSpreadNode", "spread", "volume", false, true, nullptr, nullptr, false, false},
-        {"MAKnobNode", "pan", "strip", true, false, "knobBG", "mixer_panner_stereo_bg_audio_sel", false, false},
-        {"MAKnobNode", "sendKnob", "strip", true, false, nullptr, nullptr, false, false},
-        {"MAStereoPannerNode", "midiAssignKnob1", "strip", false, true, "knobBG", "mixer_panner_stereo_bg_audio", false,
+        {"MAKnobNode", "pan", "strip", true, false, "knobBG", "mixer_panner_stereo_bg_audio_sel", false,
          false},
-        {"_MAStereoPannerCapNode", "cap", "pan", true, false, "dash", "mixer_panner_pointer_audio_sel", true, true},
+        {"MAKnobNode", "sendKnob", "strip", true, false, nullptr, nullptr, false, false},
+        {"MAStereoPannerNode", "midiAssignKnob1", "strip", false, true, "knobBG",
+         "mixer_panner_stereo_bg_audio", false, false},
+        {"_MAStereoPannerCapNode", "cap", "pan", true, false, "dash", "mixer_panner_pointer_audio_sel", true,
+         true},
         {"_MACapNode", "cap", "pan", false, true, "dash", "mixer_panner_pointer_audio", true, true},
         {"_MACapNode", "cap", "sendKnob", false, true, nullptr, nullptr, false, false},
         {"MAShapeNode", "shape", "pan", false, true, "knob", "mixer_panner_knob_audio_sel", true, false},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 %2 under %3").arg(QLatin1String(c.cls), QLatin1String(c.name), QLatin1String(c.parent)).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 %2 under %3")
+                         .arg(QLatin1String(c.cls), QLatin1String(c.name), QLatin1String(c.parent))
+                         .toStdString());
         g_host = FakeHost();
-        const hk::Obj parent = makeNode(QLatin1String(c.parent) == QLatin1String("strip") ? "MANode" : "MAKnobNode",
-                                        c.parent, m_strip);
+        const hk::Obj parent = makeNode(
+            QLatin1String(c.parent) == QLatin1String("strip") ? "MANode" : "MAKnobNode", c.parent, m_strip);
         node(parent).highlight = c.parentLit ? 1 : 0;
         const hk::Obj n = makeNode(c.cls, c.name, parent);
         node(n).highlight = c.selfLit ? 1 : 0;

@@ -142,9 +142,10 @@ QStringList registerHostClasses(int versionCode, const QStringList &without)
     }
     for (const HostCategoryRow &row : hostCategoryTable()) {
         if (versionCode >= row.fromCode && versionCode <= row.toCode)
-            rt::addCategory({row.className, row.categoryName,
-                             row.instanceMethods ? row.instanceMethods() : std::span<const rt::MethodDefinition>(),
-                             row.classMethods ? row.classMethods() : std::span<const rt::MethodDefinition>()});
+            rt::addCategory(
+                {row.className, row.categoryName,
+                 row.instanceMethods ? row.instanceMethods() : std::span<const rt::MethodDefinition>(),
+                 row.classMethods ? row.classMethods() : std::span<const rt::MethodDefinition>()});
     }
     return failed;
 }

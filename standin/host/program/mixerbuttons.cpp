@@ -181,8 +181,8 @@ Obj imageWithColor(rt::Id self, rt::Sel, rt::Id color)
     const Obj cg = rt::send<Obj>(self, "CGImageForProposedRect:context:hints:"_sel, rt::Value(), rt::Value(),
                                  rt::Value());
     if (!color)
-        return rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("NSImage"), "alloc"_sel), "initWithCGImage:size:"_sel,
-                             cg.get(), rt::send<rt::Size>(self, "size"_sel));
+        return rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("NSImage"), "alloc"_sel),
+                             "initWithCGImage:size:"_sel, cg.get(), rt::send<rt::Size>(self, "size"_sel));
     QImage pixels = hk::imageOf(cg).convertToFormat(QImage::Format_ARGB32);
     const Color c = hk::srgbOf(color);
     for (int y = 0; y < pixels.height(); ++y) {

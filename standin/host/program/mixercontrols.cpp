@@ -3,11 +3,12 @@
 // Each draws through its own getters and setters, reached by message send, and sets its
 // level-dependent colours and symbols as it draws, as the host does while levels change.
 
+#include "mixercontrols.h"
+
 #include "hostkit/colors.h"
 #include "hostkit/coregraphics.h"
 #include "hostkit/drawing.h"
 #include "mixerclasses.h"
-#include "mixercontrols.h"
 
 namespace standin {
 
@@ -113,7 +114,8 @@ void gainDrawRect(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
     CGContextSetFillColorWithColor(context, cg(rt::send<Obj>(self, "backgroundFillColor"_sel)).get());
     CGContextFillRect(context, r);
     CGContextSetFillColorWithColor(context, cg(rt::send<Obj>(self, "fillColor"_sel)).get());
-    CGContextFillRect(context, {{r.origin.x, r.origin.y + r.size.height * 0.6}, {r.size.width, r.size.height * 0.4}});
+    CGContextFillRect(context,
+                      {{r.origin.x, r.origin.y + r.size.height * 0.6}, {r.size.width, r.size.height * 0.4}});
 }
 
 // MASymbolButtonNode: its glyph ("M" or "S") as an attributed symbol.
@@ -135,10 +137,11 @@ void symbolDrawRect(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
     rt::send(self, "setForegroundColor:"_sel, hk::makeColor(kGlyph).get());
     const Obj attributes = hk::dictionary(
         {{hk::str("NSFont"), rt::send<Obj>(rt::lookUpClass("NSFont"), "systemFontOfSize:"_sel, 9.0)},
-         {hk::str("NSColor"), rt::send<Obj>(rt::lookUpClass("NSColor"), "colorWithWhite:alpha:"_sel, 0.7, 1.0)}});
-    const Obj symbol = rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("NSAttributedString"), "alloc"_sel),
-                                     "initWithString:attributes:"_sel,
-                                     hk::str(name == QLatin1String("mute") ? "M" : "S").get(), attributes.get());
+         {hk::str("NSColor"),
+          rt::send<Obj>(rt::lookUpClass("NSColor"), "colorWithWhite:alpha:"_sel, 0.7, 1.0)}});
+    const Obj symbol = rt::send<Obj>(
+        rt::send<Obj>(rt::lookUpClass("NSAttributedString"), "alloc"_sel), "initWithString:attributes:"_sel,
+        hk::str(name == QLatin1String("mute") ? "M" : "S").get(), attributes.get());
     rt::send(self, "setSymbol:"_sel, symbol.get());
     CGContextSetFillColorWithColor(context, hk::makeCGColor(kDisplayBackground).get());
     CGContextFillRect(context, r);

@@ -394,7 +394,8 @@ void scaleDrawRect(rt::Id self, rt::Sel, rt::Rect rect, rt::Id context)
     const bool lit = parent && isHighlighted(parent);
     const Obj labelCGColor =
         lit ? rt::send<Obj>(self, "highlightedLabelColor"_sel) : rt::send<Obj>(self, "labelColor"_sel);
-    const Obj labelColor = rt::send<Obj>(rt::lookUpClass("NSColor"), "colorWithCGColor:"_sel, labelCGColor.get());
+    const Obj labelColor =
+        rt::send<Obj>(rt::lookUpClass("NSColor"), "colorWithCGColor:"_sel, labelCGColor.get());
     for (const Obj &tick : hk::items(rt::send<Obj>(self, "largeScaleTicks"_sel))) {
         const double y = std::round(rect.origin.y + rt::send<double>(tick, "defaultYPosition"_sel) *
                                                         rect.size.height / kScaleRange);

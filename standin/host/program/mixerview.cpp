@@ -139,8 +139,9 @@ void addLegendFields(rt::Id legend)
     for (const auto &row : rows) {
         const Obj field = makeView("MATextField", {{4, row.y}, {kLegendWidth - 8, 16}});
         rt::send(field, "setIdentifier:"_sel, hk::str(row.identifier).get());
-        const Obj text = rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("NSAttributedString"), "alloc"_sel),
-                                       "initWithString:attributes:"_sel, hk::str(row.label).get(), attributes.get());
+        const Obj text =
+            rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("NSAttributedString"), "alloc"_sel),
+                          "initWithString:attributes:"_sel, hk::str(row.label).get(), attributes.get());
         rt::send(field, "setAttributedStringValue:"_sel, text.get());
         rt::send(legend, "addSubview:"_sel, field.get());
     }

@@ -2,9 +2,10 @@
 // the button matrix (a decoration view with the list's buttons). Colours are asked through message
 // sends so a replaced getter shows.
 
+#include "notesarea.h"
+
 #include "hostkit/colors.h"
 #include "hostkit/drawing.h"
-#include "notesarea.h"
 
 namespace standin {
 
@@ -84,7 +85,8 @@ Obj makeNotesWindow(rt::Id songDocument)
     Obj content = makeView("MAView", {{0, 0}, {kWidth, kPadHeight + kListHeight}});
     Obj pad = makeView("NotePadBackgroundView", {{0, kListHeight}, {kWidth, kPadHeight}});
     Obj list = makeView("CLgDocwNotesListView", {{0, 0}, {kWidth, kListHeight}});
-    rt::send(list, "addSubview:"_sel, makeView("NotePadDecorationView", {{0, 0}, {kWidth, kMatrixHeight}}).get());
+    rt::send(list, "addSubview:"_sel,
+             makeView("NotePadDecorationView", {{0, 0}, {kWidth, kMatrixHeight}}).get());
     rt::send(content, "addSubview:"_sel, pad.get());
     rt::send(content, "addSubview:"_sel, list.get());
     rt::send(window, "setContentView:"_sel, content.get());

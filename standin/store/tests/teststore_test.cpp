@@ -26,7 +26,8 @@ Reply send(QNetworkAccessManager &manager, QNetworkRequest request, const QByteA
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
-    Reply result{reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    Reply result{reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                 reply->readAll()};
     reply->deleteLater();
     return result;
 }
@@ -56,7 +57,8 @@ protected:
 
 TEST_F(TestStoreTest, catalogue_servesTheBuiltInThemes_andRecordsTheRawRequest)
 {
-    const Reply reply = get(manager, store.baseUrl() + QStringLiteral("/catalog.php?page=1&per_page=60&sort=popular&q=%2B"));
+    const Reply reply =
+        get(manager, store.baseUrl() + QStringLiteral("/catalog.php?page=1&per_page=60&sort=popular&q=%2B"));
     ASSERT_EQ(reply.error, QNetworkReply::NoError);
     EXPECT_EQ(reply.status, 200);
     const QJsonObject page = QJsonDocument::fromJson(reply.body).object();
@@ -69,8 +71,10 @@ TEST_F(TestStoreTest, catalogue_servesTheBuiltInThemes_andRecordsTheRawRequest)
 
     ASSERT_EQ(store.requests().size(), 1);
     const TestStore::Request request = store.requests().first();
-    EXPECT_EQ(request.requestLine, QByteArray("GET /storeapi/catalog.php?page=1&per_page=60&sort=popular&q=%2B HTTP/1.1"));
-    EXPECT_EQ(request.header("host"), QByteArray("127.0.0.1:") + store.origin().section(QLatin1Char(':'), 2).toUtf8());
+    EXPECT_EQ(request.requestLine,
+              QByteArray("GET /storeapi/catalog.php?page=1&per_page=60&sort=popular&q=%2B HTTP/1.1"));
+    EXPECT_EQ(request.header("host"),
+              QByteArray("127.0.0.1:") + store.origin().section(QLatin1Char(':'), 2).toUtf8());
     EXPECT_EQ(store.count(QStringLiteral("catalog.php")), 1);
 }
 

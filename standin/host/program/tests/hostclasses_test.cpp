@@ -402,8 +402,9 @@ TEST(HostClasses, imageWithColor_tintsWithAColourAndCopiesWithoutOne)
     QImage pixels(2, 1, QImage::Format_ARGB32);
     pixels.setPixelColor(0, 0, QColor(200, 100, 50, 255));
     pixels.setPixelColor(1, 0, QColor(0, 0, 0, 0));
-    const Obj image = rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("NSImage"), "alloc"_sel),
-                                    "initWithCGImage:size:"_sel, hk::makeCGImage(pixels).get(), rt::Size{2, 1});
+    const Obj image =
+        rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("NSImage"), "alloc"_sel), "initWithCGImage:size:"_sel,
+                      hk::makeCGImage(pixels).get(), rt::Size{2, 1});
     const auto pixelsOf = [](rt::Id tinted) {
         return hk::imageOf(rt::send<Obj>(tinted, "CGImageForProposedRect:context:hints:"_sel, rt::Value(),
                                          rt::Value(), rt::Value()))
