@@ -1,12 +1,11 @@
 #include "testsigning.h"
 
+#include <memory>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-
-#include <memory>
 
 namespace testsupport {
 
@@ -38,8 +37,8 @@ RsaKeyPair makeRsaKeyPair(int bits)
 
 QByteArray signRsaSha256(const QByteArray &data, const QByteArray &privatePem)
 {
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(privatePem.constData(), int(privatePem.size())),
-                                                 BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+        BIO_new_mem_buf(privatePem.constData(), int(privatePem.size())), BIO_free);
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
         PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
@@ -59,8 +58,8 @@ QByteArray signRsaSha256(const QByteArray &data, const QByteArray &privatePem)
 
 QByteArray makeSelfSignedCertificate(const RsaKeyPair &key)
 {
-    std::unique_ptr<BIO, decltype(&BIO_free)> keyBio(BIO_new_mem_buf(key.privatePem.constData(), int(key.privatePem.size())),
-                                                    BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> keyBio(
+        BIO_new_mem_buf(key.privatePem.constData(), int(key.privatePem.size())), BIO_free);
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> privateKey(
         PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
     std::unique_ptr<X509, decltype(&X509_free)> certificate(X509_new(), X509_free);
@@ -73,16 +72,17 @@ QByteArray makeSelfSignedCertificate(const RsaKeyPair &key)
     X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 60 * 60);
     X509_set_pubkey(cert, privateKey.get());
     X509_NAME *name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("127.0.0.1"), -1, -1,
-                               0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("127.0.0.1"),
+                               -1, -1, 0);
     X509_set_issuer_name(cert, name);
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
     X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
-    for (const auto &[nid, value] : {std::pair{NID_basic_constraints, "critical,CA:TRUE"},
-                                     std::pair{NID_key_usage, "critical,digitalSignature,keyEncipherment,keyCertSign"},
-                                     std::pair{NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"},
-                                     std::pair{NID_subject_key_identifier, "hash"}}) {
+    for (const auto &[nid, value] :
+         {std::pair{NID_basic_constraints, "critical,CA:TRUE"},
+          std::pair{NID_key_usage, "critical,digitalSignature,keyEncipherment,keyCertSign"},
+          std::pair{NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"},
+          std::pair{NID_subject_key_identifier, "hash"}}) {
         X509_EXTENSION *extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
         if (!extension)
             return {};

@@ -44,8 +44,9 @@ QByteArray ZipWriter::bytes() const
     QByteArray out;
     QByteArray central;
     for (const Entry &entry : m_entries) {
-        const quint32 crc = quint32(
-            crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(entry.data.constData()), uInt(entry.data.size())));
+        const quint32 crc =
+            quint32(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(entry.data.constData()),
+                          uInt(entry.data.size())));
         const quint32 offset = quint32(out.size());
         put32(out, 0x04034b50); // local file header
         put16(out, 10);         // version needed
@@ -61,7 +62,7 @@ QByteArray ZipWriter::bytes() const
         out.append(entry.name);
         out.append(entry.data);
 
-        put32(central, 0x02014b50); // central directory header
+        put32(central, 0x02014b50);    // central directory header
         put16(central, (3 << 8) | 30); // made by Unix, so the mode bits count
         put16(central, 10);
         put16(central, 0);

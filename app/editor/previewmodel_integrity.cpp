@@ -3,9 +3,9 @@
 
 void PreviewModel::verifyDefaultIntegrity(std::function<void(const porting::IntegrityResult &)> handler) const
 {
-    porting::checkDefaultIntegrity([controller = previewVC, handler = std::move(handler)](
-                                       const porting::IntegrityResult &result) {
-        if (!controller.expired())
-            handler(result);
-    });
+    porting::checkDefaultIntegrity(
+        [controller = previewVC, handler = std::move(handler)](const porting::IntegrityResult &result) {
+            if (!controller.expired())
+                handler(result);
+        });
 }

@@ -57,14 +57,16 @@ private:
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError || status != 200) {
-            qCInfo(lcPorting) << "Default check: no manifest (" << status << reply->errorString() << "), passed";
+            qCInfo(lcPorting) << "Default check: no manifest (" << status << reply->errorString()
+                              << "), passed";
             return answer({});
         }
         m_manifest = reply->readAll();
         if (m_manifest.isEmpty())
             return answer({});
         QNetworkReply *signature = m_network.get(request(m_signatureUrl));
-        connect(signature, &QNetworkReply::finished, this, [this, signature] { signatureFinished(signature); });
+        connect(signature, &QNetworkReply::finished, this,
+                [this, signature] { signatureFinished(signature); });
     }
 
     void signatureFinished(QNetworkReply *reply)
@@ -106,8 +108,10 @@ private:
 void IntegritySettings::registerDefaults()
 {
     UserDefaults::standard().registerDefaults({
-        {QLatin1String(integritykeys::kManifestServer), PlistValue(QStringLiteral("https://resources.tintora.app"))},
-        {QLatin1String(integritykeys::kArchiveServer), PlistValue(QStringLiteral("https://resources.tintora.app/archives"))},
+        {QLatin1String(integritykeys::kManifestServer),
+         PlistValue(QStringLiteral("https://resources.tintora.app"))},
+        {QLatin1String(integritykeys::kArchiveServer),
+         PlistValue(QStringLiteral("https://resources.tintora.app/archives"))},
         {QLatin1String(integritykeys::kSupportEmail), PlistValue(QStringLiteral("support@tintora.app"))},
         // A host's resources are some 100,000 files below 4 GiB; an archive past that is refused.
         {QLatin1String(integritykeys::kArchiveMaxEntries), PlistValue(qint64(200000))},
@@ -157,8 +161,8 @@ std::optional<QByteArray> loadPublicKey(const QString &name)
 
 void checkDefaultIntegrity(std::function<void(const IntegrityResult &)> done)
 {
-    const std::optional<QString> url =
-        manifestUrl(IntegritySettings::current().manifestServer, Utility::sharedInstance().getLogicProVersionStr());
+    const std::optional<QString> url = manifestUrl(IntegritySettings::current().manifestServer,
+                                                   Utility::sharedInstance().getLogicProVersionStr());
     if (!url) {
         done({});
         return;

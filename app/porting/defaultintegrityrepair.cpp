@@ -1,9 +1,9 @@
 #include "defaultintegrityrepair.h"
 
+#include "common/hostversion.h"
 #include "foundation/dispatch.h"
 #include "foundation/standardpaths.h"
 #include "foundation/userdefaults.h"
-#include "common/hostversion.h"
 #include "keys/keys.h"
 #include "portinglogging.h"
 #include "utility.h"
@@ -39,7 +39,8 @@ QString backupParentFolder()
 void downloadToCaches(const QString &url, qint64 maxBytes, std::function<void(std::optional<QString>)> done)
 {
     QDir().mkpath(standardpaths::caches());
-    auto file = std::make_shared<QTemporaryFile>(standardpaths::caches() + QLatin1String("/resources-XXXXXX.zip"));
+    auto file =
+        std::make_shared<QTemporaryFile>(standardpaths::caches() + QLatin1String("/resources-XXXXXX.zip"));
     if (!file->open()) {
         done(std::nullopt);
         return;
@@ -86,7 +87,8 @@ DefaultIntegrityRepair::Services DefaultIntegrityRepair::platformServices()
     s.check = &porting::checkDefaultIntegrity;
     s.download = &downloadToCaches;
     s.runningHosts = [] {
-        return workspace::runningApplicationsWithBundleIdentifier(QLatin1String(hostversion::kHostBundleIdentifier));
+        return workspace::runningApplicationsWithBundleIdentifier(
+            QLatin1String(hostversion::kHostBundleIdentifier));
     };
     s.isActive = &keys::isActive;
     s.activate = &keys::activate;
@@ -105,7 +107,8 @@ DefaultIntegrityRepair::Services DefaultIntegrityRepair::platformServices()
         return Utility::sharedInstance().RestoreLogicState();
     };
     s.openApplication = [](const QString &bundlePath) {
-        if (!workspace::openApplicationWithEnvironment(bundlePath, workspace::environmentWithInsertedLibrary()))
+        if (!workspace::openApplicationWithEnvironment(bundlePath,
+                                                       workspace::environmentWithInsertedLibrary()))
             qCWarning(lcPorting) << "the host at" << bundlePath << "could not be started";
     };
     return s;
@@ -145,12 +148,13 @@ void DefaultIntegrityRepair::downloadOriginalHostResources()
         porting::archiveUrl(settings.archiveServer, Utility::sharedInstance().getLogicProVersionStr());
     if (!url || !m_files)
         return hostResourcesRepaired();
-    m_services.download(*url, settings.caps.maxBytes, [self = QPointer(this)](const std::optional<QString> &archive) {
-        if (self)
-            self->installDownloadedHostResources(archive);
-        else if (archive)
-            QFile::remove(*archive);
-    });
+    m_services.download(*url, settings.caps.maxBytes,
+                        [self = QPointer(this)](const std::optional<QString> &archive) {
+                            if (self)
+                                self->installDownloadedHostResources(archive);
+                            else if (archive)
+                                QFile::remove(*archive);
+                        });
 }
 
 void DefaultIntegrityRepair::installDownloadedHostResources(const std::optional<QString> &archive)
@@ -201,7 +205,8 @@ void DefaultIntegrityRepair::quitHostForRepair()
     });
 }
 
-void DefaultIntegrityRepair::forceQuitHostAfterDelay(const Services &services, const workspace::RunningApplication &host)
+void DefaultIntegrityRepair::forceQuitHostAfterDelay(const Services &services,
+                                                     const workspace::RunningApplication &host)
 {
     int waited = 0;
     while (waited < kQuitTimeoutMs && services.isRunning(host)) {
@@ -239,13 +244,15 @@ void DefaultIntegrityRepair::showHostResourcesRepairAlert(bool ok)
     Utility &utility = Utility::sharedInstance();
     if (ok) {
         setIntegrityFailed(false);
-        utility.showAlert(QStringLiteral("Logic Pro resources restored"), QStringLiteral("OK"), QString(),
-                          QStringLiteral("Some original Logic Pro files had been modified, so Tintora downloaded and "
-                                         "restored the authentic resources."));
+        utility.showAlert(
+            QStringLiteral("Logic Pro resources restored"), QStringLiteral("OK"), QString(),
+            QStringLiteral("Some original Logic Pro files had been modified, so Tintora downloaded and "
+                           "restored the authentic resources."));
         return;
     }
-    utility.showAlert(QStringLiteral("Logic Pro resources"), QStringLiteral("OK"), QString(),
-                      QStringLiteral("Some Logic Pro resources appear modified and couldn't be fully restored. Please "
-                                     "reinstall Logic Pro or contact ") +
-                          porting::IntegritySettings::current().supportEmail + QLatin1Char('.'));
+    utility.showAlert(
+        QStringLiteral("Logic Pro resources"), QStringLiteral("OK"), QString(),
+        QStringLiteral("Some Logic Pro resources appear modified and couldn't be fully restored. Please "
+                       "reinstall Logic Pro or contact ") +
+            porting::IntegritySettings::current().supportEmail + QLatin1Char('.'));
 }

@@ -36,9 +36,11 @@ QStringList Utility::mismatchesAgainstManifest(const QHash<QString, QString> &fi
             continue;
         // The manifest names files inside the host's folders only: a path that leaves them is skipped.
         const QString relative = key.mid(slash + 1);
-        if (relative.startsWith(QLatin1Char('/')) || relative.split(QLatin1Char('/')).contains(QLatin1String("..")))
+        if (relative.startsWith(QLatin1Char('/')) ||
+            relative.split(QLatin1Char('/')).contains(QLatin1String("..")))
             continue;
-        const std::optional<QString> digest = sha256OfFileAtPath(folder.value() + QLatin1Char('/') + relative);
+        const std::optional<QString> digest =
+            sha256OfFileAtPath(folder.value() + QLatin1Char('/') + relative);
         if (!digest || *digest != it.value())
             mismatches.append(key);
     }

@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
-
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -74,7 +73,8 @@ InstallResult refused(InstallOutcome outcome, const QString &detail)
 }
 
 // Checks the listing before anything is unpacked.
-std::optional<InstallResult> checkListing(const QString &archivePath, const QString &version, const ArchiveCaps &caps)
+std::optional<InstallResult> checkListing(const QString &archivePath, const QString &version,
+                                          const ArchiveCaps &caps)
 {
     const Run names = runUnzip({QStringLiteral("-Z1"), archivePath});
     if (!names.ok)
@@ -93,7 +93,8 @@ std::optional<InstallResult> checkListing(const QString &archivePath, const QStr
         if (isUnsafeName(entry))
             return refused(InstallOutcome::UnsafeName, QString::fromUtf8(entry));
         if (seen.contains(entry))
-            return refused(InstallOutcome::UnsafeName, QStringLiteral("duplicate ") + QString::fromUtf8(entry));
+            return refused(InstallOutcome::UnsafeName,
+                           QStringLiteral("duplicate ") + QString::fromUtf8(entry));
         seen.insert(entry);
         if (entry.startsWith(versionPrefix))
             hasVersionFolder = true;
@@ -105,12 +106,14 @@ std::optional<InstallResult> checkListing(const QString &archivePath, const QStr
     // folder that the other entry is written through.
     for (const QByteArray &entry : entries) {
         if (!entry.endsWith('/') && folders.contains(entry + '/'))
-            return refused(InstallOutcome::UnsafeName, QStringLiteral("entry below a file: ") + QString::fromUtf8(entry));
+            return refused(InstallOutcome::UnsafeName,
+                           QStringLiteral("entry below a file: ") + QString::fromUtf8(entry));
     }
 
     // "N files, B bytes uncompressed, C bytes compressed: ..."
     const Run totals = runUnzip({QStringLiteral("-Zt"), archivePath});
-    static const QRegularExpression totalsPattern(QStringLiteral("(\\d+) files?, (\\d+) bytes? uncompressed"));
+    static const QRegularExpression totalsPattern(
+        QStringLiteral("(\\d+) files?, (\\d+) bytes? uncompressed"));
     const QRegularExpressionMatch match = totalsPattern.match(QString::fromUtf8(totals.output));
     if (!totals.ok || !match.hasMatch())
         return refused(InstallOutcome::NotAnArchive, QStringLiteral("no totals in the listing"));
@@ -126,15 +129,16 @@ std::optional<InstallResult> checkListing(const QString &archivePath, const QStr
 
 // Walks the unpacked folder without following links: only folders and plain files, each file
 // listed with the same digest. Unlisted files are removed and reported.
-std::optional<InstallResult> checkUnpacked(const QString &root, const ManifestFiles &files, const ArchiveCaps &caps,
-                                           QStringList *dropped)
+std::optional<InstallResult> checkUnpacked(const QString &root, const ManifestFiles &files,
+                                           const ArchiveCaps &caps, QStringList *dropped)
 {
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::path rootPath(root.toStdString());
     QStringList unlisted;
     qint64 bytes = 0;
-    for (fs::recursive_directory_iterator it(rootPath, error), end; !error && it != end; it.increment(error)) {
+    for (fs::recursive_directory_iterator it(rootPath, error), end; !error && it != end;
+         it.increment(error)) {
         const fs::file_status status = it->symlink_status(error);
         if (error)
             break;
@@ -151,7 +155,8 @@ std::optional<InstallResult> checkUnpacked(const QString &root, const ManifestFi
             unlisted.append(key);
             continue;
         }
-        const std::optional<QByteArray> digest = crypto::sha256OfFile(QString::fromStdString(it->path().string()));
+        const std::optional<QByteArray> digest =
+            crypto::sha256OfFile(QString::fromStdString(it->path().string()));
         if (!digest || QString::fromLatin1(digest->toHex()) != listed.value())
             return refused(InstallOutcome::DigestMismatch, key);
     }
@@ -205,8 +210,9 @@ std::optional<ManifestFiles> verifiedManifestFiles(const QByteArray &manifest, c
     return files;
 }
 
-InstallResult installVerifiedArchive(const QString &archivePath, const QString &version, const QString &parentFolder,
-                                     const ManifestFiles &files, const ArchiveCaps &caps)
+InstallResult installVerifiedArchive(const QString &archivePath, const QString &version,
+                                     const QString &parentFolder, const ManifestFiles &files,
+                                     const ArchiveCaps &caps)
 {
     // The version names a folder and is part of unzip's pattern: plain names only.
     static const QRegularExpression versionPattern(QStringLiteral("^[0-9A-Za-z][0-9A-Za-z._-]*$"));
@@ -241,7 +247,8 @@ InstallResult installVerifiedArchive(const QString &archivePath, const QString &
     const QString staged = staging.path() + QLatin1Char('/') + version;
     const QFileInfo stagedInfo(staged);
     if (stagedInfo.isSymLink() || !stagedInfo.isDir())
-        return refused(InstallOutcome::NoVersionFolder, QStringLiteral("no folder %1/ unpacked").arg(version));
+        return refused(InstallOutcome::NoVersionFolder,
+                       QStringLiteral("no folder %1/ unpacked").arg(version));
 
     InstallResult result;
     if (std::optional<InstallResult> refusal = checkUnpacked(staged, files, caps, &result.dropped))

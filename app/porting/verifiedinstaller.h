@@ -41,8 +41,8 @@ enum class InstallOutcome {
 struct InstallResult
 {
     InstallOutcome outcome = InstallOutcome::Failed;
-    QString detail;       // what was refused, for the log
-    QStringList dropped;  // files unpacked but not in the manifest, left out of the backup
+    QString detail;      // what was refused, for the log
+    QStringList dropped; // files unpacked but not in the manifest, left out of the backup
     bool ok() const { return outcome == InstallOutcome::Installed; }
 };
 
@@ -50,7 +50,8 @@ struct InstallResult
 // backup during the swap; an interrupted swap (temp present, final missing) is put back first.
 // Whatever the outcome, nothing is written outside a staging folder made inside parentFolder, and
 // on any refusal the old backup is left as it was.
-InstallResult installVerifiedArchive(const QString &archivePath, const QString &version, const QString &parentFolder,
-                                     const ManifestFiles &files, const ArchiveCaps &caps);
+InstallResult installVerifiedArchive(const QString &archivePath, const QString &version,
+                                     const QString &parentFolder, const ManifestFiles &files,
+                                     const ArchiveCaps &caps);
 
 } // namespace porting

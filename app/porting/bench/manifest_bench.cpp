@@ -52,7 +52,8 @@ void prepare()
         const QString name = QFileInfo(backups[i]).fileName();
         if (name.isEmpty() || frameworks[i].isEmpty())
             continue;
-        QDirIterator it(frameworks[i], QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+        QDirIterator it(frameworks[i], QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                        QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             g_manifest.insert(name + "/" + QDir(frameworks[i]).relativeFilePath(path),
@@ -94,12 +95,12 @@ int main(int argc, char **argv)
     QTemporaryDir root;
     g_root = &root;
     TimesReporter reporter;
-    return runPortingBenchmarks(argc, argv, root, {prepare, &reporter, [&] {
-                                                       const double check = reporter.time(
-                                                           "BM_MismatchesAgainstManifest/real_time");
-                                                       const double floor = reporter.time("BM_OpenSslOnePass/real_time");
-                                                       if (floor > 0)
-                                                           std::printf("check / one-pass OpenSSL: %.2fx (target 1.3x)\n",
-                                                                       check / floor);
-                                                   }});
+    return runPortingBenchmarks(
+        argc, argv, root, {prepare, &reporter, [&] {
+                               const double check = reporter.time("BM_MismatchesAgainstManifest/real_time");
+                               const double floor = reporter.time("BM_OpenSslOnePass/real_time");
+                               if (floor > 0)
+                                   std::printf("check / one-pass OpenSSL: %.2fx (target 1.3x)\n",
+                                               check / floor);
+                           }});
 }

@@ -1,5 +1,7 @@
 #include "crypto/crypto.h"
 #include "defaultintegrity.h"
+#include "defaultintegrityrepair.h"
+#include "foundation/standardpaths.h"
 #include "foundation/bundle.h"
 #include "foundation/userdefaults.h"
 #include "httpstestserver.h"
@@ -61,7 +63,8 @@ protected:
         ASSERT_EQ(utility.getLogicProVersionStr(), kVersion);
         assetsPath = utility.logicProFrameworkPaths().value(0) + "/Assets.car";
         writeFile(assetsPath, kLiveAssets);
-        UserDefaults::standard().setObject(porting::integritykeys::kManifestServer, PlistValue(server.baseUrl()));
+        UserDefaults::standard().setObject(porting::integritykeys::kManifestServer,
+                                           PlistValue(server.baseUrl()));
     }
 
     void serve(const QByteArray &manifest, const QByteArray &signature, int status = 200)
@@ -85,7 +88,8 @@ TEST_F(DefaultIntegrityCheck, failsOnlyForAVerifiedManifestWhoseFilesDiffer)
 {
     const testsupport::RsaKeyPair foreign = testsupport::makeRsaKeyPair();
     const QByteArray live = hex(kLiveAssets).toLatin1();
-    const QByteArray changed = manifestOf(R"({"Resources/Assets.car": ")" + hex("shipped assets").toLatin1() + "\"}");
+    const QByteArray changed =
+        manifestOf(R"({"Resources/Assets.car": ")" + hex("shipped assets").toLatin1() + "\"}");
     struct Case
     {
         const char *name;
@@ -96,27 +100,33 @@ TEST_F(DefaultIntegrityCheck, failsOnlyForAVerifiedManifestWhoseFilesDiffer)
         int count;
         bool verified;
     };
-    const auto ours = [&](const QByteArray &m) { return signedBy(key, m); };
+    const auto ours = [&](const QByteArray &m) {
+        return signedBy(key, m);
+    };
     const std::vector<Case> cases = {
         {"manifest answers 404", changed, ours, 404, true, 0, false},
         {"empty manifest body", "", ours, 200, true, 0, false},
-        {"bad signature over a changed file", changed, [](const QByteArray &) { return QByteArray("AAAA"); }, 200,
-         true, 0, false},
-        {"foreign signature over a changed file", changed, [&](const QByteArray &m) { return signedBy(foreign, m); },
+        {"bad signature over a changed file", changed, [](const QByteArray &) { return QByteArray("AAAA"); },
          200, true, 0, false},
+        {"foreign signature over a changed file", changed,
+         [&](const QByteArray &m) { return signedBy(foreign, m); }, 200, true, 0, false},
         {"Assets.car differs", changed, ours, 200, false, 1, true},
-        {"Base64 wrapped in white space", changed, [&](const QByteArray &m) { return "\n  " + ours(m) + " \r\n"; },
-         200, false, 1, true},
-        {"every file equal", manifestOf(R"({"Resources/Assets.car": ")" + live + "\"}"), ours, 200, true, 0, true},
+        {"Base64 wrapped in white space", changed,
+         [&](const QByteArray &m) { return "\n  " + ours(m) + " \r\n"; }, 200, false, 1, true},
+        {"every file equal", manifestOf(R"({"Resources/Assets.car": ")" + live + "\"}"), ours, 200, true, 0,
+         true},
         {"key without a slash and an unknown folder",
-         manifestOf(R"({"Assets.car": "00", "Elsewhere/Assets.car": "00", "Resources/Assets.car": ")" + live + "\"}"),
+         manifestOf(R"({"Assets.car": "00", "Elsewhere/Assets.car": "00", "Resources/Assets.car": ")" + live +
+                    "\"}"),
          ours, 200, true, 0, true},
-        {"a listed file missing in the host", manifestOf(R"({"MAGUIResources/gone.car": ")" + live + "\"}"), ours, 200,
+        {"a listed file missing in the host", manifestOf(R"({"MAGUIResources/gone.car": ")" + live + "\"}"),
+         ours, 200, false, 1, true},
+        {"upper-case digest", manifestOf(R"({"Resources/Assets.car": ")" + live.toUpper() + "\"}"), ours, 200,
          false, 1, true},
-        {"upper-case digest", manifestOf(R"({"Resources/Assets.car": ")" + live.toUpper() + "\"}"), ours, 200, false, 1, true},
         {"files of the wrong shape", R"({"files": ["Resources/Assets.car"]})", ours, 200, true, 0, false},
         {"absolute path and parent components",
-         manifestOf(R"({"Resources//etc/hostname": "00", "Resources/../../../outside.car": "00"})"), ours, 200, true, 0, true},
+         manifestOf(R"({"Resources//etc/hostname": "00", "Resources/../../../outside.car": "00"})"), ours,
+         200, true, 0, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,7 +155,8 @@ TEST_F(DefaultIntegrityCheck, passesWithoutAsking_whenThereIsNoKeyOrNoHttpsServe
     }
     {
         SCOPED_TRACE("no public key in the bundle");
-        UserDefaults::standard().setObject(porting::integritykeys::kManifestServer, PlistValue(server.baseUrl()));
+        UserDefaults::standard().setObject(porting::integritykeys::kManifestServer,
+                                           PlistValue(server.baseUrl()));
         QFile::remove(Bundle::main().pathForResource("public", "pem"));
         testing::internal::CaptureStdout();
         const std::optional<IntegrityResult> result = runCheck();
@@ -160,10 +171,54 @@ TEST(IntegrityUrls, areFormedFromTheServersAndTheVersion_andHttpsOnly)
 {
     EXPECT_EQ(porting::manifestUrl("https://a.example", "10.8.1"),
               std::optional<QString>("https://a.example/manifests/Default-10.8.1.json"));
-    EXPECT_EQ(porting::archiveUrl("https://b.example/x", "10.8.1"), std::optional<QString>("https://b.example/x/logic_10.8.1/"));
+    EXPECT_EQ(porting::archiveUrl("https://b.example/x", "10.8.1"),
+              std::optional<QString>("https://b.example/x/logic_10.8.1/"));
     EXPECT_FALSE(porting::manifestUrl("http://a.example", "10.8.1"));
     EXPECT_FALSE(porting::manifestUrl("https://a.example", ""));
     EXPECT_FALSE(porting::archiveUrl("", "10.8.1"));
+}
+
+} // namespace
+
+namespace {
+
+// The repair's download: streamed into the caches folder, refused past the size cap or on an error.
+TEST_F(DefaultIntegrityCheck, downloadsTheArchiveIntoTheCaches_unlessItFailsOrPassesTheCap)
+{
+    const QByteArray archive = QByteArray(300 * 1024, 'z') + "end";
+    server.setRoute("/logic_12.0.1/", {200, archive});
+    server.setRoute("/missing/", {404, "<html>Not Found</html>"});
+    struct Case
+    {
+        const char *name;
+        QString path;
+        qint64 cap;
+        bool downloaded;
+    };
+    const std::vector<Case> cases = {
+        {"whole archive", "/logic_12.0.1/", archive.size(), true},
+        {"one byte past the cap", "/logic_12.0.1/", archive.size() - 1, false},
+        {"an error page", "/missing/", archive.size(), false},
+    };
+    const auto download = DefaultIntegrityRepair::platformServices().download;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::optional<QString>> answer;
+        download(server.baseUrl() + c.path, c.cap, [&](std::optional<QString> file) { answer = file; });
+        const QDeadlineTimer guard(120 * 1000);
+        while (!answer && !guard.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(answer.has_value());
+        ASSERT_EQ(answer->has_value(), c.downloaded);
+        if (*answer) {
+            EXPECT_TRUE(answer->value().startsWith(standardpaths::caches() + "/"));
+            QFile file(answer->value());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), archive);
+            file.remove();
+        }
+        EXPECT_TRUE(QDir(standardpaths::caches()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
 }
 
 } // namespace

@@ -86,7 +86,8 @@ struct FakePlatform
             const QString path = standardpaths::caches() + "/download.zip";
             QDir().mkpath(standardpaths::caches());
             QFile file(path);
-            if (archive.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(archive) != archive.size())
+            if (archive.isEmpty() || !file.open(QIODevice::WriteOnly) ||
+                file.write(archive) != archive.size())
                 return done(std::nullopt);
             file.close();
             done(path);
@@ -98,9 +99,15 @@ struct FakePlatform
                                  "com.apple.logic10"});
             return hosts;
         };
-        s.isActive = [](pid_t) { return true; };
-        s.activate = [](pid_t) { return true; };
-        s.wait = [this](int milliseconds) { waitedMs += milliseconds; };
+        s.isActive = [](pid_t) {
+            return true;
+        };
+        s.activate = [](pid_t) {
+            return true;
+        };
+        s.wait = [this](int milliseconds) {
+            waitedMs += milliseconds;
+        };
         s.postSaveKeystroke = [this](pid_t) {
             events << "save";
             return true;
@@ -125,7 +132,9 @@ struct FakePlatform
             events << "restore";
             return true;
         };
-        s.openApplication = [this](const QString &path) { opened << path; };
+        s.openApplication = [this](const QString &path) {
+            opened << path;
+        };
         return s;
     }
 };
@@ -206,7 +215,8 @@ TEST_F(DefaultIntegrityRepairTest, tellsTheOutcomeOfTheRecheck)
          "resources.",
          false},
         {"recheck fails", failed(), "Logic Pro resources",
-         "Some Logic Pro resources appear modified and couldn't be fully restored. Please reinstall Logic Pro or "
+         "Some Logic Pro resources appear modified and couldn't be fully restored. Please reinstall Logic "
+         "Pro or "
          "contact help@example.org.",
          true},
     };

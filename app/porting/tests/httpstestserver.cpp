@@ -22,7 +22,8 @@ HttpsTestServer::HttpsTestServer() : m_key(testsupport::makeRsaKeyPair())
     QTemporaryDir folder;
     const QString certificatePath = folder.filePath(QStringLiteral("cert.pem"));
     const QString keyPath = folder.filePath(QStringLiteral("key.pem"));
-    if (certificate.isEmpty() || !writeFile(certificatePath, certificate) || !writeFile(keyPath, m_key.privatePem))
+    if (certificate.isEmpty() || !writeFile(certificatePath, certificate) ||
+        !writeFile(keyPath, m_key.privatePem))
         return;
     // The server reads both files while it is made; the folder may go afterwards.
     m_server = std::make_unique<httplib::SSLServer>(QFile::encodeName(certificatePath).constData(),

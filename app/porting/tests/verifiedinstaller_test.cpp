@@ -143,15 +143,41 @@ TEST_F(VerifiedInstaller, refusesAndLeavesEverythingAsItWas_whenTheArchiveIsUnsa
         ManifestFiles files = goodFiles();
     };
     const std::vector<Case> cases = {
-        {"parent component", [](ZipWriter &z) { addGood(z); z.addFile("../x", "escape"); }, InstallOutcome::UnsafeName},
-        {"absolute name", [](ZipWriter &z) { addGood(z); z.addFile("/abs", "escape"); }, InstallOutcome::UnsafeName},
+        {"parent component",
+         [](ZipWriter &z) {
+             addGood(z);
+             z.addFile("../x", "escape");
+         },
+         InstallOutcome::UnsafeName},
+        {"absolute name",
+         [](ZipWriter &z) {
+             addGood(z);
+             z.addFile("/abs", "escape");
+         },
+         InstallOutcome::UnsafeName},
         {"parent inside the version folder",
-         [](ZipWriter &z) { addGood(z); z.addFile("10.8.1/../../x", "escape"); }, InstallOutcome::UnsafeName},
-        {"backslash", [](ZipWriter &z) { addGood(z); z.addFile("10.8.1\\..\\..\\x", "escape"); },
+         [](ZipWriter &z) {
+             addGood(z);
+             z.addFile("10.8.1/../../x", "escape");
+         },
          InstallOutcome::UnsafeName},
-        {"control character", [](ZipWriter &z) { addGood(z); z.addFile("10.8.1/Resources/a\nb", "x"); },
+        {"backslash",
+         [](ZipWriter &z) {
+             addGood(z);
+             z.addFile("10.8.1\\..\\..\\x", "escape");
+         },
          InstallOutcome::UnsafeName},
-        {"symlink", [](ZipWriter &z) { addGood(z); z.addSymlink("10.8.1/Resources/link", "../../../../outside"); },
+        {"control character",
+         [](ZipWriter &z) {
+             addGood(z);
+             z.addFile("10.8.1/Resources/a\nb", "x");
+         },
+         InstallOutcome::UnsafeName},
+        {"symlink",
+         [](ZipWriter &z) {
+             addGood(z);
+             z.addSymlink("10.8.1/Resources/link", "../../../../outside");
+         },
          InstallOutcome::UnsafeFileType},
         {"file written through a symlink",
          [](ZipWriter &z) {
@@ -166,14 +192,20 @@ TEST_F(VerifiedInstaller, refusesAndLeavesEverythingAsItWas_whenTheArchiveIsUnsa
              z.addFile("10.8.1/MAGUIResources/sub/x.png", kImage);
          },
          InstallOutcome::DigestMismatch},
-        {"upper-case digest in the manifest", addGood, InstallOutcome::DigestMismatch, {1000, 1 << 20},
+        {"upper-case digest in the manifest",
+         addGood,
+         InstallOutcome::DigestMismatch,
+         {1000, 1 << 20},
          {{"Resources/Assets.car", hex(kAssets).toUpper()}, {"MAGUIResources/sub/x.png", hex(kImage)}}},
         {"no version folder", [](ZipWriter &z) { z.addFile("10.9.0/Resources/Assets.car", kAssets); },
          InstallOutcome::NoVersionFolder},
         {"a file named like the version folder", [](ZipWriter &z) { z.addFile("10.8.1", kAssets); },
          InstallOutcome::NoVersionFolder},
         {"more entries than the cap", addGood, InstallOutcome::OverCaps, {3, 1 << 20}},
-        {"more bytes than the cap", addGood, InstallOutcome::OverCaps, {1000, kAssets.size() + kImage.size() - 1}},
+        {"more bytes than the cap",
+         addGood,
+         InstallOutcome::OverCaps,
+         {1000, kAssets.size() + kImage.size() - 1}},
     };
     const QMap<QString, QByteArray> before = snapshot(root.path());
     for (const Case &c : cases) {
@@ -247,8 +279,8 @@ TEST(VerifiedManifest, answersTheFiles_onlyWhenTheSignatureVerifiesAndTheShapeIs
     const std::vector<Case> cases = {
         {"signed", manifest, signature, true},
         {"white space and line ends around the Base64", manifest, " \r\n" + signature + "\n\t ", true},
-        {"foreign key", manifest, crypto::base64Encode(testsupport::signRsaSha256(manifest, foreign.privatePem)),
-         false},
+        {"foreign key", manifest,
+         crypto::base64Encode(testsupport::signRsaSha256(manifest, foreign.privatePem)), false},
         {"changed manifest", R"({"files": {"Resources/Assets.car": "cd"}, "other": 1})", signature, false},
         {"not Base64", manifest, "@@not base64@@", false},
         {"empty signature", manifest, "", false},
@@ -261,7 +293,8 @@ TEST(VerifiedManifest, answersTheFiles_onlyWhenTheSignatureVerifiesAndTheShapeIs
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<ManifestFiles> files = porting::verifiedManifestFiles(c.manifest, c.signature, key.publicPem);
+        const std::optional<ManifestFiles> files =
+            porting::verifiedManifestFiles(c.manifest, c.signature, key.publicPem);
         EXPECT_EQ(files.has_value(), c.verified);
         if (files && c.verified) {
             EXPECT_EQ(*files, (ManifestFiles{{"Resources/Assets.car", "ab"}}));
