@@ -138,6 +138,13 @@ public:
     std::optional<QString> GetResourceImagePathForName(const QString &imageName);
     std::optional<QString> GetImageResourcePath(const QString &imageName);
     void removeCustomImages();
+
+    // ---- the host's files against a verified manifest ----
+    // 64 lower-case hexadecimal digits; none when the file cannot be read.
+    std::optional<QString> sha256OfFileAtPath(const QString &path) const;
+    // The keys ("<backup folder name>/<path>") whose host file is missing or differs, in the map's
+    // order. Keys without "/", of an unknown folder, or whose path is absolute or holds ".." are skipped.
+    QStringList mismatchesAgainstManifest(const QHash<QString, QString> &files) const;
     bool isCustomImage(const QString &imageName) const;
 
     // ---- asset catalogues and the colour test ----

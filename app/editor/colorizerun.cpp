@@ -3,6 +3,7 @@
 #include "colorizerunwindow.h"
 #include "colorizethemehelper.h"
 #include "common/hostversion.h"
+#include "defaultintegrityrepair.h"
 #include "editorbridge.h"
 #include "foundation/dispatch.h"
 #include "foundation/plistio.h"
@@ -59,7 +60,9 @@ ColorizeRun::Services ColorizeRun::platformServices()
     s.applyTheme = [](const QString &themeFileName, std::function<void()> completion) {
         return ColorizeThemeHelper::sharedInstance().ApplyTheme(themeFileName, std::move(completion));
     };
-    s.verifyDefaultIntegrity = [] {
+    // One repair per run, and so per editor window: it starts at most one repair per session.
+    s.verifyDefaultIntegrity = [repair = std::make_shared<DefaultIntegrityRepair>()] {
+        repair->verifyDefaultIntegrity();
     };
     s.quitApplication = [] {
         dispatch::mainAsync([] { QCoreApplication::quit(); });

@@ -7,12 +7,16 @@
 #include <QHash>
 #include <QString>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class NSTreeNode;
 class PreviewController;
+namespace porting {
+struct IntegrityResult;
+}
 class VTNodeData;
 
 using PaletteRow = std::vector<Color>; // 24 colours, columns in order
@@ -73,6 +77,11 @@ public:
     // Writes the open theme's file (colours only). Never the Default theme unforced, never a store
     // theme.
     void saveTheme(bool force);
+
+    // ---- the host's resources after "Default" was applied ----
+    // The check of the host's files against the signed manifest; handler gets the result on the
+    // main thread, unless the controller is gone by then.
+    void verifyDefaultIntegrity(std::function<void(const porting::IntegrityResult &)> handler) const;
 
 private:
     std::shared_ptr<PreviewController> controller() const { return previewVC.lock(); }
