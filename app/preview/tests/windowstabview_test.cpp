@@ -1,4 +1,5 @@
 #include "../../../platform/web/tests/engineinit.h"
+#include "../../../platform/web/tests/webtesthelpers.h"
 
 #include "foundation/dispatch.h"
 #include "foundation/undomanager.h"
@@ -189,9 +190,7 @@ TEST_F(WindowsTabViewTest, clickMessages_reachHandlerInOrder_malformedOnesDroppe
     m_view.enqueueScriptMessage(QStringLiteral("onClick"), R"({"nested":{"a":"1"}})");
     m_view.enqueueScriptMessage(QStringLiteral("onClick"), "{}");
     m_view.enqueueScriptMessage(QStringLiteral("onClick"), R"({"c":"3"})");
-    QEventLoop loop;
-    for (int round = 0; round < 1000 && handled.size() < 3; ++round)
-        loop.processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(webtest::waitUntil([&] { return handled.size() >= 3; }));
     ASSERT_EQ(handled.size(), 3);
     EXPECT_EQ(handled[0], (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
     EXPECT_EQ(handled[1], QStringList());
