@@ -8,6 +8,7 @@
 #include "hostfiles.h"
 #include "imagefile.h"
 #include "portinglogging.h"
+#include "templatename.h"
 #include "utility.h"
 #include "vtnodedata.h"
 
@@ -64,14 +65,6 @@ std::optional<PlistArray> arrayEntry(const PlistDict &table, const QString &key)
 void putBackup(const QString &backupImageFile, const QString &destImageFile)
 {
     (void)hostfiles::putBack(backupImageFile, destImageFile); // logged there; the live image stays
-}
-
-// One path component that a theme value may name: anything else could leave the templates folder
-// or change what the path means.
-bool isSafeComponent(const QString &value)
-{
-    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_\\- ]+$"));
-    return safe.match(value).hasMatch() && value.trimmed() == value && !value.isEmpty();
 }
 
 bool isInside(const QString &base, const QString &path)
@@ -209,7 +202,7 @@ QString ColorizeThemeHelper::svgTemplatePath(const QString &base, const QString 
     const qsizetype question = svgKeyPath.indexOf(QLatin1Char('?'));
     const QString templateName = question < 0 ? svgKeyPath : svgKeyPath.left(question);
     const QString query = question < 0 ? QString() : svgKeyPath.mid(question + 1);
-    const QString variant = value && isSafeComponent(*value) ? *value : QStringLiteral("default");
+    const QString variant = value && isTemplateName(*value) ? *value : QStringLiteral("default");
 
     QString path;
     const qsizetype hash = templateName.indexOf(QLatin1Char('#'));
