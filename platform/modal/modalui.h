@@ -32,7 +32,26 @@ struct OpenPanelRequest
     std::function<bool(const QString &path)> shouldEnable;
     // Called on the chosen entry before the panel closes; false keeps the panel open.
     std::function<bool(const QString &path)> validate;
+    // Several entries may be chosen (runOpenPanelMultiple).
+    bool allowsMultipleSelection = false;
+    // Extensions without the dot, compared without regard to case; empty: any file.
+    QStringList allowedFileTypes;
 };
+
+struct SavePanelRequest
+{
+    QString message;
+    QString directory;           // where the panel opens; empty for the default
+    QString nameFieldStringValue; // the name the field starts with
+    QStringList allowedFileTypes; // extensions without the dot; the first is added when missing
+    bool allowsOtherFileTypes = false;
+    bool canCreateDirectories = true;
+    bool extensionHidden = false;
+    bool canSelectHiddenExtension = false;
+};
+
+// Whether the path's extension is one of `types` (without regard to case); any path when empty.
+bool hasAllowedFileType(const QString &path, const QStringList &types);
 
 class ModalUI
 {
@@ -41,6 +60,10 @@ public:
     virtual int runAlert(const AlertRequest &request) = 0;
     // The chosen path, or none when the panel was cancelled.
     virtual std::optional<QString> runOpenPanel(const OpenPanelRequest &request) = 0;
+    // The chosen paths in their order, or none when cancelled. Unless overridden: one path at most.
+    virtual std::optional<QStringList> runOpenPanelMultiple(const OpenPanelRequest &request);
+    // The chosen place to write, or none when cancelled. Unless overridden: cancelled.
+    virtual std::optional<QString> runSavePanel(const SavePanelRequest &request);
 };
 
 // The installed implementation; not owned. Null until one is installed.
@@ -50,5 +73,7 @@ void install(ModalUI *ui);
 // Through the installed implementation; without one, logs and answers the first button / none.
 int runAlert(const AlertRequest &request);
 std::optional<QString> runOpenPanel(const OpenPanelRequest &request);
+std::optional<QStringList> runOpenPanelMultiple(const OpenPanelRequest &request);
+std::optional<QString> runSavePanel(const SavePanelRequest &request);
 
 } // namespace modal

@@ -11,6 +11,8 @@ class WidgetsModalUI final : public ModalUI
 public:
     int runAlert(const AlertRequest &request) override;
     std::optional<QString> runOpenPanel(const OpenPanelRequest &request) override;
+    std::optional<QStringList> runOpenPanelMultiple(const OpenPanelRequest &request) override;
+    std::optional<QString> runSavePanel(const SavePanelRequest &request) override;
 };
 
 } // namespace modal
