@@ -7,6 +7,7 @@
 #include "newthemeuiviewcontroller.h"
 #include "nstreenodeutility.h"
 #include "previewviewcontroller.h"
+#include "thememenu.h"
 #include "utility.h"
 #include "widgets/currentevent.h"
 #include "workspace/urlopener.h"
@@ -101,16 +102,7 @@ bool PreviewViewController::viewHasWindow() const
 
 void PreviewViewController::refreshAllThemeNames()
 {
-    QStringList names{kDefaultThemeName};
-    const QDir folder(themeFolder());
-    QStringList found;
-    for (const QFileInfo &entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        if (entry.suffix().compare(kThemeExtension, Qt::CaseInsensitive) == 0)
-            found.append(entry.completeBaseName());
-    }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const QString &a, const QString &b) { return a.toLower() < b.toLower(); });
-    allThemeNames = names + found;
+    allThemeNames = QStringList{kDefaultThemeName} + themeNamesInFolder(themeFolder()).value_or(QStringList());
 }
 
 QString PreviewViewController::customThemeBackupPath(const QString &themeFilePath)
