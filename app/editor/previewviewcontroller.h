@@ -100,6 +100,18 @@ public:
 
     void applyToolTips();
 
+    // ---- Edit and tree commands ----
+    static const QString kColorPasteboardType; // "com.veltrossa.TintoraData"
+    void copy();
+    void paste();
+    void UndoMenuAction();
+    void RedoMenuAction();
+    void ExpandAllNodes();
+    void CollapseAllNodes();
+    void ExpandSelectedNode();
+    void CollapseSelectedNode();
+    void RevertToDefault();
+
     // ---- theme file actions ----
     void newThemeBtnClick();
     void duplicateThemeBtnClick();
