@@ -1,5 +1,7 @@
 #include "modalresponder.h"
 
+#include <algorithm>
+
 namespace testsupport {
 
 namespace {
@@ -47,8 +49,40 @@ std::optional<QString> ModalResponder::runOpenPanel(const modal::OpenPanelReques
     return std::nullopt;
 }
 
+std::optional<QStringList> ModalResponder::runOpenPanelMultiple(const modal::OpenPanelRequest &request)
+{
+    panels.push_back(request);
+    const auto selectable = [&](const QString &entry) {
+        return (!request.shouldEnable || request.shouldEnable(entry)) &&
+               modal::hasAllowedFileType(entry, request.allowedFileTypes) &&
+               (!request.validate || request.validate(entry));
+    };
+    while (!panelSelections.empty()) {
+        const QStringList selection = panelSelections.front();
+        panelSelections.pop_front();
+        if (selection.size() > 1 && !request.allowsMultipleSelection)
+            continue;
+        if (std::all_of(selection.begin(), selection.end(), selectable))
+            return selection;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ModalResponder::runSavePanel(const modal::SavePanelRequest &request)
+{
+    savePanels.push_back(request);
+    if (savePanelAnswers.empty())
+        return std::nullopt;
+    const std::optional<QString> answer = savePanelAnswers.front();
+    savePanelAnswers.pop_front();
+    return answer;
+}
+
 void ModalResponder::reset()
 {
+    panelSelections.clear();
+    savePanelAnswers.clear();
+    savePanels.clear();
     alerts.clear();
     alertAnswers.clear();
     panelEntries.clear();

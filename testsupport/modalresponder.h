@@ -27,8 +27,17 @@ public:
     std::vector<modal::OpenPanelRequest> panels;
     QStringList lastEnabledEntries; // of the last panel run
 
+    // Multiple selection: each queued selection is tried in order; one with an entry the panel does
+    // not enable (or of a type it does not allow) is refused. None left: cancelled.
+    std::deque<QStringList> panelSelections;
+    // Save panels: the answers in order (a path, or none for Cancel); none queued: cancelled.
+    std::deque<std::optional<QString>> savePanelAnswers;
+    std::vector<modal::SavePanelRequest> savePanels;
+
     int runAlert(const modal::AlertRequest &request) override;
     std::optional<QString> runOpenPanel(const modal::OpenPanelRequest &request) override;
+    std::optional<QStringList> runOpenPanelMultiple(const modal::OpenPanelRequest &request) override;
+    std::optional<QString> runSavePanel(const modal::SavePanelRequest &request) override;
 
     void reset();
 };

@@ -32,6 +32,8 @@ constexpr ImageEntry kImages[] = {
     {"use_track_color_arrange_on", 24, 24, "#AABCFF", "#131933", "A"},
     {"use_track_color_mixer_on", 24, 24, "#AABCFF", "#131933", "M"},
     {"use_track_color_off", 24, 24, "#242D55", "#9AA0B8", "-"},
+    {"menuCreateTheme", 16, 16, "#3B4A8C", "#FFFFFF", "+"},
+    {"SelectedThemeIcon", 16, 16, "#2FB36A", "#FFFFFF", "\u25CF"},
 };
 
 struct StringEntry

@@ -1,5 +1,7 @@
 #include "editorviews.h"
 
+#include "thememenu.h"
+
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcEditorViews, "tintora.editor.views")
@@ -23,7 +25,7 @@ void EditorViews::fillEmptySlots()
     if (!pluginGroupsTab)
         pluginGroupsTab = std::make_unique<PluginGroupsTabView>();
     if (!themeMenu)
-        themeMenu = std::make_unique<ThemeMenuBuilder>();
+        themeMenu = std::make_unique<ThemeMenu>();
     if (!popovers)
         popovers = std::make_unique<SharedPopovers>();
     if (!renderer)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/color.h"
 #include "foundation/plistvalue.h"
 
 #include <QList>
@@ -44,6 +45,14 @@ public:
     // None when the outline has no scroll view.
     virtual std::optional<QPointF> scrollOrigin() const { return std::nullopt; }
     virtual void scrollToPoint(const QPointF &) {}
+    // The last selected row; -1 without a selection.
+    virtual int selectedRow() const { return -1; }
+    // The node and all its visible container descendants.
+    virtual void expandAll(NSTreeNode *) {}
+    virtual void collapseAll(NSTreeNode *) {}
+    // Writes the colour into every selected row, with one undo step.
+    virtual void applyValueToSelection(const Color &) {}
+    virtual void revertSelectedToDefault() {}
 };
 
 // The window preview with its tab strip and web view.

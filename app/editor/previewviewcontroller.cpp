@@ -195,6 +195,7 @@ void PreviewViewController::buildView()
         if (EditorBridge *bridge = EditorBridge::shared())
             bridge->showPermissionIssueAlert();
     });
+    connectFileActions();
 }
 
 QString PreviewViewController::imageNameOf(const QObject *widget)

@@ -17,6 +17,7 @@
 #include <variant>
 
 class HoverButton;
+class NewThemeUIViewController;
 class PreviewModel;
 class ProgressView;
 class QAction;
@@ -98,6 +99,39 @@ public:
     void menuDidClose();
 
     void applyToolTips();
+
+    // ---- Edit and tree commands ----
+    static const QString kColorPasteboardType; // "com.veltrossa.TintoraData"
+    void copy();
+    void paste();
+    void UndoMenuAction();
+    void RedoMenuAction();
+    void ExpandAllNodes();
+    void CollapseAllNodes();
+    void ExpandSelectedNode();
+    void CollapseSelectedNode();
+    void RevertToDefault();
+
+    // ---- theme file actions ----
+    void newThemeBtnClick();
+    void duplicateThemeBtnClick();
+    void renameThemeBtnClick();
+    void deleteThemeBtnClick();
+    void RevertToOriginalTheme();
+    void ImportTheme();
+    void ExportTheme();
+    void addToFavoriteAction();
+    void btnActionExploreCustomUserTheme();
+    // The backup copy's path: the backup folder joined with the theme file's name.
+    static QString customThemeBackupPath(const QString &themeFilePath);
+    // Replaces the theme file's backup copy with a copy of it.
+    static void backUpThemeFile(const QString &themeFilePath);
+    // "Default" and the names of the theme folder's files whose extension is "qorvt" in any case.
+    void refreshAllThemeNames();
+    // The store window (none until the store client is installed).
+    void setStoreWindowShower(std::function<void()> show) { m_showStoreWindow = std::move(show); }
+    // The name prompt while it shows.
+    QPointer<NewThemeUIViewController> newThemeUIViewController;
 
     // ---- Colorize ----
     // The button's action runs what is installed here (nothing when nothing is).
@@ -181,6 +215,13 @@ public:
 
 private:
     void buildView();
+    void connectFileActions();
+    void showNamePrompt(const QString &message, const QString &oldName,
+                        std::function<void(PreviewViewController &, const QString &)> completion,
+                        bool alsoOnCancel = false);
+    void importThemeFiles(QStringList paths, bool oneChosen);
+    bool importThemeFile(const QString &path, const QString &name, bool oneChosen);
+    bool viewHasWindow() const;
     void loadBundleThemeNames();
     void loadFavoriteThemeNames();
     bool permissionButtonHidden();
@@ -203,4 +244,5 @@ private:
     PermissionQuestions m_permissions;
     std::function<int()> m_hostVersionCode;
     quint64 m_refreshObserver = 0;
+    std::function<void()> m_showStoreWindow;
 };

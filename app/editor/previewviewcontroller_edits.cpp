@@ -218,7 +218,9 @@ void PreviewViewController::showRestoreThemeDialog()
 
 void PreviewViewController::forceRestoreLogicProResources()
 {
-    showHostResourcesPanel();
+    // The restore panel is for hosts of version code 17 and later only.
+    if (m_hostVersionCode() >= 17)
+        showHostResourcesPanel();
 }
 
 bool PreviewViewController::validateMenuItem(const QString &action) const

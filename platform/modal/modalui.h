@@ -39,6 +39,26 @@ struct OpenPanelRequest
 
 // Receives the chosen path, or none when the panel was cancelled.
 using OpenPanelCompletion = std::function<void(std::optional<QString> chosen)>;
+    // Several entries may be chosen (runOpenPanelMultiple).
+    bool allowsMultipleSelection = false;
+    // Extensions without the dot, compared without regard to case; empty: any file.
+    QStringList allowedFileTypes;
+};
+
+struct SavePanelRequest
+{
+    QString message;
+    QString directory;           // where the panel opens; empty for the default
+    QString nameFieldStringValue; // the name the field starts with
+    QStringList allowedFileTypes; // extensions without the dot; the first is added when missing
+    bool allowsOtherFileTypes = false;
+    bool canCreateDirectories = true;
+    bool extensionHidden = false;
+    bool canSelectHiddenExtension = false;
+};
+
+// Whether the path's extension is one of `types` (without regard to case); any path when empty.
+bool hasAllowedFileType(const QString &path, const QStringList &types);
 
 class ModalUI
 {
@@ -53,6 +73,10 @@ public:
     {
         completion(runOpenPanel(request));
     }
+    // The chosen paths in their order, or none when cancelled. Unless overridden: one path at most.
+    virtual std::optional<QStringList> runOpenPanelMultiple(const OpenPanelRequest &request);
+    // The chosen place to write, or none when cancelled. Unless overridden: cancelled.
+    virtual std::optional<QString> runSavePanel(const SavePanelRequest &request);
 };
 
 // The installed implementation; not owned. Null until one is installed.
@@ -63,5 +87,7 @@ void install(ModalUI *ui);
 int runAlert(const AlertRequest &request);
 std::optional<QString> runOpenPanel(const OpenPanelRequest &request);
 void beginOpenPanel(const OpenPanelRequest &request, OpenPanelCompletion completion);
+std::optional<QStringList> runOpenPanelMultiple(const OpenPanelRequest &request);
+std::optional<QString> runSavePanel(const SavePanelRequest &request);
 
 } // namespace modal

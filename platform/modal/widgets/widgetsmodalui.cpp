@@ -1,5 +1,6 @@
 #include "widgetsmodalui.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QMessageBox>
@@ -58,6 +59,23 @@ public:
         QFileDialog::accept();
     }
 };
+
+// Panels shown from a window are modal to that window only, as sheets are.
+void attachToActiveWindow(QFileDialog &dialog)
+{
+    if (QWidget *window = QApplication::activeWindow()) {
+        dialog.setParent(window, dialog.windowFlags() | Qt::Dialog);
+        dialog.setWindowModality(Qt::WindowModal);
+    }
+}
+
+QStringList nameFilters(const QStringList &types)
+{
+    QStringList patterns;
+    for (const QString &type : types)
+        patterns.append(QStringLiteral("*.") + type);
+    return patterns;
+}
 
 } // namespace
 
@@ -142,6 +160,71 @@ void WidgetsModalUI::beginOpenPanel(const OpenPanelRequest &request, OpenPanelCo
                              completion(files.first());
                      });
     dialog->open();
+std::optional<QStringList> WidgetsModalUI::runOpenPanelMultiple(const OpenPanelRequest &request)
+{
+    if (!request.allowsMultipleSelection && request.allowedFileTypes.isEmpty()) {
+        const std::optional<QString> one = runOpenPanel(request);
+        return one ? std::optional<QStringList>(QStringList{*one}) : std::nullopt;
+    }
+    ValidatingDialog dialog;
+    dialog.validate = request.validate;
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setStyleSheet(QLatin1String(kDarkStyle));
+    dialog.setWindowTitle(request.message);
+    dialog.setFileMode(request.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (!request.directory.isEmpty())
+        dialog.setDirectory(request.directory);
+    const QStringList types = request.allowedFileTypes;
+    const auto enable = request.shouldEnable;
+    // The type test ignores case; folders stay open to browse.
+    dialog.setProxyModel(new EnableFilter([types, enable](const QString &path) {
+        if (QFileInfo(path).isDir())
+            return true;
+        return hasAllowedFileType(path, types) && (!enable || enable(path));
+    }));
+    attachToActiveWindow(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    QStringList files;
+    for (const QString &file : dialog.selectedFiles()) {
+        if (hasAllowedFileType(file, types) && (!enable || enable(file)))
+            files.append(file);
+    }
+    if (files.isEmpty())
+        return std::nullopt;
+    return files;
+}
+
+std::optional<QString> WidgetsModalUI::runSavePanel(const SavePanelRequest &request)
+{
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setStyleSheet(QLatin1String(kDarkStyle));
+    dialog.setWindowTitle(request.message);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
+    if (!request.directory.isEmpty())
+        dialog.setDirectory(request.directory);
+    if (!request.allowedFileTypes.isEmpty()) {
+        QStringList filters{nameFilters(request.allowedFileTypes).join(QLatin1Char(' '))};
+        if (request.allowsOtherFileTypes)
+            filters.append(QStringLiteral("*"));
+        dialog.setNameFilters(filters);
+        dialog.setDefaultSuffix(request.allowedFileTypes.first());
+    }
+    dialog.selectFile(request.nameFieldStringValue);
+    attachToActiveWindow(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty())
+        return std::nullopt;
+    QString path = files.first();
+    // A name typed with another extension gets the required one added.
+    if (!request.allowsOtherFileTypes && !hasAllowedFileType(path, request.allowedFileTypes))
+        path += QLatin1Char('.') + request.allowedFileTypes.first();
+    return path;
 }
 
 } // namespace modal

@@ -13,6 +13,8 @@ public:
     std::optional<QString> runOpenPanel(const OpenPanelRequest &request) override;
     // A window-modal-free panel: the event loop goes on while it is shown.
     void beginOpenPanel(const OpenPanelRequest &request, OpenPanelCompletion completion) override;
+    std::optional<QStringList> runOpenPanelMultiple(const OpenPanelRequest &request) override;
+    std::optional<QString> runSavePanel(const SavePanelRequest &request) override;
 };
 
 } // namespace modal
