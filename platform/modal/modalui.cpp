@@ -45,6 +45,8 @@ void beginOpenPanel(const OpenPanelRequest &request, OpenPanelCompletion complet
     }
     qCWarning(lcModal) << "no user interface for the panel" << request.message;
     completion(std::nullopt);
+}
+
 std::optional<QStringList> ModalUI::runOpenPanelMultiple(const OpenPanelRequest &request)
 {
     const std::optional<QString> one = runOpenPanel(request);

@@ -35,20 +35,19 @@ struct OpenPanelRequest
     QString title;  // the window's title; the message when empty
     QString prompt; // the confirming button's text; the platform's when empty
     bool canCreateDirectories = true;
-};
-
-// Receives the chosen path, or none when the panel was cancelled.
-using OpenPanelCompletion = std::function<void(std::optional<QString> chosen)>;
     // Several entries may be chosen (runOpenPanelMultiple).
     bool allowsMultipleSelection = false;
     // Extensions without the dot, compared without regard to case; empty: any file.
     QStringList allowedFileTypes;
 };
 
+// Receives the chosen path, or none when the panel was cancelled.
+using OpenPanelCompletion = std::function<void(std::optional<QString> chosen)>;
+
 struct SavePanelRequest
 {
     QString message;
-    QString directory;           // where the panel opens; empty for the default
+    QString directory;            // where the panel opens; empty for the default
     QString nameFieldStringValue; // the name the field starts with
     QStringList allowedFileTypes; // extensions without the dot; the first is added when missing
     bool allowsOtherFileTypes = false;

@@ -160,6 +160,8 @@ void WidgetsModalUI::beginOpenPanel(const OpenPanelRequest &request, OpenPanelCo
                              completion(files.first());
                      });
     dialog->open();
+}
+
 std::optional<QStringList> WidgetsModalUI::runOpenPanelMultiple(const OpenPanelRequest &request)
 {
     if (!request.allowsMultipleSelection && request.allowedFileTypes.isEmpty()) {
@@ -171,7 +173,8 @@ std::optional<QStringList> WidgetsModalUI::runOpenPanelMultiple(const OpenPanelR
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setStyleSheet(QLatin1String(kDarkStyle));
     dialog.setWindowTitle(request.message);
-    dialog.setFileMode(request.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog.setFileMode(request.allowsMultipleSelection ? QFileDialog::ExistingFiles
+                                                       : QFileDialog::ExistingFile);
     if (!request.directory.isEmpty())
         dialog.setDirectory(request.directory);
     const QStringList types = request.allowedFileTypes;
