@@ -76,8 +76,7 @@ void PreviewViewController::CollapseAllNodes()
 namespace {
 
 // From the highest row to the lowest, so expanding a row does not move the rows still to come.
-template <typename Step>
-void forSelectedFromLast(TreeTabView &tree, Step step)
+template<typename Step> void forSelectedFromLast(TreeTabView &tree, Step step)
 {
     QList<int> rows = tree.selectedRows();
     std::sort(rows.begin(), rows.end(), std::greater<int>());

@@ -87,7 +87,8 @@ void PreviewViewController::connectFileActions()
     connect(btnDuplicateTheme, &QPushButton::clicked, this, &PreviewViewController::duplicateThemeBtnClick);
     connect(btnRenameTheme, &QPushButton::clicked, this, &PreviewViewController::renameThemeBtnClick);
     connect(btnDeleteTheme, &QPushButton::clicked, this, &PreviewViewController::deleteThemeBtnClick);
-    connect(btnRevertToOriginalTheme, &QPushButton::clicked, this, &PreviewViewController::RevertToOriginalTheme);
+    connect(btnRevertToOriginalTheme, &QPushButton::clicked, this,
+            &PreviewViewController::RevertToOriginalTheme);
     connect(btnImportTheme, &QPushButton::clicked, this, &PreviewViewController::ImportTheme);
     connect(btnExportTheme, &QPushButton::clicked, this, &PreviewViewController::ExportTheme);
     connect(btnAddToFavorite, &QPushButton::clicked, this, &PreviewViewController::addToFavoriteAction);
@@ -102,7 +103,8 @@ bool PreviewViewController::viewHasWindow() const
 
 void PreviewViewController::refreshAllThemeNames()
 {
-    allThemeNames = QStringList{kDefaultThemeName} + themeNamesInFolder(themeFolder()).value_or(QStringList());
+    allThemeNames =
+        QStringList{kDefaultThemeName} + themeNamesInFolder(themeFolder()).value_or(QStringList());
 }
 
 QString PreviewViewController::customThemeBackupPath(const QString &themeFilePath)
@@ -121,9 +123,9 @@ void PreviewViewController::backUpThemeFile(const QString &themeFilePath)
         qCWarning(lcThemeFiles) << "cannot back up" << themeFilePath;
 }
 
-void PreviewViewController::showNamePrompt(const QString &message, const QString &oldName,
-                                           std::function<void(PreviewViewController &, const QString &)> completion,
-                                           bool alsoOnCancel)
+void PreviewViewController::showNamePrompt(
+    const QString &message, const QString &oldName,
+    std::function<void(PreviewViewController &, const QString &)> completion, bool alsoOnCancel)
 {
     // A theme created, renamed or deleted since the menu was built counts.
     refreshAllThemeNames();
@@ -156,19 +158,20 @@ void PreviewViewController::showNamePrompt(const QString &message, const QString
 void PreviewViewController::newThemeBtnClick()
 {
     const QString folder = themeFolder();
-    showNamePrompt(kNewNameMessage, QStringLiteral("Custom"), [folder](PreviewViewController &self, const QString &name) {
-        NSTreeNodeUtility &utility = NSTreeNodeUtility::sharedInstance();
-        const NSTreeNode::Ptr tree = utility.defaultTree();
-        if (!tree)
-            return;
-        NSTreeNodeUtility::reloadColorForTheme(tree.get());
-        const QString path = themeFileIn(folder, name);
-        if (!utility.saveTheme(tree.get(), path, true))
-            return; // nothing to open
-        backUpThemeFile(path);
-        self.m_isStoreThemeSelected = false;
-        self.selectTheme(name);
-    });
+    showNamePrompt(kNewNameMessage, QStringLiteral("Custom"),
+                   [folder](PreviewViewController &self, const QString &name) {
+                       NSTreeNodeUtility &utility = NSTreeNodeUtility::sharedInstance();
+                       const NSTreeNode::Ptr tree = utility.defaultTree();
+                       if (!tree)
+                           return;
+                       NSTreeNodeUtility::reloadColorForTheme(tree.get());
+                       const QString path = themeFileIn(folder, name);
+                       if (!utility.saveTheme(tree.get(), path, true))
+                           return; // nothing to open
+                       backUpThemeFile(path);
+                       self.m_isStoreThemeSelected = false;
+                       self.selectTheme(name);
+                   });
 }
 
 void PreviewViewController::duplicateThemeBtnClick()
@@ -204,28 +207,29 @@ void PreviewViewController::renameThemeBtnClick()
         return;
     const QString folder = themeFolder();
     const QString oldName = m_selectedThemeName;
-    showNamePrompt(kNewNameMessage, oldName, [folder, oldName](PreviewViewController &self, const QString &name) {
-        UserDefaults &defaults = UserDefaults::standard();
-        const QString lastSelected = defaults.string(kLastSelectedTheme);
-        const QString oldPath = themeFileIn(folder, oldName);
-        const QString newPath = themeFileIn(folder, name);
-        if (!QFile::rename(oldPath, newPath)) {
-            // The theme keeps its name: no default changes, the open theme stays.
-            qCWarning(lcThemeFiles) << "cannot rename" << oldPath << "to" << newPath;
-            return;
-        }
-        const QString oldBackup = customThemeBackupPath(oldPath);
-        if (QFileInfo::exists(oldBackup) && !QFile::rename(oldBackup, customThemeBackupPath(newPath)))
-            qCWarning(lcThemeFiles) << "cannot rename the backup" << oldBackup;
-        if (lastSelected == oldName)
-            defaults.setObject(kLastSelectedTheme, PlistValue(name));
-        if (self.favoriteThemeNames.contains(oldName)) {
-            self.favoriteThemeNames.removeAll(oldName);
-            self.favoriteThemeNames.append(name);
-            storeFavorites(self.favoriteThemeNames);
-        }
-        self.selectTheme(name);
-    });
+    showNamePrompt(
+        kNewNameMessage, oldName, [folder, oldName](PreviewViewController &self, const QString &name) {
+            UserDefaults &defaults = UserDefaults::standard();
+            const QString lastSelected = defaults.string(kLastSelectedTheme);
+            const QString oldPath = themeFileIn(folder, oldName);
+            const QString newPath = themeFileIn(folder, name);
+            if (!QFile::rename(oldPath, newPath)) {
+                // The theme keeps its name: no default changes, the open theme stays.
+                qCWarning(lcThemeFiles) << "cannot rename" << oldPath << "to" << newPath;
+                return;
+            }
+            const QString oldBackup = customThemeBackupPath(oldPath);
+            if (QFileInfo::exists(oldBackup) && !QFile::rename(oldBackup, customThemeBackupPath(newPath)))
+                qCWarning(lcThemeFiles) << "cannot rename the backup" << oldBackup;
+            if (lastSelected == oldName)
+                defaults.setObject(kLastSelectedTheme, PlistValue(name));
+            if (self.favoriteThemeNames.contains(oldName)) {
+                self.favoriteThemeNames.removeAll(oldName);
+                self.favoriteThemeNames.append(name);
+                storeFavorites(self.favoriteThemeNames);
+            }
+            self.selectTheme(name);
+        });
 }
 
 void PreviewViewController::deleteThemeBtnClick()
@@ -258,7 +262,8 @@ void PreviewViewController::RevertToOriginalTheme()
     if (isSelectedThemeBundled()) {
         if (!confirm(question))
             return;
-        source = Bundle::main().resourcePath() + QStringLiteral("/theme/") + name + QLatin1Char('.') + kThemeExtension;
+        source = Bundle::main().resourcePath() + QStringLiteral("/theme/") + name + QLatin1Char('.') +
+                 kThemeExtension;
         target = themeFolder() + QLatin1Char('/') + QFileInfo(source).fileName();
     } else {
         source = Utility::sharedInstance().getCustomThemeBackupFolderPath() + QLatin1Char('/') + name +

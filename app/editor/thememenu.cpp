@@ -40,8 +40,8 @@ std::optional<QStringList> themeNamesInFolder(const QString &folder)
     if (folder.isEmpty() || !dir.exists() || !dir.isReadable())
         return std::nullopt;
     QStringList names;
-    for (const QFileInfo &entry : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                    QDir::NoDotAndDotDot)) {
+    for (const QFileInfo &entry :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         if (entry.suffix().toLower() == kThemeExtension)
             names.append(entry.completeBaseName());
     }
@@ -114,7 +114,8 @@ void ThemeMenu::buildThemeMenu(PreviewViewController &controller)
     controller.allThemeNames = {PreviewViewController::kDefaultThemeName};
     addThemeMenuItem(controller, PreviewViewController::kDefaultThemeName, menu);
 
-    const std::optional<QStringList> found = themeNamesInFolder(Utility::sharedInstance().getThemeFolderPath());
+    const std::optional<QStringList> found =
+        themeNamesInFolder(Utility::sharedInstance().getThemeFolderPath());
     if (!found) {
         controller.refreshControls();
         return;
@@ -166,14 +167,16 @@ PlistDict ThemeMenu::themePreviewData(const QString &themeName, bool fromStore)
     } else {
         const Utility &paths = Utility::sharedInstance();
         const QString folder = fromStore ? paths.getStoreThemeFolderPath() : paths.getThemeFolderPath();
-        tree = utility.treeFromTheme(folder + QLatin1Char('/') + themeName + QLatin1Char('.') + kThemeExtension);
+        tree =
+            utility.treeFromTheme(folder + QLatin1Char('/') + themeName + QLatin1Char('.') + kThemeExtension);
     }
     if (!tree || tree->childNodes().empty())
         return {};
     if (isDefault)
         NSTreeNodeUtility::reloadColorForTheme(tree.get());
 
-    const std::shared_ptr<VTNodeData> grid = treeNodeForKeyPath(QStringLiteral("Asset Sets:Track Grids"), tree.get());
+    const std::shared_ptr<VTNodeData> grid =
+        treeNodeForKeyPath(QStringLiteral("Asset Sets:Track Grids"), tree.get());
     const TrackGridColors colors = readTrackGridSettings(grid.get());
     const PaletteRows palette = paletteColorsForTree(tree.get());
     const CssVariables css =

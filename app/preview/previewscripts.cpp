@@ -18,7 +18,8 @@ QByteArray encodeVariableMap(const CssVariables &map)
 
 QString setVarColorValues(const QByteArray &base64Map)
 {
-    return QStringLiteral("   setVarColorValues(\"") + QString::fromLatin1(base64Map) + QStringLiteral("\");");
+    return QStringLiteral("   setVarColorValues(\"") + QString::fromLatin1(base64Map) +
+           QStringLiteral("\");");
 }
 
 QString setVarColorValue(const QString &variableName, const QString &hex)
@@ -29,7 +30,8 @@ QString setVarColorValue(const QString &variableName, const QString &hex)
 
 QString initializeVarColors(const QByteArray &base64Map)
 {
-    return QStringLiteral("        initializeVarColors(\"") + QString::fromLatin1(base64Map) + QStringLiteral("\");");
+    return QStringLiteral("        initializeVarColors(\"") + QString::fromLatin1(base64Map) +
+           QStringLiteral("\");");
 }
 
 QString escapedLiteral(const QString &text)
@@ -38,13 +40,26 @@ QString escapedLiteral(const QString &text)
     out.reserve(text.size());
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '"': out += QLatin1String("\\\""); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        case 0x2028: out += QLatin1String("\\u2028"); break;
-        case 0x2029: out += QLatin1String("\\u2029"); break;
-        default: out += c;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '"':
+            out += QLatin1String("\\\"");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case 0x2028:
+            out += QLatin1String("\\u2028");
+            break;
+        case 0x2029:
+            out += QLatin1String("\\u2029");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -65,8 +80,8 @@ QString listText(const QStringList &list)
 
 QString updateSymbols(const QStringList &keyPaths, const QStringList &pages, const QStringList &colorMappings)
 {
-    return QStringLiteral("        updateSymbols([") + listText(keyPaths) + QStringLiteral("], [") + listText(pages) +
-           QStringLiteral("], [") + listText(colorMappings) + QStringLiteral("]);");
+    return QStringLiteral("        updateSymbols([") + listText(keyPaths) + QStringLiteral("], [") +
+           listText(pages) + QStringLiteral("], [") + listText(colorMappings) + QStringLiteral("]);");
 }
 
 } // namespace previewscripts

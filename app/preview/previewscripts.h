@@ -18,7 +18,8 @@ QString setVarColorValues(const QByteArray &base64Map);
 QString setVarColorValue(const QString &variableName, const QString &hex);
 QString initializeVarColors(const QByteArray &base64Map);
 // Three lists, each written as an array of string literals; an empty list as one empty string.
-QString updateSymbols(const QStringList &keyPaths, const QStringList &pages, const QStringList &colorMappings);
+QString updateSymbols(const QStringList &keyPaths, const QStringList &pages,
+                      const QStringList &colorMappings);
 
 // `text` as the inside of a double-quoted script string literal.
 QString escapedLiteral(const QString &text);

@@ -49,8 +49,7 @@ namespace {
 class FocusProxyWatcher final : public QObject
 {
 public:
-    FocusProxyWatcher(QWebEngineView *view, ZoomFilter *filter)
-        : QObject(view), m_filter(filter)
+    FocusProxyWatcher(QWebEngineView *view, ZoomFilter *filter) : QObject(view), m_filter(filter)
     {
         view->installEventFilter(this);
         view->installEventFilter(filter);
@@ -103,11 +102,12 @@ QFont tabFont()
 
 } // namespace
 
-WindowsTabView::WindowsTabView(QWidget *parent)
-    : QWidget(parent)
+WindowsTabView::WindowsTabView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("WindowsTabView"));
-    hostVersionCode = [] { return Utility::sharedInstance().getLogicProversion(); };
+    hostVersionCode = [] {
+        return Utility::sharedInstance().getLogicProversion();
+    };
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -182,7 +182,8 @@ void WindowsTabView::reloadTabStrip()
     for (int index = 0; index < count; ++index) {
         auto *item = new TabsCollectionViewItem(m_tabsCollectionView);
         const quint8 type = windowtype::fromIndex(index);
-        item->labelText()->setText(type == windowtype::kNone ? QStringLiteral("Untitled") : windowtype::title(type));
+        item->labelText()->setText(type == windowtype::kNone ? QStringLiteral("Untitled")
+                                                             : windowtype::title(type));
         item->labelText()->setFont(tabFont());
         item->windowType = type;
         item->setSelected(type != windowtype::kNone && type == m_currentTabView);
@@ -242,10 +243,9 @@ void WindowsTabView::setupWebView()
 {
     m_webView = new web::WebView(web::Profile::shared(), m_webViewParent);
     m_webView->setObjectName(QStringLiteral("webView"));
-    m_webView->addScriptMessageHandler(QStringLiteral("onClick"),
-                                       [this](const QString &name, const QByteArray &body) {
-                                           enqueueScriptMessage(name, body);
-                                       });
+    m_webView->addScriptMessageHandler(
+        QStringLiteral("onClick"),
+        [this](const QString &name, const QByteArray &body) { enqueueScriptMessage(name, body); });
     m_webView->setDrawsBackground(false);
     new FocusProxyWatcher(m_webView, new ZoomFilter(m_webView));
     connect(m_webView, &QWebEngineView::loadFinished, this, [this](bool) { updateSymbols(); });
@@ -305,9 +305,9 @@ void WindowsTabView::updateSymbols()
     if (controller && controller->rootTreeNode()) {
         if (!m_options)
             m_options = std::make_unique<SymbolOptionTable>(keypathlist::keyPathList());
-        symbollists::collectSymbolLists(controller->rootTreeNode(), symbollists::readSvgKeyPathList(),
-                                        Bundle::main().resourcePath() + QStringLiteral("/WindowTabViewResources"),
-                                        *m_options, lists);
+        symbollists::collectSymbolLists(
+            controller->rootTreeNode(), symbollists::readSvgKeyPathList(),
+            Bundle::main().resourcePath() + QStringLiteral("/WindowTabViewResources"), *m_options, lists);
     }
     evaluate(previewscripts::updateSymbols(lists.svgKeyPaths, lists.svgKeyPathsValue, lists.svgColorMapping));
 }

@@ -74,7 +74,8 @@ QString ResourceSchemeHandler::resolvedFilePath(const QString &urlPath) const
     if (parts.isEmpty())
         return {};
     // The canonical path resolves every symbolic link, so a link that leads out lands outside.
-    const QString canonical = QFileInfo(m_root + QLatin1Char('/') + parts.join(QLatin1Char('/'))).canonicalFilePath();
+    const QString canonical =
+        QFileInfo(m_root + QLatin1Char('/') + parts.join(QLatin1Char('/'))).canonicalFilePath();
     if (canonical.isEmpty() || !canonical.startsWith(m_root + QLatin1Char('/')))
         return {};
     if (!QFileInfo(canonical).isFile())

@@ -42,8 +42,8 @@ public:
     void requestStarted(QWebEngineUrlRequestJob *job) override;
 
 private:
-    QString m_root;          // canonical, without a trailing "/"
-    mutable QMutex m_mutex;  // documents are registered on the main thread, read by the engine's
+    QString m_root;         // canonical, without a trailing "/"
+    mutable QMutex m_mutex; // documents are registered on the main thread, read by the engine's
     QHash<QString, QByteArray> m_documents; // by URL path
     quint64 m_nextDocument = 1;
 };

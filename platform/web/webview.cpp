@@ -20,9 +20,9 @@ void RequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo &info)
 }
 
 Profile::Profile(const QString &rootFolder)
-    : m_handler(std::make_unique<ResourceSchemeHandler>(rootFolder))
-    , m_interceptor(std::make_unique<RequestInterceptor>())
-    , m_profile(std::make_unique<QWebEngineProfile>()) // no storage name: off the record
+    : m_handler(std::make_unique<ResourceSchemeHandler>(rootFolder)),
+      m_interceptor(std::make_unique<RequestInterceptor>()),
+      m_profile(std::make_unique<QWebEngineProfile>()) // no storage name: off the record
 {
     m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
@@ -49,10 +49,8 @@ Profile &Profile::shared()
     return *profile;
 }
 
-Page::Page(Profile &profile, QObject *parent)
-    : QWebEnginePage(profile.profile(), parent)
-{
-}
+Page::Page(Profile &profile, QObject *parent) : QWebEnginePage(profile.profile(), parent)
+{}
 
 bool Page::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
@@ -81,11 +79,7 @@ class MessageBridge final : public QObject
 {
     Q_OBJECT
 public:
-    explicit MessageBridge(WebView *view)
-        : QObject(view)
-        , m_view(view)
-    {
-    }
+    explicit MessageBridge(WebView *view) : QObject(view), m_view(view) {}
     Q_INVOKABLE void post(const QString &name, const QString &body) { m_view->deliver(name, body); }
 
 private:
@@ -132,9 +126,7 @@ QString shimScript(const QStringList &names)
     return script;
 }
 
-WebView::WebView(Profile &profile, QWidget *parent)
-    : QWebEngineView(parent)
-    , m_profile(profile)
+WebView::WebView(Profile &profile, QWidget *parent) : QWebEngineView(parent), m_profile(profile)
 {
     m_page = new Page(profile, this);
     setPage(m_page);

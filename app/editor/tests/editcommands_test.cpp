@@ -101,7 +101,10 @@ TEST_F(EditCommands, copy_putsKeyPathAndColourOfTheLastSelectedLeaf)
         {"container", {0}, {}, {}},
         {"leaf", {1}, QStringLiteral("Colors:A"), red},
         {"several rows: the last selected", {2, 1}, QStringLiteral("Colors:A"), red},
-        {"a reference is copied as it is", {1, 2}, QStringLiteral("Colors:B"), QStringLiteral("AssetRef:Colors:A")},
+        {"a reference is copied as it is",
+         {1, 2},
+         QStringLiteral("Colors:B"),
+         QStringLiteral("AssetRef:Colors:A")},
         {"value not text", {3}, {}, {}},
         {"no key path", {4}, {}, {}},
     };
@@ -132,8 +135,9 @@ TEST_F(EditCommands, paste_resolvesTheColour_andIgnoresPlainText)
             if (referenced)
                 return;
             const auto &data = child->representedObject();
-            if (child->isLeaf() && data && data->colorNameRef().toString().startsWith(QLatin1String("sRGBColor")) &&
-                data->keyPaths() && !data->keyPaths()->isEmpty()) {
+            if (child->isLeaf() && data &&
+                data->colorNameRef().toString().startsWith(QLatin1String("sRGBColor")) && data->keyPaths() &&
+                !data->keyPaths()->isEmpty()) {
                 referenced = data->keyPaths()->first();
                 expected = NSTreeNodeUtility::colorForKey(data->colorNameRef(), c->rootTreeNode());
             }
@@ -192,14 +196,16 @@ TEST_F(EditCommands, undoAndRedo_repushThePageOnlyInPreviewMode)
         c->RedoMenuAction();
         EXPECT_EQ(undone, 1);
         EXPECT_EQ(redone, 1);
-        const Log pushes = mode == 0 ? Log{"preview.initializeVarColors", "preview.initializeVarColors"} : Log{};
+        const Log pushes =
+            mode == 0 ? Log{"preview.initializeVarColors", "preview.initializeVarColors"} : Log{};
         EXPECT_EQ(doubles.log, pushes);
     }
 }
 
 TEST_F(EditCommands, treeCommands_reachTheTreeTab)
 {
-    tree->rows = {node(QStringLiteral("G1"), QStringLiteral("a"), {}, true), node(QStringLiteral("x"), QStringLiteral("b"), {}),
+    tree->rows = {node(QStringLiteral("G1"), QStringLiteral("a"), {}, true),
+                  node(QStringLiteral("x"), QStringLiteral("b"), {}),
                   node(QStringLiteral("G2"), QStringLiteral("c"), {}, true)};
     // Two sibling groups, selected in either order, are both expanded, the lower row first.
     for (const QList<int> &selection : {QList<int>{0, 2}, QList<int>{2, 0}}) {

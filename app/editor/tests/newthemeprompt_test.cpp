@@ -1,5 +1,5 @@
-#include "testsupport/modalresponder.h"
 #include "newthemeuiviewcontroller.h"
+#include "testsupport/modalresponder.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -27,7 +27,9 @@ struct Shown
         window.resize(400, 300);
         prompt->themeNames = names;
         prompt->refusesUnsafeFileNames = fileNames;
-        prompt->onCompletion = [this](const QString &name) { completions.push_back(name); };
+        prompt->onCompletion = [this](const QString &name) {
+            completions.push_back(name);
+        };
         prompt->showIn(&window);
     }
     ~Shown() { delete prompt; }

@@ -1,9 +1,9 @@
 #include "foundation/bundle.h"
 #include "newthemeuiviewcontroller.h"
 #include "nstreenodeutility.h"
-#include "vtnodedata.h"
 #include "testsupport/modalresponder.h"
 #include "testsupport/testisolation.h"
+#include "vtnodedata.h"
 #include "widgets/currentevent.h"
 #include "windowfixture.h"
 #include "workspace/urlopener.h"
@@ -47,7 +47,8 @@ QString firstColourKeyPath(const NSTreeNode *node)
 {
     for (const NSTreeNode::Ptr &child : node->childNodes()) {
         const std::shared_ptr<VTNodeData> &data = child->representedObject();
-        if (child->isLeaf() && data && !data->isContainer() && data->keyPaths() && !data->keyPaths()->isEmpty() &&
+        if (child->isLeaf() && data && !data->isContainer() && data->keyPaths() &&
+            !data->keyPaths()->isEmpty() &&
             data->colorNameRef().toString().startsWith(QLatin1String("sRGBColor")))
             return data->keyPaths()->first();
         const QString below = firstColourKeyPath(child.get());
@@ -66,13 +67,12 @@ QString markerKeyPath()
 // Distinct colour texts that mark which file a theme came from.
 QString marker(const QString &which)
 {
-    static const QStringList known{QStringLiteral("edited"),  QStringLiteral("original"),
-                                   QStringLiteral("saved"),   QStringLiteral("imported"),
-                                   QStringLiteral("hidden"),  QStringLiteral("mine"),
-                                   QStringLiteral("x"),       QStringLiteral("a"),
-                                   QStringLiteral("b"),       QStringLiteral("c"),
-                                   QStringLiteral("Plain"),   QStringLiteral("Bought"),
-                                   QStringLiteral("Gone")};
+    static const QStringList known{
+        QStringLiteral("edited"),   QStringLiteral("original"), QStringLiteral("saved"),
+        QStringLiteral("imported"), QStringLiteral("hidden"),   QStringLiteral("mine"),
+        QStringLiteral("x"),        QStringLiteral("a"),        QStringLiteral("b"),
+        QStringLiteral("c"),        QStringLiteral("Plain"),    QStringLiteral("Bought"),
+        QStringLiteral("Gone")};
     return modeltest::srgb(int(known.indexOf(which)) + 1, 2, 3, 100);
 }
 
@@ -84,15 +84,15 @@ QString markerOf(const NSTreeNode::Ptr &root)
 QString writeBackup(const QString &name, const QString &value)
 {
     const QString path = backupPath(name);
-    modeltest::writeTheme(path, modeltest::themeDict({{markerKeyPath(), PlistValue(marker(value))}},
-                                                     PlistValue("5.19")));
+    modeltest::writeTheme(
+        path, modeltest::themeDict({{markerKeyPath(), PlistValue(marker(value))}}, PlistValue("5.19")));
     return path;
 }
 
 QString writeMarked(const QString &path, const QString &value)
 {
-    modeltest::writeTheme(path, modeltest::themeDict({{markerKeyPath(), PlistValue(marker(value))}},
-                                                     PlistValue("5.19")));
+    modeltest::writeTheme(
+        path, modeltest::themeDict({{markerKeyPath(), PlistValue(marker(value))}}, PlistValue("5.19")));
     return path;
 }
 
@@ -119,7 +119,8 @@ std::vector<QString> alertTexts()
 
 void holdOption(bool held)
 {
-    currentevent::set({QEvent::MouseButtonPress, held ? Qt::AltModifier : Qt::NoModifier, {}, Qt::LeftButton});
+    currentevent::set(
+        {QEvent::MouseButtonPress, held ? Qt::AltModifier : Qt::NoModifier, {}, Qt::LeftButton});
 }
 
 class ThemeFiles : public ::testing::Test
@@ -312,7 +313,8 @@ TEST_F(ThemeFiles, rename_thatCannotMoveTheFile_changesNothing)
 
 TEST_F(ThemeFiles, renameAndDelete_doNothingForDefaultAndStoreThemes)
 {
-    const QString store = Utility::sharedInstance().getStoreThemeFolderPath() + QStringLiteral("/Bought.qorvt");
+    const QString store =
+        Utility::sharedInstance().getStoreThemeFolderPath() + QStringLiteral("/Bought.qorvt");
     writeMarked(store, QStringLiteral("x"));
     for (const auto &[name, isStore] : {std::pair{"Default", false}, std::pair{"Bought", true}}) {
         SCOPED_TRACE(name);
@@ -384,8 +386,8 @@ TEST_F(ThemeFiles, revert_byKindOfTheme)
         c->btnRevertToOriginalTheme->setEnabled(true);
         c->btnRevertToOriginalTheme->click();
         if (k.asks) {
-            ASSERT_EQ(alertTexts(), std::vector<QString>{QStringLiteral("Are you sure you want to reset ") + name +
-                                                         QStringLiteral(" theme to original?")});
+            ASSERT_EQ(alertTexts(), std::vector<QString>{QStringLiteral("Are you sure you want to reset ") +
+                                                         name + QStringLiteral(" theme to original?")});
             EXPECT_EQ(responder().alerts.front().secondButton, QStringLiteral("Cancel"));
         } else {
             EXPECT_TRUE(responder().alerts.empty());
@@ -483,7 +485,8 @@ TEST_F(ThemeFiles, importOfAnEncipheredFile_writesItReadable)
     QDir().mkpath(outside);
     const QString file = outside + QStringLiteral("/Secret.qorvt");
     NSTreeNodeUtility::writeEncrypted(
-        modeltest::themeDict({{markerKeyPath(), PlistValue(marker(QStringLiteral("hidden")))}}, PlistValue("5.19")),
+        modeltest::themeDict({{markerKeyPath(), PlistValue(marker(QStringLiteral("hidden")))}},
+                             PlistValue("5.19")),
         file);
     responder().panelSelections = {{file}};
     c->btnImportTheme->click();
@@ -509,7 +512,8 @@ TEST_F(ThemeFiles, export_compressesUnlessOptionIsHeld)
     for (const bool option : {false, true}) {
         SCOPED_TRACE(option);
         responder().reset();
-        const QString out = QDir::tempPath() + (option ? QStringLiteral("/plain.qorvt") : QStringLiteral("/z.qorvt"));
+        const QString out =
+            QDir::tempPath() + (option ? QStringLiteral("/plain.qorvt") : QStringLiteral("/z.qorvt"));
         responder().savePanelAnswers = {out};
         holdOption(option);
         c->btnExportTheme->click();

@@ -96,9 +96,9 @@ TEST_F(ThemeMenuTest, listsThemeFilesOfAnyCase_inOrder_underItsSections)
     c->favoriteThemeNames = {QStringLiteral("beta"), QStringLiteral("Ember"), QStringLiteral("Gone")};
     QMenu *m = build();
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(titles(m), (QStringList{QStringLiteral("Default"), QStringLiteral("Favorites"),
-                                      QStringLiteral("Bundle"), QStringLiteral("User"), QStringLiteral("Store"),
-                                      QStringLiteral(" New")}));
+    EXPECT_EQ(titles(m),
+              (QStringList{QStringLiteral("Default"), QStringLiteral("Favorites"), QStringLiteral("Bundle"),
+                           QStringLiteral("User"), QStringLiteral("Store"), QStringLiteral(" New")}));
     EXPECT_EQ(m->font().pointSize(), 16);
     EXPECT_EQ(titles(submenu(m, QStringLiteral("Favorites"))),
               (QStringList{QStringLiteral("beta"), QStringLiteral("Ember")})); // sorted, only files
@@ -113,7 +113,8 @@ TEST_F(ThemeMenuTest, listsThemeFilesOfAnyCase_inOrder_underItsSections)
                            QStringLiteral("alpha2"), QStringLiteral("b"), QStringLiteral("beta"),
                            QStringLiteral("Ember")}));
     EXPECT_EQ(c->allStoreThemeNames, QStringList{QStringLiteral("Bought")});
-    EXPECT_EQ(item(m, QStringLiteral(" New"))->property("imageName").toString(), QStringLiteral("menuCreateTheme"));
+    EXPECT_EQ(item(m, QStringLiteral(" New"))->property("imageName").toString(),
+              QStringLiteral("menuCreateTheme"));
 }
 
 TEST_F(ThemeMenuTest, unreadableThemeFolder_givesDefaultOnly)

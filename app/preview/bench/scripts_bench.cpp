@@ -3,14 +3,13 @@
 // in the same run. Prints the ratio (target: within 1.5x). Runs in a private HOME over the built
 // application bundle.
 #include "bench/timesreporter.h"
+#include "foundation/bundle.h"
 #include "keypathlist.h"
 #include "nstreenodeutility.h"
 #include "previewcontroller.h"
 #include "previewmodel.h"
 #include "previewscripts.h"
 #include "symbollists.h"
-
-#include "foundation/bundle.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -93,7 +92,8 @@ int main(int argc, char **argv)
     prepare();
     TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double scripts = reporter.time("BM_initializeVarColorsScripts"), css = reporter.time("BM_cssVariableValues");
+    const double scripts = reporter.time("BM_initializeVarColorsScripts"),
+                 css = reporter.time("BM_cssVariableValues");
     if (scripts > 0 && css > 0)
         std::printf("full push scripts / cssVariableValues: %.2fx (target: within 1.5x)\n", scripts / css);
     benchmark::Shutdown();

@@ -33,7 +33,8 @@ TEST(ClickMessage, body_isAcceptedOnlyAsObjectOfTexts)
 
 TEST(ClickMessage, body_keepsKeysInPageOrder)
 {
-    const auto body = clickMessageBody(QStringLiteral("onClick"), R"({"Zeta":"3","Alpha":"SVGImages/knob?dark"})");
+    const auto body =
+        clickMessageBody(QStringLiteral("onClick"), R"({"Zeta":"3","Alpha":"SVGImages/knob?dark"})");
     ASSERT_TRUE(body);
     EXPECT_EQ(body->keys(), (QStringList{QStringLiteral("Zeta"), QStringLiteral("Alpha")}));
     EXPECT_EQ(body->value(QStringLiteral("Alpha")).toString(), QStringLiteral("SVGImages/knob?dark"));

@@ -19,15 +19,18 @@ TEST(PreviewScripts, texts_matchPageFunctionsByteForByte)
         {"setVarColorValue", setVarColorValue(QStringLiteral("12"), QStringLiteral("FF00807F")),
          R"(                                setVarColorValue("--12", "#FF00807F");)"},
         {"initializeVarColors", initializeVarColors("e30="), R"(        initializeVarColors("e30=");)"},
-        {"initializeVarColors empty", initializeVarColors(QByteArray()), R"(        initializeVarColors("");)"},
-        {"updateSymbols", updateSymbols({QStringLiteral("SVGImages/knob#cap"), QStringLiteral("SVGImages/fader?x")},
-                                        {QStringLiteral("./SVGImages/knob/classic/cap.html"),
-                                         QStringLiteral("./SVGImages/fader/default.html")},
-                                        {QString(), QStringLiteral("--7:--2400;9:2405")}),
+        {"initializeVarColors empty", initializeVarColors(QByteArray()),
+         R"(        initializeVarColors("");)"},
+        {"updateSymbols",
+         updateSymbols({QStringLiteral("SVGImages/knob#cap"), QStringLiteral("SVGImages/fader?x")},
+                       {QStringLiteral("./SVGImages/knob/classic/cap.html"),
+                        QStringLiteral("./SVGImages/fader/default.html")},
+                       {QString(), QStringLiteral("--7:--2400;9:2405")}),
          R"(        updateSymbols(["SVGImages/knob#cap","SVGImages/fader?x"], ["./SVGImages/knob/classic/cap.html","./SVGImages/fader/default.html"], ["","--7:--2400;9:2405"]);)"},
         {"updateSymbols empty", updateSymbols({}, {}, {}), R"(        updateSymbols([""], [""], [""]);)"},
-        {"updateSymbols escapes", updateSymbols({QStringLiteral("a\"b")}, {QStringLiteral("c\\d")},
-                                                {QStringLiteral("e\nf\"]);alert(1);//")}),
+        {"updateSymbols escapes",
+         updateSymbols({QStringLiteral("a\"b")}, {QStringLiteral("c\\d")},
+                       {QStringLiteral("e\nf\"]);alert(1);//")}),
          R"(        updateSymbols(["a\"b"], ["c\\d"], ["e\nf\"]);alert(1);//"]);)"},
     };
     for (const Case &c : cases) {
@@ -46,7 +49,8 @@ TEST(PreviewScripts, encodeVariableMap_isPaddedBase64OfCompactJson)
     const Case cases[] = {
         {{}, "{}"},
         {{{QStringLiteral("12"), QStringLiteral("#FF0000FF")}}, R"({"12":"#FF0000FF"})"},
-        {{{QStringLiteral("3"), QStringLiteral("var(--12)")}, {QStringLiteral("12"), QStringLiteral("#00000000")}},
+        {{{QStringLiteral("3"), QStringLiteral("var(--12)")},
+          {QStringLiteral("12"), QStringLiteral("#00000000")}},
          R"x({"12":"#00000000","3":"var(--12)"})x"},
     };
     for (const Case &c : cases) {

@@ -5,7 +5,7 @@
 namespace {
 
 const CssVariables kMap{{QStringLiteral("12"), QStringLiteral("#11223344")},
-                       {QStringLiteral("5"), QStringLiteral("#55555555")}};
+                        {QStringLiteral("5"), QStringLiteral("#55555555")}};
 
 TEST(RootVariableRewriter, rewrite_writesKnownVariablesAndKeepsOthers)
 {
@@ -43,20 +43,24 @@ TEST(RootVariableRewriter, rewrite_findsEachPagesOwnBlock_whenPagesDiffer)
     const QString mixer = QStringLiteral("<style>:root {\n  --5:#FFF;\n}</style>");
     const QString shortPage = QStringLiteral("<p>x</p>");
     EXPECT_EQ(rewriter.rewrite(QStringLiteral("arrange"), arrange, kMap),
-              QStringLiteral("<html><head><title>Arrange window</title><style>:root {--12:#11223344;\n}</style></head></html>"));
-    EXPECT_EQ(rewriter.rewrite(QStringLiteral("mixer"), mixer, kMap), QStringLiteral("<style>:root {--5:#55555555;\n}</style>"));
+              QStringLiteral("<html><head><title>Arrange window</title><style>:root "
+                             "{--12:#11223344;\n}</style></head></html>"));
+    EXPECT_EQ(rewriter.rewrite(QStringLiteral("mixer"), mixer, kMap),
+              QStringLiteral("<style>:root {--5:#55555555;\n}</style>"));
     EXPECT_EQ(rewriter.rewrite(QStringLiteral("short"), shortPage, kMap), shortPage);
     // Loading a page again gives the same result, with the map of the moment.
     const CssVariables other{{QStringLiteral("12"), QStringLiteral("#ABCDEF01")}};
     EXPECT_EQ(rewriter.rewrite(QStringLiteral("arrange"), arrange, other),
-              QStringLiteral("<html><head><title>Arrange window</title><style>:root {--12:#ABCDEF01;\n}</style></head></html>"));
+              QStringLiteral("<html><head><title>Arrange window</title><style>:root "
+                             "{--12:#ABCDEF01;\n}</style></head></html>"));
 }
 
 TEST(RootVariableRewriter, rewrite_looksAgain_whenPageUnderSameNameChanged)
 {
     RootVariableRewriter rewriter;
     rewriter.rewrite(QStringLiteral("arrange"), QStringLiteral(":root {\n --12:#000;\n}"), kMap);
-    EXPECT_EQ(rewriter.rewrite(QStringLiteral("arrange"), QStringLiteral("<b>moved</b>:root {\n --5:#000;\n}"), kMap),
+    EXPECT_EQ(rewriter.rewrite(QStringLiteral("arrange"),
+                               QStringLiteral("<b>moved</b>:root {\n --5:#000;\n}"), kMap),
               QStringLiteral("<b>moved</b>:root {--5:#55555555;\n}"));
     EXPECT_EQ(rewriter.rewrite(QStringLiteral("arrange"), QStringLiteral(":r"), kMap), QStringLiteral(":r"));
 }

@@ -1,7 +1,6 @@
-#include "symbollists.h"
-
 #include "nstreenode.h"
 #include "nstreenodeutility.h"
+#include "symbollists.h"
 #include "vtnodedata.h"
 
 #include <QDir>
@@ -42,13 +41,16 @@ protected:
 
     PlistValue nodeValue(const QString &keyPath)
     {
-        return NSTreeNodeUtility::treeNodeForKeyPath(m_root.get(), keyPath)->representedObject()->colorNameRef();
+        return NSTreeNodeUtility::treeNodeForKeyPath(m_root.get(), keyPath)
+            ->representedObject()
+            ->colorNameRef();
     }
 
     SymbolLists collect(const PlistArray &elements, const QStringList &keyPathList = {})
     {
         SymbolLists lists;
-        symbollists::collectSymbolLists(m_root.get(), elements, m_dir.path(), SymbolOptionTable(keyPathList), lists);
+        symbollists::collectSymbolLists(m_root.get(), elements, m_dir.path(), SymbolOptionTable(keyPathList),
+                                        lists);
         return lists;
     }
 
@@ -74,7 +76,8 @@ TEST_F(SymbolListsTest, partTemplate_fallsBackToDefault_whenSymbolPageMissing)
     EXPECT_EQ(nodeValue(QStringLiteral("SVGImages/knob#cap")).toString(), QStringLiteral("default"));
 
     touch(QStringLiteral("SVGImages/knob/classic/cap.html"));
-    symbollists::setNodeColorNameRef(QStringLiteral("SVGImages/knob#cap"), QStringLiteral("classic"), m_root.get());
+    symbollists::setNodeColorNameRef(QStringLiteral("SVGImages/knob#cap"), QStringLiteral("classic"),
+                                     m_root.get());
     lists = collect(array({QStringLiteral("SVGImages/knob#cap")}));
     EXPECT_EQ(lists.svgKeyPathsValue, QStringList{QStringLiteral("./SVGImages/knob/classic/cap.html")});
     EXPECT_EQ(nodeValue(QStringLiteral("SVGImages/knob#cap")).toString(), QStringLiteral("classic"));
@@ -84,15 +87,17 @@ TEST_F(SymbolListsTest, symbolThatIsNoTemplateName_becomesDefault)
 {
     touch(QStringLiteral("outside.html"));
     touch(QStringLiteral("SVGImages/fader/sub/x.html"));
-    const QStringList symbols{QStringLiteral(".."), QStringLiteral("../../outside"), QStringLiteral("sub/x"),
-                              QStringLiteral("/etc/passwd"), QStringLiteral(" silver"), QString()};
+    const QStringList symbols{QStringLiteral(".."),      QStringLiteral("../../outside"),
+                              QStringLiteral("sub/x"),   QStringLiteral("/etc/passwd"),
+                              QStringLiteral(" silver"), QString()};
     for (const QString &symbol : symbols) {
         SCOPED_TRACE(symbol.toStdString());
         const QString element = QStringLiteral("SVGImages/fader.") + QString::number(qHash(symbol));
         addNode(element, PlistValue(symbol));
         touch(element + QStringLiteral("/default.html"));
         const SymbolLists lists = collect(array({element}));
-        EXPECT_EQ(lists.svgKeyPathsValue, QStringList{QStringLiteral("./") + element + QStringLiteral("/default.html")});
+        EXPECT_EQ(lists.svgKeyPathsValue,
+                  QStringList{QStringLiteral("./") + element + QStringLiteral("/default.html")});
         EXPECT_EQ(nodeValue(element).toString(), QStringLiteral("default"));
     }
 }

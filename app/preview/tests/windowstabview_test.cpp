@@ -1,6 +1,5 @@
 #include "../../../platform/web/tests/engineinit.h"
 #include "../../../platform/web/tests/webtesthelpers.h"
-
 #include "foundation/dispatch.h"
 #include "foundation/undomanager.h"
 #include "nstreenode.h"
@@ -15,8 +14,8 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QWheelEvent>
 #include <QWebEngineView>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,14 +36,22 @@ public:
 TEST(WindowType, titlesAndPageNames_followTheWindowTable)
 {
     const char *const rows[][2] = {
-        {"Arrange", "arrange"},           {"Mixer", "mixer"},
-        {"Color Palette", "comingSoon"},  {"Smart Controls", "smartControls"},
-        {"Piano Roll", "pianoRoll"},      {"Score Editor", "scoreEditor"},
-        {"Step Editor", "stepEditor"},    {"Library", "library"},
-        {"Step Sequencer", "stepSequencer"}, {"Events", "events"},
-        {"Loop Browser", "loopbrowser"},  {"Toolbar", "toolbar"},
-        {"Session Player", "sessionplayer"}, {"Live Loops", "liveloops"},
-        {"Global Tracks", "globaltracks"}, {"Plugin Groups", "comingSoon"},
+        {"Arrange", "arrange"},
+        {"Mixer", "mixer"},
+        {"Color Palette", "comingSoon"},
+        {"Smart Controls", "smartControls"},
+        {"Piano Roll", "pianoRoll"},
+        {"Score Editor", "scoreEditor"},
+        {"Step Editor", "stepEditor"},
+        {"Library", "library"},
+        {"Step Sequencer", "stepSequencer"},
+        {"Events", "events"},
+        {"Loop Browser", "loopbrowser"},
+        {"Toolbar", "toolbar"},
+        {"Session Player", "sessionplayer"},
+        {"Live Loops", "liveloops"},
+        {"Global Tracks", "globaltracks"},
+        {"Plugin Groups", "comingSoon"},
     };
     for (int raw = 0; raw < 16; ++raw) {
         SCOPED_TRACE(raw);
@@ -67,7 +74,9 @@ protected:
         m_controller->undo = &m_undo;
         m_model = std::make_unique<PreviewModel>(m_controller);
         m_view.setPreviewModel(m_model.get());
-        m_view.hostVersionCode = [this] { return m_hostVersion; };
+        m_view.hostVersionCode = [this] {
+            return m_hostVersion;
+        };
     }
 
     UndoManager m_undo;
@@ -79,7 +88,8 @@ protected:
 
 TEST_F(WindowsTabViewTest, tabStrip_offersPluginGroupsFromHostCode17)
 {
-    for (const auto &[code, count] : {std::pair{16, 15}, std::pair{17, 16}, std::pair{0, 15}, std::pair{20, 16}}) {
+    for (const auto &[code, count] :
+         {std::pair{16, 15}, std::pair{17, 16}, std::pair{0, 15}, std::pair{20, 16}}) {
         SCOPED_TRACE(code);
         m_hostVersion = code;
         EXPECT_EQ(m_view.numberOfItems(), count);
@@ -182,7 +192,9 @@ TEST(ZoomFilter, controlWheel_zoomsAndIsConsumed_plainWheelPassesOn)
 TEST_F(WindowsTabViewTest, clickMessages_reachHandlerInOrder_malformedOnesDropped)
 {
     QList<QStringList> handled;
-    m_view.handlePreviewClick = [&](const PlistDict &body) { handled << body.keys(); };
+    m_view.handlePreviewClick = [&](const PlistDict &body) {
+        handled << body.keys();
+    };
     m_view.enqueueScriptMessage(QStringLiteral("onClick"), R"({"b":"1","a":"2"})");
     m_view.enqueueScriptMessage(QStringLiteral("other"), R"({"x":"1"})");
     m_view.enqueueScriptMessage(QStringLiteral("onClick"), R"({"n":1})");

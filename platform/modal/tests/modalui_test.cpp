@@ -30,7 +30,7 @@ TEST(ModalFileTypes, extensionComparedWithoutCase)
         {"/in/c.txt", themes, false},
         {"/in/a.qorvt.txt", themes, false},
         {"/in/qorvt", themes, false},
-        {"/in/.qorvt", themes, false},     // a hidden file without a name
+        {"/in/.qorvt", themes, false},       // a hidden file without a name
         {"/in.qorvt/readme", themes, false}, // the folder's extension is not the file's
         {"/in/c.txt", {}, true},
     };

@@ -27,8 +27,10 @@ protected:
         writeFile(m_dir.path() + QStringLiteral("/outside/secret.html"), "secret");
         ASSERT_TRUE(QFile::link(m_dir.path() + QStringLiteral("/outside/secret.html"),
                                 m_root + QStringLiteral("/linkout.html")));
-        ASSERT_TRUE(QFile::link(m_dir.path() + QStringLiteral("/outside"), m_root + QStringLiteral("/folderout")));
-        ASSERT_TRUE(QFile::link(m_root + QStringLiteral("/page.html"), m_root + QStringLiteral("/linkin.html")));
+        ASSERT_TRUE(
+            QFile::link(m_dir.path() + QStringLiteral("/outside"), m_root + QStringLiteral("/folderout")));
+        ASSERT_TRUE(
+            QFile::link(m_root + QStringLiteral("/page.html"), m_root + QStringLiteral("/linkin.html")));
     }
 
     QTemporaryDir m_dir;
@@ -83,7 +85,8 @@ TEST_F(SchemeFolder, registerDocument_givesFreshAddressInBaseFolder)
         EXPECT_TRUE(handler.resolvedFilePath(url.path()).isEmpty());
     }
     const QUrl nested = handler.registerDocument(QStringLiteral("SVGImages/knob"), "x");
-    EXPECT_TRUE(nested.path().startsWith(QStringLiteral("/SVGImages/knob/"))) << nested.toString().toStdString();
+    EXPECT_TRUE(nested.path().startsWith(QStringLiteral("/SVGImages/knob/")))
+        << nested.toString().toStdString();
     EXPECT_EQ(nested.resolved(QUrl(QStringLiteral("default/cap.html"))),
               web::urlForPath(QStringLiteral("SVGImages/knob/default/cap.html")));
 }

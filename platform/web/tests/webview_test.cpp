@@ -1,7 +1,6 @@
 #include "engineinit.h"
-#include "webtesthelpers.h"
-
 #include "web/webview.h"
+#include "webtesthelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,10 +50,11 @@ protected:
         m_profile = std::make_unique<web::Profile>(m_root);
         m_view = std::make_unique<web::WebView>(*m_profile);
         m_view->resize(400, 300);
-        m_view->addScriptMessageHandler(QStringLiteral("onClick"), [this](const QString &name, const QByteArray &body) {
-            m_names << name;
-            m_bodies << body;
-        });
+        m_view->addScriptMessageHandler(QStringLiteral("onClick"),
+                                        [this](const QString &name, const QByteArray &body) {
+                                            m_names << name;
+                                            m_bodies << body;
+                                        });
         QObject::connect(m_view->webPage(), &web::Page::navigationRefused,
                          [this](const QUrl &url, bool) { m_refused << url; });
         QObject::connect(m_view.get(), &QWebEngineView::loadFinished, [this](bool ok) {
@@ -139,7 +139,8 @@ TEST_F(WebViewTest, inMemoryDocument_resolvesRelativeReferencesInBaseFolder)
     loadAndWait([&] { m_view->loadHtml(page, QString()); });
     EXPECT_EQ(ask(QStringLiteral("report(getComputedStyle(document.body).color)")),
               QStringLiteral(R"x({"report":"rgb(18, 52, 86)"})x"));
-    EXPECT_EQ(ask(QStringLiteral("report(getComputedStyle(document.documentElement).getPropertyValue('--12').trim())")),
+    EXPECT_EQ(ask(QStringLiteral(
+                  "report(getComputedStyle(document.documentElement).getPropertyValue('--12').trim())")),
               QStringLiteral(R"({"report":"#FF000080"})"));
 }
 
@@ -158,7 +159,8 @@ TEST_F(WebViewTest, pageCannotLeaveOrOpenWindows)
     // The engine refuses a file: frame before it asks the page, so it never loads: the frame stays
     // empty while a later frame of the folder loads.
     writeFile(m_dir.path() + QStringLiteral("/outside/plain.txt"), "private text");
-    const QString fileUrl = QUrl::fromLocalFile(m_dir.path() + QStringLiteral("/outside/plain.txt")).toString();
+    const QString fileUrl =
+        QUrl::fromLocalFile(m_dir.path() + QStringLiteral("/outside/plain.txt")).toString();
     const QString frame = ask(QStringLiteral(R"(
         var f = document.createElement('iframe'); f.src = '%1';
         document.body.appendChild(f);
@@ -190,14 +192,18 @@ TEST_F(WebViewTest, fetches_reachNothingOutsideServedFolder)
 {
     loadAndWait([&] { m_view->loadPath(QStringLiteral("page.html")); });
     const auto fetchResult = [&](const QString &address) {
-        return ask(QStringLiteral("var x = new XMLHttpRequest(); x.open('GET', '%1');"
-                                  "x.onload = function () { report(x.status == 200 ? x.responseText : 'status ' + x.status); };"
-                                  "x.onerror = function () { report('refused'); }; x.send();")
-                       .arg(address));
+        return ask(
+            QStringLiteral(
+                "var x = new XMLHttpRequest(); x.open('GET', '%1');"
+                "x.onload = function () { report(x.status == 200 ? x.responseText : 'status ' + x.status); };"
+                "x.onerror = function () { report('refused'); }; x.send();")
+                .arg(address));
     };
-    EXPECT_EQ(fetchResult(QStringLiteral("style.css")), QStringLiteral(R"({"report":"body { color: #123456; }"})"));
-    for (const char *address : {"https://example.com/", "http://127.0.0.1:9/", "file:///etc/hostname",
-                                "linkout.html", "%2e%2e/outside/secret.html", "frames/%2e%2e%2f..%2foutside/secret.html"}) {
+    EXPECT_EQ(fetchResult(QStringLiteral("style.css")),
+              QStringLiteral(R"({"report":"body { color: #123456; }"})"));
+    for (const char *address :
+         {"https://example.com/", "http://127.0.0.1:9/", "file:///etc/hostname", "linkout.html",
+          "%2e%2e/outside/secret.html", "frames/%2e%2e%2f..%2foutside/secret.html"}) {
         SCOPED_TRACE(address);
         const QString result = fetchResult(QString::fromLatin1(address));
         EXPECT_FALSE(result.contains(QStringLiteral("secret"))) << result.toStdString();
