@@ -4,6 +4,7 @@
 #include "launchlogging.h"
 #include "previewviewcontroller.h"
 #include "previewwindow.h"
+#include "storewindowcontroller.h"
 #include "widgets/currentevent.h"
 
 #include <QLayout>
@@ -29,6 +30,7 @@ EditorWindowEntry::EditorWindowEntry(const plainwindows::EditorMenu &menu)
     QObject::connect(manual, &QAction::triggered, m_window.get(), [f = menu.showHelp] { f(); });
     QObject::connect(about, &QAction::triggered, m_window.get(), [f = menu.showAbout] { f(); });
     m_window->layout()->setMenuBar(menuBar);
+    controller()->setStoreWindowShower([] { StoreWindowController::openStore(); });
     m_colorizeRun = std::make_unique<ColorizeRun>(*controller());
     controller()->setColorizeHandler([run = m_colorizeRun.get()] { run->colorizeLogicPro(); });
 }
