@@ -9,6 +9,7 @@
 #include "system/systemversion.h"
 #include "vtnodedata.h"
 #include "widgets/currentevent.h"
+#include "widgets/tests/sendinput.h"
 #include "widgets/windowinput.h"
 #include "windowfixture.h"
 
@@ -443,6 +444,22 @@ TEST_F(EditorWindow, colorizeButtonRunsTheInstalledHandler_andNothingWithoutOne)
     int runs = 0;
     c->setColorizeHandler([&] { ++runs; });
     c->btnColorize->click();
+    EXPECT_EQ(runs, 1);
+}
+
+// A second run cannot start while one is porting: the user's clicks never reach the window.
+TEST_F(EditorWindow, clicksDuringTheRunDoNothing_andWorkAgainAfterIt)
+{
+    PreviewWindow window(make());
+    PreviewViewController *c = window.controller();
+    window.show();
+    int runs = 0;
+    c->setColorizeHandler([&] { ++runs; });
+    c->showPorting();
+    sendinput::click(c->btnColorize);
+    EXPECT_EQ(runs, 0);
+    c->endPorting();
+    sendinput::click(c->btnColorize);
     EXPECT_EQ(runs, 1);
 }
 
