@@ -10,6 +10,7 @@
 #include "hostworkspace.h"
 #include "modal/modalui.h"
 #include "statusbarcontroller.h"
+#include "workspace/launchenvironment.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -19,13 +20,6 @@ Q_LOGGING_CATEGORY(lcLaunch, "tintora.helper.launch")
 namespace {
 
 constexpr int kSuppressMilliseconds = 5000;
-
-// LD_PRELOAD splits its list at spaces and colons, so only a path free of both names one library.
-bool preloadable(const QString &path)
-{
-    return path.startsWith(QLatin1Char('/')) && !path.contains(QLatin1Char(' ')) &&
-           !path.contains(QLatin1Char(':'));
-}
 
 } // namespace
 
@@ -91,7 +85,7 @@ QString StatusBarController::loaderPathForLaunch()
         qCWarning(lcLaunch) << "the loader is not used:" << *why;
         return {};
     }
-    if (!preloadable(loader)) {
+    if (!workspace::isInsertableLibraryPath(loader)) {
         showError(
             QStringLiteral("The Tintora loader cannot be preloaded from a path with a space or a colon: %1")
                 .arg(loader));
