@@ -94,6 +94,26 @@ public:
     PlistValue(const QDateTime &value);
     PlistValue(PlistArray value);
     PlistValue(PlistDict value);
+    PlistValue(const PlistValue &) = default;
+    PlistValue(PlistValue &&) noexcept = default;
+    // Both assignments copy or move the other value out first: it may lie inside this one (an entry
+    // of this dictionary), which replacing this value's contents would destroy.
+    PlistValue &operator=(const PlistValue &other)
+    {
+        if (this != &other) {
+            auto copy = other.m_value;
+            m_value = std::move(copy);
+        }
+        return *this;
+    }
+    PlistValue &operator=(PlistValue &&other) noexcept
+    {
+        if (this != &other) {
+            auto moved = std::move(other.m_value);
+            m_value = std::move(moved);
+        }
+        return *this;
+    }
 
     Type type() const { return static_cast<Type>(m_value.index()); }
     bool isNull() const { return type() == Type::Null; }

@@ -69,3 +69,12 @@ TEST(PlistDict, keepsInsertionOrderAndReplacesInPlace)
     PlistDict e{{"mid", 3}, {"zeta", 4}};
     EXPECT_EQ(d, e);
 }
+
+// Walking down a tree by assigning each entry to the variable that holds its dictionary.
+TEST(PlistValue, assigningAnEntryOfItsOwnDictionary_keepsTheEntry)
+{
+    PlistValue value(PlistDict{{"a", PlistValue(PlistDict{{"b", PlistValue(QStringLiteral("leaf"))}})}});
+    value = value.toDict().value(QStringLiteral("a"));
+    value = value.toDict().value(QStringLiteral("b"));
+    EXPECT_EQ(value.toString(), QStringLiteral("leaf"));
+}
