@@ -34,11 +34,15 @@ test: build
 	@cmake -DBUILD_DIR=$(BUILD_DIR) -DSEED=$(SEED) "-DSKIP=$(SHUFFLE_SKIP)" -P scripts/run-shuffled.cmake
 
 # The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer in its own folder.
-# A sanitizer report fails the test that caused it.
+# A sanitizer report fails the test that caused it. Leaks inside system libraries are suppressed
+# (scripts/lsan.supp); hosts and helpers the end-to-end tests start load the preloaded loader ahead
+# of the sanitizer runtime, which the runtime's link-order check would refuse.
 test-sanitize: bootstrap
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTINTORA_SANITIZE=ON $(CMAKE_ARGS)
 	@cmake --build $(SANITIZE_DIR) --parallel $(JOBS)
-	@cd $(SANITIZE_DIR) && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure --parallel $(JOBS)
+	@cd $(SANITIZE_DIR) && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ASAN_OPTIONS=verify_asan_link_order=0 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
+		ctest --output-on-failure --parallel $(JOBS)
 
 # Each fuzz driver for a short time, in its own clang build folder (build-fuzz); not part of CI.
 FUZZ_BUILD_DIR ?= build-fuzz
