@@ -1,6 +1,6 @@
 #include "launchenvironment.h"
 
-#include "foundation/bundle.h"
+#include "sessionlaunch.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -26,20 +26,7 @@ QProcessEnvironment environmentWithInsertedLibrary(const QString &library)
 std::optional<pid_t> openApplicationWithEnvironment(const QString &bundlePath,
                                                     const QProcessEnvironment &environment)
 {
-    const std::optional<Bundle> bundle = Bundle::fromPath(bundlePath);
-    if (!bundle)
-        return std::nullopt;
-    const QString executable = bundle->executablePath();
-    if (executable.isEmpty() || !QFileInfo(executable).isExecutable())
-        return std::nullopt;
-    QProcess process;
-    process.setProgram(executable);
-    process.setProcessEnvironment(environment);
-    process.setStandardInputFile(QProcess::nullDevice());
-    qint64 pid = 0;
-    if (!process.startDetached(&pid))
-        return std::nullopt;
-    return static_cast<pid_t>(pid);
+    return openBundleInNewSession(bundlePath, {}, environment);
 }
 
 } // namespace workspace

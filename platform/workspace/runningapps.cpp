@@ -1,11 +1,11 @@
 #include "runningapps.h"
 
 #include "foundation/bundle.h"
+#include "sessionlaunch.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
 #include <climits>
@@ -169,28 +169,10 @@ bool forceTerminate(const RunningApplication &application, int graceMilliseconds
 std::optional<pid_t> openApplication(const QString &bundlePath, const QStringList &arguments,
                                      const QStringList &extraEnvironment)
 {
-    const std::optional<Bundle> bundle = Bundle::fromPath(bundlePath);
-    if (!bundle)
-        return std::nullopt;
-    const QString executable = bundle->executablePath();
-    if (executable.isEmpty() || !QFileInfo(executable).isExecutable())
-        return std::nullopt;
-    QProcess process;
-    process.setProgram(executable);
-    process.setArguments(arguments);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString &entry : extraEnvironment) {
-        const qsizetype equals = entry.indexOf(QLatin1Char('='));
-        if (equals <= 0)
-            continue;
-        environment.insert(entry.left(equals), entry.mid(equals + 1));
-    }
-    process.setProcessEnvironment(environment);
-    process.setStandardInputFile(QProcess::nullDevice());
-    qint64 pid = 0;
-    if (!process.startDetached(&pid))
-        return std::nullopt;
-    return static_cast<pid_t>(pid);
+    return launchInNewSession({.bundlePath = bundlePath,
+                               .arguments = arguments,
+                               .removedVariables = {},
+                               .extraEnvironment = extraEnvironment});
 }
 
 } // namespace workspace

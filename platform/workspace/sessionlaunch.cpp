@@ -28,13 +28,6 @@ std::vector<char *> pointers(std::vector<QByteArray> &strings)
 
 std::optional<pid_t> launchInNewSession(const SessionLaunch &launch)
 {
-    const std::optional<Bundle> bundle = Bundle::fromPath(launch.bundlePath);
-    if (!bundle)
-        return std::nullopt;
-    const QString executable = bundle->executablePath();
-    if (executable.isEmpty() || !QFileInfo(executable).isExecutable())
-        return std::nullopt;
-
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString &name : launch.removedVariables)
         environment.remove(name);
@@ -43,9 +36,22 @@ std::optional<pid_t> launchInNewSession(const SessionLaunch &launch)
         if (equals > 0)
             environment.insert(entry.left(equals), entry.mid(equals + 1));
     }
+    return openBundleInNewSession(launch.bundlePath, launch.arguments, environment);
+}
+
+std::optional<pid_t> openBundleInNewSession(const QString &bundlePath, const QStringList &arguments,
+                                            const QProcessEnvironment &environment)
+{
+    const std::optional<Bundle> bundle = Bundle::fromPath(bundlePath);
+    if (!bundle)
+        return std::nullopt;
+    const QString executable = bundle->executablePath();
+    if (executable.isEmpty() || !QFileInfo(executable).isExecutable())
+        return std::nullopt;
+
     // Everything the child needs is built before fork: after it only async-signal-safe calls.
     std::vector<QByteArray> argStrings{QFile::encodeName(executable)};
-    for (const QString &argument : launch.arguments)
+    for (const QString &argument : arguments)
         argStrings.push_back(argument.toLocal8Bit());
     std::vector<QByteArray> envStrings;
     for (const QString &entry : environment.toStringList())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -20,5 +21,10 @@ struct SessionLaunch
 
 // The new process's pid; none when the bundle has no executable or it could not start.
 std::optional<pid_t> launchInNewSession(const SessionLaunch &launch);
+
+// The same start with exactly this environment: every way the application starts another bundle
+// goes through here.
+std::optional<pid_t> openBundleInNewSession(const QString &bundlePath, const QStringList &arguments,
+                                            const QProcessEnvironment &environment);
 
 } // namespace workspace

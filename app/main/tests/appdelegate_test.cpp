@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QSet>
 #include <QUrl>
 #include <atomic>
 #include <condition_variable>
@@ -364,8 +365,12 @@ TEST(Launch, storeOpensOneAndAHalfSecondsIn_whileASlowBackupKeepsTheSplashUp)
     sinceStart.start();
     launchUntilEditorShown(delegate, events);
 
-    EXPECT_EQ(events.all(),
-              (QStringList{"backup start", "store over splash", "backup end", "editor 1 show"}));
+    // The backup runs on a thread of its own, which a loaded machine can start after the store
+    // is due: only that the store opens over the splash before the backup ends is fixed.
+    const QStringList all = events.all();
+    ASSERT_EQ(all.size(), 4) << all.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ((QSet<QString>{all[0], all[1]}), (QSet<QString>{"backup start", "store over splash"}));
+    EXPECT_EQ(all.mid(2), (QStringList{"backup end", "editor 1 show"}));
     // A lower bound only: a busy machine makes it later, never earlier.
     EXPECT_GE(storeAfterMs, AppDelegate::kOpenStoreDelayMs);
 }
