@@ -3,6 +3,7 @@
 
 #include "common/exchangepaths.h"
 #include "foundation/plistio.h"
+#include "gridsettings.h"
 #include "themestate.h"
 
 #include <QAction>
@@ -99,8 +100,14 @@ void StatusBarController::configure()
     // Will-launch notices reach appWillLaunch through the watcher the application connects once.
 }
 
+void StatusBarController::seedGridDefaultsIfNeeded()
+{
+    GridSettings::seedDefaultsIfNeeded();
+}
+
 QAction *StatusBarController::buildGridLinesMenuItem()
 {
+    seedGridDefaultsIfNeeded();
     if (!m_gridItem) {
         m_gridItem = new QAction(QStringLiteral("Region Grid Lines"), this);
         m_gridItem->setMenu(m_gridSubmenu);

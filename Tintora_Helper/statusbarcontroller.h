@@ -102,6 +102,7 @@ public:
     void unregisterToggleHotKey() {}
     void shortcutChanged() {}
     void toggleShortcutChanged() {}
+    void seedGridDefaultsIfNeeded();
     QAction *buildGridLinesMenuItem();
     virtual void populateGridSubmenu() {}
     void openSettings() {}
