@@ -112,6 +112,7 @@ QAction *StatusBarController::buildGridLinesMenuItem()
         m_gridItem = new QAction(QStringLiteral("Region Grid Lines"), this);
         m_gridItem->setMenu(m_gridSubmenu);
     }
+    populateGridSubmenu();
     return m_gridItem;
 }
 

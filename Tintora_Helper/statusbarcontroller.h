@@ -14,6 +14,9 @@
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
+class QWidget;
+class GridLevelRowView;
+class GridSliderRowView;
 class HelperClock;
 class HostWorkspace;
 class UserDefaults;
@@ -104,7 +107,8 @@ public:
     void toggleShortcutChanged() {}
     void seedGridDefaultsIfNeeded();
     QAction *buildGridLinesMenuItem();
-    virtual void populateGridSubmenu() {}
+    virtual void populateGridSubmenu();
+    QAction *rowMenuItem(QWidget *view);
     void openSettings() {}
 
     // Recent projects, login item and default handler.
@@ -129,6 +133,8 @@ public:
     QMenu *statusMenu() const { return m_statusMenu; }
     QMenu *recentSubmenu() const { return m_recentSubmenu; }
     QMenu *gridSubmenu() const { return m_gridSubmenu; }
+    const QList<QPointer<GridLevelRowView>> &gridRows() const { return m_gridRows; }
+    GridSliderRowView *gridAllRow() const;
     QAction *themeRowItem() const { return m_themeRowItem; }
     QAction *launchMenuItem() const { return m_launchMenuItem; }
     QAction *openAtLoginItem() const { return m_openAtLoginItem; }
@@ -158,6 +164,9 @@ private:
     QAction *m_settingsItem = nullptr;
     QMenu *m_gridSubmenu = nullptr;
     QAction *m_gridItem = nullptr;
+    // The rows of the current build; the menu's items own them, so they are watched, not owned.
+    QList<QPointer<GridLevelRowView>> m_gridRows;
+    QPointer<GridSliderRowView> m_gridAllRow;
     QAction *m_launchMenuItem = nullptr; // owned by the status menu
     QMenu *m_statusMenu = nullptr;
     bool m_suppressRelaunchDetection = false;
