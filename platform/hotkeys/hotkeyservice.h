@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <functional>
 
@@ -15,7 +17,10 @@ struct HotKeyId
 };
 
 // The four bytes of a text such as "TNHL" as one 32-bit word in memory order.
-std::uint32_t signatureOf(const char (&fourBytes)[5]);
+constexpr std::uint32_t signatureOf(const char (&fourBytes)[5])
+{
+    return std::bit_cast<std::uint32_t>(std::array<char, 4>{fourBytes[0], fourBytes[1], fourBytes[2], fourBytes[3]});
+}
 
 class HotKeyService
 {

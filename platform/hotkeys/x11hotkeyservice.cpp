@@ -5,21 +5,9 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstdlib>
-#include <cstring>
 #include <xcb/xcb.h>
 
 using hotkeys::HotKeyId;
-
-namespace hotkeys {
-
-std::uint32_t signatureOf(const char (&fourBytes)[5])
-{
-    std::uint32_t word = 0;
-    std::memcpy(&word, fourBytes, sizeof word);
-    return word;
-}
-
-} // namespace hotkeys
 
 namespace {
 
