@@ -3,6 +3,8 @@
 
 #include "common/exchangepaths.h"
 #include "foundation/plistio.h"
+#include "gridsettings.h"
+#include "hotkeys/x11hotkeyservice.h"
 #include "themestate.h"
 
 #include <QAction>
@@ -18,8 +20,24 @@ const QString kDefaultTheme = QStringLiteral("Default");
 StatusBarController::StatusBarController(HostWorkspace &workspace, HelperClock &clock,
                                          UserDefaults &helperDefaults, QObject *parent)
     : QObject(parent), m_bundleIdentifier(QLatin1String(exchange::kHelperApplicationIdentifier)),
-      m_executablePath(QCoreApplication::applicationFilePath()), m_workspace(workspace), m_clock(clock),
+      m_executablePath(QCoreApplication::applicationFilePath()), m_workspace(workspace),
+      m_ownedHotKeys(std::make_unique<X11HotKeyService>()), m_hotKeys(m_ownedHotKeys.get()), m_clock(clock),
       m_helperDefaults(helperDefaults)
+{
+    start();
+}
+
+StatusBarController::StatusBarController(HostWorkspace &workspace, HelperClock &clock,
+                                         UserDefaults &helperDefaults, hotkeys::HotKeyService &hotKeys,
+                                         QObject *parent)
+    : QObject(parent), m_bundleIdentifier(QLatin1String(exchange::kHelperApplicationIdentifier)),
+      m_executablePath(QCoreApplication::applicationFilePath()), m_workspace(workspace), m_hotKeys(&hotKeys),
+      m_clock(clock), m_helperDefaults(helperDefaults)
+{
+    start();
+}
+
+void StatusBarController::start()
 {
     // The stored items, made once and reused by every menu configure() builds.
     m_themeRowItem = new QAction(QStringLiteral("Theme: \u2014"), this);
@@ -50,12 +68,14 @@ StatusBarController::StatusBarController(HostWorkspace &workspace, HelperClock &
     loadToggleShortcutFromDefaults();
     registerGlobalHotKey();
     registerToggleHotKey();
+    observeShortcutChanges();
     // The offer waits until the event loop runs; a queued call is dropped with the controller.
     QMetaObject::invokeMethod(this, &StatusBarController::offerDefaultHandlerIfNeeded, Qt::QueuedConnection);
 }
 
 StatusBarController::~StatusBarController()
 {
+    stopObservingShortcutChanges();
     unregisterGlobalHotKey();
     unregisterToggleHotKey();
     delete m_statusMenu;
@@ -79,6 +99,7 @@ void StatusBarController::configure()
     m_statusMenu->addSeparator();
     m_launchMenuItem = m_statusMenu->addAction(QStringLiteral("Launch Logic Pro"));
     connect(m_launchMenuItem, &QAction::triggered, this, &StatusBarController::launchLogic);
+    updateLaunchMenuItemShortcut();
     m_statusMenu->addAction(m_recentParentItem);
     m_statusMenu->addAction(m_grantAccessItem);
     m_statusMenu->addAction(m_setDefaultItem);
@@ -99,12 +120,19 @@ void StatusBarController::configure()
     // Will-launch notices reach appWillLaunch through the watcher the application connects once.
 }
 
+void StatusBarController::seedGridDefaultsIfNeeded()
+{
+    GridSettings::seedDefaultsIfNeeded();
+}
+
 QAction *StatusBarController::buildGridLinesMenuItem()
 {
+    seedGridDefaultsIfNeeded();
     if (!m_gridItem) {
         m_gridItem = new QAction(QStringLiteral("Region Grid Lines"), this);
         m_gridItem->setMenu(m_gridSubmenu);
     }
+    populateGridSubmenu();
     return m_gridItem;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "hotkeys/hotkeyservice.h"
 #include "workspace/runningapps.h"
 
+#include <QKeySequence>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -10,10 +12,14 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
+class QWidget;
+class GridLevelRowView;
+class GridSliderRowView;
 class HelperClock;
 class HostWorkspace;
 class UserDefaults;
@@ -66,6 +72,9 @@ public:
     // workspace, clock and helperDefaults are not owned and outlive the controller.
     StatusBarController(HostWorkspace &workspace, HelperClock &clock, UserDefaults &helperDefaults,
                         QObject *parent = nullptr);
+    // The same over another hot-key service (not owned, outlives the controller).
+    StatusBarController(HostWorkspace &workspace, HelperClock &clock, UserDefaults &helperDefaults,
+                        hotkeys::HotKeyService &hotKeys, QObject *parent = nullptr);
     ~StatusBarController() override;
 
     // Status menu (status item and its menu).
@@ -92,18 +101,35 @@ public:
     void relaunchLogicWithInjection(int attempt = 0);
     bool automaticRelaunchEnabled() const;
 
-    // Operations of the grid, hot keys and settings window, filled in with those features.
-    void seedDefaultsIfNeeded() {}
-    void loadShortcutFromDefaults() {}
-    void loadToggleShortcutFromDefaults() {}
-    void registerGlobalHotKey() {}
-    void registerToggleHotKey() {}
-    void unregisterGlobalHotKey() {}
-    void unregisterToggleHotKey() {}
-    void shortcutChanged() {}
-    void toggleShortcutChanged() {}
+    // Global hot keys: the launch and toggle shortcuts of the helper's defaults.
+    static constexpr hotkeys::HotKeyId kLaunchHotKeyId{hotkeys::signatureOf("TNHL"), 1};
+    static constexpr hotkeys::HotKeyId kToggleHotKeyId{hotkeys::signatureOf("TNHT"), 2};
+    void seedDefaultsIfNeeded();
+    void loadShortcutFromDefaults();
+    void loadToggleShortcutFromDefaults();
+    void registerGlobalHotKey();
+    void registerToggleHotKey();
+    void unregisterGlobalHotKey();
+    void unregisterToggleHotKey();
+    void shortcutChanged();
+    void toggleShortcutChanged();
+    void handleHotKeyEvent(std::optional<hotkeys::HotKeyId> id);
+    void updateLaunchMenuItemShortcut();
+    static QString keyEquivalentForKeyCode(std::int64_t keyCode);
+    // The menu's form of a shortcut: empty for a key without a menu character or without modifiers.
+    static QKeySequence shortcutSequence(std::uint32_t keyCode, std::uint32_t carbonModifiers);
+    std::uint32_t hotKeyKeyCode() const { return m_hotKeyKeyCode; }
+    std::uint32_t hotKeyModifiers() const { return m_hotKeyModifiers; }
+    std::uint32_t toggleKeyCode() const { return m_toggleKeyCode; }
+    std::uint32_t toggleKeyModifiers() const { return m_toggleKeyModifiers; }
+    bool launchHotKeyRegistered() const { return m_hotKeyRegistered; }
+    bool toggleHotKeyRegistered() const { return m_toggleHotKeyRegistered; }
+
+    // Operations of the settings window, filled in with that feature.
+    void seedGridDefaultsIfNeeded();
     QAction *buildGridLinesMenuItem();
-    virtual void populateGridSubmenu() {}
+    virtual void populateGridSubmenu();
+    QAction *rowMenuItem(QWidget *view);
     void openSettings() {}
 
     // Recent projects, login item and default handler.
@@ -128,6 +154,8 @@ public:
     QMenu *statusMenu() const { return m_statusMenu; }
     QMenu *recentSubmenu() const { return m_recentSubmenu; }
     QMenu *gridSubmenu() const { return m_gridSubmenu; }
+    const QList<QPointer<GridLevelRowView>> &gridRows() const { return m_gridRows; }
+    GridSliderRowView *gridAllRow() const;
     QAction *themeRowItem() const { return m_themeRowItem; }
     QAction *launchMenuItem() const { return m_launchMenuItem; }
     QAction *openAtLoginItem() const { return m_openAtLoginItem; }
@@ -137,11 +165,25 @@ public:
     double lastAutoRelaunch() const { return m_lastAutoRelaunch; }
 
 private:
+    void start();
     QString loaderPathForLaunch();
+    void installHotKeyHandlerIfNeeded();
+    void removeHotKeyHandlerIfUnused();
+    void observeShortcutChanges();
+    void stopObservingShortcutChanges();
 
     QString m_bundleIdentifier;
     QString m_executablePath;
     HostWorkspace &m_workspace;
+    std::unique_ptr<hotkeys::HotKeyService> m_ownedHotKeys;
+    hotkeys::HotKeyService *m_hotKeys = nullptr;
+    std::uint32_t m_hotKeyKeyCode = 37;
+    std::uint32_t m_hotKeyModifiers = 0x1900;
+    std::uint32_t m_toggleKeyCode = 4;
+    std::uint32_t m_toggleKeyModifiers = 0x1900;
+    bool m_hotKeyRegistered = false;
+    bool m_toggleHotKeyRegistered = false;
+    std::vector<std::uint64_t> m_shortcutObservers;
     HelperClock &m_clock;
     UserDefaults &m_helperDefaults;
 
@@ -157,6 +199,9 @@ private:
     QAction *m_settingsItem = nullptr;
     QMenu *m_gridSubmenu = nullptr;
     QAction *m_gridItem = nullptr;
+    // The rows of the current build; the menu's items own them, so they are watched, not owned.
+    QList<QPointer<GridLevelRowView>> m_gridRows;
+    QPointer<GridSliderRowView> m_gridAllRow;
     QAction *m_launchMenuItem = nullptr; // owned by the status menu
     QMenu *m_statusMenu = nullptr;
     bool m_suppressRelaunchDetection = false;
