@@ -83,6 +83,10 @@ struct TestStore::Impl
     QList<Request> requests;
     qint64 nextOrder = 1;
     QHash<qint64, QList<qint64>> orders;
+    QList<OrderStep> orderScript;
+    QHash<qint64, int> orderReplies; // order id -> status replies sent
+    int payAutoSuccessMs = -1;
+    QHash<QString, int> imageDelays;
 
     std::unique_ptr<httplib::SSLServer> api;
     std::unique_ptr<httplib::SSLServer> token;
@@ -216,14 +220,16 @@ struct TestStore::Impl
 
     QJsonObject summary(const Theme &t) const
     {
-        return QJsonObject{{QStringLiteral("id"), t.id},
+        QJsonObject object{{QStringLiteral("id"), t.id},
                            {QStringLiteral("name"), t.name},
                            {QStringLiteral("vendor"), t.vendor},
                            {QStringLiteral("currency"), t.currency},
                            {QStringLiteral("cover"), imageSet(t.id, 0)},
                            {QStringLiteral("price_cents"), t.priceCents},
-                           {QStringLiteral("sales_count"), t.salesCount},
-                           {QStringLiteral("logic_versions"), QStringLiteral("10.7 - 12")}};
+                           {QStringLiteral("sales_count"), t.salesCount}};
+        if (t.logicVersions)
+            object.insert(QStringLiteral("logic_versions"), *t.logicVersions);
+        return object;
     }
 
     std::optional<Theme> theme(qint64 id)
@@ -258,7 +264,10 @@ struct TestStore::Impl
             detail.insert(QStringLiteral("description"),
                           QStringLiteral("A theme for the host's dark and light rooms."));
             detail.insert(QStringLiteral("owned"), t->owned && tokenValid(tokenOf(r, req)));
-            detail.insert(QStringLiteral("images"), QJsonArray{imageSet(t->id, 0), imageSet(t->id, 1)});
+            QJsonArray images;
+            for (int position = 0; position < t->imageCount; ++position)
+                images.append(imageSet(t->id, position));
+            detail.insert(QStringLiteral("images"), images);
             return reply(res, 200, json(detail));
         }
         if (!tokenValid(tokenOf(r, req)))
@@ -272,9 +281,9 @@ struct TestStore::Impl
                         QJsonObject{{QStringLiteral("name"), t.name},
                                     {QStringLiteral("vendor"), t.vendor},
                                     {QStringLiteral("source"), QStringLiteral("order")},
-                                    {QStringLiteral("downloadable"), true},
+                                    {QStringLiteral("downloadable"), t.downloadable},
                                     {QStringLiteral("theme_id"), t.id},
-                                    {QStringLiteral("purchased_at"), QStringLiteral("2026-11-02 09:30:00")}});
+                                    {QStringLiteral("purchased_at"), t.purchasedAt}});
             }
             return reply(res, 200, json(QJsonObject{{QStringLiteral("items"), items}}));
         }
@@ -283,6 +292,8 @@ struct TestStore::Impl
                 theme(QByteArray::fromStdString(req.get_param_value("theme")).toLongLong());
             if (!t || !t->owned)
                 return reply(res, 403, errorReply(QStringLiteral("You do not own this theme.")));
+            if (t->downloadDelayMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(t->downloadDelayMs));
             return reply(res, 200, t->file, "application/octet-stream");
         }
         if (endpoint == QLatin1String("checkout.php")) {
@@ -314,16 +325,33 @@ struct TestStore::Impl
             const qint64 order = QByteArray::fromStdString(req.get_param_value("order")).toLongLong();
             if (!orders.contains(order))
                 return reply(res, 404, errorReply(QStringLiteral("Order not found.")));
+            const QList<qint64> ordered = orders.value(order);
+            OrderStep step{QStringLiteral("complete"), std::nullopt};
+            if (!orderScript.isEmpty())
+                step = orderScript.at(std::min<qsizetype>(orderReplies.value(order), orderScript.size() - 1));
+            orderReplies[order] += 1;
+            QList<qint64> paidIds;
+            if (step.paidThemeIds)
+                paidIds = *step.paidThemeIds;
+            else if (step.status == QLatin1String("complete") || step.status == QLatin1String("partial_failure"))
+                paidIds = ordered;
             QJsonArray items;
             QJsonArray paid;
-            for (qint64 id : orders.value(order)) {
+            for (qint64 id : ordered) {
+                const bool isPaid = paidIds.contains(id);
                 items.append(QJsonObject{{QStringLiteral("name"), QString::number(id)},
-                                         {QStringLiteral("status"), QStringLiteral("paid")},
+                                         {QStringLiteral("status"), isPaid ? QStringLiteral("paid") : QStringLiteral("pending")},
                                          {QStringLiteral("theme_id"), id}});
+            }
+            for (qint64 id : std::as_const(paidIds)) {
                 paid.append(id);
+                for (Theme &t : themes) {
+                    if (t.id == id)
+                        t.owned = true;
+                }
             }
             return reply(res, 200,
-                         json(QJsonObject{{QStringLiteral("status"), QStringLiteral("complete")},
+                         json(QJsonObject{{QStringLiteral("status"), step.status},
                                           {QStringLiteral("items"), items},
                                           {QStringLiteral("paid_theme_ids"), paid}}));
         }
@@ -383,9 +411,38 @@ struct TestStore::Impl
                                {QStringLiteral("per_page"), 60}}));
     }
 
+    // The provider's page stand-in: a "Pay" button, and optionally a page that pays by itself.
+    void servePayPage(const httplib::Request &req, httplib::Response &res)
+    {
+        const qint64 order = QByteArray::fromStdString(req.get_param_value("order")).toLongLong();
+        int autoMs = -1;
+        {
+            std::lock_guard lock(mutex);
+            if (!orders.contains(order))
+                return reply(res, 404, "<html><body>No such order</body></html>", "text/html");
+            autoMs = payAutoSuccessMs;
+        }
+        const QByteArray target = "pay_success.php?order=" + QByteArray::number(order);
+        QByteArray html = "<html><head><title>Pay</title></head><body><h1>Order " + QByteArray::number(order) +
+                          "</h1><button id=\"pay\" onclick=\"location.href='" + target +
+                          "'\">Pay</button>";
+        if (autoMs >= 0)
+            html += "<script>setTimeout(function(){location.href='" + target + "';}," +
+                    QByteArray::number(autoMs) + ");</script>";
+        html += "</body></html>";
+        reply(res, 200, html, "text/html");
+    }
+
     // "/images/<id>/<thumb|full><n>.<webp|jpg>": a screenshot drawn in the theme's own colour.
     void serveImage(const QByteArray &path, httplib::Response &res)
     {
+        int delay = 0;
+        {
+            std::lock_guard lock(mutex);
+            delay = imageDelays.value(QString::fromUtf8(path));
+        }
+        if (delay > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         const QList<QByteArray> parts = path.split('/');
         if (parts.size() != 4)
             return reply(res, 404, "<html><body>Not found</body></html>", "text/html");
@@ -398,7 +455,9 @@ struct TestStore::Impl
         if (!theme(id) || format.isEmpty())
             return reply(res, 404, "<html><body>Not found</body></html>", "text/html");
         QImage image(thumb ? QSize(320, 180) : QSize(1280, 720), QImage::Format_RGB32);
-        image.fill(QColor::fromHsv(int((id * 47) % 360), 160, 200));
+        // Each screenshot of a theme in a colour of its own: "full2.webp" is position 2.
+        const qint64 position = QByteArray(file).replace("thumb", "").replace("full", "").split('.').value(0).toLongLong();
+        image.fill(QColor::fromHsv(int((id * 47 + position * 90) % 360), 160, 200));
         QByteArray encoded;
         QBuffer buffer(&encoded);
         buffer.open(QIODevice::WriteOnly);
@@ -418,6 +477,10 @@ struct TestStore::Impl
             return serveApi(key, r, req, res);
         if (r.path.startsWith("/images/") && r.method == "GET")
             return serveImage(r.path, res);
+        if (r.path == "/pay.php" && r.method == "GET")
+            return servePayPage(req, res);
+        if (r.path == "/pay_success.php")
+            return reply(res, 200, "<html><body><h1>Payment received</h1></body></html>", "text/html");
         reply(res, 404, "<html><body>Not found</body></html>", "text/html");
     }
 
@@ -668,4 +731,28 @@ void TestStore::clearRecords()
     std::lock_guard lock(d->mutex);
     d->requests.clear();
     d->identities.clear();
+}
+
+void TestStore::setOrderScript(QList<OrderStep> steps)
+{
+    std::lock_guard lock(d->mutex);
+    d->orderScript = std::move(steps);
+}
+
+QHash<qint64, QList<qint64>> TestStore::orders() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->orders;
+}
+
+void TestStore::setPayPageAutoSuccess(int delayMs)
+{
+    std::lock_guard lock(d->mutex);
+    d->payAutoSuccessMs = delayMs;
+}
+
+void TestStore::setImageDelay(const QString &path, int delayMs)
+{
+    std::lock_guard lock(d->mutex);
+    d->imageDelays.insert(path, delayMs);
 }
