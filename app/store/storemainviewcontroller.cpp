@@ -7,6 +7,7 @@
 #include "storedetailviewcontroller.h"
 #include "storegridviewcontroller.h"
 #include "storepurchasesviewcontroller.h"
+#include "storesellviewcontroller.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -39,13 +40,6 @@ struct Segment
 };
 constexpr Segment kSegments[] = {{"Gallery", 90}, {"Sell Themes", 110}, {"My Purchases", 110}};
 
-QWidget *emptySegment(QWidget *parent)
-{
-    auto *view = new QWidget(parent);
-    view->setAutoFillBackground(true);
-    return view;
-}
-
 void setTextColour(QWidget *widget, const QColor &colour)
 {
     QPalette palette = widget->palette();
@@ -62,7 +56,7 @@ StoreMainViewController::StoreMainViewController(QWidget *parent)
       m_refreshButton(new QPushButton(QStringLiteral("\u21BB"), this)), m_tabControl(new QTabBar(this)),
       m_statusLabel(new QLabel(this)), m_spinner(new QProgressBar(this)), m_cartButton(new QPushButton(this)),
       m_gridController(new StoreGridViewController), m_purchasesController(new StorePurchasesViewController),
-      m_sellController(emptySegment(nullptr)), m_contentContainer(new QWidget(this))
+      m_sellController(new StoreSellViewController), m_contentContainer(new QWidget(this))
 {
     resize(1000, 660);
     setAutoFillBackground(true);
@@ -138,6 +132,10 @@ StoreMainViewController::StoreMainViewController(QWidget *parent)
     m_gridController->onSelectTheme = [self](qint64 themeId) {
         if (self)
             self->showDetail(themeId);
+    };
+    m_sellController->onListingsChanged = [self] {
+        if (self)
+            self->loadGallery();
     };
     m_purchasesController->onSelectTheme = [self](qint64 themeId) {
         if (self)
@@ -222,8 +220,9 @@ void StoreMainViewController::loadGallery()
 void StoreMainViewController::tabChanged()
 {
     closeDetail();
-    // The seller view loads its own state when it comes with its issue.
-    if (m_tabControl->currentIndex() == 2)
+    if (m_tabControl->currentIndex() == 1)
+        m_sellController->loadStatus();
+    else if (m_tabControl->currentIndex() == 2)
         m_purchasesController->loadPurchases();
 }
 

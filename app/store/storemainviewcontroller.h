@@ -15,6 +15,7 @@ class StoreCartViewController;
 class StoreDetailViewController;
 class StoreGridViewController;
 class StorePurchasesViewController;
+class StoreSellViewController;
 
 // The store window's root: the tool row, the three segments, the catalogue and the detail page.
 class StoreMainViewController final : public QWidget
@@ -45,7 +46,7 @@ public:
     QPushButton *cartButton() const { return m_cartButton; }
     StoreGridViewController *gridController() const { return m_gridController; }
     StorePurchasesViewController *purchasesController() const { return m_purchasesController; }
-    QWidget *sellController() const { return m_sellController; }
+    StoreSellViewController *sellController() const { return m_sellController; }
     StoreDetailViewController *detailController() const;
     StoreCartViewController *cartController() const;
     bool hasLoadedOnce() const { return m_hasLoadedOnce; }
@@ -66,7 +67,7 @@ private:
     QPushButton *m_cartButton;
     StoreGridViewController *m_gridController;
     StorePurchasesViewController *m_purchasesController;
-    QWidget *m_sellController;
+    StoreSellViewController *m_sellController;
     QPointer<StoreDetailViewController> m_detailController;
     QPointer<StoreCartViewController> m_cartController;
     QWidget *m_contentContainer;

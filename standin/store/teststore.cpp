@@ -84,6 +84,12 @@ struct TestStore::Impl
     qint64 nextOrder = 1;
     QHash<qint64, QList<qint64>> orders;
     QList<OrderStep> orderScript;
+    QList<QByteArray> vendorStatuses;
+    int vendorStatusReplies = 0;
+    QList<Listing> listings;
+    QStringList listingUpdates;
+    std::optional<QString> publishWarning;
+    QList<QList<Part>> published;
     QHash<qint64, int> orderReplies; // order id -> status replies sent
     int payAutoSuccessMs = -1;
     QHash<QString, int> imageDelays;
@@ -355,10 +361,18 @@ struct TestStore::Impl
                                           {QStringLiteral("items"), items},
                                           {QStringLiteral("paid_theme_ids"), paid}}));
         }
-        if (endpoint == QLatin1String("vendor/status.php"))
+        if (endpoint == QLatin1String("vendor/status.php")) {
+            std::lock_guard lock(mutex);
+            if (!vendorStatuses.isEmpty()) {
+                const QByteArray body =
+                    vendorStatuses.at(std::min<qsizetype>(vendorStatusReplies, vendorStatuses.size() - 1));
+                ++vendorStatusReplies;
+                return reply(res, 200, body);
+            }
             return reply(res, 200,
                          R"({"has_account":false,"charges_enabled":false,"details_submitted":false,)"
                          R"("needs_onboarding":true,"display_name":null,"listing_count":0})");
+        }
         if (endpoint == QLatin1String("vendor/onboard.php"))
             return reply(
                 res, 200,
@@ -368,12 +382,33 @@ struct TestStore::Impl
         if (endpoint == QLatin1String("vendor/dashboard.php"))
             return reply(res, 200,
                          json(QJsonObject{{QStringLiteral("url"), origin() + QStringLiteral("/dashboard")}}));
-        if (endpoint == QLatin1String("vendor/listings.php"))
-            return reply(res, 200, R"({"items":[]})");
-        if (endpoint == QLatin1String("vendor/update.php"))
-            return reply(res, 200, R"({"theme_id":null})");
+        if (endpoint == QLatin1String("vendor/listings.php")) {
+            std::lock_guard lock(mutex);
+            QJsonArray items;
+            for (const Listing &l : std::as_const(listings))
+                items.append(QJsonObject{{QStringLiteral("theme_id"), l.themeId},
+                                         {QStringLiteral("name"), l.name},
+                                         {QStringLiteral("status"), l.status},
+                                         {QStringLiteral("price_cents"), l.priceCents},
+                                         {QStringLiteral("currency"), l.currency},
+                                         {QStringLiteral("sales_count"), l.salesCount},
+                                         {QStringLiteral("gross_cents"), l.grossCents}});
+            return reply(res, 200, json(QJsonObject{{QStringLiteral("items"), items}}));
+        }
+        if (endpoint == QLatin1String("vendor/update.php")) {
+            const QUrlQuery form(QString::fromUtf8(r.body));
+            const qint64 id = form.queryItemValue(QStringLiteral("theme_id")).toLongLong();
+            const QString action = form.queryItemValue(QStringLiteral("action"));
+            std::lock_guard lock(mutex);
+            listingUpdates.append(QStringLiteral("%1:%2").arg(id).arg(action));
+            for (Listing &l : listings) {
+                if (l.themeId == id)
+                    l.status = action == QLatin1String("unlist") ? QStringLiteral("unlisted") : QStringLiteral("live");
+            }
+            return reply(res, 200, json(QJsonObject{{QStringLiteral("theme_id"), id}}));
+        }
         if (endpoint == QLatin1String("vendor/publish.php"))
-            return reply(res, 200, R"({"name":"Published","status":"live","theme_id":900})");
+            return servePublish(r, res);
         reply(res, 404, errorReply(QStringLiteral("No such endpoint.")));
     }
 
@@ -409,6 +444,89 @@ struct TestStore::Impl
                                {QStringLiteral("page"), 1},
                                {QStringLiteral("items"), items},
                                {QStringLiteral("per_page"), 60}}));
+    }
+
+    static QList<Part> multipartParts(const Request &r)
+    {
+        QList<Part> parts;
+        const QByteArray type = r.header("Content-Type");
+        const qsizetype at = type.indexOf("boundary=");
+        if (at < 0)
+            return parts;
+        const QByteArray delimiter = "--" + type.mid(at + 9);
+        qsizetype pos = r.body.indexOf(delimiter);
+        while (pos >= 0) {
+            pos += delimiter.size();
+            if (r.body.mid(pos, 2) == "--")
+                break;
+            pos += 2; // CRLF
+            const qsizetype headerEnd = r.body.indexOf("\r\n\r\n", pos);
+            const qsizetype next = r.body.indexOf("\r\n" + delimiter, headerEnd);
+            if (headerEnd < 0 || next < 0)
+                break;
+            Part part;
+            for (const QByteArray &line : r.body.mid(pos, headerEnd - pos).split('\n')) {
+                const QByteArray header = line.trimmed();
+                if (header.toLower().startsWith("content-type:"))
+                    part.contentType = header.mid(13).trimmed();
+                if (!header.toLower().startsWith("content-disposition:"))
+                    continue;
+                const qsizetype name = header.indexOf("name=\"");
+                if (name >= 0)
+                    part.name = header.mid(name + 6, header.indexOf('"', name + 6) - name - 6);
+                const qsizetype file = header.indexOf("filename=\"");
+                if (file >= 0)
+                    part.fileName = header.mid(file + 10, header.lastIndexOf('"') - file - 10);
+            }
+            part.data = r.body.mid(headerEnd + 4, next - headerEnd - 4);
+            parts.append(part);
+            pos = next + 2;
+        }
+        return parts;
+    }
+
+    // Keeps the parts, and puts the theme on sale (or stores it as a draft when a warning is set).
+    void servePublish(const Request &r, httplib::Response &res)
+    {
+        const QList<Part> parts = multipartParts(r);
+        std::lock_guard lock(mutex);
+        published.append(parts);
+        QString name;
+        QByteArray file;
+        qint64 price = 0;
+        for (const Part &part : parts) {
+            if (part.name == "theme") {
+                name = QString::fromUtf8(part.fileName);
+                if (name.endsWith(QLatin1String(".qorvt"), Qt::CaseInsensitive))
+                    name.chop(6);
+                file = part.data;
+            } else if (part.name == "price_cents") {
+                price = part.data.toLongLong();
+            }
+        }
+        if (name.isEmpty() || file.isEmpty())
+            return reply(res, 400, errorReply(QStringLiteral("No theme file.")));
+        qint64 id = 0;
+        for (const Theme &t : std::as_const(themes))
+            id = std::max(id, t.id);
+        ++id;
+        const bool draft = publishWarning.has_value();
+        if (!draft) {
+            Theme theme;
+            theme.id = id;
+            theme.name = name;
+            theme.vendor = QStringLiteral("You");
+            theme.priceCents = price;
+            theme.file = file;
+            themes.append(theme);
+        }
+        listings.append({id, name, draft ? QStringLiteral("draft") : QStringLiteral("live"), price});
+        QJsonObject object{{QStringLiteral("name"), name},
+                           {QStringLiteral("status"), draft ? QStringLiteral("draft") : QStringLiteral("live")},
+                           {QStringLiteral("theme_id"), id}};
+        if (draft)
+            object.insert(QStringLiteral("warning"), *publishWarning);
+        reply(res, 200, json(object));
     }
 
     // The provider's page stand-in: a "Pay" button, and optionally a page that pays by itself.
@@ -755,4 +873,41 @@ void TestStore::setImageDelay(const QString &path, int delayMs)
 {
     std::lock_guard lock(d->mutex);
     d->imageDelays.insert(path, delayMs);
+}
+
+void TestStore::setVendorStatuses(QList<QByteArray> replies)
+{
+    std::lock_guard lock(d->mutex);
+    d->vendorStatuses = std::move(replies);
+    d->vendorStatusReplies = 0;
+}
+
+void TestStore::setListings(QList<Listing> listings)
+{
+    std::lock_guard lock(d->mutex);
+    d->listings = std::move(listings);
+}
+
+QList<TestStore::Listing> TestStore::listings() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->listings;
+}
+
+QStringList TestStore::listingUpdates() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->listingUpdates;
+}
+
+void TestStore::setPublishWarning(std::optional<QString> warning)
+{
+    std::lock_guard lock(d->mutex);
+    d->publishWarning = std::move(warning);
+}
+
+QList<QList<TestStore::Part>> TestStore::publishedParts() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->published;
 }

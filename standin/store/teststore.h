@@ -130,6 +130,38 @@ public:
     // Server-side wait before a generated image's reply (a full path, "/images/1/full.webp").
     void setImageDelay(const QString &path, int delayMs);
 
+    // A listing of the seller's.
+    struct Listing
+    {
+        qint64 themeId = 0;
+        QString name;
+        QString status = QStringLiteral("live");
+        qint64 priceCents = 0;
+        QString currency = QStringLiteral("USD");
+        qint64 salesCount = 0;
+        qint64 grossCents = 0;
+    };
+    // One part of a multipart request as the store read it.
+    struct Part
+    {
+        QByteArray name;
+        QByteArray fileName; // as written between the quotes; empty for a text field
+        QByteArray contentType;
+        QByteArray data;
+    };
+
+    // The seller status replies (JSON objects) in order; the last one repeats. Empty (the default):
+    // no account.
+    void setVendorStatuses(QList<QByteArray> replies);
+    void setListings(QList<Listing> listings);
+    QList<Listing> listings() const;
+    // The actions "vendor/update.php" received, as "<theme id>:<action>".
+    QStringList listingUpdates() const;
+    // A publish reply carries this warning and stores the theme as a draft (none: live).
+    void setPublishWarning(std::optional<QString> warning);
+    // The parts of every publish request, in the order they came.
+    QList<QList<Part>> publishedParts() const;
+
     QList<Request> requests() const;
     // Requests for a path (as for setFault; "store_token.php" counts the token endpoint).
     int count(const QString &path) const;
