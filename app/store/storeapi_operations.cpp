@@ -202,10 +202,12 @@ void StoreAPI::fetchDashboardURL(Completion<QUrl> completion)
             return completion(*error);
         getModel<URLResponse2, QUrl>("vendor/dashboard.php?token=" + percentEncode(*token),
                                      std::move(completion), [](URLResponse2 reply) -> StoreResult<QUrl> {
-                                         const QUrl url(reply.url, QUrl::StrictMode);
-                                         if (!url.isValid() || url.isRelative())
+                                         // The desktop opener starts whatever handles a scheme: only
+                                         // https (loopback http under the test switch) is a usable page.
+                                         const std::optional<QUrl> url = usableURL(reply.url.toUtf8());
+                                         if (!url)
                                              return StoreAPIError::badResponse();
-                                         return url;
+                                         return *url;
                                      });
     });
 }

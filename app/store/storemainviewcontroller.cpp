@@ -2,8 +2,12 @@
 
 #include "storeapi.h"
 #include "storecart.h"
+#include "storecartviewcontroller.h"
 #include "storecolors.h"
+#include "storedetailviewcontroller.h"
 #include "storegridviewcontroller.h"
+#include "storepurchasesviewcontroller.h"
+#include "storesellviewcontroller.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -36,13 +40,6 @@ struct Segment
 };
 constexpr Segment kSegments[] = {{"Gallery", 90}, {"Sell Themes", 110}, {"My Purchases", 110}};
 
-QWidget *emptySegment(QWidget *parent)
-{
-    auto *view = new QWidget(parent);
-    view->setAutoFillBackground(true);
-    return view;
-}
-
 void setTextColour(QWidget *widget, const QColor &colour)
 {
     QPalette palette = widget->palette();
@@ -58,8 +55,8 @@ StoreMainViewController::StoreMainViewController(QWidget *parent)
     : QWidget(parent), m_searchField(new QLineEdit(this)), m_sortPopup(new QComboBox(this)),
       m_refreshButton(new QPushButton(QStringLiteral("\u21BB"), this)), m_tabControl(new QTabBar(this)),
       m_statusLabel(new QLabel(this)), m_spinner(new QProgressBar(this)), m_cartButton(new QPushButton(this)),
-      m_gridController(new StoreGridViewController), m_purchasesController(emptySegment(nullptr)),
-      m_sellController(emptySegment(nullptr)), m_contentContainer(new QWidget(this))
+      m_gridController(new StoreGridViewController), m_purchasesController(new StorePurchasesViewController),
+      m_sellController(new StoreSellViewController), m_contentContainer(new QWidget(this))
 {
     resize(1000, 660);
     setAutoFillBackground(true);
@@ -129,12 +126,18 @@ StoreMainViewController::StoreMainViewController(QWidget *parent)
     connect(m_sortPopup, &QComboBox::activated, this, &StoreMainViewController::loadGallery);
     connect(m_refreshButton, &QPushButton::clicked, this, &StoreMainViewController::loadGallery);
     connect(m_tabControl, &QTabBar::currentChanged, this, &StoreMainViewController::tabChanged);
-    connect(m_cartButton, &QPushButton::clicked, this, [] {
-        // The cart sheet comes with purchases; until then the button only shows the count.
-    });
+    connect(m_cartButton, &QPushButton::clicked, this, &StoreMainViewController::showCart);
 
     QPointer<StoreMainViewController> self(this);
     m_gridController->onSelectTheme = [self](qint64 themeId) {
+        if (self)
+            self->showDetail(themeId);
+    };
+    m_sellController->onListingsChanged = [self] {
+        if (self)
+            self->loadGallery();
+    };
+    m_purchasesController->onSelectTheme = [self](qint64 themeId) {
         if (self)
             self->showDetail(themeId);
     };
@@ -171,6 +174,7 @@ void StoreMainViewController::firstShowing()
         return;
     m_hasLoadedOnce = true;
     loadGallery();
+    m_purchasesController->loadPurchases();
 }
 
 void StoreMainViewController::startSpinner(bool running)
@@ -216,7 +220,10 @@ void StoreMainViewController::loadGallery()
 void StoreMainViewController::tabChanged()
 {
     closeDetail();
-    // The seller and purchases views load their own state when they come with their issues.
+    if (m_tabControl->currentIndex() == 1)
+        m_sellController->loadStatus();
+    else if (m_tabControl->currentIndex() == 2)
+        m_purchasesController->loadPurchases();
 }
 
 void StoreMainViewController::updateSegmentVisibility()
@@ -233,19 +240,16 @@ void StoreMainViewController::updateSegmentVisibility()
 void StoreMainViewController::showDetail(qint64 themeId)
 {
     closeDetail();
-    // The theme detail page comes with its own issue; a placeholder holds its place.
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("StoreDetail-%1").arg(themeId));
-    page->setAutoFillBackground(true);
-    auto *layout = new QVBoxLayout(page);
-    auto *back = new QPushButton(QStringLiteral("Back"), page);
-    layout->addWidget(back, 0, Qt::AlignLeft);
-    layout->addStretch(1);
+    auto *page = new StoreDetailViewController(themeId);
     QPointer<StoreMainViewController> self(this);
-    connect(back, &QPushButton::clicked, this, [self] {
+    page->onBack = [self] {
         if (self)
             self->closeDetail();
-    });
+    };
+    page->onDownloaded = [self] {
+        if (self)
+            self->m_purchasesController->loadPurchases();
+    };
     m_detailController = page;
     embedChild(page);
     m_gridController->hide();
@@ -279,4 +283,26 @@ void StoreMainViewController::updateCartButton()
         m_cartButton->setText(QStringLiteral("\U0001F6D2 ") + QString::number(n));
         m_cartButton->setEnabled(true);
     }
+}
+
+void StoreMainViewController::showCart()
+{
+    auto *cart = new StoreCartViewController(this);
+    QPointer<StoreMainViewController> self(this);
+    cart->onPurchaseCompleted = [self] {
+        if (self)
+            self->m_purchasesController->loadPurchases();
+    };
+    m_cartController = cart;
+    cart->open();
+}
+
+StoreDetailViewController *StoreMainViewController::detailController() const
+{
+    return m_detailController;
+}
+
+StoreCartViewController *StoreMainViewController::cartController() const
+{
+    return m_cartController;
 }

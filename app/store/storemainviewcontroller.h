@@ -11,7 +11,11 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTabBar;
+class StoreCartViewController;
+class StoreDetailViewController;
 class StoreGridViewController;
+class StorePurchasesViewController;
+class StoreSellViewController;
 
 // The store window's root: the tool row, the three segments, the catalogue and the detail page.
 class StoreMainViewController final : public QWidget
@@ -31,6 +35,7 @@ public:
     void updateSegmentVisibility();
     void updateCartButton();
     void tabChanged();
+    void showCart();
 
     QLineEdit *searchField() const { return m_searchField; }
     QComboBox *sortPopup() const { return m_sortPopup; }
@@ -40,9 +45,10 @@ public:
     QProgressBar *spinner() const { return m_spinner; }
     QPushButton *cartButton() const { return m_cartButton; }
     StoreGridViewController *gridController() const { return m_gridController; }
-    QWidget *purchasesController() const { return m_purchasesController; }
-    QWidget *sellController() const { return m_sellController; }
-    QWidget *detailController() const { return m_detailController; }
+    StorePurchasesViewController *purchasesController() const { return m_purchasesController; }
+    StoreSellViewController *sellController() const { return m_sellController; }
+    StoreDetailViewController *detailController() const;
+    StoreCartViewController *cartController() const;
     bool hasLoadedOnce() const { return m_hasLoadedOnce; }
 
 protected:
@@ -60,9 +66,10 @@ private:
     QProgressBar *m_spinner;
     QPushButton *m_cartButton;
     StoreGridViewController *m_gridController;
-    QWidget *m_purchasesController;
-    QWidget *m_sellController;
-    QPointer<QWidget> m_detailController;
+    StorePurchasesViewController *m_purchasesController;
+    StoreSellViewController *m_sellController;
+    QPointer<StoreDetailViewController> m_detailController;
+    QPointer<StoreCartViewController> m_cartController;
     QWidget *m_contentContainer;
     bool m_hasLoadedOnce = false;
     NotificationCenter::Token m_cartObserver = 0;

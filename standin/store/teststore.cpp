@@ -83,6 +83,16 @@ struct TestStore::Impl
     QList<Request> requests;
     qint64 nextOrder = 1;
     QHash<qint64, QList<qint64>> orders;
+    QList<OrderStep> orderScript;
+    QList<QByteArray> vendorStatuses;
+    int vendorStatusReplies = 0;
+    QList<Listing> listings;
+    QStringList listingUpdates;
+    std::optional<QString> publishWarning;
+    QList<QList<Part>> published;
+    QHash<qint64, int> orderReplies; // order id -> status replies sent
+    int payAutoSuccessMs = -1;
+    QHash<QString, int> imageDelays;
 
     std::unique_ptr<httplib::SSLServer> api;
     std::unique_ptr<httplib::SSLServer> token;
@@ -216,14 +226,16 @@ struct TestStore::Impl
 
     QJsonObject summary(const Theme &t) const
     {
-        return QJsonObject{{QStringLiteral("id"), t.id},
+        QJsonObject object{{QStringLiteral("id"), t.id},
                            {QStringLiteral("name"), t.name},
                            {QStringLiteral("vendor"), t.vendor},
                            {QStringLiteral("currency"), t.currency},
                            {QStringLiteral("cover"), imageSet(t.id, 0)},
                            {QStringLiteral("price_cents"), t.priceCents},
-                           {QStringLiteral("sales_count"), t.salesCount},
-                           {QStringLiteral("logic_versions"), QStringLiteral("10.7 - 12")}};
+                           {QStringLiteral("sales_count"), t.salesCount}};
+        if (t.logicVersions)
+            object.insert(QStringLiteral("logic_versions"), *t.logicVersions);
+        return object;
     }
 
     std::optional<Theme> theme(qint64 id)
@@ -258,7 +270,10 @@ struct TestStore::Impl
             detail.insert(QStringLiteral("description"),
                           QStringLiteral("A theme for the host's dark and light rooms."));
             detail.insert(QStringLiteral("owned"), t->owned && tokenValid(tokenOf(r, req)));
-            detail.insert(QStringLiteral("images"), QJsonArray{imageSet(t->id, 0), imageSet(t->id, 1)});
+            QJsonArray images;
+            for (int position = 0; position < t->imageCount; ++position)
+                images.append(imageSet(t->id, position));
+            detail.insert(QStringLiteral("images"), images);
             return reply(res, 200, json(detail));
         }
         if (!tokenValid(tokenOf(r, req)))
@@ -272,9 +287,9 @@ struct TestStore::Impl
                         QJsonObject{{QStringLiteral("name"), t.name},
                                     {QStringLiteral("vendor"), t.vendor},
                                     {QStringLiteral("source"), QStringLiteral("order")},
-                                    {QStringLiteral("downloadable"), true},
+                                    {QStringLiteral("downloadable"), t.downloadable},
                                     {QStringLiteral("theme_id"), t.id},
-                                    {QStringLiteral("purchased_at"), QStringLiteral("2026-11-02 09:30:00")}});
+                                    {QStringLiteral("purchased_at"), t.purchasedAt}});
             }
             return reply(res, 200, json(QJsonObject{{QStringLiteral("items"), items}}));
         }
@@ -283,6 +298,8 @@ struct TestStore::Impl
                 theme(QByteArray::fromStdString(req.get_param_value("theme")).toLongLong());
             if (!t || !t->owned)
                 return reply(res, 403, errorReply(QStringLiteral("You do not own this theme.")));
+            if (t->downloadDelayMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(t->downloadDelayMs));
             return reply(res, 200, t->file, "application/octet-stream");
         }
         if (endpoint == QLatin1String("checkout.php")) {
@@ -314,23 +331,48 @@ struct TestStore::Impl
             const qint64 order = QByteArray::fromStdString(req.get_param_value("order")).toLongLong();
             if (!orders.contains(order))
                 return reply(res, 404, errorReply(QStringLiteral("Order not found.")));
+            const QList<qint64> ordered = orders.value(order);
+            OrderStep step{QStringLiteral("complete"), std::nullopt};
+            if (!orderScript.isEmpty())
+                step = orderScript.at(std::min<qsizetype>(orderReplies.value(order), orderScript.size() - 1));
+            orderReplies[order] += 1;
+            QList<qint64> paidIds;
+            if (step.paidThemeIds)
+                paidIds = *step.paidThemeIds;
+            else if (step.status == QLatin1String("complete") || step.status == QLatin1String("partial_failure"))
+                paidIds = ordered;
             QJsonArray items;
             QJsonArray paid;
-            for (qint64 id : orders.value(order)) {
+            for (qint64 id : ordered) {
+                const bool isPaid = paidIds.contains(id);
                 items.append(QJsonObject{{QStringLiteral("name"), QString::number(id)},
-                                         {QStringLiteral("status"), QStringLiteral("paid")},
+                                         {QStringLiteral("status"), isPaid ? QStringLiteral("paid") : QStringLiteral("pending")},
                                          {QStringLiteral("theme_id"), id}});
+            }
+            for (qint64 id : std::as_const(paidIds)) {
                 paid.append(id);
+                for (Theme &t : themes) {
+                    if (t.id == id)
+                        t.owned = true;
+                }
             }
             return reply(res, 200,
-                         json(QJsonObject{{QStringLiteral("status"), QStringLiteral("complete")},
+                         json(QJsonObject{{QStringLiteral("status"), step.status},
                                           {QStringLiteral("items"), items},
                                           {QStringLiteral("paid_theme_ids"), paid}}));
         }
-        if (endpoint == QLatin1String("vendor/status.php"))
+        if (endpoint == QLatin1String("vendor/status.php")) {
+            std::lock_guard lock(mutex);
+            if (!vendorStatuses.isEmpty()) {
+                const QByteArray body =
+                    vendorStatuses.at(std::min<qsizetype>(vendorStatusReplies, vendorStatuses.size() - 1));
+                ++vendorStatusReplies;
+                return reply(res, 200, body);
+            }
             return reply(res, 200,
                          R"({"has_account":false,"charges_enabled":false,"details_submitted":false,)"
                          R"("needs_onboarding":true,"display_name":null,"listing_count":0})");
+        }
         if (endpoint == QLatin1String("vendor/onboard.php"))
             return reply(
                 res, 200,
@@ -340,12 +382,33 @@ struct TestStore::Impl
         if (endpoint == QLatin1String("vendor/dashboard.php"))
             return reply(res, 200,
                          json(QJsonObject{{QStringLiteral("url"), origin() + QStringLiteral("/dashboard")}}));
-        if (endpoint == QLatin1String("vendor/listings.php"))
-            return reply(res, 200, R"({"items":[]})");
-        if (endpoint == QLatin1String("vendor/update.php"))
-            return reply(res, 200, R"({"theme_id":null})");
+        if (endpoint == QLatin1String("vendor/listings.php")) {
+            std::lock_guard lock(mutex);
+            QJsonArray items;
+            for (const Listing &l : std::as_const(listings))
+                items.append(QJsonObject{{QStringLiteral("theme_id"), l.themeId},
+                                         {QStringLiteral("name"), l.name},
+                                         {QStringLiteral("status"), l.status},
+                                         {QStringLiteral("price_cents"), l.priceCents},
+                                         {QStringLiteral("currency"), l.currency},
+                                         {QStringLiteral("sales_count"), l.salesCount},
+                                         {QStringLiteral("gross_cents"), l.grossCents}});
+            return reply(res, 200, json(QJsonObject{{QStringLiteral("items"), items}}));
+        }
+        if (endpoint == QLatin1String("vendor/update.php")) {
+            const QUrlQuery form(QString::fromUtf8(r.body));
+            const qint64 id = form.queryItemValue(QStringLiteral("theme_id")).toLongLong();
+            const QString action = form.queryItemValue(QStringLiteral("action"));
+            std::lock_guard lock(mutex);
+            listingUpdates.append(QStringLiteral("%1:%2").arg(id).arg(action));
+            for (Listing &l : listings) {
+                if (l.themeId == id)
+                    l.status = action == QLatin1String("unlist") ? QStringLiteral("unlisted") : QStringLiteral("live");
+            }
+            return reply(res, 200, json(QJsonObject{{QStringLiteral("theme_id"), id}}));
+        }
         if (endpoint == QLatin1String("vendor/publish.php"))
-            return reply(res, 200, R"({"name":"Published","status":"live","theme_id":900})");
+            return servePublish(r, res);
         reply(res, 404, errorReply(QStringLiteral("No such endpoint.")));
     }
 
@@ -383,9 +446,121 @@ struct TestStore::Impl
                                {QStringLiteral("per_page"), 60}}));
     }
 
+    static QList<Part> multipartParts(const Request &r)
+    {
+        QList<Part> parts;
+        const QByteArray type = r.header("Content-Type");
+        const qsizetype at = type.indexOf("boundary=");
+        if (at < 0)
+            return parts;
+        const QByteArray delimiter = "--" + type.mid(at + 9);
+        qsizetype pos = r.body.indexOf(delimiter);
+        while (pos >= 0) {
+            pos += delimiter.size();
+            if (r.body.mid(pos, 2) == "--")
+                break;
+            pos += 2; // CRLF
+            const qsizetype headerEnd = r.body.indexOf("\r\n\r\n", pos);
+            const qsizetype next = r.body.indexOf("\r\n" + delimiter, headerEnd);
+            if (headerEnd < 0 || next < 0)
+                break;
+            Part part;
+            for (const QByteArray &line : r.body.mid(pos, headerEnd - pos).split('\n')) {
+                const QByteArray header = line.trimmed();
+                if (header.toLower().startsWith("content-type:"))
+                    part.contentType = header.mid(13).trimmed();
+                if (!header.toLower().startsWith("content-disposition:"))
+                    continue;
+                const qsizetype name = header.indexOf("name=\"");
+                if (name >= 0)
+                    part.name = header.mid(name + 6, header.indexOf('"', name + 6) - name - 6);
+                const qsizetype file = header.indexOf("filename=\"");
+                if (file >= 0)
+                    part.fileName = header.mid(file + 10, header.lastIndexOf('"') - file - 10);
+            }
+            part.data = r.body.mid(headerEnd + 4, next - headerEnd - 4);
+            parts.append(part);
+            pos = next + 2;
+        }
+        return parts;
+    }
+
+    // Keeps the parts, and puts the theme on sale (or stores it as a draft when a warning is set).
+    void servePublish(const Request &r, httplib::Response &res)
+    {
+        const QList<Part> parts = multipartParts(r);
+        std::lock_guard lock(mutex);
+        published.append(parts);
+        QString name;
+        QByteArray file;
+        qint64 price = 0;
+        for (const Part &part : parts) {
+            if (part.name == "theme") {
+                name = QString::fromUtf8(part.fileName);
+                if (name.endsWith(QLatin1String(".qorvt"), Qt::CaseInsensitive))
+                    name.chop(6);
+                file = part.data;
+            } else if (part.name == "price_cents") {
+                price = part.data.toLongLong();
+            }
+        }
+        if (name.isEmpty() || file.isEmpty())
+            return reply(res, 400, errorReply(QStringLiteral("No theme file.")));
+        qint64 id = 0;
+        for (const Theme &t : std::as_const(themes))
+            id = std::max(id, t.id);
+        ++id;
+        const bool draft = publishWarning.has_value();
+        if (!draft) {
+            Theme theme;
+            theme.id = id;
+            theme.name = name;
+            theme.vendor = QStringLiteral("You");
+            theme.priceCents = price;
+            theme.file = file;
+            themes.append(theme);
+        }
+        listings.append({id, name, draft ? QStringLiteral("draft") : QStringLiteral("live"), price});
+        QJsonObject object{{QStringLiteral("name"), name},
+                           {QStringLiteral("status"), draft ? QStringLiteral("draft") : QStringLiteral("live")},
+                           {QStringLiteral("theme_id"), id}};
+        if (draft)
+            object.insert(QStringLiteral("warning"), *publishWarning);
+        reply(res, 200, json(object));
+    }
+
+    // The provider's page stand-in: a "Pay" button, and optionally a page that pays by itself.
+    void servePayPage(const httplib::Request &req, httplib::Response &res)
+    {
+        const qint64 order = QByteArray::fromStdString(req.get_param_value("order")).toLongLong();
+        int autoMs = -1;
+        {
+            std::lock_guard lock(mutex);
+            if (!orders.contains(order))
+                return reply(res, 404, "<html><body>No such order</body></html>", "text/html");
+            autoMs = payAutoSuccessMs;
+        }
+        const QByteArray target = "pay_success.php?order=" + QByteArray::number(order);
+        QByteArray html = "<html><head><title>Pay</title></head><body><h1>Order " + QByteArray::number(order) +
+                          "</h1><button id=\"pay\" onclick=\"location.href='" + target +
+                          "'\">Pay</button>";
+        if (autoMs >= 0)
+            html += "<script>setTimeout(function(){location.href='" + target + "';}," +
+                    QByteArray::number(autoMs) + ");</script>";
+        html += "</body></html>";
+        reply(res, 200, html, "text/html");
+    }
+
     // "/images/<id>/<thumb|full><n>.<webp|jpg>": a screenshot drawn in the theme's own colour.
     void serveImage(const QByteArray &path, httplib::Response &res)
     {
+        int delay = 0;
+        {
+            std::lock_guard lock(mutex);
+            delay = imageDelays.value(QString::fromUtf8(path));
+        }
+        if (delay > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         const QList<QByteArray> parts = path.split('/');
         if (parts.size() != 4)
             return reply(res, 404, "<html><body>Not found</body></html>", "text/html");
@@ -398,7 +573,9 @@ struct TestStore::Impl
         if (!theme(id) || format.isEmpty())
             return reply(res, 404, "<html><body>Not found</body></html>", "text/html");
         QImage image(thumb ? QSize(320, 180) : QSize(1280, 720), QImage::Format_RGB32);
-        image.fill(QColor::fromHsv(int((id * 47) % 360), 160, 200));
+        // Each screenshot of a theme in a colour of its own: "full2.webp" is position 2.
+        const qint64 position = QByteArray(file).replace("thumb", "").replace("full", "").split('.').value(0).toLongLong();
+        image.fill(QColor::fromHsv(int((id * 47 + position * 90) % 360), 160, 200));
         QByteArray encoded;
         QBuffer buffer(&encoded);
         buffer.open(QIODevice::WriteOnly);
@@ -418,6 +595,10 @@ struct TestStore::Impl
             return serveApi(key, r, req, res);
         if (r.path.startsWith("/images/") && r.method == "GET")
             return serveImage(r.path, res);
+        if (r.path == "/pay.php" && r.method == "GET")
+            return servePayPage(req, res);
+        if (r.path == "/pay_success.php")
+            return reply(res, 200, "<html><body><h1>Payment received</h1></body></html>", "text/html");
         reply(res, 404, "<html><body>Not found</body></html>", "text/html");
     }
 
@@ -668,4 +849,65 @@ void TestStore::clearRecords()
     std::lock_guard lock(d->mutex);
     d->requests.clear();
     d->identities.clear();
+}
+
+void TestStore::setOrderScript(QList<OrderStep> steps)
+{
+    std::lock_guard lock(d->mutex);
+    d->orderScript = std::move(steps);
+}
+
+QHash<qint64, QList<qint64>> TestStore::orders() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->orders;
+}
+
+void TestStore::setPayPageAutoSuccess(int delayMs)
+{
+    std::lock_guard lock(d->mutex);
+    d->payAutoSuccessMs = delayMs;
+}
+
+void TestStore::setImageDelay(const QString &path, int delayMs)
+{
+    std::lock_guard lock(d->mutex);
+    d->imageDelays.insert(path, delayMs);
+}
+
+void TestStore::setVendorStatuses(QList<QByteArray> replies)
+{
+    std::lock_guard lock(d->mutex);
+    d->vendorStatuses = std::move(replies);
+    d->vendorStatusReplies = 0;
+}
+
+void TestStore::setListings(QList<Listing> listings)
+{
+    std::lock_guard lock(d->mutex);
+    d->listings = std::move(listings);
+}
+
+QList<TestStore::Listing> TestStore::listings() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->listings;
+}
+
+QStringList TestStore::listingUpdates() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->listingUpdates;
+}
+
+void TestStore::setPublishWarning(std::optional<QString> warning)
+{
+    std::lock_guard lock(d->mutex);
+    d->publishWarning = std::move(warning);
+}
+
+QList<QList<TestStore::Part>> TestStore::publishedParts() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->published;
 }

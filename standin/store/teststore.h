@@ -56,6 +56,20 @@ public:
         qint64 salesCount = 0;
         QByteArray file; // the theme file as downloaded
         bool owned = false;
+        int imageCount = 2; // screenshots in the detail reply
+        std::optional<QString> logicVersions = QStringLiteral("10.7 - 12"); // none: the key is left out
+        QString purchasedAt = QStringLiteral("2026-11-02 09:30:00");
+        bool downloadable = true;
+        int downloadDelayMs = 0; // server-side wait before the download's reply
+    };
+
+    // One reply of the order status endpoint. Paid ids: the listed ones, or when none are given
+    // every theme of the order for "complete" and "partial_failure" and none otherwise. Paid
+    // themes become owned.
+    struct OrderStep
+    {
+        QString status;
+        std::optional<QList<qint64>> paidThemeIds;
     };
 
     // How the token endpoint answers.
@@ -104,6 +118,49 @@ public:
 
     void setThemes(QList<Theme> themes);
     QList<Theme> themes() const;
+
+    // The order status replies in order, for every order; the last one repeats. Empty (the
+    // default): "complete" with every theme paid.
+    void setOrderScript(QList<OrderStep> steps);
+    // Theme ids of every order made so far, by order id.
+    QHash<qint64, QList<qint64>> orders() const;
+    // The pay page ("/pay.php?order=N") goes to "pay_success.php" by itself after this many
+    // milliseconds (never when negative, the default); its "Pay" button goes there at once.
+    void setPayPageAutoSuccess(int delayMs);
+    // Server-side wait before a generated image's reply (a full path, "/images/1/full.webp").
+    void setImageDelay(const QString &path, int delayMs);
+
+    // A listing of the seller's.
+    struct Listing
+    {
+        qint64 themeId = 0;
+        QString name;
+        QString status = QStringLiteral("live");
+        qint64 priceCents = 0;
+        QString currency = QStringLiteral("USD");
+        qint64 salesCount = 0;
+        qint64 grossCents = 0;
+    };
+    // One part of a multipart request as the store read it.
+    struct Part
+    {
+        QByteArray name;
+        QByteArray fileName; // as written between the quotes; empty for a text field
+        QByteArray contentType;
+        QByteArray data;
+    };
+
+    // The seller status replies (JSON objects) in order; the last one repeats. Empty (the default):
+    // no account.
+    void setVendorStatuses(QList<QByteArray> replies);
+    void setListings(QList<Listing> listings);
+    QList<Listing> listings() const;
+    // The actions "vendor/update.php" received, as "<theme id>:<action>".
+    QStringList listingUpdates() const;
+    // A publish reply carries this warning and stores the theme as a draft (none: live).
+    void setPublishWarning(std::optional<QString> warning);
+    // The parts of every publish request, in the order they came.
+    QList<QList<Part>> publishedParts() const;
 
     QList<Request> requests() const;
     // Requests for a path (as for setFault; "store_token.php" counts the token endpoint).

@@ -3,6 +3,7 @@
 #include "storegridviewcontroller.h"
 #include "storeimagecache.h"
 #include "storemainviewcontroller.h"
+#include "storepurchasesviewcontroller.h"
 #include "storewindowcontroller.h"
 #include "testsupport/testisolation.h"
 

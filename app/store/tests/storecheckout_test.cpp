@@ -1,0 +1,218 @@
+#include "storecartviewcontroller.h"
+#include "storecheckoutsheet.h"
+#include "storeviewsfixture.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QWebEngineProfile>
+
+namespace {
+
+class StoreCheckoutTest : public StoreViewsTest
+{
+protected:
+    // A sheet over a shown window, its checkout answered, retries recorded and run at once.
+    QPointer<StoreCheckoutSheet> openSheet(const QList<qint64> &ids)
+    {
+        m_parent.show();
+        QPointer<StoreCheckoutSheet> sheet = new StoreCheckoutSheet(ids, &m_parent);
+        sheet->onFinished = [this](const QList<qint64> &paid, const QString &status) {
+            finished.append({paid, status});
+        };
+        sheet->setSchedulerForTesting([this](int ms, std::function<void()> step) {
+            delays.append(ms);
+            QTimer::singleShot(0, std::move(step));
+        });
+        sheet->open();
+        return sheet;
+    }
+
+    void waitForOrder(const QPointer<StoreCheckoutSheet> &sheet)
+    {
+        waitUntil([&] { return !sheet || sheet->orderId().has_value(); });
+    }
+
+    static void waitUntilGone(const QPointer<StoreCheckoutSheet> &sheet)
+    {
+        waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return sheet.isNull();
+        });
+    }
+
+    QUrl successURL() const { return QUrl(store.origin() + QStringLiteral("/pay_success.php?order=1")); }
+
+    struct Finished
+    {
+        QList<qint64> paid;
+        QString status;
+    };
+    QList<Finished> finished;
+    QList<int> delays;
+
+private:
+    QWidget m_parent;
+};
+
+} // namespace
+
+TEST_F(StoreCheckoutTest, checkout_isRequestedOnTheFirstShowingOnly_inAnOffTheRecordProfile)
+{
+    QPointer<StoreCheckoutSheet> sheet = openSheet({1, 2});
+    EXPECT_EQ(sheet->statusLabel()->text(), QStringLiteral("Preparing checkout\u2026"));
+    EXPECT_TRUE(sheet->webProfile()->isOffTheRecord());
+    waitForOrder(sheet);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(*sheet->orderId(), 1);
+    EXPECT_TRUE(sheet->statusLabel()->text().isEmpty());
+    EXPECT_FALSE(sheet->spinner()->isHidden()); // until the page has loaded
+    // A restore shows the window again: no second order.
+    sheet->hide();
+    sheet->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store.count(QStringLiteral("checkout.php")), 1);
+    EXPECT_EQ(store.orders().size(), 1);
+    EXPECT_EQ(store.orders().value(1), (QList<qint64>{1, 2}));
+    const TestStore::Request request = lastApiRequest();
+    EXPECT_TRUE(request.body.contains("themes=1%2C2")) << request.body.toStdString();
+    sheet->close();
+}
+
+TEST_F(StoreCheckoutTest, failedCheckoutRequest_alerts_closes_andCallsNothingBack)
+{
+    StoreCart::shared().add(cartItem(theme(1)));
+    TestStore::Fault fault;
+    fault.status = 400;
+    fault.body = R"({"error":"Checkout is closed."})";
+    store.setFault(QStringLiteral("checkout.php"), fault);
+    QPointer<StoreCheckoutSheet> sheet = openSheet({1});
+    waitUntil([&] { return !alerts().empty(); });
+    EXPECT_EQ(alerts()[0].title, QStringLiteral("Theme Store"));
+    EXPECT_EQ(alerts()[0].informativeText, QStringLiteral("Checkout is closed."));
+    waitUntilGone(sheet);
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_EQ(StoreCart::shared().items().size(), 1);
+}
+
+TEST_F(StoreCheckoutTest, cancel_closesAndCallsNothingBack)
+{
+    QPointer<StoreCheckoutSheet> sheet = openSheet({1});
+    waitForOrder(sheet);
+    sheet->cancel();
+    waitUntilGone(sheet);
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_EQ(store.count(QStringLiteral("order_status.php")), 0);
+}
+
+TEST_F(StoreCheckoutTest, navigationPolicy_cancelsTheSuccessPage_andPollsOnce)
+{
+    store.setOrderScript({{QStringLiteral("pending"), QList<qint64>{}}});
+    QPointer<StoreCheckoutSheet> sheet = openSheet({1});
+    // Before the order is known the success page starts nothing.
+    EXPECT_FALSE(sheet->decidePolicy(successURL()));
+    EXPECT_FALSE(sheet->handedOff());
+    waitForOrder(sheet);
+    EXPECT_TRUE(sheet->decidePolicy(QUrl()));
+    EXPECT_TRUE(sheet->decidePolicy(QUrl(store.origin() + QStringLiteral("/pay.php?order=1"))));
+    EXPECT_TRUE(sheet->decidePolicy(QUrl(QStringLiteral("https://pay.example/pay_success.php.html"))));
+    EXPECT_FALSE(sheet->handedOff());
+    EXPECT_FALSE(sheet->decidePolicy(successURL()));
+    EXPECT_TRUE(sheet->handedOff());
+    EXPECT_EQ(sheet->statusLabel()->text(), QStringLiteral("Completing purchase\u2026"));
+    EXPECT_FALSE(sheet->spinner()->isHidden());
+    EXPECT_FALSE(sheet->decidePolicy(successURL()));
+    waitUntil([&] { return !finished.isEmpty(); });
+    // One polling: 11 requests, not 22.
+    EXPECT_EQ(store.count(QStringLiteral("order_status.php")), 11);
+}
+
+TEST_F(StoreCheckoutTest, pendingOnEveryReply_gives11Requests1500msApart_thenTheLastReply)
+{
+    QList<TestStore::OrderStep> script(10, {QStringLiteral("pending"), QList<qint64>{}});
+    script.append({QStringLiteral("pending"), QList<qint64>{1}});
+    store.setOrderScript(script);
+    QPointer<StoreCheckoutSheet> sheet = openSheet({1});
+    waitForOrder(sheet);
+    sheet->beginOrderPolling();
+    waitUntil([&] { return !finished.isEmpty(); });
+    EXPECT_EQ(store.count(QStringLiteral("order_status.php")), 11);
+    EXPECT_EQ(delays, QList<int>(10, 1500));
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished[0].paid, QList<qint64>{1});
+    EXPECT_EQ(finished[0].status, QStringLiteral("pending"));
+    waitUntilGone(sheet);
+}
+
+TEST_F(StoreCheckoutTest, orderStatus_finalRepliesEndAtOnce_failuresEndAsProcessing)
+{
+    struct Row
+    {
+        const char *name;
+        QList<TestStore::OrderStep> script;
+        bool failing;
+        int requests;
+        QList<qint64> paid;
+        QString status;
+    };
+    const Row rows[] = {
+        {"complete", {}, false, 1, {1, 2}, QStringLiteral("complete")},
+        {"pending then partial",
+         {{QStringLiteral("pending"), QList<qint64>{}}, {QStringLiteral("partial_failure"), QList<qint64>{2}}},
+         false, 2, {2}, QStringLiteral("partial_failure")},
+        {"failed", {{QStringLiteral("failed"), std::nullopt}}, false, 1, {}, QStringLiteral("failed")},
+        {"every request fails", {}, true, 11, {}, QStringLiteral("processing")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        finished.clear();
+        delays.clear();
+        store.clearRecords();
+        store.setOrderScript(row.script);
+        if (row.failing) {
+            TestStore::Fault fault;
+            fault.status = 500;
+            fault.body = R"({"error":"Try later."})";
+            store.setFault(QStringLiteral("order_status.php"), fault);
+        } else {
+            store.clearFault(QStringLiteral("order_status.php"));
+        }
+        QPointer<StoreCheckoutSheet> sheet = openSheet({1, 2});
+        waitForOrder(sheet);
+        sheet->beginOrderPolling();
+        waitUntil([&] { return !finished.isEmpty(); });
+        EXPECT_EQ(store.count(QStringLiteral("order_status.php")), row.requests);
+        ASSERT_EQ(finished.size(), 1);
+        EXPECT_EQ(finished[0].paid, row.paid);
+        EXPECT_EQ(finished[0].status, row.status);
+        waitUntilGone(sheet);
+    }
+}
+
+TEST_F(StoreCheckoutTest, cartCheckout_paysDownloadsAndEmptiesTheCart)
+{
+    for (qint64 id : {1, 2})
+        StoreCart::shared().add(cartItem(theme(id)));
+    QWidget window;
+    window.show();
+    auto *cart = new StoreCartViewController(&window);
+    int completed = 0;
+    cart->onPurchaseCompleted = [&] { ++completed; };
+    cart->open();
+    cart->checkout();
+    EXPECT_TRUE(cart->checkoutButton()->isEnabled());
+    QPointer<StoreCheckoutSheet> sheet = cart->checkoutSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->themeIds(), (QList<qint64>{1, 2}));
+    waitForOrder(sheet);
+    sheet->decidePolicy(QUrl(store.origin() + QStringLiteral("/pay_success.php?order=1")));
+    waitUntil([&] { return !alerts().empty(); });
+    EXPECT_EQ(alerts()[0].title, QStringLiteral("2 themes added to your store themes."));
+    EXPECT_EQ(completed, 1);
+    EXPECT_TRUE(StoreCart::shared().items().isEmpty());
+    EXPECT_FALSE(cart->emptyLabel()->isHidden());
+    for (qint64 id : {1, 2})
+        EXPECT_TRUE(QFile::exists(storeThemePath(theme(id).name)));
+    cart->close();
+}

@@ -1,0 +1,1 @@
+#include "storeviewsfixture.h"
