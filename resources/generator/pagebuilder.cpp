@@ -4,8 +4,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 
 namespace {
@@ -17,6 +15,21 @@ constexpr QLatin1StringView kNoColor("#00000000");
 int lineOf(const QString &text, qsizetype position)
 {
     return int(QStringView(text).left(position).count(QLatin1Char('\n'))) + 1;
+}
+
+// A JSON string literal of the text.
+QString jsonString(const QString &text)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : text) {
+        if (c == u'"' || c == u'\\')
+            out += u'\\';
+        if (c.unicode() < 0x20)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out + u'"';
 }
 
 QString htmlAttributeText(const QString &text)
@@ -96,7 +109,10 @@ std::optional<QString> PageBuilder::build(const QString &source, const QString &
             else
                 out += *color;
         } else {
-            QJsonObject body;
+            // Written in the source's order: the editor takes the first entry as the element's
+            // main colour (a grid element names its grid variable first).
+            QStringList entries;
+            QStringList titles;
             int untitled = 0;
             for (const QString &part : m.captured(3).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
                 QString entry = part.trimmed();
@@ -111,16 +127,21 @@ std::optional<QString> PageBuilder::build(const QString &source, const QString &
                     // The editor shows the node's display name for such a title.
                     title = QStringLiteral("#usedefault %1").arg(++untitled);
                 }
+                if (titles.contains(title))
+                    fail(at, QStringLiteral("the title \"%1\" is there twice").arg(title));
+                titles.append(title);
+                QString value = entry;
                 if (entry.startsWith(QLatin1String("SVGImages"))) {
                     if (!m_svg.contains(entry))
                         fail(at, QStringLiteral("\"%1\" is not in the image list").arg(entry));
-                    body.insert(title, entry);
                 } else {
-                    body.insert(title, indexOf(entry, at));
+                    value = indexOf(entry, at);
                 }
+                entries.append(jsonString(title) + u':' + jsonString(value));
             }
+            const QString body = u'{' + entries.join(u',') + u'}';
             out += QLatin1String("data-click='") +
-                   htmlAttributeText(QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))) +
+                   htmlAttributeText(body) +
                    QLatin1Char('\'');
         }
     }

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -65,8 +66,16 @@ std::optional<std::pair<qsizetype, QString>> rootBlock(const QString &page)
     return std::make_pair(open, page.mid(open, close - open + 1));
 }
 
-// The window pages, by page name, of the window types that show a page.
-const QStringList kWindowPages{QStringLiteral("arrange"), QStringLiteral("mixer")};
+// The window pages of the window types that show a page, with the tree's group of that window.
+const std::pair<const char *, const char *> kWindows[] = {
+    {"arrange", "Arrange"},         {"mixer", "Mixer"},
+    {"smartControls", "Smart Controls"}, {"pianoRoll", "Piano Roll"},
+    {"scoreEditor", "Score Editor"}, {"stepEditor", "Step Editor"},
+    {"library", "Library"},         {"stepSequencer", "Step Sequencer"},
+    {"events", "Events"},           {"loopbrowser", "Loop Browser"},
+    {"toolbar", "Toolbar"},         {"sessionplayer", "Session Player"},
+    {"liveloops", "Live Loops"},    {"globaltracks", "Global Tracks"},
+};
 
 class PagesLint : public ::testing::Test
 {
@@ -106,6 +115,11 @@ TEST_F(PagesLint, everyVariableAndClickBody_namesAListedEntry)
 {
     static const QRegularExpression variable(QStringLiteral(R"(--(\d+)\b)"));
     static const QRegularExpression click(QStringLiteral(R"re(data-click='([^']*)')re"));
+    static const QRegularExpression firstValue(QStringLiteral(R"re(^\{"(?:[^"\\]|\\.)*":"([^"]*)")re"));
+    const QStringList gridNames{"Grid.vertical", "Grid.horizontal", "Colors.Arrange.Grid.Background"};
+    QStringList gridVariables;
+    for (const QString &name : gridNames)
+        gridVariables.append(QStringLiteral(":\"%1\"").arg(keyPaths.indexOf(name)));
     for (const QString &file : pageFiles()) {
         SCOPED_TRACE(file.toStdString());
         const QString text = readText(pagesFolder() + QLatin1Char('/') + file);
@@ -121,6 +135,10 @@ TEST_F(PagesLint, everyVariableAndClickBody_namesAListedEntry)
             const QString json = it.next().captured(1).replace(QLatin1String("&#39;"), QLatin1String("'"))
                                      .replace(QLatin1String("&lt;"), QLatin1String("<"))
                                      .replace(QLatin1String("&amp;"), QLatin1String("&"));
+            // A grid colour element names the grid first: the editor opens the grid popover then.
+            if (std::any_of(gridVariables.begin(), gridVariables.end(), [&](const QString &v) { return json.contains(v); }))
+                EXPECT_EQ(firstValue.match(json).captured(1), QString::number(keyPaths.indexOf(gridNames.front())))
+                    << json.toStdString();
             const QJsonDocument body = QJsonDocument::fromJson(json.toUtf8());
             ASSERT_TRUE(body.isObject()) << json.toStdString();
             const QJsonObject entries = body.object();
@@ -154,9 +172,9 @@ TEST_F(PagesLint, everyWindowPage_carriesArrangesRootBlockAtTheSameOffset)
     for (qsizetype i = 0; i < keyPaths.size(); ++i)
         if (!keyPaths.at(i).isEmpty())
             EXPECT_TRUE(declared.contains(QString::number(i))) << i;
-    for (const QString &page : kWindowPages) {
-        SCOPED_TRACE(page.toStdString());
-        const auto block = rootBlock(readText(pagesFolder() + QLatin1Char('/') + page + QStringLiteral(".html")));
+    for (const auto &[page, group] : kWindows) {
+        SCOPED_TRACE(page);
+        const auto block = rootBlock(readText(pagesFolder() + QLatin1Char('/') + QLatin1String(page) + QStringLiteral(".html")));
         ASSERT_TRUE(block);
         EXPECT_EQ(block->first, arrange->first);
         EXPECT_EQ(block->second, arrange->second);
@@ -229,10 +247,9 @@ TEST_F(PagesLint, coverage_ofEachWindowsColourLeaves)
 {
     const std::optional<PlistValue> tree = plist::readFile(resources() + QStringLiteral("/data.bin"));
     ASSERT_TRUE(tree && tree->isDict());
-    const QStringList titles{QStringLiteral("Arrange"), QStringLiteral("Mixer")};
-    for (qsizetype w = 0; w < kWindowPages.size(); ++w) {
-        SCOPED_TRACE(kWindowPages.at(w).toStdString());
-        const QString page = readText(pagesFolder() + QLatin1Char('/') + kWindowPages.at(w) + QStringLiteral(".html"));
+    for (const auto &[pageName, group] : kWindows) {
+        SCOPED_TRACE(pageName);
+        const QString page = readText(pagesFolder() + QLatin1Char('/') + QLatin1String(pageName) + QStringLiteral(".html"));
         const qsizetype bodyStart = page.indexOf(QLatin1String("</style>"));
         // What the page colours itself, and what the default templates of its image elements
         // colour; a track-type variant counts where the page shows that track type's image.
@@ -256,8 +273,7 @@ TEST_F(PagesLint, coverage_ofEachWindowsColourLeaves)
                 walk(child.toDict());
         };
         for (const PlistValue &window : tree->toDict().value("children").toArray())
-            if (window.toDict().value("displayName").toString() == titles.at(w) ||
-                window.toDict().value("name").toString() == titles.at(w))
+            if (window.toDict().value("name").toString() == QLatin1String(group))
                 walk(window.toDict());
         ASSERT_FALSE(leaves.isEmpty());
         int covered = 0;
@@ -277,8 +293,8 @@ TEST_F(PagesLint, coverage_ofEachWindowsColourLeaves)
                 missing.append(leaf);
         }
         const double share = double(covered) / leaves.size();
-        RecordProperty(kWindowPages.at(w).toStdString() + "_coverage", QString::number(share, 'f', 3).toStdString());
-        std::printf("%s: %d of %lld colour leaves (%.1f %%)\n", qPrintable(kWindowPages.at(w)), covered,
+        RecordProperty(std::string(pageName) + "_coverage", QString::number(share, 'f', 3).toStdString());
+        std::printf("%s: %d of %lld colour leaves (%.1f %%)\n", pageName, covered,
                     static_cast<long long>(leaves.size()), share * 100);
         for (const QString &m : missing)
             std::printf("  unused: %s\n", qPrintable(m));

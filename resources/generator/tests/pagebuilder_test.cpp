@@ -1,7 +1,5 @@
 #include "pagebuilder.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,15 +48,14 @@ TEST_F(PageBuilderTest, clickBody_mapsTitlesToIndicesAndImageEntries)
         QStringLiteral(R"(<div data-keys="Colors.A; Knob Style=SVGImages/knob?audio; Colors.A?audio">)"),
         QStringLiteral("p"), errors);
     ASSERT_TRUE(ok) << errors.join(u'\n').toStdString();
-    const qsizetype open = ok->indexOf(QLatin1String("data-click='"));
-    ASSERT_GE(open, 0);
-    const qsizetype start = open + 12;
-    const QJsonObject body =
-        QJsonDocument::fromJson(ok->mid(start, ok->indexOf(u'\'', start) - start).toUtf8()).object();
-    EXPECT_EQ(body.value("#usedefault 1").toString(), QStringLiteral("0"));
-    EXPECT_EQ(body.value("Knob Style").toString(), QStringLiteral("SVGImages/knob?audio"));
-    EXPECT_EQ(body.value("#usedefault 2").toString(), QStringLiteral("4"));
-    EXPECT_EQ(body.size(), 3);
+    // In the source's order, which the editor keeps: its first entry is the element's main one.
+    EXPECT_EQ(*ok, QStringLiteral(R"(<div data-click='{"#usedefault 1":"0","Knob Style":"SVGImages/knob?audio",)"
+                                  R"("#usedefault 2":"4"}'>)"));
+
+    const std::optional<QString> quoted = builder.build(
+        QStringLiteral(R"(<i data-keys="Zebra=Colors.A; A 'quoted' \ title=Colors.A?audio">)"), QStringLiteral("p"), errors);
+    ASSERT_TRUE(quoted) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(*quoted, QStringLiteral(R"(<i data-click='{"Zebra":"0","A &#39;quoted&#39; \\ title":"4"}'>)"));
 }
 
 TEST_F(PageBuilderTest, unknownNames_failWithTheirLine)
@@ -69,6 +66,7 @@ TEST_F(PageBuilderTest, unknownNames_failWithTheirLine)
         "ok\n<i data-keys=\"SVGImages/dial\">", // not an image entry
         "ok\n<i data-keys=\"Colors.B\">",
         "ok\nvar(--{})",
+        "ok\n<i data-keys=\"T=Colors.A; T=Colors.A?audio\">", // one title twice
     };
     for (const char *source : sources) {
         SCOPED_TRACE(source);
