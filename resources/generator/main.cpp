@@ -2,8 +2,12 @@
 // tree, the recolouring tables, the preview pages' key path list and the reference copies of the
 // host's images. Fails, and writes nothing, when the vocabulary has errors.
 // tintora-resgen --bundle-images <folder>: paints the helper bundle's own images into that folder.
+// tintora-resgen --pages <source folder> <resources folder>: builds the preview pages into the
+// resources' WindowTabViewResources; fails on a name the key path or image lists lack.
 #include "foundation/plistio.h"
+#include "common/hexstring.h"
 #include "imagepainter/hostimagewriter.h"
+#include "pagebuilder.h"
 #include "vocabulary/generatedresources.h"
 #include "vocabulary/vocabulary.h"
 
@@ -11,6 +15,54 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
+
+namespace {
+
+void collectDefaultColors(const VocabularyNode &node, QHash<QString, QString> &colors)
+{
+    if (node.value.isString()) {
+        if (const std::optional<Color> c = HexString::fromString(node.value.toString(), true))
+            if (const std::optional<QString> hex = HexString::getRGBAHexadecimalValue(*c))
+                for (const GatedKeyPath &k : node.keyPaths)
+                    if (!colors.contains(k.path))
+                        colors.insert(k.path, QLatin1Char('#') + *hex);
+    }
+    for (const VocabularyNode &child : node.children)
+        collectDefaultColors(child, colors);
+}
+
+bool reportErrors(const Vocabulary &v)
+{
+    if (v.isValid())
+        return false;
+    for (const Vocabulary::Diagnostic &d : v.diagnostics())
+        std::fprintf(stderr, "%s: error: %s\n", qPrintable(d.origin), qPrintable(d.message));
+    return true;
+}
+
+int buildPages(const QString &sourceFolder, const QString &resources)
+{
+    const Vocabulary &v = Vocabulary::builtIn();
+    if (reportErrors(v))
+        return 1;
+    QString why;
+    const std::optional<PlistArray> keyPaths = generated::keyPathList(v, &why);
+    if (!keyPaths) {
+        std::fprintf(stderr, "tintora-resgen: error: %s\n", qPrintable(why));
+        return 1;
+    }
+    QHash<QString, QString> colors;
+    collectDefaultColors(v.root(), colors);
+    const PageBuilder builder(*keyPaths, generated::svgKeyPathList(v), colors);
+    QStringList errors;
+    const bool ok = builder.buildFolder(sourceFolder, QDir(resources).filePath(QStringLiteral("WindowTabViewResources")),
+                                        errors);
+    for (const QString &e : errors)
+        std::fprintf(stderr, "%s: error\n", qPrintable(e));
+    return ok ? 0 : 1;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -27,14 +79,19 @@ int main(int argc, char **argv)
         }
         return 0;
     }
+    if (args.size() == 4 && args.at(1) == QLatin1String("--pages"))
+        return buildPages(args.at(2), args.at(3));
     if (args.size() != 2) {
-        std::fprintf(stderr, "usage: tintora-resgen <resources folder> | --bundle-images <folder>\n");
+        std::fprintf(stderr, "usage: tintora-resgen <resources folder> | --bundle-images <folder> | --pages <source> <resources>\n");
         return 2;
     }
     const Vocabulary &v = Vocabulary::builtIn();
-    if (!v.isValid()) {
-        for (const Vocabulary::Diagnostic &d : v.diagnostics())
-            std::fprintf(stderr, "%s: error: %s\n", qPrintable(d.origin), qPrintable(d.message));
+    if (reportErrors(v))
+        return 1;
+    QString why;
+    const std::optional<PlistArray> keyPathList = generated::keyPathList(v, &why);
+    if (!keyPathList) {
+        std::fprintf(stderr, "tintora-resgen: error: %s\n", qPrintable(why));
         return 1;
     }
     const QDir out(args.at(1));
@@ -63,8 +120,11 @@ int main(int argc, char **argv)
             return cannotWrite(path);
     }
     const QString keyPaths = out.filePath(QStringLiteral("keyPathList.plist"));
-    if (!plist::writeFile(keyPaths, PlistValue(generated::keyPathList(v)), plist::Format::Xml))
+    if (!plist::writeFile(keyPaths, PlistValue(*keyPathList), plist::Format::Xml))
         return cannotWrite(keyPaths);
+    const QString svgKeyPaths = out.filePath(QStringLiteral("svgKeyPathList.plist"));
+    if (!plist::writeFile(svgKeyPaths, PlistValue(generated::svgKeyPathList(v)), plist::Format::Xml))
+        return cannotWrite(svgKeyPaths);
     // The folders hold exactly what the vocabulary says: a picture dropped there leaves no stale copy.
     QDir(out.filePath(QStringLiteral("Images"))).removeRecursively();
     for (const generated::ReferenceImage &r : generated::referenceImages(v)) {

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -433,11 +434,14 @@ void appendKeyPaths(const VocabularyNode &node, PlistArray &list, QSet<QString> 
 
 } // namespace
 
-PlistArray keyPathList(const Vocabulary &v)
+std::optional<PlistArray> keyPathList(const Vocabulary &v, QString *error)
 {
-    PlistArray list;
+    QStringList all;
     QSet<QString> seen;
-    appendKeyPaths(v.root(), list, seen);
+    PlistArray tree;
+    appendKeyPaths(v.root(), tree, seen);
+    for (const PlistValue &k : tree)
+        all.append(k.toString());
     QStringList own{QLatin1String(previewnames::kGridVertical), QLatin1String(previewnames::kGridHorizontal),
                     QLatin1String(previewnames::kGridBackground)};
     for (int column = 1; column <= previewnames::kPaletteColumns; ++column)
@@ -450,9 +454,54 @@ PlistArray keyPathList(const Vocabulary &v)
     for (const QString &name : own) {
         if (!seen.contains(name)) {
             seen.insert(name);
-            list.append(name);
+            all.append(name);
         }
     }
+    // A variant is a track-type colour of an entry that is itself listed; the pages and the template
+    // pairing look for variants only from kFirstOptionVariant on.
+    QSet<QString> bases;
+    for (const QString &name : all)
+        if (!isOptionVariant(name, {}))
+            bases.insert(name);
+    PlistArray list;
+    PlistArray variants;
+    for (const QString &name : all)
+        (isOptionVariant(name, bases) ? variants : list).append(name);
+    if (list.size() >= kFirstOptionVariant) {
+        if (error)
+            *error = QStringLiteral("%1 key paths leave no room below the option variants at %2")
+                         .arg(list.size())
+                         .arg(kFirstOptionVariant);
+        return std::nullopt;
+    }
+    while (list.size() < kFirstOptionVariant)
+        list.append(QString());
+    for (const PlistValue &variant : variants)
+        list.append(variant);
+    return list;
+}
+
+bool isOptionVariant(const QString &entry, const QSet<QString> &bases)
+{
+    const qsizetype mark = entry.indexOf(QLatin1Char('?'));
+    if (mark <= 0)
+        return false;
+    const QString option = entry.mid(mark + 1);
+    const auto &options = kTrackTypeOptions;
+    if (std::find(std::begin(options), std::end(options), option) == std::end(options))
+        return false;
+    return bases.isEmpty() || bases.contains(entry.left(mark));
+}
+
+PlistArray svgKeyPathList(const Vocabulary &v)
+{
+    PlistArray tree;
+    QSet<QString> seen;
+    appendKeyPaths(v.root(), tree, seen);
+    PlistArray list;
+    for (const PlistValue &k : tree)
+        if (k.toString().startsWith(QLatin1String("SVGImages")))
+            list.append(k);
     return list;
 }
 

@@ -4,8 +4,10 @@
 #include "foundation/plistvalue.h"
 #include "vocabulary.h"
 
+#include <QSet>
 #include <QSize>
 #include <QString>
+#include <optional>
 #include <vector>
 
 // Everything that is made from the vocabulary: the application's resources and the content of a
@@ -27,10 +29,26 @@ PlistDict pluginHelperDefaults(const Vocabulary &v);
 // 17 and of 17 and later.
 std::vector<std::pair<QString, PlistValue>> recolourTables(const Vocabulary &v);
 
+// The options of the track types whose colours and templates have variants of their own.
+inline constexpr QLatin1StringView kTrackTypeOptions[] = {
+    QLatin1StringView("audio"), QLatin1StringView("aux"),        QLatin1StringView("master"),
+    QLatin1StringView("stereo_out"), QLatin1StringView("instrument"), QLatin1StringView("bus"),
+    QLatin1StringView("folder")};
+// The first index of the key path list that holds option variants; the slots between the base
+// entries and it are empty texts.
+inline constexpr qsizetype kFirstOptionVariant = 2400;
+
 // "keyPathList": the names whose positions name the preview pages' CSS variables: every key path
 // of the tree in tree order, then the editor's own names (grid, first palette row, track-colour
-// backgrounds); none twice.
-PlistArray keyPathList(const Vocabulary &v);
+// backgrounds); none twice. Option variants (see isOptionVariant) follow from kFirstOptionVariant,
+// the slots before them are empty texts. None, with the reason, when the base entries reach
+// kFirstOptionVariant.
+std::optional<PlistArray> keyPathList(const Vocabulary &v, QString *error = nullptr);
+// Whether the entry is base + "?" + a track-type option; with `bases` given, also whether its base
+// is one of them.
+bool isOptionVariant(const QString &entry, const QSet<QString> &bases);
+// "svgKeyPathList": every SVGImages key path of the tree, option variants included, in tree order.
+PlistArray svgKeyPathList(const Vocabulary &v);
 
 // ---- a host installation ----
 

@@ -8,6 +8,7 @@
 #include "vocabulary/vocabulary.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -40,12 +41,16 @@ TEST(KeyPathList, builtList_holdsEveryTreeKeyPathAndTheEditorsNames_noneTwice)
     ASSERT_FALSE(path.isEmpty());
     const std::optional<PlistValue> built = plist::readFile(path);
     ASSERT_TRUE(built && built->isArray());
-    EXPECT_EQ(built->toArray(), generated::keyPathList(Vocabulary::builtIn()))
+    EXPECT_EQ(built->toArray(), generated::keyPathList(Vocabulary::builtIn()).value_or(PlistArray()))
         << "the built list is the vocabulary's";
 
     const QStringList &list = keypathlist::keyPathList();
     ASSERT_EQ(list.size(), built->toArray().size());
-    EXPECT_EQ(QSet<QString>(list.begin(), list.end()).size(), list.size()) << "an entry twice";
+    // The slots below the option variants at 2400 are the only empty texts; no name is there twice.
+    ASSERT_GT(list.size(), 2400);
+    const QStringList named = list.filter(QRegularExpression(QStringLiteral(".")));
+    EXPECT_EQ(QSet<QString>(named.begin(), named.end()).size(), named.size()) << "an entry twice";
+    EXPECT_EQ(list.indexOf(QString()) + (list.size() - named.size()), 2400) << "empty texts end at 2400";
 
     // Every key path of the default tree, and each of the editor's names, declared once in the
     // named entries: the 2 grid line names, 24 palette columns and 34 track-colour images.

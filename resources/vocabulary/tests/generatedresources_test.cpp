@@ -478,3 +478,70 @@ TEST_F(BuiltInHosts, referenceCopies_ofThePicturesReleases10_7_8And11_0Changed)
     EXPECT_EQ(std::vector<int>(plus.begin(), plus.begin() + 3), (std::vector<int>{18, 19, 22}));
     EXPECT_EQ(byPath.value("Images/10.7.8/mixer_insert_instrument.tif").pages, 2);
 }
+
+namespace {
+
+// The editor's own names the list adds after the tree's key paths (grid 3, palette 24, images 34).
+constexpr int kOwnNames = 3 + 24 + 15 + 19;
+
+Vocabulary leaves(int count, const QString &extra = {})
+{
+    QString text = QStringLiteral("group Arrange\n");
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("  leaf L%1 = sRGBColor:{1,2,3,100} : Colors.Test.L%1\n").arg(i);
+    return Vocabulary::parse({{QStringLiteral("t.voc"), text + extra}});
+}
+
+} // namespace
+
+TEST(KeyPathListLayout, variantsStartAt2400_afterEmptySlots_andOnlyThoseOfAListedBase)
+{
+    const Vocabulary v = Vocabulary::parse({{QStringLiteral("t.voc"), QStringLiteral(R"(group Mixer
+  leaf Fill = sRGBColor:{1,2,3,100} : Colors.Fill
+  leaf Fill audio = sRGBColor:{1,2,3,100} : Colors.Fill?audio
+  leaf Knob = "default" : SVGImages/knob
+  leaf Knob stereo out = "default" : SVGImages/knob?stereo_out
+  leaf Shared = false : AudioPlugin.useSharedPanner?audio
+  leaf Other = sRGBColor:{1,2,3,100} : Colors.Fill?night
+)")}});
+    ASSERT_TRUE(v.isValid()) << v.diagnostics().value(0).message.toStdString();
+    const std::optional<PlistArray> list = generated::keyPathList(v);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 2402);
+    const QStringList bases{"Colors.Fill", "SVGImages/knob", "AudioPlugin.useSharedPanner?audio", "Colors.Fill?night"};
+    for (int i = 0; i < bases.size(); ++i)
+        EXPECT_EQ(list->at(i).toString(), bases.at(i)) << i;
+    EXPECT_EQ(list->at(bases.size()).toString(), QStringLiteral("Grid.vertical"));
+    for (qsizetype i = bases.size() + kOwnNames; i < 2400; ++i)
+        ASSERT_EQ(list->at(i), PlistValue(QString())) << i;
+    EXPECT_EQ(list->at(2400).toString(), QStringLiteral("Colors.Fill?audio"));
+    EXPECT_EQ(list->at(2401).toString(), QStringLiteral("SVGImages/knob?stereo_out"));
+
+    const PlistArray svg = generated::svgKeyPathList(v);
+    EXPECT_EQ(svg, (PlistArray{PlistValue("SVGImages/knob"), PlistValue("SVGImages/knob?stereo_out")}));
+}
+
+TEST(KeyPathListLayout, baseEntriesReaching2400_failTheList)
+{
+    struct Case
+    {
+        int leaves;
+        bool builds;
+    } cases[] = {{2399 - kOwnNames, true}, {2400 - kOwnNames, false}, {2500, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.leaves);
+        const Vocabulary v = leaves(c.leaves);
+        ASSERT_TRUE(v.isValid()) << v.diagnostics().value(0).message.toStdString();
+        QString why;
+        const std::optional<PlistArray> list = generated::keyPathList(v, &why);
+        EXPECT_EQ(list.has_value(), c.builds);
+        if (list) {
+            EXPECT_EQ(list->size(), 2400);
+            EXPECT_EQ(list->at(2398).toString(), QStringLiteral("MixerChannelStripBackground/"
+                                                                 "MixerChannelStripBG_Selected_Master"));
+            EXPECT_EQ(list->at(2399), PlistValue(QString()));
+        } else {
+            EXPECT_TRUE(why.contains(QStringLiteral("2400"))) << why.toStdString();
+        }
+    }
+}
