@@ -1,3 +1,5 @@
+// The application's editor window makes the window preview, so the web engine starts here.
+#include "web/tests/engineinit.h"
 #include "appdelegate.h"
 #include "colorpanel/colorpanel.h"
 #include "editorwindowentry.h"
