@@ -71,6 +71,9 @@ public:
     virtual void loadPage(quint8 /*windowType*/) {}
     // Shows the web view's parent view.
     virtual void showWebViewParent() {}
+    // Takes the palette and plug-in group tabs (either may be none) to show in place of the web
+    // view's parent.
+    virtual void setNativeTabs(QWidget * /*palette*/, QWidget * /*pluginGroups*/) {}
 };
 
 // The region palette tab.

@@ -92,6 +92,10 @@ PreviewViewController::~PreviewViewController()
 {
     if (m_refreshObserver)
         NotificationCenter::defaultCenter().removeObserver(m_refreshObserver);
+    // A view that is itself a widget of the window (the preview) lies inside the controller's view:
+    // it goes first, so the view does not delete it a second time. Empty forms answer meanwhile.
+    m_views = EditorViews();
+    m_views.fillEmptySlots();
     delete m_view.data();
 }
 
@@ -169,6 +173,7 @@ void PreviewViewController::buildView()
         previewContainer->layout()->addWidget(palette);
     if (QWidget *groups = m_views.pluginGroupsTab->widget())
         previewContainer->layout()->addWidget(groups);
+    m_views.preview->setNativeTabs(m_views.paletteTab->widget(), m_views.pluginGroupsTab->widget());
     m_views.treeTab->setPreviewModel(m_previewModel.get());
     m_views.preview->setPreviewModel(m_previewModel.get());
 

@@ -227,8 +227,9 @@ private:
     bool permissionButtonHidden();
     UndoManager *modelUndoManager() const;
     QList<IndexPath> expansionFrontier() const;
-    void showPanel(const QString &storyboard, const QString &identifier, const char *className,
-                   bool takesModel);
+    // The panel shown, or none when the scene is not of that class.
+    QWidget *showPanel(const QString &storyboard, const QString &identifier, const char *className,
+                       bool takesModel);
 
     EditorViews m_views;
     QString m_selectedThemeName;

@@ -7,6 +7,7 @@
 #include "nstreenodeutility.h"
 #include "previewmodel.h"
 #include "previewviewcontroller.h"
+#include "themeselectionviewcontroller.h"
 #include "usetrackcolorpopovervc.h"
 #include "utility.h"
 #include "vtnodedata.h"
@@ -167,12 +168,12 @@ void PreviewViewController::showUseTrackColorPopover()
     };
 }
 
-void PreviewViewController::showPanel(const QString &storyboard, const QString &identifier,
-                                      const char *className, bool takesModel)
+QWidget *PreviewViewController::showPanel(const QString &storyboard, const QString &identifier,
+                                          const char *className, bool takesModel)
 {
     std::unique_ptr<QObject> made = SceneRegistry::shared().instantiate(storyboard, identifier);
     if (!made || !made->isWidgetType() || !made->inherits(className))
-        return;
+        return nullptr;
     auto *panel = static_cast<QWidget *>(made.release());
     if (takesModel) {
         if (auto *consumer = dynamic_cast<PreviewModelConsumer *>(panel))
@@ -186,6 +187,7 @@ void PreviewViewController::showPanel(const QString &storyboard, const QString &
     childViewContainerView->layout()->addWidget(panel);
     childViewContainerView->setHidden(false);
     childViewContainerView->raise();
+    return panel;
 }
 
 void PreviewViewController::showSettingsPanel()
@@ -196,8 +198,17 @@ void PreviewViewController::showSettingsPanel()
 
 void PreviewViewController::showThemeSelectionPanel()
 {
-    showPanel(QStringLiteral("ThemeSelectionViewController"), QStringLiteral("ThemeSelectionViewController"),
-              "ThemeSelectionViewController", false);
+    QWidget *panel = showPanel(QStringLiteral("ThemeSelectionViewController"),
+                               QStringLiteral("ThemeSelectionViewController"), "ThemeSelectionViewController", false);
+    // Updated themes that are open show their new colours.
+    if (auto *dialog = qobject_cast<ThemeSelectionViewController *>(panel)) {
+        dialog->themesUpdated = [self = QPointer<PreviewViewController>(this)] {
+            if (!self)
+                return;
+            self->refreshControls();
+            self->reloadThemeTree();
+        };
+    }
 }
 
 void PreviewViewController::showHostResourcesPanel()

@@ -1,12 +1,12 @@
 // The theme file actions of the editor window: New, Duplicate, Rename, Delete, Revert, Import,
 // Export, the favourite toggle and the store button, with the name prompt they share.
-#include "foundation/atomicfile.h"
 #include "foundation/bundle.h"
 #include "foundation/userdefaults.h"
 #include "modal/modalui.h"
 #include "newthemeuiviewcontroller.h"
 #include "nstreenodeutility.h"
 #include "previewviewcontroller.h"
+#include "themefilecopy.h"
 #include "thememenu.h"
 #include "utility.h"
 #include "widgets/currentevent.h"
@@ -52,23 +52,6 @@ bool confirm(const QString &informativeText)
 {
     return Utility::sharedInstance().showAlert(QString(), QStringLiteral("OK"), QStringLiteral("Cancel"),
                                                informativeText) == modal::kFirstButton;
-}
-
-// Replaces `target` by a copy of `source` through a temporary file beside it, so a source that
-// cannot be read leaves the target as it was.
-bool replaceWithCopy(const QString &source, const QString &target)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        qCWarning(lcThemeFiles) << "cannot read" << source << in.errorString();
-        return false;
-    }
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        qCWarning(lcThemeFiles) << "cannot read" << source << in.errorString();
-        return false;
-    }
-    return atomicfile::write(target, bytes);
 }
 
 void storeFavorites(const QStringList &names)
@@ -274,7 +257,7 @@ void PreviewViewController::RevertToOriginalTheme()
             return;
         target = themeFileIn(themeFolder(), name);
     }
-    if (!replaceWithCopy(source, target))
+    if (!themefilecopy::replaceWithCopy(source, target))
         qCWarning(lcThemeFiles) << "cannot revert" << target << "from" << source;
     selectTheme(m_selectedThemeName);
 }

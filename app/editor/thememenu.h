@@ -24,8 +24,9 @@ class ThemeMenu final : public ThemeMenuBuilder
 {
 public:
     using SymbolLists = std::array<QStringList, 3>;
-    // The three lists of the preview page's symbol call for a tree; empty lists until set.
-    std::function<SymbolLists(const NSTreeNode *)> collectSymbolLists;
+    // The three lists of the preview page's symbol call for a tree of the menu's own (which may set
+    // missing symbols to "default" in it); empty lists until set.
+    std::function<SymbolLists(NSTreeNode *)> collectSymbolLists;
 
     void buildThemeMenu(PreviewViewController &controller) override;
     PlistDict themePreviewData(const QString &themeName, bool fromStore) override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editorbridge.h"
+#include "editorscenes.h"
 #include "updater/updater.h"
 #include "widgets/sceneregistry.h"
 #include "windowbridge.h"
@@ -65,6 +66,7 @@ private:
     EditorBridge::Registration m_bridgeRegistration;
     // The panels the editor window embeds, made by scene name.
     std::unique_ptr<SceneRegistry::Registration> m_settingsScene;
+    std::unique_ptr<SceneRegistry::Registration> m_themeSelectionScene = editorscenes::registerThemeSelection();
     bool m_launchedFirstTime = false;
     std::unique_ptr<SplashWindow> m_splashWindow;
     std::thread m_backup;

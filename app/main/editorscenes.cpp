@@ -2,6 +2,7 @@
 
 #include "editorpanels.h"
 #include "settingsviewcontroller.h"
+#include "themeselectionviewcontroller.h"
 
 namespace {
 
@@ -21,6 +22,13 @@ std::unique_ptr<SceneRegistry::Registration> registerSettings()
     return std::make_unique<SceneRegistry::Registration>(QStringLiteral("Settings"),
                                                          QStringLiteral("SettingsViewController"),
                                                          [] { return std::make_unique<SettingsPanel>(); });
+}
+
+std::unique_ptr<SceneRegistry::Registration> registerThemeSelection()
+{
+    return std::make_unique<SceneRegistry::Registration>(
+        QStringLiteral("ThemeSelectionViewController"), QStringLiteral("ThemeSelectionViewController"),
+        [] { return std::make_unique<ThemeSelectionViewController>(); });
 }
 
 } // namespace editorscenes

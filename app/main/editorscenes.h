@@ -11,4 +11,7 @@ namespace editorscenes {
 // "Settings" / "SettingsViewController": the settings panel, handed the editor's colour model.
 std::unique_ptr<SceneRegistry::Registration> registerSettings();
 
+// "ThemeSelectionViewController" / "ThemeSelectionViewController": the built-in theme update dialog.
+std::unique_ptr<SceneRegistry::Registration> registerThemeSelection();
+
 } // namespace editorscenes

@@ -1,6 +1,7 @@
 #include "editorwindowentry.h"
 
 #include "colorizerun.h"
+#include "editorpreviewviews.h"
 #include "launchlogging.h"
 #include "previewviewcontroller.h"
 #include "previewwindow.h"
@@ -11,7 +12,7 @@
 #include <QMenuBar>
 
 EditorWindowEntry::EditorWindowEntry(const plainwindows::EditorMenu &menu)
-    : m_window(std::make_unique<PreviewWindow>(std::make_unique<PreviewViewController>()))
+    : m_window(std::make_unique<PreviewWindow>(std::make_unique<PreviewViewController>(previewViews())))
 {
     // The theme menu pops up at the click being handled.
     currentevent::install();
@@ -37,6 +38,13 @@ EditorWindowEntry::EditorWindowEntry(const plainwindows::EditorMenu &menu)
 
 EditorWindowEntry::~EditorWindowEntry() = default;
 
+EditorViews EditorWindowEntry::previewViews()
+{
+    EditorViews views;
+    editorpreviewviews::fill(views);
+    return views;
+}
+
 PreviewViewController *EditorWindowEntry::controller() const
 {
     return m_window->controller();
@@ -49,7 +57,7 @@ bool EditorWindowEntry::selectTheme(const QString &themeName)
 
 void EditorWindowEntry::showRestoreThemeDialog()
 {
-    qCInfo(lcLaunch) << "the restore dialog for the built-in themes is not available yet";
+    controller()->showRestoreThemeDialog();
 }
 
 void EditorWindowEntry::renderSVGCollections(const PlistDict &svgCollections,

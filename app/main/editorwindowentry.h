@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editorviews.h"
 #include "plainwindows.h"
 #include "windowentries.h"
 
@@ -17,7 +18,7 @@ public:
     ~EditorWindowEntry() override;
 
     bool selectTheme(const QString &themeName) override;
-    // Nothing until the built-in theme restore dialog exists.
+    // The built-in theme update dialog, inside the window.
     void showRestoreThemeDialog() override;
     void renderSVGCollections(const PlistDict &svgCollections, std::function<void()> completion) override;
     void refreshControls() override;
@@ -28,6 +29,9 @@ public:
     PreviewViewController *controller() const;
 
 private:
+    // The window preview and the theme menu with its symbol lists; the other slots stay empty.
+    static EditorViews previewViews();
+
     std::unique_ptr<PreviewWindow> m_window;
     // Declared after the window: the run refers to the window's controller, so it goes first.
     std::unique_ptr<ColorizeRun> m_colorizeRun;

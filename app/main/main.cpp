@@ -2,12 +2,14 @@
 #include "colorpanel/widgets/widgetscolorpanel.h"
 #include "imagefile.h"
 #include "modal/widgets/widgetsmodalui.h"
+#include "web/webscheme.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     imagefile::retainFreedMemory(); // before any thread: images are recoloured on many at once
+    web::registerScheme(); // the page scheme must be known before the application object exists
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tintora"));
     QApplication::setOrganizationDomain(QStringLiteral("veltrosa.com"));

@@ -134,6 +134,15 @@ void WindowsTabView::setNativeTabs(QWidget *palette, QWidget *pluginGroups)
 {
     m_paletteTab = palette;
     m_pluginGroupsTab = pluginGroups;
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    const std::pair<QWidget *, quint8> tabs[] = {{palette, windowtype::kColorPalette},
+                                                 {pluginGroups, windowtype::kPluginGroups}};
+    for (const auto &[tab, type] : tabs) {
+        if (!tab)
+            continue;
+        column->addWidget(tab, 1);
+        tab->setHidden(m_currentTabView != type);
+    }
 }
 
 // ---- tab strip ----

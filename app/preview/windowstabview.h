@@ -64,8 +64,9 @@ public:
     TabsCollectionViewItem *tabItem(qint64 index) const;
     void selectTabItem(qint64 index);
 
-    // The views shown in place of the web view for the palette and plug-in group tabs.
-    void setNativeTabs(QWidget *palette, QWidget *pluginGroups);
+    // The views shown in place of the web view for the palette and plug-in group tabs; they move
+    // into this view beside the web view's parent, hidden until their tab is chosen.
+    void setNativeTabs(QWidget *palette, QWidget *pluginGroups) override;
     QWidget *webViewParent() const { return m_webViewParent; }
     web::WebView *webView() const { return m_webView; }
 

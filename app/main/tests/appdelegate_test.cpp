@@ -1,3 +1,5 @@
+// The application's editor window makes the window preview, so the web engine starts here.
+#include "web/tests/engineinit.h"
 #include "appdelegate.h"
 #include "colorpanel/colorpanel.h"
 #include "editorwindowentry.h"
@@ -14,6 +16,7 @@
 #include "previewwindow.h"
 #include "settingsviewcontroller.h"
 #include "splashwindow.h"
+#include "themeselectionviewcontroller.h"
 #include "testsupport/hostfixture.h"
 #include "testsupport/modalresponder.h"
 #include "testsupport/testisolation.h"
@@ -516,6 +519,27 @@ TEST(Launch, editorSettingsActionShowsTheSettingsPanelWithTheEditorsModel)
     ASSERT_NE(settings, nullptr);
     EXPECT_NE(settings->previewModel, nullptr);
     EXPECT_EQ(settings->previewModel, window->controller()->previewModel());
+}
+
+// The core's request for the built-in theme update dialog shows it inside the editor window.
+TEST(Launch, editorRestoreRequestShowsTheUpdateDialogInTheWindow)
+{
+    installHost();
+    LaunchServices services;
+    services.createBackup = [] {
+        return true;
+    };
+    AppDelegate delegate(services);
+    delegate.start();
+    ASSERT_TRUE(runUntil([&] { return delegate.bridge().editorWindow() != nullptr; }));
+    auto *window = dynamic_cast<EditorWindowEntry *>(delegate.bridge().editorWindow());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->window()->findChild<ThemeSelectionViewController *>(), nullptr);
+    window->showRestoreThemeDialog();
+    auto *dialog = window->window()->findChild<ThemeSelectionViewController *>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parentWidget(), window->controller()->childViewContainerView);
+    EXPECT_TRUE(dialog->isVisible());
 }
 
 TEST(EditorBridgeWindows, svgRequestCompletesAtOnce_whenNoEditorWindowIsOpen)

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace themefilecopy {
+
+// Replaces `target` by a copy of `source` through a temporary file beside it, so a source that
+// cannot be read (or a copy that fails) leaves the target as it was. False when nothing was copied.
+bool replaceWithCopy(const QString &source, const QString &target);
+
+} // namespace themefilecopy
