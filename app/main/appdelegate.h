@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editorbridge.h"
+#include "editorscenes.h"
 #include "updater/updater.h"
 #include "widgets/sceneregistry.h"
 #include "windowbridge.h"
@@ -68,4 +69,6 @@ private:
     bool m_launchedFirstTime = false;
     std::unique_ptr<SplashWindow> m_splashWindow;
     std::thread m_backup;
+    // The restore panel the editor's restore command shows.
+    std::unique_ptr<SceneRegistry::Registration> m_restoreScene = editorscenes::registerHostResourcesPanel();
 };

@@ -1,6 +1,7 @@
 #include "editorscenes.h"
 
 #include "editorpanels.h"
+#include "forcelogicresourceupdate.h"
 #include "settingsviewcontroller.h"
 
 namespace {
@@ -21,6 +22,11 @@ std::unique_ptr<SceneRegistry::Registration> registerSettings()
     return std::make_unique<SceneRegistry::Registration>(QStringLiteral("Settings"),
                                                          QStringLiteral("SettingsViewController"),
                                                          [] { return std::make_unique<SettingsPanel>(); });
+}
+
+std::unique_ptr<SceneRegistry::Registration> registerHostResourcesPanel()
+{
+    return ForceLogicResourceUpdate::registerScene();
 }
 
 } // namespace editorscenes

@@ -11,4 +11,7 @@ namespace editorscenes {
 // "Settings" / "SettingsViewController": the settings panel, handed the editor's colour model.
 std::unique_ptr<SceneRegistry::Registration> registerSettings();
 
+// "ForceLogicResourceUpdate" / "ForceLogicResourceUpdate": the restore panel.
+std::unique_ptr<SceneRegistry::Registration> registerHostResourcesPanel();
+
 } // namespace editorscenes
