@@ -409,6 +409,9 @@ TEST_F(ForceLogicResourceUpdateTest, doneHidesTheContainer_cancelAndCrossRemoveT
     EXPECT_TRUE(container->isHidden());
     EXPECT_EQ(panel->parentWidget(), container.get());
     EXPECT_EQ(platform.downloads, 1) << "Done starts nothing";
+    // Shown again, the finished panel can still be closed.
+    EXPECT_TRUE(idle(panel));
+    EXPECT_EQ(panel->statusLabel()->text().toStdString(), "Logic State Restored.");
 
     for (const char *button : {"cancel", "cross"}) {
         SCOPED_TRACE(button);
