@@ -70,4 +70,6 @@ private:
     bool m_launchedFirstTime = false;
     std::unique_ptr<SplashWindow> m_splashWindow;
     std::thread m_backup;
+    // The restore panel the editor's restore command shows.
+    std::unique_ptr<SceneRegistry::Registration> m_restoreScene = editorscenes::registerHostResourcesPanel();
 };

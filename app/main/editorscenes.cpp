@@ -1,6 +1,7 @@
 #include "editorscenes.h"
 
 #include "editorpanels.h"
+#include "forcelogicresourceupdate.h"
 #include "settingsviewcontroller.h"
 #include "themeselectionviewcontroller.h"
 
@@ -29,6 +30,11 @@ std::unique_ptr<SceneRegistry::Registration> registerThemeSelection()
     return std::make_unique<SceneRegistry::Registration>(
         QStringLiteral("ThemeSelectionViewController"), QStringLiteral("ThemeSelectionViewController"),
         [] { return std::make_unique<ThemeSelectionViewController>(); });
+}
+
+std::unique_ptr<SceneRegistry::Registration> registerHostResourcesPanel()
+{
+    return ForceLogicResourceUpdate::registerScene();
 }
 
 } // namespace editorscenes

@@ -14,4 +14,7 @@ std::unique_ptr<SceneRegistry::Registration> registerSettings();
 // "ThemeSelectionViewController" / "ThemeSelectionViewController": the built-in theme update dialog.
 std::unique_ptr<SceneRegistry::Registration> registerThemeSelection();
 
+// "ForceLogicResourceUpdate" / "ForceLogicResourceUpdate": the restore panel.
+std::unique_ptr<SceneRegistry::Registration> registerHostResourcesPanel();
+
 } // namespace editorscenes

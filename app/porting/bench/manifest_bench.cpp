@@ -92,6 +92,8 @@ BENCHMARK(BM_OpenSslOnePass)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    if (!qEnvironmentVariableIsSet("TINTORA_STANDIN_HOST"))
+        qputenv("TINTORA_STANDIN_HOST", TINTORA_BUILT_STANDIN_HOST);
     QTemporaryDir root;
     g_root = &root;
     TimesReporter reporter;
