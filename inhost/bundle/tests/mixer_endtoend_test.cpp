@@ -69,6 +69,18 @@ const Key kKeys[] = {
     {"GlyphSymbolsColor", QColor(240, 240, 120)},
     {"ListArea_NotePad_BG", QColor(70, 20, 90)},
     {"ListAreabuttonMatrixBackgroundColor", QColor(90, 70, 20)},
+    {"pannerKnobMeterBackgroundHighlightColor", QColor(50, 90, 140)},
+    {"sendKnobMeterBackgroundHighlightColor", QColor(140, 90, 50)},
+    {"pannerKnobBackgroundHighlightColor", QColor(170, 60, 160)},
+    {"sendKnobBackgroundHighlightColor", QColor(60, 170, 60)},
+    {"SelectedGainReductionFillColor", QColor(30, 110, 30)},
+    {"stereoPannerKnobFillColor", QColor(110, 200, 230)},
+    {"surroundPannerKnobGridColor", QColor(230, 110, 200)},
+    {"surroundPannerKnobBackgroundColor", QColor(20, 70, 50)},
+    {"emptyEQLabelColor", QColor(255, 128, 0)},
+    {"VUMeterBackground", QColor(70, 50, 30)},
+    {"InputMonitorBlinkOnGlyphSymbolColor", QColor(0, 128, 255)},
+    {"RecordBlinkOnGlyphSymbolColor", QColor(255, 0, 128)},
 };
 
 QColor keyColor(const char *name)
@@ -230,6 +242,11 @@ TEST_P(MixerEndToEnd, eachElementShowsItsKeysColour)
         SCOPED_TRACE(i);
         const double x = stripX(i);
         const Strip &s = strips[i];
+        // Every second strip is selected, and its controls light with it.
+        const bool lit = i % 2;
+        const auto pick = [lit](const char *plain, const char *highlighted) {
+            return keyColor(lit ? highlighted : plain);
+        };
         EXPECT_EQ(at(image, x + 50, 150), keyColor(s.background)) << "strip background";
         EXPECT_EQ(at(image, x + 1, 150), keyColor("stripBorderColor")) << "border";
         EXPECT_EQ(at(image, x + 0.2, 150), keyColor("mixerBackgroundColor")) << "mixer between strips";
@@ -249,18 +266,39 @@ TEST_P(MixerEndToEnd, eachElementShowsItsKeysColour)
             << "ticks";
         EXPECT_TRUE(contains(image, x + 4, 496, 62, 16, keyColor("settingButtonTitleColor"))) << "setting";
         EXPECT_TRUE(contains(image, x + 4, 320, 62, 16, keyColor("outputButtonTitleColor"))) << "output";
-        EXPECT_TRUE(contains(image, x + 30, 284, 12, 4, keyColor("pannerKnobMeterBackgroundColor")))
-            << "pan ring";
-        EXPECT_EQ(at(image, x + 36, 276), keyColor("pannerKnobBackgroundColor")) << "pan cap";
-        EXPECT_TRUE(contains(image, x + 52, 252, 8, 4, keyColor("sendKnobMeterBackgroundColor")))
+        // The first strip's pan control is the surround panner (below).
+        if (i > 0) {
+            EXPECT_TRUE(contains(image, x + 30, 284, 12, 4,
+                                 pick("pannerKnobMeterBackgroundColor", "pannerKnobMeterBackgroundHighlightColor")))
+                << "pan ring";
+            EXPECT_EQ(at(image, x + 36, 276),
+                      pick("pannerKnobBackgroundColor", "pannerKnobBackgroundHighlightColor"))
+                << "pan cap";
+            EXPECT_TRUE(contains(image, x + 34, 282, 4, 2, keyColor("stereoPannerKnobFillColor"))) << "spread";
+        }
+        EXPECT_TRUE(contains(image, x + 52, 252, 8, 4,
+                             pick("sendKnobMeterBackgroundColor", "sendKnobMeterBackgroundHighlightColor")))
             << "send ring";
-        EXPECT_EQ(at(image, x + 56, 246), keyColor("sendKnobBackgroundColor")) << "send cap";
+        EXPECT_EQ(at(image, x + 56, 246), pick("sendKnobBackgroundColor", "sendKnobBackgroundHighlightColor"))
+            << "send cap";
         EXPECT_TRUE(contains(image, x + 38, 212, 28, 12, keyColor("normalPeakLevelTitleColor"))) << "peak";
         EXPECT_EQ(at(image, x + 41, 100), keyColor("GainReductionBackgroundColor")) << "gain reduction";
-        EXPECT_EQ(at(image, x + 41, 160), keyColor("UnselectedGainReductionFillColor"))
+        EXPECT_EQ(at(image, x + 41, 160), pick("UnselectedGainReductionFillColor", "SelectedGainReductionFillColor"))
             << "gain reduction fill";
         EXPECT_TRUE(contains(image, x + 48, 130, 16, 12, keyColor("GlyphSymbolsColor"))) << "mute glyph";
+        // Input monitoring shows its glyph in the host's blink colour; record is armed.
+        EXPECT_TRUE(contains(image, x + 48, 98, 16, 12, keyColor("InputMonitorBlinkOnGlyphSymbolColor")))
+            << "monitoring glyph";
+        EXPECT_TRUE(contains(image, x + 48, 82, 16, 12, keyColor("RecordBlinkOnGlyphSymbolColor")))
+            << "record glyph";
+        EXPECT_TRUE(contains(image, x + 4, 337, 62, 12, keyColor("emptyEQLabelColor"))) << "EQ title";
+        EXPECT_EQ(at(image, x + 51, 195), keyColor("VUMeterBackground")) << "meter texture";
     }
+    // The one surround panner, drawn by the bundle in its grid and background.
+    EXPECT_EQ(at(image, stripX(0) + 36, 276), keyColor("surroundPannerKnobBackgroundColor"))
+        << "surround background";
+    EXPECT_TRUE(contains(image, stripX(0) + 16, 256, 40, 40, keyColor("surroundPannerKnobGridColor")))
+        << "surround grid";
     // The empty send slots' titles, and the plain strip's send.
     EXPECT_TRUE(contains(image, stripX(1) + 4, 370, 62, 16, keyColor("emptySlotButtonLabelColor")))
         << "slot title";

@@ -5,6 +5,7 @@
 #include "hostkit/drawing.h"
 #include "mixerclasses.h"
 #include "mixercontrols.h"
+#include "mixerpresentation.h"
 #include "mixerwindow.h"
 #include "songclasses.h"
 
@@ -81,7 +82,7 @@ void nodeViewDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
             if (rt::isKindOfClass(child, rt::lookUpClass("MAButtonNode")))
                 rt::send(child, "updatePresentationObject:view:"_sel, rt::Value(), self);
         }
-        drawNodeTree(strip, context);
+        presentNodeTree(strip, self, context);
     }
 }
 // The mixer's background unless someone set another.
@@ -288,7 +289,10 @@ Obj makeStrip(const hostmodel::MixerStrip &s, std::int64_t index, double x, rt::
     if (s.kind == hostmodel::TrackKind::Folder)
         addChildNode(strip, makeNode("MANode", QStringLiteral("disclosure"), row(top - 44, 16)));
     setStripLayout(strip, std::move(empty), {{x + (kStripWidth - 24) / 2, top - 256}, {24, 24}});
-    addStripControls(strip, x);
+    // One surround panner, on the first strip.
+    addStripControls(strip, x, index == 0);
+    addStripMeters(strip, x);
+    shareStripHighlight(strip);
     return strip;
 }
 
