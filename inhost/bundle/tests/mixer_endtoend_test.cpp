@@ -3,6 +3,7 @@
 // gives each key its own colour, track colours at opacity 40, and "Default" drawn as the host.
 
 #include "common/exchangepaths.h"
+#include "foundation/plistio.h"
 #include "control/hostprocess.h"
 #include "foundation/standardpaths.h"
 #include "hostinstaller.h"
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -152,7 +155,13 @@ struct Theme
     QString name = QStringLiteral("Night");
     bool keys = true;
     QString more; // further settings
+    QStringList withoutImages; // images taken out of the bundle
+    std::function<void(const QString &host)> prepareHost; // changes to the installed host
 };
+
+// The face colours of the bundle's panner and fader images, and the host's own fader knob.
+const QColor kFaceColors[] = {QColor::fromRgbF(0.35, 0.35, 0.37), QColor::fromRgbF(0.85, 0.85, 0.87)};
+const QColor kHostFaderKnob = QColor::fromRgbF(0.62, 0.62, 0.65);
 
 class MixerEndToEnd : public ::testing::TestWithParam<const char *>
 {
@@ -163,10 +172,16 @@ protected:
         const hostinstaller::Result r =
             hostinstaller::install(QString::fromLatin1(GetParam()), standardpaths::applications());
         EXPECT_TRUE(r) << r.error.toStdString();
+        if (theme && theme->prepareHost)
+            theme->prepareHost(r.bundlePath);
         const QString bundle = r.bundlePath + QStringLiteral("/Contents/PlugIns/TintoraHelper.bundle");
         QDir(bundle).removeRecursively();
         if (theme) {
             EXPECT_TRUE(testsupport::copyFolder(QStringLiteral(TINTORA_HELPER_BUNDLE), bundle));
+            for (const QString &name : theme->withoutImages)
+                EXPECT_TRUE(QFile::remove(bundle + QStringLiteral("/Contents/Resources/") + name +
+                                          QStringLiteral(".png")))
+                    << name.toStdString();
             writePlist(exchange::applicationPreferencesFile(),
                        QStringLiteral("<key>kLastSelectedTheme</key><string>%1</string>").arg(theme->name));
             QString entries = theme->more;
@@ -208,6 +223,26 @@ protected:
             for (int px = int(x); px < int(x + w); ++px)
                 if (image.pixelColor(px, py).rgb() == c.rgb())
                     return true;
+        return false;
+    }
+    // The same, each component within 2 of the colour's (images are scaled as they are drawn).
+    static bool containsNear(const QImage &image, double x, double y, double w, double h, const QColor &c)
+    {
+        for (int py = int(kTitleBar + kContentHeight - (y + h)); py < int(kTitleBar + kContentHeight - y);
+             ++py)
+            for (int px = int(x); px < int(x + w); ++px) {
+                const QColor p = image.pixelColor(px, py);
+                if (std::abs(p.red() - c.red()) <= 2 && std::abs(p.green() - c.green()) <= 2 &&
+                    std::abs(p.blue() - c.blue()) <= 2)
+                    return true;
+            }
+        return false;
+    }
+    static bool containsFace(const QImage &image, double x, double y, double w, double h)
+    {
+        for (const QColor &c : kFaceColors)
+            if (containsNear(image, x, y, w, h, c))
+                return true;
         return false;
     }
 };
@@ -330,6 +365,112 @@ TEST_P(MixerEndToEnd, trackColoursAtOpacity40)
     EXPECT_NEAR(strip.green(), track.green() * 0.4, 1.5);
     EXPECT_NEAR(strip.blue(), track.blue() * 0.4, 1.5);
     EXPECT_NE(track, QColor(0, 0, 0));
+}
+
+// With images the panners, knobs, caps and faders show the bundle's images by track type and
+// selection. The pictures of the per-type panner and fader images are alike, so the run leaves some
+// out of the bundle: a strip whose image is missing shows none, which names the image it asked for.
+TEST_P(MixerEndToEnd, imagesByTrackTypeAndSelection)
+{
+    Theme theme;
+    theme.more = QStringLiteral("<key>useImagesToDrawKnob</key><true/>");
+    theme.withoutImages = {QStringLiteral("mixer_panner_stereo_bg_aux"), QStringLiteral("mixer_panner_knob_aux"),
+                           QStringLiteral("mixer_panner_pointer_aux"), QStringLiteral("mixer_fader_folder_sel")};
+    const QImage image = run(&theme);
+    ASSERT_FALSE(image.isNull());
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const double x = stripX(i);
+        const bool lit = i % 2;
+        if (i > 0) {
+            // The plain aux strip (4) asked for the aux images, which are missing.
+            EXPECT_EQ(containsFace(image, x + 24, 264, 24, 24), i != 4) << "pan images";
+            EXPECT_FALSE(contains(image, x + 24, 264, 24, 24,
+                                  keyColor(lit ? "pannerKnobMeterBackgroundHighlightColor"
+                                               : "pannerKnobMeterBackgroundColor")))
+                << "no pan ring";
+            EXPECT_FALSE(contains(image, x + 24, 264, 24, 24,
+                                  keyColor(lit ? "pannerKnobBackgroundHighlightColor" : "pannerKnobBackgroundColor")))
+                << "no pan cap";
+        }
+        EXPECT_TRUE(containsNear(image, x + 46, 236, 20, 20,
+                                 lit ? QColor::fromRgbF(0.70, 0.35, 0.75) : QColor::fromRgbF(0.60, 0.30, 0.65)))
+            << "send ring image";
+        EXPECT_TRUE(containsNear(image, x + 52, 242, 8, 8,
+                                 lit ? QColor::fromRgbF(0.85, 0.70, 0.25) : QColor::fromRgbF(0.75, 0.60, 0.20)))
+            << "send cap image";
+        // The selected folder strip (3) asked for the selected folder fader, which is missing.
+        EXPECT_EQ(containsFace(image, x + 56, 172, 12, 24), i != 3) << "fader image";
+        EXPECT_EQ(containsNear(image, x + 56, 172, 12, 24, kHostFaderKnob), i == 3) << "host's fader knob";
+    }
+    EXPECT_TRUE(containsNear(image, stripX(0) + 16, 256, 40, 40, QColor::fromRgbF(0.20, 0.45, 0.70)))
+        << "surround image";
+}
+
+// Shared types ask for the shared panner image and keep the host's fader knob.
+TEST_P(MixerEndToEnd, sharedTypesUseTheSharedPannerImageAndTheHostsFader)
+{
+    Theme theme;
+    theme.more = QStringLiteral("<key>useImagesToDrawKnob</key><true/>"
+                                "<key>useSharedPanner?aux</key><true/><key>useSharedFader?folder</key><true/>");
+    theme.withoutImages = {QStringLiteral("mixer_panner_stereo_bg_aux"), QStringLiteral("mixer_panner_knob_aux"),
+                           QStringLiteral("mixer_panner_pointer_aux")};
+    const QImage image = run(&theme);
+    ASSERT_FALSE(image.isNull());
+    for (int i = 1; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const double x = stripX(i);
+        EXPECT_TRUE(containsFace(image, x + 24, 264, 24, 24)) << "pan images";
+        const bool folder = i == 2 || i == 3;
+        EXPECT_EQ(containsFace(image, x + 56, 172, 12, 24), !folder) << "fader image";
+        EXPECT_EQ(containsNear(image, x + 56, 172, 12, 24, kHostFaderKnob), folder) << "host's fader knob";
+    }
+}
+
+// A plug-in group's button image set, as an apply adds it to the host's mixer sets, with its image
+// in one colour of its own.
+void addGroupImageSet(const QString &host, const QColor &color)
+{
+    const QString resources = host + QStringLiteral("/Contents/Frameworks/MAMixer.framework/Versions/A/Resources/");
+    const QString list = resources + QStringLiteral("MAMixerAssetMapping.plist");
+    std::optional<PlistDict> root = plist::readDictionaryFile(list);
+    ASSERT_TRUE(root);
+    PlistValue *sets = root->find(QStringLiteral("AssetSets"));
+    ASSERT_TRUE(sets && sets->isDict());
+    PlistValue *buttons = sets->dict().find(QStringLiteral("Buttons"));
+    ASSERT_TRUE(buttons && buttons->isDict());
+    buttons->dict().insert(QStringLiteral("AudioPlugIn_1"),
+                           PlistValue(PlistDict{{"#SELF", PlistValue("mixer_insert_group_1")},
+                                                {"segments", PlistValue(qint64(3))}}));
+    ASSERT_TRUE(plist::writeFile(list, PlistValue(*root)));
+    QImage image(62, 16, QImage::Format_ARGB32);
+    image.fill(color);
+    ASSERT_TRUE(image.save(resources + QStringLiteral("mixer_insert_group_1.png")));
+}
+
+// The plain strip's insert is in a group: its button shows the group's image set and its title the
+// group's on colour; the empty slots keep theirs.
+TEST_P(MixerEndToEnd, groupedInsertShowsItsGroupsImageSetAndTitleColour)
+{
+    const QColor groupImage(0, 200, 120);
+    const QColor onText(255, 255, 0);
+    Theme theme;
+    theme.prepareHost = [&](const QString &host) { addGroupImageSet(host, groupImage); };
+    // The insert's plug-in: type "aufx", subtype "comp", manufacturer "Loop".
+    theme.more = QStringLiteral("<key>PluginGroupMapV2</key><dict><key>0x61756678:0x636F6D70:0x4C6F6F70</key><dict>"
+                                "<key>image</key><string>AudioPlugIn_1</string>"
+                                "<key>onTextColorStr</key><string>sRGBColor:{255, 255, 0, 100}</string>"
+                                "<key>offTextColorStr</key><string>sRGBColor:{255, 0, 255, 100}</string>"
+                                "</dict></dict>");
+    const QImage image = run(&theme);
+    const QImage host = run(nullptr);
+    ASSERT_FALSE(image.isNull());
+    ASSERT_FALSE(host.isNull());
+    const double x = stripX(0);
+    EXPECT_TRUE(contains(image, x + 4, 456, 62, 16, groupImage)) << "group image set";
+    EXPECT_TRUE(contains(image, x + 4, 456, 62, 16, onText)) << "group title colour";
+    EXPECT_FALSE(contains(host, x + 4, 456, 62, 16, groupImage)) << "the host's own image set";
+    EXPECT_FALSE(contains(image, x + 4, 436, 62, 16, groupImage)) << "an empty slot";
 }
 
 TEST_P(MixerEndToEnd, defaultThemeRendersAsTheHostWithoutTheBundle)

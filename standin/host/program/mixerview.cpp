@@ -10,6 +10,7 @@
 #include "songclasses.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace standin {
 
@@ -29,6 +30,7 @@ struct NodeViewData
     Obj root;
     Obj background;
     Obj delegate;
+    bool shown = false;
 };
 
 const Slot<NodeViewData> g_nodeView("MANodeView", "_nodeView");
@@ -65,9 +67,22 @@ void nodeViewSetDelegate(rt::Id self, rt::Sel, rt::Id delegate)
     g_nodeView(self).delegate = Obj(delegate);
 }
 
+// The mixer fills its plug-in slots again when it is first shown, as the host does once its mixer
+// is on screen, so code loaded after the document opened meets the slots being filled.
+void fillPlugInSlots(rt::Id root)
+{
+    for (const Obj &strip : hk::items(rt::send<Obj>(root, "childrenArray"_sel)))
+        for (const Obj &child : hk::items(rt::send<Obj>(strip, "childrenArray"_sel)))
+            if (rt::isKindOfClass(child, rt::lookUpClass("MAButtonNode")))
+                if (const Obj plugIn = rt::send<Obj>(child, "representedObject"_sel))
+                    rt::send(child, "setRepresentedObject:"_sel, plugIn.get());
+}
+
 // Each strip is brought up to date (its buttons' presentation too), then drawn with its nodes.
 void nodeViewDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
 {
+    if (!std::exchange(g_nodeView(self).shown, true))
+        fillPlugInSlots(rt::send<Obj>(self, "rootNode"_sel));
     const Obj context = hk::currentCGContext();
     if (const Obj background = rt::send<Obj>(self, "backgroundColor"_sel)) {
         CGContextSetFillColorWithColor(context, rt::send<Obj>(background, "CGColor"_sel).get());
