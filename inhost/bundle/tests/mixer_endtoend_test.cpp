@@ -427,6 +427,26 @@ TEST_P(MixerEndToEnd, sharedTypesUseTheSharedPannerImageAndTheHostsFader)
     }
 }
 
+// Without its background key the surround panner is drawn by the host, in the bundle's border and
+// fill colours.
+TEST_P(MixerEndToEnd, surroundPannerWithoutBackgroundKey_isDrawnByTheHostInTheBorderAndFillKeys)
+{
+    const QColor border(250, 140, 0);
+    const QColor fill(0, 140, 250);
+    const QColor grid(140, 250, 0);
+    Theme theme;
+    theme.keys = false;
+    theme.more = colorEntry("surroundPannerKnobBorderColor", border) +
+                 colorEntry("surroundPannerKnobFillColor", fill) + colorEntry("surroundPannerKnobGridColor", grid);
+    const QImage image = run(&theme);
+    ASSERT_FALSE(image.isNull());
+    const double x = stripX(0);
+    // The host's spread region in the fill colour round the centre, its value indicator above it.
+    EXPECT_EQ(at(image, x + 36, 276), fill) << "spread fill";
+    EXPECT_TRUE(contains(image, x + 16, 256, 40, 40, border)) << "value indicator and spread outline";
+    EXPECT_FALSE(contains(image, x + 16, 256, 40, 40, grid)) << "no grid";
+}
+
 // A plug-in group's button image set, as an apply adds it to the host's mixer sets, with its image
 // in one colour of its own.
 void addGroupImageSet(const QString &host, const QColor &color)
