@@ -84,6 +84,9 @@ const Key kKeys[] = {
     {"VUMeterBackground", QColor(70, 50, 30)},
     {"InputMonitorBlinkOnGlyphSymbolColor", QColor(0, 128, 255)},
     {"RecordBlinkOnGlyphSymbolColor", QColor(255, 0, 128)},
+    {"maxPeakLevelTitleColor", QColor(128, 255, 0)},
+    {"warningPeakLevelTitleColor", QColor(128, 0, 255)},
+    {"emptyGroupLabelColor", QColor(0, 255, 128)},
 };
 
 QColor keyColor(const char *name)
@@ -316,7 +319,11 @@ TEST_P(MixerEndToEnd, eachElementShowsItsKeysColour)
             << "send ring";
         EXPECT_EQ(at(image, x + 56, 246), pick("sendKnobBackgroundColor", "sendKnobBackgroundHighlightColor"))
             << "send cap";
-        EXPECT_TRUE(contains(image, x + 38, 212, 28, 12, keyColor("normalPeakLevelTitleColor"))) << "peak";
+        // The peak displays show the normal, maximum and warning levels in turn.
+        const char *const peakKeys[] = {"normalPeakLevelTitleColor", "maxPeakLevelTitleColor",
+                                        "warningPeakLevelTitleColor"};
+        EXPECT_TRUE(contains(image, x + 38, 212, 28, 12, keyColor(peakKeys[i % 3]))) << "peak";
+        EXPECT_TRUE(contains(image, x + 4, 236, 20, 12, keyColor("emptyGroupLabelColor"))) << "empty group";
         EXPECT_EQ(at(image, x + 41, 100), keyColor("GainReductionBackgroundColor")) << "gain reduction";
         EXPECT_EQ(at(image, x + 41, 160), pick("UnselectedGainReductionFillColor", "SelectedGainReductionFillColor"))
             << "gain reduction fill";

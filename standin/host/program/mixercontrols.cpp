@@ -1,5 +1,5 @@
 // The strip's controls drawn in vector form: the pan knob (a stereo panner with its cap), a send
-// knob with its cap, the peak display, the gain-reduction meter and the mute, solo,
+// knob with its cap, the peak and empty group displays, the gain-reduction meter and the mute, solo,
 // input-monitoring and record buttons.
 // Each draws through its own getters and setters, reached by message send, and sets its
 // level-dependent colours and symbols as it draws, as the host does while levels change.
@@ -21,7 +21,11 @@ const Color kRing = Color::srgb(0.30, 0.30, 0.32);
 const Color kKnobFill = Color::srgb(0.45, 0.45, 0.50);
 const Color kCap = Color::srgb(0.80, 0.80, 0.82);
 const Color kDisplayBackground = Color::srgb(0.05, 0.05, 0.05);
-const Color kPeakNormal = Color::srgb(102 / 255.0, 1, 127 / 255.0);
+// The peak display's three colours: normal, maximum and warning.
+const Color kPeakColors[] = {Color::srgb(102 / 255.0, 1, 127 / 255.0), Color::srgb(1, 1, 1),
+                             Color::srgb(1.0, 0.84, 0.2)};
+const char *const kPeakTexts[] = {"-3.2", "0.0", "-0.8"};
+const Color kEmptyGroupLabel = Color::srgb(0.50, 0.50, 0.52);
 const Color kGainBackground = Color::srgb(0.12, 0.12, 0.12);
 const Color kGainFill = Color::srgb(0.90, 0.55, 0.10);
 const Color kGlyph = Color::srgb(0.70, 0.70, 0.70);
@@ -29,6 +33,8 @@ const Color kMonitorBlink = Color::srgb(0.95, 0.60, 0.15);
 
 struct ControlData
 {
+    QString assetSetPath;
+    int peakLevel = 0; // an index into kPeakColors
     Obj textColor;
     Obj symbol;
     Obj foreground;
@@ -93,16 +99,20 @@ void displaySetTextColor(rt::Id self, rt::Sel, rt::Id color)
 {
     g_display(self).textColor = Obj(color);
 }
-Obj displayAssetSetPath(rt::Id, rt::Sel)
+Obj displayAssetSetPath(rt::Id self, rt::Sel)
 {
-    return hk::str("Displays.Peak");
+    return hk::str(g_display(self).assetSetPath);
 }
+// A peak display shows its level in the level's colour; an empty group display its label.
 void displayDrawRect(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
 {
-    rt::send(self, "setTextColor:"_sel, hk::makeColor(kPeakNormal).get());
+    const ControlData &d = g_display(self);
+    const bool peak = d.assetSetPath == QLatin1String("Displays.Peak");
+    rt::send(self, "setTextColor:"_sel, hk::makeColor(peak ? kPeakColors[d.peakLevel] : kEmptyGroupLabel).get());
     CGContextSetFillColorWithColor(context, hk::makeCGColor(kDisplayBackground).get());
     CGContextFillRect(context, r);
-    drawText(QStringLiteral("-3.2"), rt::send<Obj>(self, "textColor"_sel), r);
+    drawText(peak ? QLatin1String(kPeakTexts[d.peakLevel]) : QStringLiteral("Grp"),
+             rt::send<Obj>(self, "textColor"_sel), r);
 }
 
 // MAGainReductionMeterNode: its background, then the reduction from the top.
@@ -184,8 +194,9 @@ Obj control(const char *cls, const char *name, const rt::Rect &frame, rt::Id par
 
 } // namespace
 
-void addStripControls(rt::Id strip, double x, bool surround)
+void addStripControls(rt::Id strip, double x, std::int64_t index)
 {
+    const bool surround = index == 0;
     const rt::Rect pan{{x + 24, 264}, {24, 24}};
     if (surround) {
         addSurroundPanner(strip, x);
@@ -197,7 +208,11 @@ void addStripControls(rt::Id strip, double x, bool surround)
     const rt::Rect send{{x + 46, 236}, {20, 20}};
     const Obj knob = control("MAKnobNode", "sendKnob", send, strip);
     control("_MACapNode", "cap", NSInsetRect(send, 5, 5), knob);
-    control("MADisplayNode", "peak", {{x + 38, 212}, {28, 12}}, strip);
+    const Obj peak = control("MADisplayNode", "peak", {{x + 38, 212}, {28, 12}}, strip);
+    g_display(peak).assetSetPath = QStringLiteral("Displays.Peak");
+    g_display(peak).peakLevel = int(index % 3);
+    const Obj group = control("MADisplayNode", "group", {{x + 4, 236}, {20, 12}}, strip);
+    g_display(group).assetSetPath = QStringLiteral("Displays.Empty");
     control("MAGainReductionMeterNode", "gainReduction", {{x + 38, 70}, {6, 100}}, strip);
     control("MASymbolButtonNode", "mute", {{x + 48, 130}, {16, 12}}, strip);
     control("MASymbolButtonNode", "solo", {{x + 48, 114}, {16, 12}}, strip);

@@ -304,8 +304,7 @@ Obj makeStrip(const hostmodel::MixerStrip &s, std::int64_t index, double x, rt::
     if (s.kind == hostmodel::TrackKind::Folder)
         addChildNode(strip, makeNode("MANode", QStringLiteral("disclosure"), row(top - 44, 16)));
     setStripLayout(strip, std::move(empty), {{x + (kStripWidth - 24) / 2, top - 256}, {24, 24}});
-    // One surround panner, on the first strip.
-    addStripControls(strip, x, index == 0);
+    addStripControls(strip, x, index);
     addStripMeters(strip, x);
     shareStripHighlight(strip);
     return strip;
