@@ -3,6 +3,7 @@
 // gives each key its own colour, track colours at opacity 40, and "Default" drawn as the host.
 
 #include "common/exchangepaths.h"
+#include "foundation/plistio.h"
 #include "control/hostprocess.h"
 #include "foundation/standardpaths.h"
 #include "hostinstaller.h"
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -69,6 +72,21 @@ const Key kKeys[] = {
     {"GlyphSymbolsColor", QColor(240, 240, 120)},
     {"ListArea_NotePad_BG", QColor(70, 20, 90)},
     {"ListAreabuttonMatrixBackgroundColor", QColor(90, 70, 20)},
+    {"pannerKnobMeterBackgroundHighlightColor", QColor(50, 90, 140)},
+    {"sendKnobMeterBackgroundHighlightColor", QColor(140, 90, 50)},
+    {"pannerKnobBackgroundHighlightColor", QColor(170, 60, 160)},
+    {"sendKnobBackgroundHighlightColor", QColor(60, 170, 60)},
+    {"SelectedGainReductionFillColor", QColor(30, 110, 30)},
+    {"stereoPannerKnobFillColor", QColor(110, 200, 230)},
+    {"surroundPannerKnobGridColor", QColor(230, 110, 200)},
+    {"surroundPannerKnobBackgroundColor", QColor(20, 70, 50)},
+    {"emptyEQLabelColor", QColor(255, 128, 0)},
+    {"VUMeterBackground", QColor(70, 50, 30)},
+    {"InputMonitorBlinkOnGlyphSymbolColor", QColor(0, 128, 255)},
+    {"RecordBlinkOnGlyphSymbolColor", QColor(255, 0, 128)},
+    {"maxPeakLevelTitleColor", QColor(128, 255, 0)},
+    {"warningPeakLevelTitleColor", QColor(128, 0, 255)},
+    {"emptyGroupLabelColor", QColor(0, 255, 128)},
 };
 
 QColor keyColor(const char *name)
@@ -140,7 +158,13 @@ struct Theme
     QString name = QStringLiteral("Night");
     bool keys = true;
     QString more; // further settings
+    QStringList withoutImages; // images taken out of the bundle
+    std::function<void(const QString &host)> prepareHost; // changes to the installed host
 };
+
+// The face colours of the bundle's panner and fader images, and the host's own fader knob.
+const QColor kFaceColors[] = {QColor::fromRgbF(0.35, 0.35, 0.37), QColor::fromRgbF(0.85, 0.85, 0.87)};
+const QColor kHostFaderKnob = QColor::fromRgbF(0.62, 0.62, 0.65);
 
 class MixerEndToEnd : public ::testing::TestWithParam<const char *>
 {
@@ -151,10 +175,16 @@ protected:
         const hostinstaller::Result r =
             hostinstaller::install(QString::fromLatin1(GetParam()), standardpaths::applications());
         EXPECT_TRUE(r) << r.error.toStdString();
+        if (theme && theme->prepareHost)
+            theme->prepareHost(r.bundlePath);
         const QString bundle = r.bundlePath + QStringLiteral("/Contents/PlugIns/TintoraHelper.bundle");
         QDir(bundle).removeRecursively();
         if (theme) {
             EXPECT_TRUE(testsupport::copyFolder(QStringLiteral(TINTORA_HELPER_BUNDLE), bundle));
+            for (const QString &name : theme->withoutImages)
+                EXPECT_TRUE(QFile::remove(bundle + QStringLiteral("/Contents/Resources/") + name +
+                                          QStringLiteral(".png")))
+                    << name.toStdString();
             writePlist(exchange::applicationPreferencesFile(),
                        QStringLiteral("<key>kLastSelectedTheme</key><string>%1</string>").arg(theme->name));
             QString entries = theme->more;
@@ -198,6 +228,26 @@ protected:
                     return true;
         return false;
     }
+    // The same, each component within 2 of the colour's (images are scaled as they are drawn).
+    static bool containsNear(const QImage &image, double x, double y, double w, double h, const QColor &c)
+    {
+        for (int py = int(kTitleBar + kContentHeight - (y + h)); py < int(kTitleBar + kContentHeight - y);
+             ++py)
+            for (int px = int(x); px < int(x + w); ++px) {
+                const QColor p = image.pixelColor(px, py);
+                if (std::abs(p.red() - c.red()) <= 2 && std::abs(p.green() - c.green()) <= 2 &&
+                    std::abs(p.blue() - c.blue()) <= 2)
+                    return true;
+            }
+        return false;
+    }
+    static bool containsFace(const QImage &image, double x, double y, double w, double h)
+    {
+        for (const QColor &c : kFaceColors)
+            if (containsNear(image, x, y, w, h, c))
+                return true;
+        return false;
+    }
 };
 
 TEST_P(MixerEndToEnd, eachElementShowsItsKeysColour)
@@ -230,6 +280,11 @@ TEST_P(MixerEndToEnd, eachElementShowsItsKeysColour)
         SCOPED_TRACE(i);
         const double x = stripX(i);
         const Strip &s = strips[i];
+        // Every second strip is selected, and its controls light with it.
+        const bool lit = i % 2;
+        const auto pick = [lit](const char *plain, const char *highlighted) {
+            return keyColor(lit ? highlighted : plain);
+        };
         EXPECT_EQ(at(image, x + 50, 150), keyColor(s.background)) << "strip background";
         EXPECT_EQ(at(image, x + 1, 150), keyColor("stripBorderColor")) << "border";
         EXPECT_EQ(at(image, x + 0.2, 150), keyColor("mixerBackgroundColor")) << "mixer between strips";
@@ -249,18 +304,43 @@ TEST_P(MixerEndToEnd, eachElementShowsItsKeysColour)
             << "ticks";
         EXPECT_TRUE(contains(image, x + 4, 496, 62, 16, keyColor("settingButtonTitleColor"))) << "setting";
         EXPECT_TRUE(contains(image, x + 4, 320, 62, 16, keyColor("outputButtonTitleColor"))) << "output";
-        EXPECT_TRUE(contains(image, x + 30, 284, 12, 4, keyColor("pannerKnobMeterBackgroundColor")))
-            << "pan ring";
-        EXPECT_EQ(at(image, x + 36, 276), keyColor("pannerKnobBackgroundColor")) << "pan cap";
-        EXPECT_TRUE(contains(image, x + 52, 252, 8, 4, keyColor("sendKnobMeterBackgroundColor")))
+        // The first strip's pan control is the surround panner (below).
+        if (i > 0) {
+            EXPECT_TRUE(contains(image, x + 30, 284, 12, 4,
+                                 pick("pannerKnobMeterBackgroundColor", "pannerKnobMeterBackgroundHighlightColor")))
+                << "pan ring";
+            EXPECT_EQ(at(image, x + 36, 276),
+                      pick("pannerKnobBackgroundColor", "pannerKnobBackgroundHighlightColor"))
+                << "pan cap";
+            EXPECT_TRUE(contains(image, x + 34, 282, 4, 2, keyColor("stereoPannerKnobFillColor"))) << "spread";
+        }
+        EXPECT_TRUE(contains(image, x + 52, 252, 8, 4,
+                             pick("sendKnobMeterBackgroundColor", "sendKnobMeterBackgroundHighlightColor")))
             << "send ring";
-        EXPECT_EQ(at(image, x + 56, 246), keyColor("sendKnobBackgroundColor")) << "send cap";
-        EXPECT_TRUE(contains(image, x + 38, 212, 28, 12, keyColor("normalPeakLevelTitleColor"))) << "peak";
+        EXPECT_EQ(at(image, x + 56, 246), pick("sendKnobBackgroundColor", "sendKnobBackgroundHighlightColor"))
+            << "send cap";
+        // The peak displays show the normal, maximum and warning levels in turn.
+        const char *const peakKeys[] = {"normalPeakLevelTitleColor", "maxPeakLevelTitleColor",
+                                        "warningPeakLevelTitleColor"};
+        EXPECT_TRUE(contains(image, x + 38, 212, 28, 12, keyColor(peakKeys[i % 3]))) << "peak";
+        EXPECT_TRUE(contains(image, x + 4, 236, 20, 12, keyColor("emptyGroupLabelColor"))) << "empty group";
         EXPECT_EQ(at(image, x + 41, 100), keyColor("GainReductionBackgroundColor")) << "gain reduction";
-        EXPECT_EQ(at(image, x + 41, 160), keyColor("UnselectedGainReductionFillColor"))
+        EXPECT_EQ(at(image, x + 41, 160), pick("UnselectedGainReductionFillColor", "SelectedGainReductionFillColor"))
             << "gain reduction fill";
         EXPECT_TRUE(contains(image, x + 48, 130, 16, 12, keyColor("GlyphSymbolsColor"))) << "mute glyph";
+        // Input monitoring shows its glyph in the host's blink colour; record is armed.
+        EXPECT_TRUE(contains(image, x + 48, 98, 16, 12, keyColor("InputMonitorBlinkOnGlyphSymbolColor")))
+            << "monitoring glyph";
+        EXPECT_TRUE(contains(image, x + 48, 82, 16, 12, keyColor("RecordBlinkOnGlyphSymbolColor")))
+            << "record glyph";
+        EXPECT_TRUE(contains(image, x + 4, 337, 62, 12, keyColor("emptyEQLabelColor"))) << "EQ title";
+        EXPECT_EQ(at(image, x + 51, 195), keyColor("VUMeterBackground")) << "meter texture";
     }
+    // The one surround panner, drawn by the bundle in its grid and background.
+    EXPECT_EQ(at(image, stripX(0) + 36, 276), keyColor("surroundPannerKnobBackgroundColor"))
+        << "surround background";
+    EXPECT_TRUE(contains(image, stripX(0) + 16, 256, 40, 40, keyColor("surroundPannerKnobGridColor")))
+        << "surround grid";
     // The empty send slots' titles, and the plain strip's send.
     EXPECT_TRUE(contains(image, stripX(1) + 4, 370, 62, 16, keyColor("emptySlotButtonLabelColor")))
         << "slot title";
@@ -292,6 +372,132 @@ TEST_P(MixerEndToEnd, trackColoursAtOpacity40)
     EXPECT_NEAR(strip.green(), track.green() * 0.4, 1.5);
     EXPECT_NEAR(strip.blue(), track.blue() * 0.4, 1.5);
     EXPECT_NE(track, QColor(0, 0, 0));
+}
+
+// With images the panners, knobs, caps and faders show the bundle's images by track type and
+// selection. The pictures of the per-type panner and fader images are alike, so the run leaves some
+// out of the bundle: a strip whose image is missing shows none, which names the image it asked for.
+TEST_P(MixerEndToEnd, imagesByTrackTypeAndSelection)
+{
+    Theme theme;
+    theme.more = QStringLiteral("<key>useImagesToDrawKnob</key><true/>");
+    theme.withoutImages = {QStringLiteral("mixer_panner_stereo_bg_aux"), QStringLiteral("mixer_panner_knob_aux"),
+                           QStringLiteral("mixer_panner_pointer_aux"), QStringLiteral("mixer_fader_folder_sel")};
+    const QImage image = run(&theme);
+    ASSERT_FALSE(image.isNull());
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const double x = stripX(i);
+        const bool lit = i % 2;
+        if (i > 0) {
+            // The plain aux strip (4) asked for the aux images, which are missing.
+            EXPECT_EQ(containsFace(image, x + 24, 264, 24, 24), i != 4) << "pan images";
+            EXPECT_FALSE(contains(image, x + 24, 264, 24, 24,
+                                  keyColor(lit ? "pannerKnobMeterBackgroundHighlightColor"
+                                               : "pannerKnobMeterBackgroundColor")))
+                << "no pan ring";
+            EXPECT_FALSE(contains(image, x + 24, 264, 24, 24,
+                                  keyColor(lit ? "pannerKnobBackgroundHighlightColor" : "pannerKnobBackgroundColor")))
+                << "no pan cap";
+        }
+        EXPECT_TRUE(containsNear(image, x + 46, 236, 20, 20,
+                                 lit ? QColor::fromRgbF(0.70, 0.35, 0.75) : QColor::fromRgbF(0.60, 0.30, 0.65)))
+            << "send ring image";
+        EXPECT_TRUE(containsNear(image, x + 52, 242, 8, 8,
+                                 lit ? QColor::fromRgbF(0.85, 0.70, 0.25) : QColor::fromRgbF(0.75, 0.60, 0.20)))
+            << "send cap image";
+        // The selected folder strip (3) asked for the selected folder fader, which is missing.
+        EXPECT_EQ(containsFace(image, x + 56, 172, 12, 24), i != 3) << "fader image";
+        EXPECT_EQ(containsNear(image, x + 56, 172, 12, 24, kHostFaderKnob), i == 3) << "host's fader knob";
+    }
+    EXPECT_TRUE(containsNear(image, stripX(0) + 16, 256, 40, 40, QColor::fromRgbF(0.20, 0.45, 0.70)))
+        << "surround image";
+}
+
+// Shared types ask for the shared panner image and keep the host's fader knob.
+TEST_P(MixerEndToEnd, sharedTypesUseTheSharedPannerImageAndTheHostsFader)
+{
+    Theme theme;
+    theme.more = QStringLiteral("<key>useImagesToDrawKnob</key><true/>"
+                                "<key>useSharedPanner?aux</key><true/><key>useSharedFader?folder</key><true/>");
+    theme.withoutImages = {QStringLiteral("mixer_panner_stereo_bg_aux"), QStringLiteral("mixer_panner_knob_aux"),
+                           QStringLiteral("mixer_panner_pointer_aux")};
+    const QImage image = run(&theme);
+    ASSERT_FALSE(image.isNull());
+    for (int i = 1; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const double x = stripX(i);
+        EXPECT_TRUE(containsFace(image, x + 24, 264, 24, 24)) << "pan images";
+        const bool folder = i == 2 || i == 3;
+        EXPECT_EQ(containsFace(image, x + 56, 172, 12, 24), !folder) << "fader image";
+        EXPECT_EQ(containsNear(image, x + 56, 172, 12, 24, kHostFaderKnob), folder) << "host's fader knob";
+    }
+}
+
+// Without its background key the surround panner is drawn by the host, in the bundle's border and
+// fill colours.
+TEST_P(MixerEndToEnd, surroundPannerWithoutBackgroundKey_isDrawnByTheHostInTheBorderAndFillKeys)
+{
+    const QColor border(250, 140, 0);
+    const QColor fill(0, 140, 250);
+    const QColor grid(140, 250, 0);
+    Theme theme;
+    theme.keys = false;
+    theme.more = colorEntry("surroundPannerKnobBorderColor", border) +
+                 colorEntry("surroundPannerKnobFillColor", fill) + colorEntry("surroundPannerKnobGridColor", grid);
+    const QImage image = run(&theme);
+    ASSERT_FALSE(image.isNull());
+    const double x = stripX(0);
+    // The host's spread region in the fill colour round the centre, its value indicator above it.
+    EXPECT_EQ(at(image, x + 36, 276), fill) << "spread fill";
+    EXPECT_TRUE(contains(image, x + 16, 256, 40, 40, border)) << "value indicator and spread outline";
+    EXPECT_FALSE(contains(image, x + 16, 256, 40, 40, grid)) << "no grid";
+}
+
+// A plug-in group's button image set, as an apply adds it to the host's mixer sets, with its image
+// in one colour of its own.
+void addGroupImageSet(const QString &host, const QColor &color)
+{
+    const QString resources = host + QStringLiteral("/Contents/Frameworks/MAMixer.framework/Versions/A/Resources/");
+    const QString list = resources + QStringLiteral("MAMixerAssetMapping.plist");
+    std::optional<PlistDict> root = plist::readDictionaryFile(list);
+    ASSERT_TRUE(root);
+    PlistValue *sets = root->find(QStringLiteral("AssetSets"));
+    ASSERT_TRUE(sets && sets->isDict());
+    PlistValue *buttons = sets->dict().find(QStringLiteral("Buttons"));
+    ASSERT_TRUE(buttons && buttons->isDict());
+    buttons->dict().insert(QStringLiteral("AudioPlugIn_1"),
+                           PlistValue(PlistDict{{"#SELF", PlistValue("mixer_insert_group_1")},
+                                                {"segments", PlistValue(qint64(3))}}));
+    ASSERT_TRUE(plist::writeFile(list, PlistValue(*root)));
+    QImage image(62, 16, QImage::Format_ARGB32);
+    image.fill(color);
+    ASSERT_TRUE(image.save(resources + QStringLiteral("mixer_insert_group_1.png")));
+}
+
+// The plain strip's insert is in a group: its button shows the group's image set and its title the
+// group's on colour; the empty slots keep theirs.
+TEST_P(MixerEndToEnd, groupedInsertShowsItsGroupsImageSetAndTitleColour)
+{
+    const QColor groupImage(0, 200, 120);
+    const QColor onText(255, 255, 0);
+    Theme theme;
+    theme.prepareHost = [&](const QString &host) { addGroupImageSet(host, groupImage); };
+    // The insert's plug-in: type "aufx", subtype "comp", manufacturer "Loop".
+    theme.more = QStringLiteral("<key>PluginGroupMapV2</key><dict><key>0x61756678:0x636F6D70:0x4C6F6F70</key><dict>"
+                                "<key>image</key><string>AudioPlugIn_1</string>"
+                                "<key>onTextColorStr</key><string>sRGBColor:{255, 255, 0, 100}</string>"
+                                "<key>offTextColorStr</key><string>sRGBColor:{255, 0, 255, 100}</string>"
+                                "</dict></dict>");
+    const QImage image = run(&theme);
+    const QImage host = run(nullptr);
+    ASSERT_FALSE(image.isNull());
+    ASSERT_FALSE(host.isNull());
+    const double x = stripX(0);
+    EXPECT_TRUE(contains(image, x + 4, 456, 62, 16, groupImage)) << "group image set";
+    EXPECT_TRUE(contains(image, x + 4, 456, 62, 16, onText)) << "group title colour";
+    EXPECT_FALSE(contains(host, x + 4, 456, 62, 16, groupImage)) << "the host's own image set";
+    EXPECT_FALSE(contains(image, x + 4, 436, 62, 16, groupImage)) << "an empty slot";
 }
 
 TEST_P(MixerEndToEnd, defaultThemeRendersAsTheHostWithoutTheBundle)

@@ -4,6 +4,7 @@
 #include "browserclasses.h"
 #include "mixerclasses.h"
 #include "mixercontrols.h"
+#include "mixerpresentation.h"
 #include "notesarea.h"
 #include "songclasses.h"
 
@@ -102,6 +103,15 @@ std::span<const HostClassRow> hostClassTable()
         {"MADisplayNode", "MANode", displayNodeMethods, nullptr, controlNodeIvars},
         {"MAGainReductionMeterNode", "MANode", gainReductionNodeMethods},
         {"MASymbolButtonNode", "MANode", symbolButtonNodeMethods, nullptr, controlNodeIvars},
+        // The strips' panner parts, meters and fader
+        {"MAPlanarPannerNode", "MANode", planarPannerNodeMethods},
+        {"_MAStereoPannerSpreadNode", "MANode", stereoSpreadNodeMethods},
+        {"MAShapeNode", "MANode", shapeNodeMethods},
+        {"MAEQThumbnailNode", "MANode", eqThumbnailNodeMethods},
+        {"MALevelMeterNode", "MANode", levelMeterNodeMethods},
+        {"MALevelNodeBackgroundTextureCache", "NSObject", nullptr, levelTextureCacheClassMethods},
+        {"MAFaderNode", "MANode", faderNodeMethods},
+        {"MAImageNode", "MANode", imageNodeMethods, nullptr, imageNodeIvars},
     };
     return table;
 }

@@ -49,8 +49,6 @@ Obj makePlugInDescription(const QString &name, std::uint32_t type, std::uint32_t
 void setStripLayout(rt::Id strip, std::vector<std::pair<rt::Rect, QString>> emptySlots, const rt::Rect &knob);
 Obj makeNode(const char *className, const QString &name, const rt::Rect &frame);
 void addChildNode(rt::Id parent, rt::Id child);
-// Draws a node and, after it, its children, each through drawRect:inContext:.
-void drawNodeTree(rt::Id node, CGContextRef context);
 // A colour of the host's lists by key path, as an NSColor (nil when absent).
 Obj mixerAssetColor(const QString &keyPath);
 // The host's version code, for the lists that moved between releases.

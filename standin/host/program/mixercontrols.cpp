@@ -1,5 +1,6 @@
 // The strip's controls drawn in vector form: the pan knob (a stereo panner with its cap), a send
-// knob with its cap, the peak display, the gain-reduction meter and the mute and solo buttons.
+// knob with its cap, the peak and empty group displays, the gain-reduction meter and the mute, solo,
+// input-monitoring and record buttons.
 // Each draws through its own getters and setters, reached by message send, and sets its
 // level-dependent colours and symbols as it draws, as the host does while levels change.
 
@@ -9,6 +10,7 @@
 #include "hostkit/coregraphics.h"
 #include "hostkit/drawing.h"
 #include "mixerclasses.h"
+#include "mixerpresentation.h"
 
 namespace standin {
 
@@ -19,13 +21,20 @@ const Color kRing = Color::srgb(0.30, 0.30, 0.32);
 const Color kKnobFill = Color::srgb(0.45, 0.45, 0.50);
 const Color kCap = Color::srgb(0.80, 0.80, 0.82);
 const Color kDisplayBackground = Color::srgb(0.05, 0.05, 0.05);
-const Color kPeakNormal = Color::srgb(102 / 255.0, 1, 127 / 255.0);
+// The peak display's three colours: normal, maximum and warning.
+const Color kPeakColors[] = {Color::srgb(102 / 255.0, 1, 127 / 255.0), Color::srgb(1, 1, 1),
+                             Color::srgb(1.0, 0.84, 0.2)};
+const char *const kPeakTexts[] = {"-3.2", "0.0", "-0.8"};
+const Color kEmptyGroupLabel = Color::srgb(0.50, 0.50, 0.52);
 const Color kGainBackground = Color::srgb(0.12, 0.12, 0.12);
 const Color kGainFill = Color::srgb(0.90, 0.55, 0.10);
 const Color kGlyph = Color::srgb(0.70, 0.70, 0.70);
+const Color kMonitorBlink = Color::srgb(0.95, 0.60, 0.15);
 
 struct ControlData
 {
+    QString assetSetPath;
+    int peakLevel = 0; // an index into kPeakColors
     Obj textColor;
     Obj symbol;
     Obj foreground;
@@ -53,6 +62,12 @@ void knobDrawRect(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
 Obj knobFillColor(rt::Id, rt::Sel)
 {
     return hk::makeColor(kKnobFill);
+}
+
+// The stereo panner's spread runs from the centre outwards.
+bool pannerInverseSpread(rt::Id, rt::Sel)
+{
+    return false;
 }
 
 // Caps: the centre disc.
@@ -84,16 +99,20 @@ void displaySetTextColor(rt::Id self, rt::Sel, rt::Id color)
 {
     g_display(self).textColor = Obj(color);
 }
-Obj displayAssetSetPath(rt::Id, rt::Sel)
+Obj displayAssetSetPath(rt::Id self, rt::Sel)
 {
-    return hk::str("Displays.Peak");
+    return hk::str(g_display(self).assetSetPath);
 }
+// A peak display shows its level in the level's colour; an empty group display its label.
 void displayDrawRect(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
 {
-    rt::send(self, "setTextColor:"_sel, hk::makeColor(kPeakNormal).get());
+    const ControlData &d = g_display(self);
+    const bool peak = d.assetSetPath == QLatin1String("Displays.Peak");
+    rt::send(self, "setTextColor:"_sel, hk::makeColor(peak ? kPeakColors[d.peakLevel] : kEmptyGroupLabel).get());
     CGContextSetFillColorWithColor(context, hk::makeCGColor(kDisplayBackground).get());
     CGContextFillRect(context, r);
-    drawText(QStringLiteral("-3.2"), rt::send<Obj>(self, "textColor"_sel), r);
+    drawText(peak ? QLatin1String(kPeakTexts[d.peakLevel]) : QStringLiteral("Grp"),
+             rt::send<Obj>(self, "textColor"_sel), r);
 }
 
 // MAGainReductionMeterNode: its background, then the reduction from the top.
@@ -127,9 +146,28 @@ void symbolSetForeground(rt::Id self, rt::Sel, rt::Id color)
 {
     g_symbol(self).foreground = Obj(color);
 }
-std::int64_t symbolState(rt::Id, rt::Sel)
+// The record button is armed; the others are off.
+std::int64_t symbolState(rt::Id self, rt::Sel)
 {
-    return 0;
+    return hk::qstr(rt::send<Obj>(self, "name"_sel)) == QLatin1String("record") ? 1 : 0;
+}
+// Each button's letter; input monitoring shows its glyph in the host's blink colour, the others
+// in grey.
+QString symbolLetter(const QString &name)
+{
+    if (name == QLatin1String("mute"))
+        return QStringLiteral("M");
+    if (name == QLatin1String("monitoring"))
+        return QStringLiteral("I");
+    if (name == QLatin1String("record"))
+        return QStringLiteral("R");
+    return QStringLiteral("S");
+}
+Obj symbolGlyphColor(const QString &name)
+{
+    if (name == QLatin1String("monitoring"))
+        return hk::makeColor(kMonitorBlink);
+    return rt::send<Obj>(rt::lookUpClass("NSColor"), "colorWithWhite:alpha:"_sel, 0.7, 1.0);
 }
 void symbolDrawRect(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
 {
@@ -137,11 +175,10 @@ void symbolDrawRect(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
     rt::send(self, "setForegroundColor:"_sel, hk::makeColor(kGlyph).get());
     const Obj attributes = hk::dictionary(
         {{hk::str("NSFont"), rt::send<Obj>(rt::lookUpClass("NSFont"), "systemFontOfSize:"_sel, 9.0)},
-         {hk::str("NSColor"),
-          rt::send<Obj>(rt::lookUpClass("NSColor"), "colorWithWhite:alpha:"_sel, 0.7, 1.0)}});
-    const Obj symbol = rt::send<Obj>(
-        rt::send<Obj>(rt::lookUpClass("NSAttributedString"), "alloc"_sel), "initWithString:attributes:"_sel,
-        hk::str(name == QLatin1String("mute") ? "M" : "S").get(), attributes.get());
+         {hk::str("NSColor"), symbolGlyphColor(name)}});
+    const Obj symbol = rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("NSAttributedString"), "alloc"_sel),
+                                     "initWithString:attributes:"_sel, hk::str(symbolLetter(name)).get(),
+                                     attributes.get());
     rt::send(self, "setSymbol:"_sel, symbol.get());
     CGContextSetFillColorWithColor(context, hk::makeCGColor(kDisplayBackground).get());
     CGContextFillRect(context, r);
@@ -157,18 +194,30 @@ Obj control(const char *cls, const char *name, const rt::Rect &frame, rt::Id par
 
 } // namespace
 
-void addStripControls(rt::Id strip, double x)
+void addStripControls(rt::Id strip, double x, std::int64_t index)
 {
+    const bool surround = index == 0;
     const rt::Rect pan{{x + 24, 264}, {24, 24}};
-    const Obj panner = control("MAStereoPannerNode", "pan", pan, strip);
-    control("_MAStereoPannerCapNode", "cap", NSInsetRect(pan, 6, 6), panner);
+    if (surround) {
+        addSurroundPanner(strip, x);
+    } else {
+        const Obj panner = control("MAStereoPannerNode", "pan", pan, strip);
+        addPannerParts(panner);
+        control("_MAStereoPannerCapNode", "cap", NSInsetRect(pan, 6, 6), panner);
+    }
     const rt::Rect send{{x + 46, 236}, {20, 20}};
     const Obj knob = control("MAKnobNode", "sendKnob", send, strip);
     control("_MACapNode", "cap", NSInsetRect(send, 5, 5), knob);
-    control("MADisplayNode", "peak", {{x + 38, 212}, {28, 12}}, strip);
+    const Obj peak = control("MADisplayNode", "peak", {{x + 38, 212}, {28, 12}}, strip);
+    g_display(peak).assetSetPath = QStringLiteral("Displays.Peak");
+    g_display(peak).peakLevel = int(index % 3);
+    const Obj group = control("MADisplayNode", "group", {{x + 4, 236}, {20, 12}}, strip);
+    g_display(group).assetSetPath = QStringLiteral("Displays.Empty");
     control("MAGainReductionMeterNode", "gainReduction", {{x + 38, 70}, {6, 100}}, strip);
     control("MASymbolButtonNode", "mute", {{x + 48, 130}, {16, 12}}, strip);
     control("MASymbolButtonNode", "solo", {{x + 48, 114}, {16, 12}}, strip);
+    control("MASymbolButtonNode", "monitoring", {{x + 48, 98}, {16, 12}}, strip);
+    control("MASymbolButtonNode", "record", {{x + 48, 82}, {16, 12}}, strip);
 }
 
 std::span<const rt::IvarDefinition> controlNodeIvars()
@@ -178,7 +227,8 @@ std::span<const rt::IvarDefinition> controlNodeIvars()
 }
 STANDIN_METHODS(knobNodeMethods, rt::def<&knobDrawRect>("drawRect:inContext:"),
                 rt::def<&knobFillColor>("fillColor"))
-STANDIN_METHODS(stereoPannerNodeMethods, rt::def<&knobDrawRect>("drawRect:inContext:"))
+STANDIN_METHODS(stereoPannerNodeMethods, rt::def<&knobDrawRect>("drawRect:inContext:"),
+                rt::def<&pannerInverseSpread>("inverseSpread"))
 STANDIN_METHODS(capNodeMethods, rt::def<&capDrawRect>("drawRect:inContext:"),
                 rt::def<&capDrawCap>("drawCapInRect:inContext:flipped:"))
 STANDIN_METHODS(displayNodeMethods, rt::def<&displayDrawRect>("drawRect:inContext:"),

@@ -3,7 +3,8 @@
 #include "hostmethods.h"
 
 // The strip's controls drawn in vector form: the pan knob with its cap, a send knob with its cap,
-// the peak display, the gain-reduction meter and the mute and solo buttons.
+// the peak and empty group displays, the gain-reduction meter and the mute, solo,
+// input-monitoring and record buttons.
 namespace standin {
 
 // The state of the display and symbol nodes.
@@ -15,7 +16,9 @@ std::span<const rt::MethodDefinition> displayNodeMethods();
 std::span<const rt::MethodDefinition> gainReductionNodeMethods();
 std::span<const rt::MethodDefinition> symbolButtonNodeMethods();
 
-// Adds the controls to a strip whose left edge is at x in the node view.
-void addStripControls(rt::Id strip, double x);
+// Adds the controls to strip number index, whose left edge is at x in the node view: the first
+// strip's pan control is a surround panner, and the strips' peak displays show the normal, maximum
+// and warning levels in turn.
+void addStripControls(rt::Id strip, double x, std::int64_t index);
 
 } // namespace standin

@@ -423,13 +423,6 @@ void addChildNode(rt::Id parent, rt::Id child)
     rt::send(parent, "addChild:"_sel, child);
 }
 
-void drawNodeTree(rt::Id node, CGContextRef context)
-{
-    rt::send(node, "drawRect:inContext:"_sel, rt::send<rt::Rect>(node, "frame"_sel), context);
-    for (const Obj &child : hk::items(rt::send<Obj>(node, "childrenArray"_sel)))
-        drawNodeTree(child, context);
-}
-
 Obj mixerAssetColor(const QString &keyPath)
 {
     const Obj manager = rt::send<Obj>(rt::lookUpClass("MAAssetManager"), "sharedManager"_sel);

@@ -5,10 +5,12 @@
 #include "hostkit/drawing.h"
 #include "mixerclasses.h"
 #include "mixercontrols.h"
+#include "mixerpresentation.h"
 #include "mixerwindow.h"
 #include "songclasses.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace standin {
 
@@ -28,6 +30,7 @@ struct NodeViewData
     Obj root;
     Obj background;
     Obj delegate;
+    bool shown = false;
 };
 
 const Slot<NodeViewData> g_nodeView("MANodeView", "_nodeView");
@@ -64,9 +67,22 @@ void nodeViewSetDelegate(rt::Id self, rt::Sel, rt::Id delegate)
     g_nodeView(self).delegate = Obj(delegate);
 }
 
+// The mixer fills its plug-in slots again when it is first shown, as the host does once its mixer
+// is on screen, so code loaded after the document opened meets the slots being filled.
+void fillPlugInSlots(rt::Id root)
+{
+    for (const Obj &strip : hk::items(rt::send<Obj>(root, "childrenArray"_sel)))
+        for (const Obj &child : hk::items(rt::send<Obj>(strip, "childrenArray"_sel)))
+            if (rt::isKindOfClass(child, rt::lookUpClass("MAButtonNode")))
+                if (const Obj plugIn = rt::send<Obj>(child, "representedObject"_sel))
+                    rt::send(child, "setRepresentedObject:"_sel, plugIn.get());
+}
+
 // Each strip is brought up to date (its buttons' presentation too), then drawn with its nodes.
 void nodeViewDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
 {
+    if (!std::exchange(g_nodeView(self).shown, true))
+        fillPlugInSlots(rt::send<Obj>(self, "rootNode"_sel));
     const Obj context = hk::currentCGContext();
     if (const Obj background = rt::send<Obj>(self, "backgroundColor"_sel)) {
         CGContextSetFillColorWithColor(context, rt::send<Obj>(background, "CGColor"_sel).get());
@@ -81,7 +97,7 @@ void nodeViewDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
             if (rt::isKindOfClass(child, rt::lookUpClass("MAButtonNode")))
                 rt::send(child, "updatePresentationObject:view:"_sel, rt::Value(), self);
         }
-        drawNodeTree(strip, context);
+        presentNodeTree(strip, self, context);
     }
 }
 // The mixer's background unless someone set another.
@@ -288,7 +304,9 @@ Obj makeStrip(const hostmodel::MixerStrip &s, std::int64_t index, double x, rt::
     if (s.kind == hostmodel::TrackKind::Folder)
         addChildNode(strip, makeNode("MANode", QStringLiteral("disclosure"), row(top - 44, 16)));
     setStripLayout(strip, std::move(empty), {{x + (kStripWidth - 24) / 2, top - 256}, {24, 24}});
-    addStripControls(strip, x);
+    addStripControls(strip, x, index);
+    addStripMeters(strip, x);
+    shareStripHighlight(strip);
     return strip;
 }
 

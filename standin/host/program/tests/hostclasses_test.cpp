@@ -13,6 +13,7 @@
 #include "hostkit/hostservices.h"
 #include "hostkit/testing.h"
 #include "hostkit/views.h"
+#include "mixerpresentation.h"
 #include "model/songfile.h"
 
 #include <QDeadlineTimer>
@@ -335,6 +336,72 @@ TEST(HostClasses, replacedMixerGetter_changesTheStrips)
     rt::addCategory({"MAStripNode", "Test", green});
     EXPECT_NE(stripPixel(), before);
     EXPECT_EQ(stripPixel(), QColor(0, 255, 0));
+}
+
+namespace {
+
+// The first node of that class under the node, depth first.
+Obj findNode(rt::Id node, const char *className)
+{
+    for (const Obj &child : hk::items(rt::send<Obj>(node, "childrenArray"_sel))) {
+        if (rt::className(child) == className)
+            return child;
+        if (Obj found = findNode(child, className))
+            return found;
+    }
+    return {};
+}
+
+} // namespace
+
+// A sublayer placed on a node's presentation layer as the in-host code places its image layers
+// (its bounds, position and anchor point copied from the layer) shows over the node's frame.
+TEST(HostClasses, presentationLayer_sublayerShowsOverItsNode)
+{
+    InProcessHost host("12.0.1");
+    const Obj view = host.mixerView();
+    const Obj shape = findNode(rt::send<Obj>(view, "rootNode"_sel), "MAShapeNode");
+    ASSERT_TRUE(shape);
+    const Obj p = presentationLayer(shape);
+    const Obj red = rt::send<Obj>(rt::lookUpClass("CALayer"), "layer"_sel);
+    rt::send(red, "setBounds:"_sel, rt::send<rt::Rect>(p, "bounds"_sel));
+    rt::send(red, "setPosition:"_sel, rt::send<rt::Point>(p, "position"_sel));
+    rt::send(red, "setAnchorPoint:"_sel, rt::send<rt::Point>(p, "anchorPoint"_sel));
+    rt::send(red, "setBackgroundColor:"_sel, hk::makeCGColor(Color::srgb(1, 0, 0)).get());
+    rt::send(p, "addSublayer:"_sel, red.get());
+    const QImage image = renderView(view);
+    const rt::Rect frame = rt::send<rt::Rect>(shape, "frame"_sel);
+    const double height = rt::send<rt::Rect>(view, "bounds"_sel).size.height;
+    const auto pixel = [&](double x, double y) { return image.pixelColor(int(x), int(height - y) - 1); };
+    EXPECT_EQ(pixel(frame.origin.x + 1, frame.origin.y + 1), QColor(255, 0, 0));
+    EXPECT_EQ(pixel(frame.origin.x + frame.size.width - 1, frame.origin.y + frame.size.height - 1),
+              QColor(255, 0, 0));
+    EXPECT_NE(pixel(frame.origin.x - 1, frame.origin.y + 1), QColor(255, 0, 0));
+    EXPECT_NE(pixel(frame.origin.x + 1, frame.origin.y + frame.size.height + 1), QColor(255, 0, 0));
+}
+
+// The level meters' texture is made at the asked size times the scale, and the fader's update gives
+// its knob child an image.
+TEST(HostClasses, metersAndFader_answerTheirOwnTextureAndKnob)
+{
+    InProcessHost host("12.0.1");
+    const Obj texture = rt::send<Obj>(rt::lookUpClass("MALevelNodeBackgroundTextureCache"),
+                                      "backgroundTextureNamed:withSize:constentScale:"_sel, hk::str("meter").get(),
+                                      rt::Size{10, 100}, 2.0);
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(CGImageGetWidth(texture), 20u);
+    EXPECT_EQ(CGImageGetHeight(texture), 200u);
+
+    const Obj fader = findNode(rt::send<Obj>(host.mixerView(), "rootNode"_sel), "MAFaderNode");
+    ASSERT_TRUE(fader);
+    const Obj knob = rt::send<Obj>(fader, "childNodeWithName:"_sel, hk::str("fader knob").get());
+    ASSERT_TRUE(knob);
+    EXPECT_FALSE(rt::send<Obj>(knob, "contents"_sel));
+    rt::send(fader, "updatePresentationObject:view:"_sel, presentationLayer(fader).get(), host.mixerView().get());
+    const Obj contents = rt::send<Obj>(knob, "contents"_sel);
+    ASSERT_TRUE(contents);
+    EXPECT_EQ(CGImageGetWidth(contents), std::size_t(rt::send<rt::Rect>(knob, "frame"_sel).size.width));
+    EXPECT_FALSE(rt::send<Obj>(fader, "childNodeWithName:"_sel, hk::str("no such child").get()));
 }
 
 namespace {
