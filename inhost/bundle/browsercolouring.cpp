@@ -6,8 +6,10 @@
 
 #include <QHash>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace bundle {
@@ -377,6 +379,28 @@ void libraryUpdateUI(rt::Id self, rt::Sel, bool available)
     rt::send(item, "setAttributedTitle:"_sel, attributed);
 }
 
+// Whether the variable has that integer type; its value then, unless past qint64's range, where it
+// is no small type number and is kept out rather than wrapped.
+template<class Integer> bool readInteger(const rt::Ivar &ivar, rt::Id object, std::optional<qint64> &value)
+{
+    const Integer *v = ivar.pointer<Integer>(object);
+    if (!v)
+        return false;
+    if constexpr (std::is_unsigned_v<Integer> && sizeof(Integer) >= sizeof(qint64))
+        if (*v > Integer(std::numeric_limits<qint64>::max()))
+            return true;
+    value = qint64(*v);
+    return true;
+}
+
+// The value of an instance variable of one of these integer types; none for another type.
+template<class... Integers> std::optional<qint64> integerIvar(const rt::Ivar &ivar, rt::Id object)
+{
+    std::optional<qint64> value;
+    (readInteger<Integers>(ivar, object, value) || ...);
+    return value;
+}
+
 // The controls view's type, when its class has the variable with an integer type.
 std::optional<qint64> controlsViewType(rt::Id view)
 {
@@ -384,19 +408,8 @@ std::optional<qint64> controlsViewType(rt::Id view)
     const rt::Ivar *ivar = cls ? cls->ivar("docwControlsViewType") : nullptr;
     if (!ivar)
         return std::nullopt;
-    if (const int *v = ivar->pointer<int>(view))
-        return *v;
-    if (const long *v = ivar->pointer<long>(view))
-        return *v;
-    if (const long long *v = ivar->pointer<long long>(view))
-        return *v;
-    if (const unsigned int *v = ivar->pointer<unsigned int>(view))
-        return qint64(*v);
-    if (const unsigned long *v = ivar->pointer<unsigned long>(view))
-        return qint64(*v);
-    if (const short *v = ivar->pointer<short>(view))
-        return *v;
-    return std::nullopt;
+    return integerIvar<int, long, long long, short, signed char, char, unsigned int, unsigned long,
+                       unsigned long long, unsigned short, unsigned char>(*ivar, view);
 }
 
 void controlsViewDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)

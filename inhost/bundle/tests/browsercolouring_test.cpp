@@ -761,6 +761,11 @@ TEST_F(BrowserColouringTest, controlsView_fillsTypeTwoWithTheHeaderColour)
         {"TypedControlsView", 2, false, false},    // no colour
         {"WideTypedControlsView", 2, true, true},  // a 64-bit integer
         {"RealTypedControlsView", 2, true, false}, // not an integer
+        // Integers of every width and sign are integers too.
+        {"UnsignedWideTypedControlsView", 2, true, true},
+        {"UnsignedShortTypedControlsView", 2, true, true},
+        {"ByteTypedControlsView", 2, true, true},
+        {"ByteTypedControlsView", 1, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.cls) + " type " + std::to_string(c.type) + (c.key ? " key" : ""));
