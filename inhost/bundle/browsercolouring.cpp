@@ -4,9 +4,12 @@
 #include "hostkit/objects.h"
 #include "themeutility.h"
 
+#include <QHash>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace bundle {
@@ -37,18 +40,50 @@ rt::Class *lookUp(const char *name)
 
 // --- NSColor: the host's named asset colours and the step sequencer's header ---
 
-// The shared resources framework's bundle. A bundle, once found, is the same object for the life
-// of the process, so it is kept: finding it by identifier searches the host's frameworks.
-hk::Obj sharedResourcesBundle()
+// The shared resources framework's named colours, asked only for names that neither the theme nor
+// the main catalogue has. The framework's bundle, once found, is the same object for the life of the
+// process, and its catalogue does not change while the host runs, so the bundle and each answer
+// (none included) are kept: otherwise every such name would search the host's frameworks and
+// then a second catalogue after the main one, twice the host's own cost of a lookup.
+class SharedResourcesColours
 {
-    static std::mutex mutex;
-    static hk::Obj found;
-    const std::lock_guard lock(mutex);
-    if (!found)
-        found = rt::send<hk::Obj>(lookUp("NSBundle"), "bundleWithIdentifier:"_sel,
-                                  hk::str(kMAResourcesIdentifier));
-    return found;
-}
+public:
+    hk::Obj colour(rt::Class *colorClass, rt::Id name)
+    {
+        const hk::Obj resources = bundle();
+        // No such bundle gives nothing rather than the main bundle's catalogue a nil bundle would
+        // mean, which the host's lookup already asked.
+        if (!resources)
+            return {};
+        if (!name || !hk::isString(name))
+            return rt::send<hk::Obj>(colorClass, "colorNamed:bundle:"_sel, name, resources);
+        const QString key = hk::qstr(name);
+        {
+            const std::lock_guard lock(m_mutex);
+            if (const auto known = m_colours.constFind(key); known != m_colours.cend())
+                return *known;
+        }
+        // Asked outside the lock: the host's lookup may come back through this route.
+        hk::Obj found = rt::send<hk::Obj>(colorClass, "colorNamed:bundle:"_sel, name, resources);
+        const std::lock_guard lock(m_mutex);
+        m_colours.insert(key, found);
+        return found;
+    }
+
+private:
+    hk::Obj bundle()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_bundle)
+            m_bundle = rt::send<hk::Obj>(lookUp("NSBundle"), "bundleWithIdentifier:"_sel,
+                                         hk::str(kMAResourcesIdentifier));
+        return m_bundle;
+    }
+
+    std::mutex m_mutex;
+    hk::Obj m_bundle;
+    QHash<QString, hk::Obj> m_colours;
+};
 
 hk::Obj customColorWithCatalogName(rt::Class *self, rt::Sel, rt::Id catalog, rt::Id name)
 {
@@ -60,12 +95,8 @@ hk::Obj customColorWithCatalogName(rt::Class *self, rt::Sel, rt::Id catalog, rt:
             return themed;
     if (hk::Obj own = rt::send<hk::Obj>(self, "customColorWithCatalogName:colorName:"_sel, catalog, name))
         return own;
-    const hk::Obj resources = sharedResourcesBundle();
-    // The named colour of the shared resources framework; no such bundle gives nothing rather than
-    // the main bundle's catalogue a nil bundle would mean, which the host's lookup already asked.
-    if (!resources)
-        return {};
-    return rt::send<hk::Obj>(self, "colorNamed:bundle:"_sel, name, resources);
+    static SharedResourcesColours shared;
+    return shared.colour(self, name);
 }
 
 hk::Obj customStepSequencerBackgroundColor(rt::Class *self, rt::Sel)
@@ -348,6 +379,28 @@ void libraryUpdateUI(rt::Id self, rt::Sel, bool available)
     rt::send(item, "setAttributedTitle:"_sel, attributed);
 }
 
+// Whether the variable has that integer type; its value then, unless past qint64's range, where it
+// is no small type number and is kept out rather than wrapped.
+template<class Integer> bool readInteger(const rt::Ivar &ivar, rt::Id object, std::optional<qint64> &value)
+{
+    const Integer *v = ivar.pointer<Integer>(object);
+    if (!v)
+        return false;
+    if constexpr (std::is_unsigned_v<Integer> && sizeof(Integer) >= sizeof(qint64))
+        if (*v > Integer(std::numeric_limits<qint64>::max()))
+            return true;
+    value = qint64(*v);
+    return true;
+}
+
+// The value of an instance variable of one of these integer types; none for another type.
+template<class... Integers> std::optional<qint64> integerIvar(const rt::Ivar &ivar, rt::Id object)
+{
+    std::optional<qint64> value;
+    (readInteger<Integers>(ivar, object, value) || ...);
+    return value;
+}
+
 // The controls view's type, when its class has the variable with an integer type.
 std::optional<qint64> controlsViewType(rt::Id view)
 {
@@ -355,19 +408,8 @@ std::optional<qint64> controlsViewType(rt::Id view)
     const rt::Ivar *ivar = cls ? cls->ivar("docwControlsViewType") : nullptr;
     if (!ivar)
         return std::nullopt;
-    if (const int *v = ivar->pointer<int>(view))
-        return *v;
-    if (const long *v = ivar->pointer<long>(view))
-        return *v;
-    if (const long long *v = ivar->pointer<long long>(view))
-        return *v;
-    if (const unsigned int *v = ivar->pointer<unsigned int>(view))
-        return qint64(*v);
-    if (const unsigned long *v = ivar->pointer<unsigned long>(view))
-        return qint64(*v);
-    if (const short *v = ivar->pointer<short>(view))
-        return *v;
-    return std::nullopt;
+    return integerIvar<int, long, long long, short, signed char, char, unsigned int, unsigned long,
+                       unsigned long long, unsigned short, unsigned char>(*ivar, view);
 }
 
 void controlsViewDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)

@@ -3,6 +3,8 @@
 // theme has (theme hit), one only the main catalogue has (host fall-through) and one only the
 // shared resources framework has (resources fall-through); prints each route against the host's
 // own lookup of the same name (target: the fall-throughs within 2x). Runs in a temporary home.
+// On a shared machine run it with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true:
+// the ratios then compare runs made at the same time rather than minutes apart.
 
 #include "../../../platform/hostkit/tests/fixtures.h"
 #include "bench/benchisolation.h"

@@ -21,6 +21,11 @@ namespace {
 
 constexpr double kContentHeight = 200;
 constexpr double kTitleBar = 22;
+// The stand-in host's own "Dark.menuArrows" colour, which the library filter's arrow takes as its
+// content tint whatever the theme holds.
+const QColor kHostMenuArrows(90, 200, 120);
+// Around the library filter's arrow, at its right end (x, y, width, height of the content; y up).
+constexpr double kFilterArrow[] = {330, 174, 20, 14};
 
 // The Live Loops classes' getters with their keys, row by row as the grid shows them.
 struct LiveLoopsRow
@@ -195,6 +200,7 @@ TEST_P(BrowserEndToEnd, eachElementShowsItsKeysColour)
     EXPECT_EQ(at(loopBrowser, 300, 150), key("LoopBrowserControlBackgroundColor")) << "loop browser table";
     EXPECT_EQ(at(loopBrowser, 195, 95), key("LoopBrowserControlBackgroundColor")) << "outline view";
     EXPECT_EQ(at(loopBrowser, 299, 150), key("LoopBrowserGridColor")) << "loop browser table's vertical line";
+    EXPECT_EQ(at(loopBrowser, 99, 45), key("LoopBrowserGridColor")) << "outline view's vertical line";
     EXPECT_TRUE(contains(loopBrowser, 10, 60, 80, 30, key("LoopbrowserSearchButtonTitleOn")))
         << "one-row label, on";
     EXPECT_TRUE(contains(loopBrowser, 100, 50, 80, 40, key("LoopbrowserSearchButtonTitleOff")))
@@ -223,6 +229,9 @@ TEST_P(BrowserEndToEnd, eachElementShowsItsKeysColour)
     EXPECT_TRUE(contains(library, 0, 170, 100, 20, key("LibraryHeaderTextColor"))) << "library header title";
     EXPECT_TRUE(contains(library, 200, 170, 150, 22, key("LibrarySoundPacksFilterPopUpTextColor")))
         << "sound packs filter";
+    EXPECT_TRUE(contains(library, kFilterArrow[0], kFilterArrow[1], kFilterArrow[2], kFilterArrow[3],
+                         kHostMenuArrows))
+        << "sound packs filter's arrow";
 
     const QImage stepSequencer = render("stepSequencer");
     ASSERT_FALSE(stepSequencer.isNull());
@@ -287,6 +296,11 @@ TEST_P(BrowserEndToEnd, defaultTheme_rendersAsTheHostWithoutTheBundle)
         alone[QLatin1String(window)] = render(window);
     EXPECT_TRUE(m_host->quit());
     m_host.reset();
+    // Without the bundle the filter's arrow has no content tint.
+    const QImage &library = alone[QStringLiteral("library")];
+    ASSERT_FALSE(library.isNull());
+    EXPECT_FALSE(contains(library, kFilterArrow[0], kFilterArrow[1], kFilterArrow[2], kFilterArrow[3],
+                          kHostMenuArrows));
 
     const QString theme = QStringLiteral("Default");
     ASSERT_TRUE(start(&theme));

@@ -112,6 +112,24 @@ TEST_F(NamedColourTest, catalogueRoute_themeThenHostThenSharedResources)
     }
 }
 
+TEST_F(NamedColourTest, sharedResourcesColour_askedAgain_stillComesAfterThemeAndHost)
+{
+    // A name answered by the shared resources framework is asked again in the route's order: a
+    // theme that gains the name wins over it, and a name found nowhere stays nil.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const hk::Obj shared = named("#$assets-mainBundleID", "ResourcesOnly");
+        ASSERT_TRUE(shared);
+        expectNear(hk::srgbOf(shared), Color::srgb(0.8, 0.1, 0.1));
+        EXPECT_EQ(hk::qstr(rt::send<hk::Obj>(shared, "catalogNameComponent"_sel)),
+                  QStringLiteral("#$assets-com.apple.music.apps.MAResources"));
+        EXPECT_FALSE(named("#$assets-mainBundleID", "Nowhere"));
+    }
+    setTheme({{QStringLiteral("ResourcesOnly"), sRGB(70, 80, 90)}});
+    expectNear(hk::srgbOf(named("#$assets-mainBundleID", "ResourcesOnly")),
+               Color::srgb(70 / 255.0, 80 / 255.0, 90 / 255.0));
+}
+
 TEST_F(NamedColourTest, hostCatalogueColour_keepsItsCatalogueIdentity)
 {
     // A colour the host's own lookup finds comes back as the host made it: a catalogue colour.
@@ -743,6 +761,11 @@ TEST_F(BrowserColouringTest, controlsView_fillsTypeTwoWithTheHeaderColour)
         {"TypedControlsView", 2, false, false},    // no colour
         {"WideTypedControlsView", 2, true, true},  // a 64-bit integer
         {"RealTypedControlsView", 2, true, false}, // not an integer
+        // Integers of every width and sign are integers too.
+        {"UnsignedWideTypedControlsView", 2, true, true},
+        {"UnsignedShortTypedControlsView", 2, true, true},
+        {"ByteTypedControlsView", 2, true, true},
+        {"ByteTypedControlsView", 1, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.cls) + " type " + std::to_string(c.type) + (c.key ? " key" : ""));

@@ -329,6 +329,15 @@ void registerBrowserHost()
     rt::ClassBuilder("RealTypedControlsView", "CLgDocwControlsView")
         .ivar<double>("docwControlsViewType")
         .registerClass();
+    rt::ClassBuilder("UnsignedWideTypedControlsView", "CLgDocwControlsView")
+        .ivar<unsigned long long>("docwControlsViewType")
+        .registerClass();
+    rt::ClassBuilder("UnsignedShortTypedControlsView", "CLgDocwControlsView")
+        .ivar<unsigned short>("docwControlsViewType")
+        .registerClass();
+    rt::ClassBuilder("ByteTypedControlsView", "CLgDocwControlsView")
+        .ivar<unsigned char>("docwControlsViewType")
+        .registerClass();
     defineLiveLoopsClass<0>(std::make_index_sequence<13>());
     defineLiveLoopsClass<1>(std::make_index_sequence<13>());
     defineLiveLoopsClass<2>(std::make_index_sequence<13>());
@@ -449,7 +458,10 @@ int libraryUpdatesOf(rt::Id controller)
 void setControlsViewType(rt::Id view, qint64 type)
 {
     if (!rt::writeIvar<int>(view, "docwControlsViewType", int(type)) &&
-        !rt::writeIvar<long long>(view, "docwControlsViewType", static_cast<long long>(type)))
+        !rt::writeIvar<long long>(view, "docwControlsViewType", static_cast<long long>(type)) &&
+        !rt::writeIvar<unsigned long long>(view, "docwControlsViewType", static_cast<unsigned long long>(type)) &&
+        !rt::writeIvar<unsigned short>(view, "docwControlsViewType", static_cast<unsigned short>(type)) &&
+        !rt::writeIvar<unsigned char>(view, "docwControlsViewType", static_cast<unsigned char>(type)))
         rt::writeIvar<double>(view, "docwControlsViewType", double(type));
 }
 

@@ -117,8 +117,9 @@ Obj segmentedAttributedString(rt::Id self, rt::Sel)
 
 Obj kitColorWithPath(rt::Class *, rt::Sel, rt::Id path)
 {
+    // A green of its own, so that the library filter's arrow shows where it comes from.
     if (hk::qstr(path) == QLatin1String("Dark.menuArrows"))
-        return colour(200, 200, 200);
+        return colour(90, 200, 120);
     return {};
 }
 
@@ -426,9 +427,13 @@ Obj loopBrowserWindow()
         rt::send(table, "setThemeVariant:"_sel, std::int64_t(1));
         rt::send(table, "setGridStyleMask:"_sel, std::int64_t(0));
     }
+    // The outline shows a vertical line after its column, so its grid colour shows.
     const Obj outline = view("MAKitOutlineView", kLoopBrowserOutline);
-    if (outline)
+    addColumn(outline);
+    if (outline) {
         rt::send(outline, "setThemeVariant:"_sel, std::int64_t(1));
+        rt::send(outline, "setGridStyleMask:"_sel, std::int64_t(1));
+    }
     add(content, split);
     add(content, table);
     add(content, outline);
