@@ -55,6 +55,7 @@ constexpr StringEntry kStrings[] = {
     {"tooltipExploreCustomUserTheme", "Explore more themes in the store"},
     {"tooltipVirtualDisplay", "Show the window preview"},
     {"tooltipTreeView", "Show the theme as a tree"},
+    {"tooltipApplyDefault", "Apply the default colour"},
 };
 
 const ImageEntry *findImage(const QString &name)

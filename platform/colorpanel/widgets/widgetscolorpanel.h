@@ -2,10 +2,11 @@
 
 #include "colorpanel/colorpanel.h"
 
-// The colour dialog's custom colours stand for the attached list: its first entries fill the
-// custom slots in order and the slots left over are cleared.
+// The shared dockable panel stands for the platform's colour panel: the attached list becomes its
+// swatch list, every entry with its alpha and name.
 class WidgetsColorPanel final : public colorpanel::ColorPanel
 {
 public:
     void attachColorList(const QString &listName, const std::vector<colorpanel::Swatch> &swatches) override;
+    void close() override;
 };

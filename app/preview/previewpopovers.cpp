@@ -1,0 +1,13 @@
+#include "previewpopovers.h"
+
+#include "colorpickerpopover.h"
+
+PreviewPopovers::PreviewPopovers()
+{
+    KDColorPickerPopover::shared();
+}
+
+void PreviewPopovers::closeColorPopover()
+{
+    KDColorPickerPopover::shared().performClose();
+}
