@@ -459,7 +459,8 @@ void setControlsViewType(rt::Id view, qint64 type)
 {
     if (!rt::writeIvar<int>(view, "docwControlsViewType", int(type)) &&
         !rt::writeIvar<long long>(view, "docwControlsViewType", static_cast<long long>(type)) &&
-        !rt::writeIvar<unsigned long long>(view, "docwControlsViewType", static_cast<unsigned long long>(type)) &&
+        !rt::writeIvar<unsigned long long>(view, "docwControlsViewType",
+                                           static_cast<unsigned long long>(type)) &&
         !rt::writeIvar<unsigned short>(view, "docwControlsViewType", static_cast<unsigned short>(type)) &&
         !rt::writeIvar<unsigned char>(view, "docwControlsViewType", static_cast<unsigned char>(type)))
         rt::writeIvar<double>(view, "docwControlsViewType", double(type));
