@@ -84,8 +84,6 @@ private:
 
 Popover::Popover(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
 {
-    setAttribute(Qt::WA_ShowWithoutActivating, false);
-    setAutoFillBackground(false);
     m_filter = new TransientFilter(this);
 }
 
