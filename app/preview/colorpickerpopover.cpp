@@ -32,8 +32,8 @@ KDColorPickerPopover::KDColorPickerPopover()
 {
     popoverscenes::registerScenes();
     if (std::unique_ptr<KDPopoverViewController> controller =
-            SceneRegistry::shared().instantiateAs<KDPopoverViewController>(QStringLiteral("KDPopoverView"),
-                                                                           QStringLiteral("KDPopoverViewController"))) {
+            SceneRegistry::shared().instantiateAs<KDPopoverViewController>(
+                QStringLiteral("KDPopoverView"), QStringLiteral("KDPopoverViewController"))) {
         controller->popover = this;
         const QSize size = controller->size();
         setContentWidget(controller.release());

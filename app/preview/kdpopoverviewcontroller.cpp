@@ -111,7 +111,8 @@ KDPopoverViewController::KDPopoverViewController(QWidget *parent) : QWidget(pare
     connect(tabPopupButton, &QComboBox::activated, this, [this] { tabPopupBtnDidChange(); });
     connect(useTrackColorButton, &QPushButton::clicked, this,
             [this] { actionUseTrackColorChange(useTrackColorButton); });
-    connect(btnApplyDefault, &QPushButton::clicked, this, [this] { onApplyDefaultBtnClick(btnApplyDefault); });
+    connect(btnApplyDefault, &QPushButton::clicked, this,
+            [this] { onApplyDefaultBtnClick(btnApplyDefault); });
     connect(btnApplyDefaultStyle, &QPushButton::clicked, this,
             [this] { onApplyDefaultBtnClick(btnApplyDefaultStyle); });
     connect(closeButton, &QPushButton::clicked, this, [this] { onCloseButtonClick(); });
@@ -197,7 +198,8 @@ void KDPopoverViewController::reloadTabs()
 
     tabPopupButton->setCurrentIndex(0);
     m_popupArrow = titles.size() >= 2;
-    tabPopupButton->setStyleSheet(m_popupArrow ? QString() : QStringLiteral("QComboBox::drop-down { width: 0px; }"));
+    tabPopupButton->setStyleSheet(m_popupArrow ? QString()
+                                               : QStringLiteral("QComboBox::drop-down { width: 0px; }"));
     if (titles.size() == 1) {
         tabLabel->setText(titles.first());
         tabPopupButton->hide();
@@ -229,7 +231,8 @@ void KDPopoverViewController::updateLayout()
 {
     const std::vector<VarColorInfo> &entries = collection();
     auto has = [&](const QString &title) {
-        return std::any_of(entries.begin(), entries.end(), [&](const VarColorInfo &e) { return e.title == title; });
+        return std::any_of(entries.begin(), entries.end(),
+                           [&](const VarColorInfo &e) { return e.title == title; });
     };
     if (has(kUseTrackColor)) {
         trackInfoView->hide();

@@ -22,9 +22,10 @@ int main(int argc, char *argv[])
     strip->setAutoFillBackground(true);
     window.show();
 
-    DockableColorPanel::shared()->setSwatches({{QStringLiteral("[12] - 3A7BD5"), 0x3A / 255.0, 0x7B / 255.0, 0xD5 / 255.0, 1},
-                                               {QStringLiteral("[7] - E94E77"), 0xE9 / 255.0, 0x4E / 255.0, 0x77 / 255.0, 1},
-                                               {QStringLiteral("[3] - 2ECC71"), 0x2E / 255.0, 0xCC / 255.0, 0x71 / 255.0, 0.5}});
+    DockableColorPanel::shared()->setSwatches(
+        {{QStringLiteral("[12] - 3A7BD5"), 0x3A / 255.0, 0x7B / 255.0, 0xD5 / 255.0, 1},
+         {QStringLiteral("[7] - E94E77"), 0xE9 / 255.0, 0x4E / 255.0, 0x77 / 255.0, 1},
+         {QStringLiteral("[3] - 2ECC71"), 0x2E / 255.0, 0xCC / 255.0, 0x71 / 255.0, 0.5}});
     KDColorPickerPopover &popover = KDColorPickerPopover::shared();
     VarColorInfo background, text;
     background.title = QStringLiteral("Background");
@@ -34,19 +35,21 @@ int main(int argc, char *argv[])
     text.varID = QStringLiteral("13");
     text.color = Color::srgb(0.95, 0.95, 0.95);
     popover.varColorInfoCollection = {background, text};
-    popover.onUseTrackColorChange = [](VarColorInfo) {};
-    popover.onApplyDefaultColor = [](VarColorInfo &) {};
+    popover.onUseTrackColorChange = [](VarColorInfo) {
+    };
+    popover.onApplyDefaultColor = [](VarColorInfo &) {
+    };
     popover.setDarkAppearance(true);
     popover.showRelativeTo(QRect(180, 30, 4, 4), &window, Popover::MaxYEdge);
 
     // After the docking (0.05 s) and a few paints.
     QTimer::singleShot(800, &app, [&] {
         const QRect area = popover.frameGeometry().united(window.frameGeometry()).adjusted(-10, -10, 10, 10);
-        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
-                                                                          area.height());
+        const QPixmap shot =
+            QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
         const bool saved = shot.save(out);
-        std::fprintf(stderr, "%s %s (%dx%d)\n", saved ? "saved" : "could not save", qPrintable(out), shot.width(),
-                     shot.height());
+        std::fprintf(stderr, "%s %s (%dx%d)\n", saved ? "saved" : "could not save", qPrintable(out),
+                     shot.width(), shot.height());
         app.exit(saved ? 0 : 1);
     });
     return app.exec();
