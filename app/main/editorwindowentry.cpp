@@ -7,6 +7,7 @@
 #include "previewwindow.h"
 #include "storewindowcontroller.h"
 #include "widgets/currentevent.h"
+#include "previewpopovers.h"
 
 #include <QLayout>
 #include <QMenuBar>
@@ -34,6 +35,8 @@ EditorWindowEntry::EditorWindowEntry(const plainwindows::EditorMenu &menu)
     controller()->setStoreWindowShower([] { StoreWindowController::openStore(); });
     m_colorizeRun = std::make_unique<ColorizeRun>(*controller());
     controller()->setColorizeHandler([run = m_colorizeRun.get()] { run->colorizeLogicPro(); });
+    // The shared colour popover is made with the window, so that an undo or redo can close it.
+    controller()->views().popovers = std::make_unique<PreviewPopovers>();
 }
 
 EditorWindowEntry::~EditorWindowEntry() = default;

@@ -10,8 +10,7 @@ namespace popoverscenes {
 
 namespace {
 
-template<typename T>
-void registerIfAbsent(const QString &storyboard, const QString &identifier)
+template<typename T> void registerIfAbsent(const QString &storyboard, const QString &identifier)
 {
     SceneRegistry &registry = SceneRegistry::shared();
     if (!registry.hasScene(storyboard, identifier))
@@ -24,7 +23,8 @@ void registerScenes()
 {
     const QString popovers = QStringLiteral("KDPopoverView");
     registerIfAbsent<KDPopoverViewController>(popovers, QStringLiteral("KDPopoverViewController"));
-    registerIfAbsent<SearchSuggestionViewController>(popovers, QStringLiteral("SearchSuggestionViewController"));
+    registerIfAbsent<SearchSuggestionViewController>(popovers,
+                                                     QStringLiteral("SearchSuggestionViewController"));
     registerIfAbsent<HueSelectionViewController>(popovers, QStringLiteral("HueSelectionViewController"));
     registerIfAbsent<SliderPopoverViewController>(QStringLiteral("Preview"),
                                                   QStringLiteral("SliderPopoverViewController"));

@@ -46,7 +46,8 @@ void ColorSuggestionTableCellView::setData(const QStringList &data)
         colorBox->setAutoFillBackground(false);
     }
     colorBox->setPalette(p);
-    textField->setText(data.size() >= 2 ? data.at(0) + QStringLiteral(" : ") + data.at(1) : data.join(QString()));
+    textField->setText(data.size() >= 2 ? data.at(0) + QStringLiteral(" : ") + data.at(1)
+                                        : data.join(QString()));
 }
 
 SearchSuggestionViewController::SearchSuggestionViewController(QWidget *parent) : QWidget(parent)

@@ -84,8 +84,6 @@ private:
 
 Popover::Popover(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
 {
-    setAttribute(Qt::WA_ShowWithoutActivating, false);
-    setAutoFillBackground(false);
     m_filter = new TransientFilter(this);
 }
 
@@ -189,10 +187,11 @@ void Popover::showRelativeTo(const QRect &rect, QWidget *view, Edge edge)
     // Along the anchor's side the popover only slides to stay on the screen.
     if (!room.isEmpty()) {
         if (chosen == MinXEdge || chosen == MaxXEdge)
-            frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() - frame.height() + 1)));
+            frame.moveTop(std::clamp(frame.top(), room.top(),
+                                     std::max(room.top(), room.bottom() - frame.height() + 1)));
         else
-            frame.moveLeft(
-                std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - frame.width() + 1)));
+            frame.moveLeft(std::clamp(frame.left(), room.left(),
+                                      std::max(room.left(), room.right() - frame.width() + 1)));
     }
 
     m_shownEdge = chosen;

@@ -63,8 +63,9 @@ protected:
                 pending.push_back(std::move(call));
             });
         DockableColorPanel::shared()->restorePlacement(undockedPanel());
-        window.setGeometry(QRect(QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(20, 20),
-                                 QSize(200, 100)));
+        window.setGeometry(
+            QRect(QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(20, 20),
+                  QSize(200, 100)));
         window.show();
     }
     void TearDown() override
@@ -78,14 +79,21 @@ protected:
     {
         popover.varColorInfoCollection = std::move(entries);
         popover.initialSelectedVarID = initial;
-        popover.changeColor = [this](VarColorInfo e) { changes.push_back(e); };
+        popover.changeColor = [this](VarColorInfo e) {
+            changes.push_back(e);
+        };
         popover.onApplyDefaultColor = nullptr;
         popover.onUseTrackColorChange = nullptr;
         if (fromPreview) {
-            popover.onApplyDefaultColor = [](VarColorInfo &) {};
-            popover.onUseTrackColorChange = [this](VarColorInfo e) { trackColorChanges.push_back(e); };
-            popover.onsvgSymbolChange = [](VarColorInfo) {};
-            popover.onUseSharedStyleChange = [](VarColorInfo) {};
+            popover.onApplyDefaultColor = [](VarColorInfo &) {
+            };
+            popover.onUseTrackColorChange = [this](VarColorInfo e) {
+                trackColorChanges.push_back(e);
+            };
+            popover.onsvgSymbolChange = [](VarColorInfo) {
+            };
+            popover.onUseSharedStyleChange = [](VarColorInfo) {
+            };
         }
         popover.setDarkAppearance(true);
         popover.showRelativeTo(QRect(90, 40, 4, 4), &window, Popover::MaxYEdge);
@@ -124,14 +132,46 @@ TEST_F(ColorPopoverTest, tabsAndLayoutFollowTheEntries)
     const QColor grey(0x65, 0x65, 0x65);
     const QColor highlight = QApplication::palette().color(QPalette::Highlight);
     const std::vector<Case> cases = {
-        {"only a Use Track Color entry: the control alone", {trackColorEntry()}, {}, false, false, false, false, true,
-         false, QColor()},
-        {"one entry: its title on a grey box", {colorEntry("Fill", "1", kRed)}, {"Fill"}, false, true, false, true,
-         false, true, grey},
-        {"two entries: the popup with its arrow", {colorEntry("Fill", "1", kRed), colorEntry("Text", "2", kGreen)},
-         {"Fill", "Text"}, true, false, true, true, false, true, highlight},
+        {"only a Use Track Color entry: the control alone",
+         {trackColorEntry()},
+         {},
+         false,
+         false,
+         false,
+         false,
+         true,
+         false,
+         QColor()},
+        {"one entry: its title on a grey box",
+         {colorEntry("Fill", "1", kRed)},
+         {"Fill"},
+         false,
+         true,
+         false,
+         true,
+         false,
+         true,
+         grey},
+        {"two entries: the popup with its arrow",
+         {colorEntry("Fill", "1", kRed), colorEntry("Text", "2", kGreen)},
+         {"Fill", "Text"},
+         true,
+         false,
+         true,
+         true,
+         false,
+         true,
+         highlight},
         {"a colour with the Use Track Color entry: one tab and the control",
-         {trackColorEntry(), colorEntry("Fill", "1", kRed)}, {"Fill"}, false, true, false, true, true, true, grey},
+         {trackColorEntry(), colorEntry("Fill", "1", kRed)},
+         {"Fill"},
+         false,
+         true,
+         false,
+         true,
+         true,
+         true,
+         grey},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,7 +218,8 @@ TEST_F(ColorPopoverTest, initialSelectedVarIDSelectsItsEntry_orTheFirstTab)
     for (const Case &c : {Case{"3", "Border", kPurple}, Case{"2", "Text", kGreen}, Case{"99", "Fill", kRed},
                           Case{"", "Fill", kRed}}) {
         SCOPED_TRACE(c.initial);
-        show({colorEntry("Fill", "1", kRed), colorEntry("Text", "2", kGreen), colorEntry("Border", "3", kPurple)},
+        show({colorEntry("Fill", "1", kRed), colorEntry("Text", "2", kGreen),
+              colorEntry("Border", "3", kPurple)},
              true, QString::fromLatin1(c.initial));
         EXPECT_EQ(vc().tabPopupButton->currentText(), QLatin1String(c.selected));
         ASSERT_EQ(delays, std::vector<int>{50}); // the panel docks 0.05 s after the showing
@@ -273,13 +314,15 @@ TEST_F(ColorPopoverTest, closingPutsThePanelBack_aShowingThatNeverDockedLeavesIt
     QWidget formerParent;
     QPalette formerPalette;
     formerPalette.setColor(QPalette::Window, QColor(200, 180, 160));
-    const DockableColorPanel::Placement before{&formerParent, Qt::Widget, QRect(7, 8, 300, 420), formerPalette, false};
+    const DockableColorPanel::Placement before{&formerParent, Qt::Widget, QRect(7, 8, 300, 420),
+                                               formerPalette, false};
     struct Case
     {
         const char *name;
         bool dock;
     };
-    for (const Case &c : {Case{"docked, then closed", true}, Case{"closed before the docking was due", false}}) {
+    for (const Case &c :
+         {Case{"docked, then closed", true}, Case{"closed before the docking was due", false}}) {
         SCOPED_TRACE(c.name);
         panel().restorePlacement(before);
         show({colorEntry("Fill", "1", kRed)});
@@ -338,7 +381,9 @@ TEST_F(ColorPopoverTest, anEmptyCollectionShowsNoTabsAndChangesNothing)
     runDockings();
     EXPECT_FALSE(panel().isDockedIn(vc().contentView));
     int defaults = 0;
-    popover.onApplyDefaultColor = [&](VarColorInfo &) { ++defaults; };
+    popover.onApplyDefaultColor = [&](VarColorInfo &) {
+        ++defaults;
+    };
     vc().btnApplyDefault->click();
     vc().colorPanelDidChange();
     EXPECT_EQ(defaults, 0);
@@ -357,7 +402,8 @@ TEST_F(ColorPopoverTest, useTrackColorHandsOnTheEntry_turnsTheControlOffAndClose
 
 TEST(ColorPopover, aSceneOfAnotherClassLeavesThePopoverWithoutContent)
 {
-    SceneRegistry::Registration other(QStringLiteral("KDPopoverView"), QStringLiteral("KDPopoverViewController"),
+    SceneRegistry::Registration other(QStringLiteral("KDPopoverView"),
+                                      QStringLiteral("KDPopoverViewController"),
                                       [] { return std::make_unique<QWidget>(); });
     KDColorPickerPopover popover;
     EXPECT_EQ(popover.contentViewController(), nullptr);

@@ -43,7 +43,9 @@ struct SliderScene
         vc->resize(300, 110);
         vc->setValue(10);
         if (withClosures)
-            vc->onValueChange = [this](int v) { values.push_back(v); };
+            vc->onValueChange = [this](int v) {
+                values.push_back(v);
+            };
         window.resize(320, 130);
         window.show();
         vc->slider->resize(240, vc->slider->height());
@@ -111,7 +113,9 @@ TEST(SliderPopover, theUseTrackColorButtonReportsItsState)
     SliderScene s(true);
     std::vector<bool> states;
     s.vc->useTrackColorButton->click(); // no closure: nothing
-    s.vc->onUseTrackColorChange = [&](bool on) { states.push_back(on); };
+    s.vc->onUseTrackColorChange = [&](bool on) {
+        states.push_back(on);
+    };
     s.vc->useTrackColorButton->click();
     EXPECT_EQ(states, std::vector<bool>{false});
     s.vc->useTrackColorButton->click();
@@ -133,8 +137,12 @@ struct HueScene
         window.show();
         vc->setHue(10);
         if (withClosures) {
-            popover.updateToValue = [this](int h) { provisional.push_back(h); };
-            popover.didChangeToValue = [this](int h) { final.push_back(h); };
+            popover.updateToValue = [this](int h) {
+                provisional.push_back(h);
+            };
+            popover.didChangeToValue = [this](int h) {
+                final.push_back(h);
+            };
         }
         popover.showRelativeTo(QRect(10, 10, 4, 4), &window, Popover::MaxYEdge);
     }
@@ -171,7 +179,8 @@ TEST(HuePopover, changesWithoutDraggingAreFinal)
         int hue;
     };
     const std::vector<Case> cases = {
-        {"typing 120 and confirming", [](auto *vc) { typeAndConfirm(vc->textField, QStringLiteral("120")); }, 120},
+        {"typing 120 and confirming", [](auto *vc) { typeAndConfirm(vc->textField, QStringLiteral("120")); },
+         120},
         {"a key on the slider", [](auto *vc) { QTest::keyClick(vc->slider, Qt::Key_Right); }, 11},
         {"a click in the groove", [](auto *vc) { sliderdrag::clickGrooveRightOfKnob(vc->slider); },
          10 + QSlider().pageStep()},
@@ -232,7 +241,9 @@ TEST(SearchSuggestionPopover, aClickOnARowHandsItsEntryOn_belowTheRowsNothing_no
     vc->colorData = suggestions(3);
     vc->reloadData();
     std::vector<QStringList> clicked;
-    popover.onCellClick = [&](QStringList entry) { clicked.push_back(entry); };
+    popover.onCellClick = [&](QStringList entry) {
+        clicked.push_back(entry);
+    };
     popover.setShouldHideAnchor(true);
     popover.showRelativeTo(QRect(10, 10, 100, 20), &window, Popover::MaxYEdge);
 

@@ -61,15 +61,17 @@ TEST(Popover, sitsBesideTheAnchorOnThePreferredEdge_withTheArrowBetween)
         Popover::Edge edge;
         bool hideAnchor;
     };
-    for (const Case c : {Case{Popover::MinXEdge, false}, Case{Popover::MinYEdge, false}, Case{Popover::MaxXEdge, false},
-                         Case{Popover::MaxYEdge, false}, Case{Popover::MaxXEdge, true}, Case{Popover::MaxYEdge, true}}) {
+    for (const Case c :
+         {Case{Popover::MinXEdge, false}, Case{Popover::MinYEdge, false}, Case{Popover::MaxXEdge, false},
+          Case{Popover::MaxYEdge, false}, Case{Popover::MaxXEdge, true}, Case{Popover::MaxYEdge, true}}) {
         SCOPED_TRACE(testing::Message() << "edge " << int(c.edge) << " hideAnchor " << c.hideAnchor);
         Scene s;
         s.popover.setShouldHideAnchor(c.hideAnchor);
         s.popover.showRelativeTo(s.anchor, &s.window, c.edge);
         const QRect anchor = s.anchorOnScreen();
         const QRect frame = s.popover.geometry();
-        const QRect content(s.popover.mapToGlobal(s.popover.contentWidget()->pos()), s.popover.contentWidget()->size());
+        const QRect content(s.popover.mapToGlobal(s.popover.contentWidget()->pos()),
+                            s.popover.contentWidget()->size());
         const int arrow = c.hideAnchor ? 0 : a;
 
         EXPECT_EQ(s.popover.shownEdge(), c.edge);
@@ -137,7 +139,8 @@ TEST(Popover, hooksRunOncePerShowing_willCloseWhileStillVisible)
     EXPECT_FALSE(s.popover.isShown());
     EXPECT_FALSE(s.popover.isVisible());
     EXPECT_TRUE(s.popover.visibleAtWillClose);
-    EXPECT_EQ(s.popover.hooks, (std::vector<QString>{QStringLiteral("didShow"), QStringLiteral("willClose")}));
+    EXPECT_EQ(s.popover.hooks,
+              (std::vector<QString>{QStringLiteral("didShow"), QStringLiteral("willClose")}));
     EXPECT_EQ(didShowSignals, 1);
     EXPECT_EQ(didCloseSignals, 1);
     EXPECT_EQ(s.popover.asked, 0); // closing by code asks nothing
@@ -145,7 +148,14 @@ TEST(Popover, hooksRunOncePerShowing_willCloseWhileStillVisible)
 
 TEST(Popover, transientClosingAsksFirst_andClosesOnlyOnAPressOutsideEscapeOrDeactivation)
 {
-    enum class Input { PressOutside, PressInContent, PressInOwnChildWindow, EscapeInside, OtherKeyInside, Deactivate };
+    enum class Input {
+        PressOutside,
+        PressInContent,
+        PressInOwnChildWindow,
+        EscapeInside,
+        OtherKeyInside,
+        Deactivate
+    };
     struct Case
     {
         const char *name;

@@ -56,10 +56,12 @@ TEST(SliderReports, changesMadeWithoutDraggingAreFinal_pressesAndCodeReportNothi
         std::vector<Reported> expected;
     };
     const std::vector<Case> cases = {
-        {"a press and release on the knob", [](QSlider *sl) {
+        {"a press and release on the knob",
+         [](QSlider *sl) {
              sliderdrag::pressKnob(sl);
              sliderdrag::releaseKnob(sl);
-         }, {{10, true}}},
+         },
+         {{10, true}}},
         {"a press alone", [](QSlider *sl) { sliderdrag::pressKnob(sl); }, {}},
         {"a click in the groove", [](QSlider *sl) { sliderdrag::clickGrooveRightOfKnob(sl); }, {{20, true}}},
         {"the right arrow key", [](QSlider *sl) { QTest::keyClick(sl, Qt::Key_Right); }, {{11, true}}},
