@@ -198,8 +198,9 @@ void PreviewViewController::showSettingsPanel()
 
 void PreviewViewController::showThemeSelectionPanel()
 {
-    QWidget *panel = showPanel(QStringLiteral("ThemeSelectionViewController"),
-                               QStringLiteral("ThemeSelectionViewController"), "ThemeSelectionViewController", false);
+    QWidget *panel =
+        showPanel(QStringLiteral("ThemeSelectionViewController"),
+                  QStringLiteral("ThemeSelectionViewController"), "ThemeSelectionViewController", false);
     // Updated themes that are open show their new colours.
     if (auto *dialog = qobject_cast<ThemeSelectionViewController *>(panel)) {
         dialog->themesUpdated = [self = QPointer<PreviewViewController>(this)] {

@@ -82,8 +82,7 @@ void CheckboxHeaderView::paintSection(QPainter *painter, const QRect &rect, int 
 
 void CheckboxHeaderView::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton &&
-        logicalIndexAt(event->position().toPoint()) == kCheckColumn) {
+    if (event->button() == Qt::LeftButton && logicalIndexAt(event->position().toPoint()) == kCheckColumn) {
         emit checkSectionPressed();
         event->accept();
         return;
@@ -319,8 +318,9 @@ int ThemeSelectionViewController::copySelectedThemes(const QStringList &names)
     reloadTable();
     refreshSelectionControls();
     statusLabel->setText(QStringLiteral("Themes updated successfully!"));
-    Utility::sharedInstance().showAlert(QStringLiteral("Themes Updated"), QStringLiteral("Ok"), QString(),
-                                        QStringLiteral("Successfully updated %1 theme(s).").arg(copied.size()));
+    Utility::sharedInstance().showAlert(
+        QStringLiteral("Themes Updated"), QStringLiteral("Ok"), QString(),
+        QStringLiteral("Successfully updated %1 theme(s).").arg(copied.size()));
     if (themesUpdated)
         themesUpdated();
     return int(copied.size());

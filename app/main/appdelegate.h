@@ -66,7 +66,8 @@ private:
     EditorBridge::Registration m_bridgeRegistration;
     // The panels the editor window embeds, made by scene name.
     std::unique_ptr<SceneRegistry::Registration> m_settingsScene;
-    std::unique_ptr<SceneRegistry::Registration> m_themeSelectionScene = editorscenes::registerThemeSelection();
+    std::unique_ptr<SceneRegistry::Registration> m_themeSelectionScene =
+        editorscenes::registerThemeSelection();
     bool m_launchedFirstTime = false;
     std::unique_ptr<SplashWindow> m_splashWindow;
     std::thread m_backup;

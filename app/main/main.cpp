@@ -9,7 +9,9 @@
 int main(int argc, char *argv[])
 {
     imagefile::retainFreedMemory(); // before any thread: images are recoloured on many at once
-    web::registerScheme(); // the page scheme must be known before the application object exists
+    // The web engine and its page scheme must be known before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    web::registerScheme();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tintora"));
     QApplication::setOrganizationDomain(QStringLiteral("veltrosa.com"));

@@ -11,12 +11,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,10 +70,14 @@ protected:
 
     QString builtIn(const QString &name) const
     {
-        return m_bundle.path() + QStringLiteral("/Contents/Resources/theme/") + name + QStringLiteral(".qorvt");
+        return m_bundle.path() + QStringLiteral("/Contents/Resources/theme/") + name +
+               QStringLiteral(".qorvt");
     }
     static QString themeFolder() { return Utility::sharedInstance().getThemeFolderPath(); }
-    static QString userTheme(const QString &name) { return themeFolder() + QLatin1Char('/') + name + ".qorvt"; }
+    static QString userTheme(const QString &name)
+    {
+        return themeFolder() + QLatin1Char('/') + name + ".qorvt";
+    }
     static testsupport::ModalResponder &modal() { return testsupport::ModalResponder::current(); }
 
     static QStringList selected(const ThemeSelectionViewController &d)
@@ -98,7 +102,8 @@ TEST_F(ThemeSelection, listsTheBuiltInThemesSorted_andPreselectsThoseNotUpdated)
     for (int row = 0; row < 5; ++row) {
         SCOPED_TRACE(row);
         const bool updated = d.bundleThemes[row] == QLatin1String("Gamma");
-        EXPECT_EQ(d.tableView->item(row, ThemeSelectionViewController::kNameColumn)->text(), d.bundleThemes[row]);
+        EXPECT_EQ(d.tableView->item(row, ThemeSelectionViewController::kNameColumn)->text(),
+                  d.bundleThemes[row]);
         EXPECT_EQ(d.tableView->item(row, ThemeSelectionViewController::kStatusColumn)->text(),
                   updated ? QStringLiteral("Updated") : QString());
         EXPECT_EQ(d.checkBoxAt(row)->isChecked(), !updated);
@@ -136,7 +141,12 @@ TEST_F(ThemeSelection, headerStates_andHeaderClicks)
     const Case cases[] = {
         {"all updated", kFive, {}, 0, {}, false},
         {"three updated, both others selected", {"Alpha", "beta", "Gamma"}, {}, 1, {}, true},
-        {"some of the eligible selected", {"Alpha"}, {"delta"}, -1, {"Epsilon", "Gamma", "beta", "delta"}, true},
+        {"some of the eligible selected",
+         {"Alpha"},
+         {"delta"},
+         -1,
+         {"Epsilon", "Gamma", "beta", "delta"},
+         true},
         {"none selected", {}, kFive, 0, {"Alpha", "Epsilon", "Gamma", "beta", "delta"}, true},
     };
     for (const Case &c : cases) {
@@ -177,7 +187,8 @@ TEST_F(ThemeSelection, updateAlerts_byCaseOfSelectionAndAnswer)
         EXPECT_EQ(modal().alerts[0].title, QStringLiteral("No Themes Selected"));
         EXPECT_EQ(modal().alerts[0].firstButton, QStringLiteral("Ok"));
         EXPECT_TRUE(modal().alerts[0].secondButton.isEmpty());
-        EXPECT_EQ(modal().alerts[0].informativeText, QStringLiteral("Please select at least one theme to update."));
+        EXPECT_EQ(modal().alerts[0].informativeText,
+                  QStringLiteral("Please select at least one theme to update."));
         EXPECT_TRUE(UserDefaults::standard().object(QStringLiteral("restoreThemeVersion")).isNull());
     }
     // Cancel: the version is set, nothing else changes.
@@ -191,7 +202,8 @@ TEST_F(ThemeSelection, updateAlerts_byCaseOfSelectionAndAnswer)
         EXPECT_EQ(modal().alerts[0].title, QStringLiteral("Update Bundle Themes"));
         EXPECT_EQ(modal().alerts[0].firstButton, QStringLiteral("Update"));
         EXPECT_EQ(modal().alerts[0].secondButton, QStringLiteral("Cancel"));
-        EXPECT_EQ(modal().alerts[0].informativeText, QStringLiteral("Update bundle themes with 2 selected theme(s)?"));
+        EXPECT_EQ(modal().alerts[0].informativeText,
+                  QStringLiteral("Update bundle themes with 2 selected theme(s)?"));
         EXPECT_EQ(UserDefaults::standard().integer(QStringLiteral("restoreThemeVersion")), 1);
         EXPECT_EQ(selected(d), (QStringList{"Epsilon", "delta"}));
         EXPECT_TRUE(d.updateBundleButton->isEnabled());
@@ -206,7 +218,9 @@ TEST_F(ThemeSelection, update_copiesAfterTheDelay_recordsAndReports)
     writeFile(userTheme(QStringLiteral("delta")), "mine");
     ThemeSelectionViewController d;
     int refreshed = 0;
-    d.themesUpdated = [&] { ++refreshed; };
+    d.themesUpdated = [&] {
+        ++refreshed;
+    };
     d.updateBundleButtonClicked(); // the responder presses "Update"
     EXPECT_FALSE(d.updateBundleButton->isEnabled());
     EXPECT_EQ(d.statusLabel->text(), QStringLiteral("Updating bundle..."));
@@ -223,7 +237,8 @@ TEST_F(ThemeSelection, update_copiesAfterTheDelay_recordsAndReports)
     EXPECT_EQ(refreshed, 1);
     EXPECT_EQ(bytesOf(userTheme(QStringLiteral("delta"))), "built-in delta");
     EXPECT_EQ(bytesOf(userTheme(QStringLiteral("Epsilon"))), "built-in Epsilon");
-    EXPECT_EQ(stored(QStringLiteral("restoredThemes")), (QStringList{"Alpha", "beta", "Gamma", "delta", "Epsilon"}));
+    EXPECT_EQ(stored(QStringLiteral("restoredThemes")),
+              (QStringList{"Alpha", "beta", "Gamma", "delta", "Epsilon"}));
     EXPECT_TRUE(d.selectedThemes.isEmpty());
     EXPECT_EQ(d.statusLabel->text(), QStringLiteral("Themes updated successfully!"));
     EXPECT_FALSE(d.updateBundleButton->isEnabled());
@@ -231,8 +246,10 @@ TEST_F(ThemeSelection, update_copiesAfterTheDelay_recordsAndReports)
     EXPECT_EQ(modal().alerts[1].title, QStringLiteral("Themes Updated"));
     EXPECT_TRUE(modal().alerts[1].secondButton.isEmpty());
     EXPECT_EQ(modal().alerts[1].informativeText, QStringLiteral("Successfully updated 2 theme(s)."));
-    EXPECT_EQ(d.tableView->item(int(d.bundleThemes.indexOf("delta")), ThemeSelectionViewController::kStatusColumn)->text(),
-              QStringLiteral("Updated"));
+    EXPECT_EQ(
+        d.tableView->item(int(d.bundleThemes.indexOf("delta")), ThemeSelectionViewController::kStatusColumn)
+            ->text(),
+        QStringLiteral("Updated"));
 }
 
 // A built-in file that cannot be read leaves the user's theme in place, is not recorded as

@@ -210,8 +210,10 @@ TEST_F(EditorRun, themeFileActions_onTheDemoSetUp)
     QDir().mkpath(folder);
     EXPECT_TRUE(picture.save(folder + QStringLiteral("/theme-menu.png")));
     for (const QAction *action : c->themeMenu->actions()) {
-        if (action->menu() && action->text() == QLatin1String("User"))
-            EXPECT_TRUE(action->menu()->grab().toImage().save(folder + QStringLiteral("/theme-menu-user.png")));
+        if (action->menu() && action->text() == QLatin1String("User")) {
+            EXPECT_TRUE(
+                action->menu()->grab().toImage().save(folder + QStringLiteral("/theme-menu-user.png")));
+        }
     }
     c->themeMenu->close();
 }

@@ -9,10 +9,10 @@
 #include "nstreenodeutility.h"
 #include "previewmodel.h"
 #include "previewviewcontroller.h"
-#include "utility.h"
 #include "tabscollectionviewitem.h"
-#include "web/webview.h"
+#include "utility.h"
 #include "vtnodedata.h"
+#include "web/webview.h"
 #include "windowstabview.h"
 
 #include <QDir>
@@ -185,7 +185,7 @@ TEST_F(EditorPreview, aLoadedPage_computesTheModelsValuesForItsVariables)
     const QString page = QStringLiteral("<!DOCTYPE html><html><head><style>\n:root {") + declarations +
                          QStringLiteral("\n}\nbody { background: var(--%1); }\n</style></head>"
                                         "<body><div id=\"x\">x</div></body></html>")
-                                        .arg(names.first());
+                             .arg(names.first());
 
     QTemporaryDir bundle;
     ASSERT_TRUE(bundle.isValid());
@@ -261,13 +261,14 @@ TEST(ThemeMenuSymbols, previewData_carriesTheSymbolListsOfTheThemesTree)
     const QString resources = bundle.path() + QStringLiteral("/Contents/Resources");
     ASSERT_TRUE(QDir().mkpath(resources));
     for (const QString &entry : QDir(realResources).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
-        ASSERT_TRUE(QFile::link(realResources + QLatin1Char('/') + entry, resources + QLatin1Char('/') + entry));
+        ASSERT_TRUE(
+            QFile::link(realResources + QLatin1Char('/') + entry, resources + QLatin1Char('/') + entry));
     PlistArray elements;
     for (const QString &keyPath : keyPaths)
         elements.append(PlistValue(keyPath));
     ASSERT_TRUE(plist::writeFile(resources + QStringLiteral("/svgKeyPathList.plist"), PlistValue(elements)));
-    const QString pagePath =
-        resources + QStringLiteral("/WindowTabViewResources/") + keyPaths[0] + QStringLiteral("/classic.html");
+    const QString pagePath = resources + QStringLiteral("/WindowTabViewResources/") + keyPaths[0] +
+                             QStringLiteral("/classic.html");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(pagePath).path()));
     QFile page(pagePath);
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
@@ -285,8 +286,8 @@ TEST(ThemeMenuSymbols, previewData_carriesTheSymbolListsOfTheThemesTree)
         return result.join(QLatin1Char('|')).toStdString();
     };
     EXPECT_EQ(texts("svgKeyPaths"), keyPaths.join(QLatin1Char('|')).toStdString());
-    EXPECT_EQ(texts("svgKeyPathsValue"), ("./" + keyPaths[0] + "/classic.html|./" + keyPaths[1] + "/default.html")
-                                             .toStdString());
+    EXPECT_EQ(texts("svgKeyPathsValue"),
+              ("./" + keyPaths[0] + "/classic.html|./" + keyPaths[1] + "/default.html").toStdString());
     EXPECT_EQ(texts("svgColorMapping"), "|");
 }
 
