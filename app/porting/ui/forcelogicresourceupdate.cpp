@@ -60,10 +60,11 @@ ForceLogicResourceUpdate::ForceLogicResourceUpdate(Services services, QWidget *p
       m_restoreButton(new QPushButton(QStringLiteral("Restore"), this)),
       m_cancelButton(new QPushButton(QStringLiteral("Cancel"), this)), m_logoImageView(new QLabel(this)),
       m_crossButton(new QPushButton(QStringLiteral("\u2715"), this)),
-      m_message(new QLabel(QStringLiteral("Tintora downloads the original Logic Pro resources of the installed "
-                                          "version, saves and quits Logic Pro, restores its resources and "
-                                          "starts it again with the Default theme."),
-                           this)),
+      m_message(
+          new QLabel(QStringLiteral("Tintora downloads the original Logic Pro resources of the installed "
+                                    "version, saves and quits Logic Pro, restores its resources and "
+                                    "starts it again with the Default theme."),
+                     this)),
       m_statusLabel(new QLabel(this)), m_progressIndicator(new QProgressBar(this))
 {
     setAutoFillBackground(true);
@@ -100,9 +101,8 @@ ForceLogicResourceUpdate::~ForceLogicResourceUpdate()
 
 std::unique_ptr<SceneRegistry::Registration> ForceLogicResourceUpdate::registerScene()
 {
-    return std::make_unique<SceneRegistry::Registration>(kStoryboard, kStoryboard, [] {
-        return std::make_unique<ForceLogicResourceUpdate>();
-    });
+    return std::make_unique<SceneRegistry::Registration>(
+        kStoryboard, kStoryboard, [] { return std::make_unique<ForceLogicResourceUpdate>(); });
 }
 
 QString ForceLogicResourceUpdate::temporaryArchivePath(const QString &downloadedFile)
@@ -165,8 +165,8 @@ void ForceLogicResourceUpdate::restoreButtonAction()
         return endWithFailure(QStringLiteral("Download Failed"));
 
     // Nothing unverified is installed: the archive is checked against the manifest verified here.
-    m_services.check([self = QPointer(this), url = *url, maxBytes = settings.caps.maxBytes](
-                         const porting::IntegrityResult &result) {
+    m_services.check([self = QPointer(this), url = *url,
+                      maxBytes = settings.caps.maxBytes](const porting::IntegrityResult &result) {
         if (!self)
             return;
         if (!result.files) {
@@ -208,7 +208,8 @@ void ForceLogicResourceUpdate::unarchive(const QString &archive)
         const porting::InstallResult result =
             porting::installVerifiedArchive(archive, version, backupParentFolder(), files, caps);
         if (!result.ok())
-            qCWarning(lcPorting) << "Restore: the archive was refused:" << int(result.outcome) << result.detail;
+            qCWarning(lcPorting) << "Restore: the archive was refused:" << int(result.outcome)
+                                 << result.detail;
         QFile::remove(archive);
         dispatch::mainAsync([self, installed = result.ok()] {
             if (!self)

@@ -80,8 +80,8 @@ struct FakePlatform
             std::vector<workspace::RunningApplication> hosts;
             const std::lock_guard lock(mutex);
             if (hostRunning)
-                hosts.push_back({kHostPid, "/Applications/Host.app/Contents/MacOS/Host", "/Applications/Host.app",
-                                 "com.apple.logic10"});
+                hosts.push_back({kHostPid, "/Applications/Host.app/Contents/MacOS/Host",
+                                 "/Applications/Host.app", "com.apple.logic10"});
             return hosts;
         };
         s.isActive = [this](pid_t) {
@@ -134,8 +134,9 @@ struct FakePlatform
 
 void postTermination(pid_t pid)
 {
-    NotificationCenter::defaultCenter().post(workspace::kDidTerminateApplicationNotification, nullptr,
-                                             {{workspace::kApplicationProcessIdentifierKey, PlistValue(qint64(pid))}});
+    NotificationCenter::defaultCenter().post(
+        workspace::kDidTerminateApplicationNotification, nullptr,
+        {{workspace::kApplicationProcessIdentifierKey, PlistValue(qint64(pid))}});
 }
 
 bool runUntil(const std::function<bool()> &condition)
@@ -163,13 +164,15 @@ protected:
                            PlistValue(QStringLiteral("https://archives.invalid")));
         defaults.setObject(QStringLiteral("kLastSelectedTheme"), PlistValue(QStringLiteral("Mine")));
         defaults.setObject(QStringLiteral("kLastSelectedThemeType"), PlistValue(QStringLiteral("Store")));
-        backupFile = standardpaths::applicationSupport() + "/Tintora/Qorv/" + kVersion + "/Resources/Assets.car";
+        backupFile =
+            standardpaths::applicationSupport() + "/Tintora/Qorv/" + kVersion + "/Resources/Assets.car";
         ASSERT_TRUE(writeFile(backupFile, kChanged));
         testsupport::ZipWriter zip;
         zip.addFile("12.0.1/Resources/Assets.car", kShipped);
         platform.archive = zip.bytes();
         refreshToken = NotificationCenter::defaultCenter().addObserver(
-            QStringLiteral("NeedRefreshControlsNotification"), nullptr, [this](const Notification &) { ++refreshes; });
+            QStringLiteral("NeedRefreshControlsNotification"), nullptr,
+            [this](const Notification &) { ++refreshes; });
     }
 
     void TearDown() override { NotificationCenter::defaultCenter().removeObserver(refreshToken); }
@@ -316,9 +319,11 @@ TEST_F(ForceLogicResourceUpdateTest, failures_leaveTheBackupAndReturnToIdle)
         const char *status;
         int downloads;
     } cases[] = {
-        {"no verified manifest", false, archiveOf("12.0.1/Resources/Assets.car", kShipped), "Download Failed", 0},
+        {"no verified manifest", false, archiveOf("12.0.1/Resources/Assets.car", kShipped), "Download Failed",
+         0},
         {"download failed", true, {}, "Download Failed", 1},
-        {"no version folder", true, archiveOf("10.8.1/Resources/Assets.car", kShipped), "Unarchive failed", 1},
+        {"no version folder", true, archiveOf("10.8.1/Resources/Assets.car", kShipped), "Unarchive failed",
+         1},
         {"an error page", true, "<html><body>502 Bad Gateway</body></html>", "Unarchive failed", 1},
         {"wrong digest", true, archiveOf("12.0.1/Resources/Assets.car", "other"), "Unarchive failed", 1},
     };

@@ -38,13 +38,15 @@ void useBundleWithKey(const QByteArray &pem)
     const QString copy = QDir::tempPath() + QStringLiteral("/KeyBundle/Tintora.app");
     QDir(copy).removeRecursively();
     QDir().mkpath(copy + QStringLiteral("/Contents/Resources"));
-    for (const QFileInfo &entry : QDir(built + QStringLiteral("/Contents")).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+    for (const QFileInfo &entry :
+         QDir(built + QStringLiteral("/Contents")).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
         if (entry.fileName() != QLatin1String("Resources"))
             QFile::link(entry.absoluteFilePath(), copy + QStringLiteral("/Contents/") + entry.fileName());
-    for (const QFileInfo &entry :
-         QDir(built + QStringLiteral("/Contents/Resources")).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+    for (const QFileInfo &entry : QDir(built + QStringLiteral("/Contents/Resources"))
+                                      .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
         if (entry.fileName() != QLatin1String("public.pem"))
-            QFile::link(entry.absoluteFilePath(), copy + QStringLiteral("/Contents/Resources/") + entry.fileName());
+            QFile::link(entry.absoluteFilePath(),
+                        copy + QStringLiteral("/Contents/Resources/") + entry.fileName());
     QFile key(copy + QStringLiteral("/Contents/Resources/public.pem"));
     ASSERT_TRUE(key.open(QIODevice::WriteOnly));
     key.write(pem);
@@ -153,8 +155,10 @@ TEST_F(RepairEndToEnd, changedHostAndBackup_defaultRepairsTheHostAndRelaunchesIt
             if (!QFileInfo::exists(freshPath(live)))
                 continue; // kept by the backup only
             const QByteArray bytes = readFile(freshPath(live));
-            files.insert(name + QLatin1Char('/') + relative, QString::fromLatin1(crypto::sha256(bytes).toHex()));
-            archive.addFile((kVersion + QLatin1Char('/') + name + QLatin1Char('/') + relative).toUtf8(), bytes);
+            files.insert(name + QLatin1Char('/') + relative,
+                         QString::fromLatin1(crypto::sha256(bytes).toHex()));
+            archive.addFile((kVersion + QLatin1Char('/') + name + QLatin1Char('/') + relative).toUtf8(),
+                            bytes);
             listedLivePaths << live;
         }
     }
@@ -181,11 +185,13 @@ TEST_F(RepairEndToEnd, changedHostAndBackup_defaultRepairsTheHostAndRelaunchesIt
     services.wait = [&](int ms) {
         waits << ms;
     };
-    services.quitApplication = [] {};
+    services.quitApplication = [] {
+    };
     QStringList runLaunches; // the run's own start of the host, with or without the loader
     services.openApplication = [&runLaunches, open = services.openApplication](
                                    const QString &bundle, const QProcessEnvironment &environment) {
-        runLaunches << (environment.contains(QStringLiteral("LD_PRELOAD")) ? "with loader" : "without loader");
+        runLaunches << (environment.contains(QStringLiteral("LD_PRELOAD")) ? "with loader"
+                                                                           : "without loader");
         open(bundle, environment);
     };
     window.themeName = QStringLiteral("Default");
@@ -211,10 +217,14 @@ TEST_F(RepairEndToEnd, changedHostAndBackup_defaultRepairsTheHostAndRelaunchesIt
     EXPECT_EQ(QFileInfo(started->bundlePath).canonicalFilePath(), QFileInfo(hostPath).canonicalFilePath());
     const QString loader = QFileInfo(u.getMixerHelperDylibPath().value_or(QString())).canonicalFilePath();
     ASSERT_FALSE(loader.isEmpty());
-    const QStringList libraries =
-        stateOf(started->pid).value_or(QJsonObject()).value(QStringLiteral("libraries")).toVariant().toStringList();
+    const QStringList libraries = stateOf(started->pid)
+                                      .value_or(QJsonObject())
+                                      .value(QStringLiteral("libraries"))
+                                      .toVariant()
+                                      .toStringList();
     EXPECT_FALSE(libraries.contains(loader));
-    EXPECT_TRUE(environmentOf(started->pid).filter(QRegularExpression(QStringLiteral("^LD_PRELOAD="))).isEmpty());
+    EXPECT_TRUE(
+        environmentOf(started->pid).filter(QRegularExpression(QStringLiteral("^LD_PRELOAD="))).isEmpty());
 }
 
 } // namespace
