@@ -1,10 +1,11 @@
 // The mixer's colouring in stand-in hosts 10.8.1 and 11.0.1, the bundle loaded among the host's
 // plug-ins, the mixer window rendered through the control socket and probed by pixel: a theme that
-// gives each key its own colour, track colours at opacity 40, and "Default" drawn as the host.
+// gives each key its own colour, track colours at opacity 40, the bundle's images by track type,
+// selection and shared type, a grouped insert's image set, and "Default" drawn as the host.
 
 #include "common/exchangepaths.h"
-#include "foundation/plistio.h"
 #include "control/hostprocess.h"
+#include "foundation/plistio.h"
 #include "foundation/standardpaths.h"
 #include "hostinstaller.h"
 #include "model/songfile.h"
@@ -14,9 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -158,7 +158,7 @@ struct Theme
     QString name = QStringLiteral("Night");
     bool keys = true;
     QString more; // further settings
-    QStringList withoutImages; // images taken out of the bundle
+    QStringList withoutImages;                            // images taken out of the bundle
     std::function<void(const QString &host)> prepareHost; // changes to the installed host
 };
 
@@ -306,13 +306,15 @@ TEST_P(MixerEndToEnd, eachElementShowsItsKeysColour)
         EXPECT_TRUE(contains(image, x + 4, 320, 62, 16, keyColor("outputButtonTitleColor"))) << "output";
         // The first strip's pan control is the surround panner (below).
         if (i > 0) {
-            EXPECT_TRUE(contains(image, x + 30, 284, 12, 4,
-                                 pick("pannerKnobMeterBackgroundColor", "pannerKnobMeterBackgroundHighlightColor")))
+            EXPECT_TRUE(
+                contains(image, x + 30, 284, 12, 4,
+                         pick("pannerKnobMeterBackgroundColor", "pannerKnobMeterBackgroundHighlightColor")))
                 << "pan ring";
             EXPECT_EQ(at(image, x + 36, 276),
                       pick("pannerKnobBackgroundColor", "pannerKnobBackgroundHighlightColor"))
                 << "pan cap";
-            EXPECT_TRUE(contains(image, x + 34, 282, 4, 2, keyColor("stereoPannerKnobFillColor"))) << "spread";
+            EXPECT_TRUE(contains(image, x + 34, 282, 4, 2, keyColor("stereoPannerKnobFillColor")))
+                << "spread";
         }
         EXPECT_TRUE(contains(image, x + 52, 252, 8, 4,
                              pick("sendKnobMeterBackgroundColor", "sendKnobMeterBackgroundHighlightColor")))
@@ -325,7 +327,8 @@ TEST_P(MixerEndToEnd, eachElementShowsItsKeysColour)
         EXPECT_TRUE(contains(image, x + 38, 212, 28, 12, keyColor(peakKeys[i % 3]))) << "peak";
         EXPECT_TRUE(contains(image, x + 4, 236, 20, 12, keyColor("emptyGroupLabelColor"))) << "empty group";
         EXPECT_EQ(at(image, x + 41, 100), keyColor("GainReductionBackgroundColor")) << "gain reduction";
-        EXPECT_EQ(at(image, x + 41, 160), pick("UnselectedGainReductionFillColor", "SelectedGainReductionFillColor"))
+        EXPECT_EQ(at(image, x + 41, 160),
+                  pick("UnselectedGainReductionFillColor", "SelectedGainReductionFillColor"))
             << "gain reduction fill";
         EXPECT_TRUE(contains(image, x + 48, 130, 16, 12, keyColor("GlyphSymbolsColor"))) << "mute glyph";
         // Input monitoring shows its glyph in the host's blink colour; record is armed.
@@ -381,8 +384,9 @@ TEST_P(MixerEndToEnd, imagesByTrackTypeAndSelection)
 {
     Theme theme;
     theme.more = QStringLiteral("<key>useImagesToDrawKnob</key><true/>");
-    theme.withoutImages = {QStringLiteral("mixer_panner_stereo_bg_aux"), QStringLiteral("mixer_panner_knob_aux"),
-                           QStringLiteral("mixer_panner_pointer_aux"), QStringLiteral("mixer_fader_folder_sel")};
+    theme.withoutImages = {
+        QStringLiteral("mixer_panner_stereo_bg_aux"), QStringLiteral("mixer_panner_knob_aux"),
+        QStringLiteral("mixer_panner_pointer_aux"), QStringLiteral("mixer_fader_folder_sel")};
     const QImage image = run(&theme);
     ASSERT_FALSE(image.isNull());
     for (int i = 0; i < 6; ++i) {
@@ -392,19 +396,22 @@ TEST_P(MixerEndToEnd, imagesByTrackTypeAndSelection)
         if (i > 0) {
             // The plain aux strip (4) asked for the aux images, which are missing.
             EXPECT_EQ(containsFace(image, x + 24, 264, 24, 24), i != 4) << "pan images";
-            EXPECT_FALSE(contains(image, x + 24, 264, 24, 24,
-                                  keyColor(lit ? "pannerKnobMeterBackgroundHighlightColor"
-                                               : "pannerKnobMeterBackgroundColor")))
+            EXPECT_FALSE(contains(
+                image, x + 24, 264, 24, 24,
+                keyColor(lit ? "pannerKnobMeterBackgroundHighlightColor" : "pannerKnobMeterBackgroundColor")))
                 << "no pan ring";
-            EXPECT_FALSE(contains(image, x + 24, 264, 24, 24,
-                                  keyColor(lit ? "pannerKnobBackgroundHighlightColor" : "pannerKnobBackgroundColor")))
+            EXPECT_FALSE(
+                contains(image, x + 24, 264, 24, 24,
+                         keyColor(lit ? "pannerKnobBackgroundHighlightColor" : "pannerKnobBackgroundColor")))
                 << "no pan cap";
         }
-        EXPECT_TRUE(containsNear(image, x + 46, 236, 20, 20,
-                                 lit ? QColor::fromRgbF(0.70, 0.35, 0.75) : QColor::fromRgbF(0.60, 0.30, 0.65)))
+        EXPECT_TRUE(
+            containsNear(image, x + 46, 236, 20, 20,
+                         lit ? QColor::fromRgbF(0.70, 0.35, 0.75) : QColor::fromRgbF(0.60, 0.30, 0.65)))
             << "send ring image";
-        EXPECT_TRUE(containsNear(image, x + 52, 242, 8, 8,
-                                 lit ? QColor::fromRgbF(0.85, 0.70, 0.25) : QColor::fromRgbF(0.75, 0.60, 0.20)))
+        EXPECT_TRUE(
+            containsNear(image, x + 52, 242, 8, 8,
+                         lit ? QColor::fromRgbF(0.85, 0.70, 0.25) : QColor::fromRgbF(0.75, 0.60, 0.20)))
             << "send cap image";
         // The selected folder strip (3) asked for the selected folder fader, which is missing.
         EXPECT_EQ(containsFace(image, x + 56, 172, 12, 24), i != 3) << "fader image";
@@ -418,9 +425,11 @@ TEST_P(MixerEndToEnd, imagesByTrackTypeAndSelection)
 TEST_P(MixerEndToEnd, sharedTypesUseTheSharedPannerImageAndTheHostsFader)
 {
     Theme theme;
-    theme.more = QStringLiteral("<key>useImagesToDrawKnob</key><true/>"
-                                "<key>useSharedPanner?aux</key><true/><key>useSharedFader?folder</key><true/>");
-    theme.withoutImages = {QStringLiteral("mixer_panner_stereo_bg_aux"), QStringLiteral("mixer_panner_knob_aux"),
+    theme.more =
+        QStringLiteral("<key>useImagesToDrawKnob</key><true/>"
+                       "<key>useSharedPanner?aux</key><true/><key>useSharedFader?folder</key><true/>");
+    theme.withoutImages = {QStringLiteral("mixer_panner_stereo_bg_aux"),
+                           QStringLiteral("mixer_panner_knob_aux"),
                            QStringLiteral("mixer_panner_pointer_aux")};
     const QImage image = run(&theme);
     ASSERT_FALSE(image.isNull());
@@ -444,7 +453,8 @@ TEST_P(MixerEndToEnd, surroundPannerWithoutBackgroundKey_isDrawnByTheHostInTheBo
     Theme theme;
     theme.keys = false;
     theme.more = colorEntry("surroundPannerKnobBorderColor", border) +
-                 colorEntry("surroundPannerKnobFillColor", fill) + colorEntry("surroundPannerKnobGridColor", grid);
+                 colorEntry("surroundPannerKnobFillColor", fill) +
+                 colorEntry("surroundPannerKnobGridColor", grid);
     const QImage image = run(&theme);
     ASSERT_FALSE(image.isNull());
     const double x = stripX(0);
@@ -458,7 +468,8 @@ TEST_P(MixerEndToEnd, surroundPannerWithoutBackgroundKey_isDrawnByTheHostInTheBo
 // in one colour of its own.
 void addGroupImageSet(const QString &host, const QColor &color)
 {
-    const QString resources = host + QStringLiteral("/Contents/Frameworks/MAMixer.framework/Versions/A/Resources/");
+    const QString resources =
+        host + QStringLiteral("/Contents/Frameworks/MAMixer.framework/Versions/A/Resources/");
     const QString list = resources + QStringLiteral("MAMixerAssetMapping.plist");
     std::optional<PlistDict> root = plist::readDictionaryFile(list);
     ASSERT_TRUE(root);
@@ -482,13 +493,16 @@ TEST_P(MixerEndToEnd, groupedInsertShowsItsGroupsImageSetAndTitleColour)
     const QColor groupImage(0, 200, 120);
     const QColor onText(255, 255, 0);
     Theme theme;
-    theme.prepareHost = [&](const QString &host) { addGroupImageSet(host, groupImage); };
+    theme.prepareHost = [&](const QString &host) {
+        addGroupImageSet(host, groupImage);
+    };
     // The insert's plug-in: type "aufx", subtype "comp", manufacturer "Loop".
-    theme.more = QStringLiteral("<key>PluginGroupMapV2</key><dict><key>0x61756678:0x636F6D70:0x4C6F6F70</key><dict>"
-                                "<key>image</key><string>AudioPlugIn_1</string>"
-                                "<key>onTextColorStr</key><string>sRGBColor:{255, 255, 0, 100}</string>"
-                                "<key>offTextColorStr</key><string>sRGBColor:{255, 0, 255, 100}</string>"
-                                "</dict></dict>");
+    theme.more =
+        QStringLiteral("<key>PluginGroupMapV2</key><dict><key>0x61756678:0x636F6D70:0x4C6F6F70</key><dict>"
+                       "<key>image</key><string>AudioPlugIn_1</string>"
+                       "<key>onTextColorStr</key><string>sRGBColor:{255, 255, 0, 100}</string>"
+                       "<key>offTextColorStr</key><string>sRGBColor:{255, 0, 255, 100}</string>"
+                       "</dict></dict>");
     const QImage image = run(&theme);
     const QImage host = run(nullptr);
     ASSERT_FALSE(image.isNull());

@@ -108,7 +108,8 @@ void displayDrawRect(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
 {
     const ControlData &d = g_display(self);
     const bool peak = d.assetSetPath == QLatin1String("Displays.Peak");
-    rt::send(self, "setTextColor:"_sel, hk::makeColor(peak ? kPeakColors[d.peakLevel] : kEmptyGroupLabel).get());
+    rt::send(self, "setTextColor:"_sel,
+             hk::makeColor(peak ? kPeakColors[d.peakLevel] : kEmptyGroupLabel).get());
     CGContextSetFillColorWithColor(context, hk::makeCGColor(kDisplayBackground).get());
     CGContextFillRect(context, r);
     drawText(peak ? QLatin1String(kPeakTexts[d.peakLevel]) : QStringLiteral("Grp"),
@@ -176,9 +177,9 @@ void symbolDrawRect(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
     const Obj attributes = hk::dictionary(
         {{hk::str("NSFont"), rt::send<Obj>(rt::lookUpClass("NSFont"), "systemFontOfSize:"_sel, 9.0)},
          {hk::str("NSColor"), symbolGlyphColor(name)}});
-    const Obj symbol = rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("NSAttributedString"), "alloc"_sel),
-                                     "initWithString:attributes:"_sel, hk::str(symbolLetter(name)).get(),
-                                     attributes.get());
+    const Obj symbol =
+        rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("NSAttributedString"), "alloc"_sel),
+                      "initWithString:attributes:"_sel, hk::str(symbolLetter(name)).get(), attributes.get());
     rt::send(self, "setSymbol:"_sel, symbol.get());
     CGContextSetFillColorWithColor(context, hk::makeCGColor(kDisplayBackground).get());
     CGContextFillRect(context, r);

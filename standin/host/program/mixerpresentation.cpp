@@ -122,9 +122,9 @@ void eqDrawTitle(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
 {
     rt::Class *fontClass = rt::lookUpClass("NSFont");
     const double size = rt::send<double>(fontClass, "smallSystemFontSize"_sel);
-    const Obj attributes = hk::dictionary(
-        {{hk::str("NSFont"), rt::send<Obj>(fontClass, "systemFontOfSize:"_sel, size)},
-         {hk::str("NSColor"), hk::makeColor(kEQTitle)}});
+    const Obj attributes =
+        hk::dictionary({{hk::str("NSFont"), rt::send<Obj>(fontClass, "systemFontOfSize:"_sel, size)},
+                        {hk::str("NSColor"), hk::makeColor(kEQTitle)}});
     rt::Class *gc = rt::lookUpClass("NSGraphicsContext");
     rt::send(gc, "saveGraphicsState"_sel);
     rt::send(gc, "setCurrentContext:"_sel, hk::graphicsContextFor(context, false));
@@ -157,10 +157,9 @@ rt::Value textureNamed(rt::Class *, rt::Sel, rt::Id, rt::Size size, double scale
 // The level meter: its background texture, then the level from the bottom.
 void levelDrawRect(rt::Id, rt::Sel, rt::Rect r, rt::Id context)
 {
-    const Obj texture =
-        rt::send<Obj>(rt::lookUpClass("MALevelNodeBackgroundTextureCache"),
-                      "backgroundTextureNamed:withSize:constentScale:"_sel, hk::str("levelMeterBackground").get(),
-                      r.size, 1.0);
+    const Obj texture = rt::send<Obj>(rt::lookUpClass("MALevelNodeBackgroundTextureCache"),
+                                      "backgroundTextureNamed:withSize:constentScale:"_sel,
+                                      hk::str("levelMeterBackground").get(), r.size, 1.0);
     if (texture)
         CGContextDrawImage(context, r, texture);
     CGContextSaveGState(context);
@@ -188,8 +187,9 @@ void faderUpdateKnob(rt::Id self, rt::Sel)
     if (!knob)
         return;
     const rt::Size size = rt::send<rt::Rect>(knob, "frame"_sel).size;
-    rt::send(knob, "setContents:"_sel,
-             solidImage(std::size_t(size.width), std::size_t(size.height), kFaderKnob, &kFaderKnobLine).get());
+    rt::send(
+        knob, "setContents:"_sel,
+        solidImage(std::size_t(size.width), std::size_t(size.height), kFaderKnob, &kFaderKnobLine).get());
 }
 void faderUpdatePresentation(rt::Id self, rt::Sel, rt::Id, rt::Id)
 {
@@ -217,8 +217,8 @@ void imageDrawRect(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
 {
     Obj contents = rt::send<Obj>(self, "contents"_sel);
     if (contents && rt::isKindOfClass(contents, rt::lookUpClass("NSImage")))
-        contents = rt::send<Obj>(contents, "CGImageForProposedRect:context:hints:"_sel, rt::Value(), rt::Value(),
-                                 rt::Value());
+        contents = rt::send<Obj>(contents, "CGImageForProposedRect:context:hints:"_sel, rt::Value(),
+                                 rt::Value(), rt::Value());
     if (contents)
         CGContextDrawImage(context, r, contents);
 }

@@ -372,7 +372,9 @@ TEST(HostClasses, presentationLayer_sublayerShowsOverItsNode)
     const QImage image = renderView(view);
     const rt::Rect frame = rt::send<rt::Rect>(shape, "frame"_sel);
     const double height = rt::send<rt::Rect>(view, "bounds"_sel).size.height;
-    const auto pixel = [&](double x, double y) { return image.pixelColor(int(x), int(height - y) - 1); };
+    const auto pixel = [&](double x, double y) {
+        return image.pixelColor(int(x), int(height - y) - 1);
+    };
     EXPECT_EQ(pixel(frame.origin.x + 1, frame.origin.y + 1), QColor(255, 0, 0));
     EXPECT_EQ(pixel(frame.origin.x + frame.size.width - 1, frame.origin.y + frame.size.height - 1),
               QColor(255, 0, 0));
@@ -386,8 +388,8 @@ TEST(HostClasses, metersAndFader_answerTheirOwnTextureAndKnob)
 {
     InProcessHost host("12.0.1");
     const Obj texture = rt::send<Obj>(rt::lookUpClass("MALevelNodeBackgroundTextureCache"),
-                                      "backgroundTextureNamed:withSize:constentScale:"_sel, hk::str("meter").get(),
-                                      rt::Size{10, 100}, 2.0);
+                                      "backgroundTextureNamed:withSize:constentScale:"_sel,
+                                      hk::str("meter").get(), rt::Size{10, 100}, 2.0);
     ASSERT_TRUE(texture);
     EXPECT_EQ(CGImageGetWidth(texture), 20u);
     EXPECT_EQ(CGImageGetHeight(texture), 200u);
@@ -397,7 +399,8 @@ TEST(HostClasses, metersAndFader_answerTheirOwnTextureAndKnob)
     const Obj knob = rt::send<Obj>(fader, "childNodeWithName:"_sel, hk::str("fader knob").get());
     ASSERT_TRUE(knob);
     EXPECT_FALSE(rt::send<Obj>(knob, "contents"_sel));
-    rt::send(fader, "updatePresentationObject:view:"_sel, presentationLayer(fader).get(), host.mixerView().get());
+    rt::send(fader, "updatePresentationObject:view:"_sel, presentationLayer(fader).get(),
+             host.mixerView().get());
     const Obj contents = rt::send<Obj>(knob, "contents"_sel);
     ASSERT_TRUE(contents);
     EXPECT_EQ(CGImageGetWidth(contents), std::size_t(rt::send<rt::Rect>(knob, "frame"_sel).size.width));
