@@ -34,7 +34,8 @@ GridColorModeSectionView::GridColorModeSectionView(std::function<void()> onModeS
         m_seg->addButton(button, mode);
     }
     m_grayRow = new GridGrayRowView(this);
-    m_strengthRow = new GridSliderRowView(QStringLiteral("Strength"), QStringLiteral("adaptiveStrength"), 0.5, this);
+    m_strengthRow =
+        new GridSliderRowView(QStringLiteral("Strength"), QStringLiteral("adaptiveStrength"), 0.5, this);
     m_vibRow = new GridSliderRowView(QStringLiteral("Vibrance"), QStringLiteral("tintVibrance"), 1.0, this);
 
     setFixedSize(kRowWidth, kHeight);

@@ -13,7 +13,8 @@ class GridSliderRowView final : public QWidget
 
 public:
     // Reads the file; writes nothing.
-    GridSliderRowView(const QString &title, const QString &key, double defaultValue, QWidget *parent = nullptr);
+    GridSliderRowView(const QString &title, const QString &key, double defaultValue,
+                      QWidget *parent = nullptr);
 
     void reloadValue();
     void setGateEnabled(bool on);

@@ -11,7 +11,8 @@ inline const QString shortcutKeyCodeKey = QStringLiteral("com.veltrosa.TintoraHe
 inline const QString shortcutModifiersKey = QStringLiteral("com.veltrosa.TintoraHelper.shortcut.modifiers");
 inline const QString toggleKeyCodeKey = QStringLiteral("com.veltrosa.TintoraHelper.toggle.keyCode");
 inline const QString toggleModifiersKey = QStringLiteral("com.veltrosa.TintoraHelper.toggle.modifiers");
-inline const QString didSeedDefaultsKey = QStringLiteral("com.veltrosa.TintoraHelper.didSeedShortcutDefaults");
+inline const QString didSeedDefaultsKey =
+    QStringLiteral("com.veltrosa.TintoraHelper.didSeedShortcutDefaults");
 
 inline const QString LaunchShortcutDidChange = QStringLiteral("LaunchShortcutDidChange");
 inline const QString ToggleShortcutDidChange = QStringLiteral("ToggleShortcutDidChange");

@@ -45,8 +45,8 @@ void StatusBarController::populateGridSubmenu()
     m_gridSubmenu->clear();
     m_gridRows.clear();
 
-    auto *master = new GridLevelRowView(QStringLiteral("Show Region Grid"), QStringLiteral("enabled"), std::nullopt,
-                                        false, 0.0, std::nullopt, 1.0);
+    auto *master = new GridLevelRowView(QStringLiteral("Show Region Grid"), QStringLiteral("enabled"),
+                                        std::nullopt, false, 0.0, std::nullopt, 1.0);
     m_gridRows.append(master);
     m_gridSubmenu->addAction(rowMenuItem(master));
     m_gridSubmenu->addSeparator();

@@ -117,7 +117,8 @@ void StatusBarController::registerToggleHotKey()
     if (m_toggleKeyCode == 0 || m_toggleKeyModifiers == 0)
         return;
     installHotKeyHandlerIfNeeded();
-    m_toggleHotKeyRegistered = m_hotKeys->registerHotKey(m_toggleKeyCode, m_toggleKeyModifiers, kToggleHotKeyId);
+    m_toggleHotKeyRegistered =
+        m_hotKeys->registerHotKey(m_toggleKeyCode, m_toggleKeyModifiers, kToggleHotKeyId);
     removeHotKeyHandlerIfUnused();
 }
 
@@ -200,10 +201,10 @@ void StatusBarController::updateLaunchMenuItemShortcut()
 void StatusBarController::observeShortcutChanges()
 {
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    m_shortcutObservers.push_back(
-        center.addObserver(LaunchShortcutDidChange, nullptr, [this](const Notification &) { shortcutChanged(); }));
-    m_shortcutObservers.push_back(center.addObserver(ToggleShortcutDidChange, nullptr,
-                                                     [this](const Notification &) { toggleShortcutChanged(); }));
+    m_shortcutObservers.push_back(center.addObserver(LaunchShortcutDidChange, nullptr,
+                                                     [this](const Notification &) { shortcutChanged(); }));
+    m_shortcutObservers.push_back(center.addObserver(
+        ToggleShortcutDidChange, nullptr, [this](const Notification &) { toggleShortcutChanged(); }));
 }
 
 void StatusBarController::stopObservingShortcutChanges()

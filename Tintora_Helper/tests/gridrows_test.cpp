@@ -56,7 +56,8 @@ QColor labelColor(const QLabel *label)
 std::unique_ptr<GridLevelRowView> barsRow()
 {
     return std::make_unique<GridLevelRowView>(QStringLiteral("Bars"), QStringLiteral("barEnabled"),
-                                              QStringLiteral("barOpacity"), true, 0.7, QStringLiteral("barWidth"));
+                                              QStringLiteral("barOpacity"), true, 0.7,
+                                              QStringLiteral("barWidth"));
 }
 
 } // namespace
@@ -70,9 +71,9 @@ TEST(GridRowText, percentAndWidth_roundAsTheRowsShowThem)
         const char *width;
     };
     const Case cases[] = {
-        {0.7, "70%", "0.7"},   {0.125, "13%", "0.1"}, {0.5, "50%", "0.5"},   {0.705, "71%", "0.7"},
-        {0.704, "70%", "0.7"}, {1.5, "150%", "1.5"},  {0.0, "0%", "0.0"},    {-0.001, "0%", "-0.0"},
-        {-0.005, "-1%", "-0.0"}, {0.025, "3%", "0.0"}, {2.5, "250%", "2.5"}, {13 * 0.1, "130%", "1.3"},
+        {0.7, "70%", "0.7"},     {0.125, "13%", "0.1"}, {0.5, "50%", "0.5"},  {0.705, "71%", "0.7"},
+        {0.704, "70%", "0.7"},   {1.5, "150%", "1.5"},  {0.0, "0%", "0.0"},   {-0.001, "0%", "-0.0"},
+        {-0.005, "-1%", "-0.0"}, {0.025, "3%", "0.0"},  {2.5, "250%", "2.5"}, {13 * 0.1, "130%", "1.3"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
@@ -110,8 +111,8 @@ TEST(GridLevelRowView, shapes_haveTheirSizesAndFrames)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         GridLevelRowView row(QStringLiteral("Row"), QStringLiteral("enabled"),
-                             c.opacity ? std::optional(QStringLiteral("barOpacity")) : std::nullopt, true, 0.7,
-                             c.width ? std::optional(QStringLiteral("barWidth")) : std::nullopt);
+                             c.opacity ? std::optional(QStringLiteral("barOpacity")) : std::nullopt, true,
+                             0.7, c.width ? std::optional(QStringLiteral("barWidth")) : std::nullopt);
         EXPECT_EQ(row.size(), c.size);
         EXPECT_EQ(row.checkbox()->geometry(), c.checkbox);
         EXPECT_EQ(row.checkbox()->text(), QStringLiteral("Row"));
@@ -177,8 +178,8 @@ TEST(GridLevelRowView, checkbox_storesItsState_andGatesTheSliders)
     EXPECT_EQ(labelColor(row->pctLabel()), secondaryLabelColor());
     EXPECT_EQ(labelColor(row->widthLabel()), secondaryLabelColor());
 
-    GridLevelRowView master(QStringLiteral("Show Region Grid"), QStringLiteral("enabled"), std::nullopt, false, 0.0,
-                            std::nullopt);
+    GridLevelRowView master(QStringLiteral("Show Region Grid"), QStringLiteral("enabled"), std::nullopt,
+                            false, 0.0, std::nullopt);
     EXPECT_FALSE(master.checkbox()->isChecked());
     master.reloadValue(); // nothing to reload
     EXPECT_FALSE(master.checkbox()->isChecked());
@@ -193,8 +194,10 @@ TEST(GridLevelRowView, gate_overridesTheCheckbox)
         bool checked, gate;
         bool checkboxEnabled, slidersEnabled;
     };
-    const Case cases[] = {
-        {true, true, true, true}, {false, true, true, false}, {true, false, false, false}, {false, false, false, false}};
+    const Case cases[] = {{true, true, true, true},
+                          {false, true, true, false},
+                          {true, false, false, false},
+                          {false, false, false, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "checked " << c.checked << " gate " << c.gate);
         writeSettings({{QStringLiteral("barEnabled"), c.checked}});
@@ -334,8 +337,9 @@ TEST(GridColorModeSectionView, showsTheStoredMode_andWritesNothing)
         int mode;
     };
     const Case cases[] = {
-        {"2", PlistValue(2), 2},          {"5", PlistValue(5), 2},           {"1", PlistValue(1), 1},
-        {"negative", PlistValue(-4), 0},  {"missing", std::nullopt, 0},     {"text", PlistValue("2"), 0},
+        {"2", PlistValue(2), 2},         {"5", PlistValue(5), 2},
+        {"1", PlistValue(1), 1},         {"negative", PlistValue(-4), 0},
+        {"missing", std::nullopt, 0},    {"text", PlistValue("2"), 0},
         {"1e300", PlistValue(1e300), 2}, {"NaN", PlistValue(std::numeric_limits<double>::quiet_NaN()), 0},
     };
     for (const Case &c : cases) {
@@ -397,8 +401,12 @@ TEST(GridColorModeSectionView, switch_writesTheFile_thenReloadsTheRows_thenCalls
     section = &view;
     view.segment(1)->click();
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(readSettings().value(QStringLiteral("modeParams")).toDict().value(QStringLiteral("0")).toDict().value(
-                  QStringLiteral("lineGray")),
+    EXPECT_EQ(readSettings()
+                  .value(QStringLiteral("modeParams"))
+                  .toDict()
+                  .value(QStringLiteral("0"))
+                  .toDict()
+                  .value(QStringLiteral("lineGray")),
               PlistValue(1.0));
 }
 

@@ -39,7 +39,8 @@ QByteArray fileBytes()
 // changes what the bundle reads.
 void expectExactly(const PlistDict &actual, const PlistDict &expected, const QString &where = QString())
 {
-    EXPECT_EQ(actual.size(), expected.size()) << qPrintable(where) << " keys " << qPrintable(actual.keys().join(u','));
+    EXPECT_EQ(actual.size(), expected.size())
+        << qPrintable(where) << " keys " << qPrintable(actual.keys().join(u','));
     for (const auto &[key, value] : expected) {
         SCOPED_TRACE((where + QLatin1Char('/') + key).toStdString());
         ASSERT_TRUE(actual.contains(key));
@@ -75,12 +76,9 @@ PlistDict allModeDefaults()
 
 PlistDict firstRunContent()
 {
-    PlistDict content{{QStringLiteral("enabled"), false},
-                      {QStringLiteral("barEnabled"), true},
-                      {QStringLiteral("beatEnabled"), true},
-                      {QStringLiteral("divEnabled"), true},
-                      {QStringLiteral("colorMode"), 0},
-                      {kModeParams, allModeDefaults()}};
+    PlistDict content{{QStringLiteral("enabled"), false},    {QStringLiteral("barEnabled"), true},
+                      {QStringLiteral("beatEnabled"), true}, {QStringLiteral("divEnabled"), true},
+                      {QStringLiteral("colorMode"), 0},      {kModeParams, allModeDefaults()}};
     for (const auto &[key, value] : kMode0)
         content.insert(key, value);
     return content;
@@ -224,8 +222,9 @@ TEST(GridSettings, modeTables_treatEveryOtherModeAsGreyscale)
         const PlistDict &defaults;
         const char *sliderKey;
     };
-    const Case cases[] = {{0, kMode0, "lineGray"}, {1, kMode1, "adaptiveStrength"}, {2, kMode2, "tintVibrance"},
-                          {7, kMode0, "lineGray"}, {-1, kMode0, "lineGray"},   {INT_MAX, kMode0, "lineGray"}};
+    const Case cases[] = {{0, kMode0, "lineGray"},     {1, kMode1, "adaptiveStrength"},
+                          {2, kMode2, "tintVibrance"}, {7, kMode0, "lineGray"},
+                          {-1, kMode0, "lineGray"},    {INT_MAX, kMode0, "lineGray"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
         expectExactly(GridSettings::modeDefaults(c.mode), c.defaults);
@@ -286,8 +285,11 @@ TEST(GridSettings, switchMode_awayAndBack_restoresTheLeftValues)
     const PlistDict settings = readSettings();
     for (const auto &[key, value] : mine)
         EXPECT_EQ(settings.value(key), value) << qPrintable(key);
-    EXPECT_EQ(settings.value(kModeParams).toDict().value(QStringLiteral("1")).toDict().value(
-                  QStringLiteral("barOpacity")),
+    EXPECT_EQ(settings.value(kModeParams)
+                  .toDict()
+                  .value(QStringLiteral("1"))
+                  .toDict()
+                  .value(QStringLiteral("barOpacity")),
               PlistValue(0.99));
     EXPECT_EQ(settings.value(QStringLiteral("colorMode")), PlistValue(0));
 }
@@ -314,8 +316,11 @@ TEST(GridSettings, switchMode_toTheSameMode_keepsTheTopLevel)
     GridSettings::switchMode(0, 0);
     const PlistDict settings = readSettings();
     EXPECT_EQ(settings.value(QStringLiteral("barOpacity")), PlistValue(0.11));
-    EXPECT_EQ(settings.value(kModeParams).toDict().value(QStringLiteral("0")).toDict().value(
-                  QStringLiteral("barOpacity")),
+    EXPECT_EQ(settings.value(kModeParams)
+                  .toDict()
+                  .value(QStringLiteral("0"))
+                  .toDict()
+                  .value(QStringLiteral("barOpacity")),
               PlistValue(0.11));
 }
 
@@ -349,8 +354,8 @@ TEST(GridSettings, typedGetters_takeOnlyTheirTypes_andNeverTrap)
         const char *key;
         int asInt; // fallback 42
     };
-    const Case ints[] = {{"real 1.9", 1},  {"real -1.9", -1},       {"integer 5", 5},          {"text", 42},
-                         {"NaN", 42},      {"inf", 42},             {"-inf", 42},              {"missing", 42},
+    const Case ints[] = {{"real 1.9", 1},    {"real -1.9", -1},  {"integer 5", 5}, {"text", 42},
+                         {"NaN", 42},        {"inf", 42},        {"-inf", 42},     {"missing", 42},
                          {"1e300", INT_MAX}, {"-1e300", INT_MIN}};
     for (const Case &c : ints) {
         SCOPED_TRACE(c.key);

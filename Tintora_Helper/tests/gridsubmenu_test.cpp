@@ -46,10 +46,10 @@ template<class View> View *viewAt(QMenu *menu, int index)
     return action ? qobject_cast<View *>(action->defaultWidget()) : nullptr;
 }
 
-const QStringList kRows{"GridLevelRowView",  "-",
+const QStringList kRows{"GridLevelRowView",         "-",
                         "GridColorModeSectionView", "-",
-                        "GridSliderRowView", "GridLevelRowView",
-                        "GridLevelRowView",  "GridLevelRowView"};
+                        "GridSliderRowView",        "GridLevelRowView",
+                        "GridLevelRowView",         "GridLevelRowView"};
 
 } // namespace
 

@@ -3,11 +3,11 @@
 #include "colorizerun.h"
 #include "editorpreviewviews.h"
 #include "launchlogging.h"
+#include "previewpopovers.h"
 #include "previewviewcontroller.h"
 #include "previewwindow.h"
 #include "storewindowcontroller.h"
 #include "widgets/currentevent.h"
-#include "previewpopovers.h"
 
 #include <QLayout>
 #include <QMenuBar>

@@ -23,7 +23,8 @@ struct Column
     const char *title;
     int width;
 };
-constexpr Column kColumns[] = {{"name", "Theme", 220}, {"vendor", "Creator", 120}, {"price", "Price", 60}, {"remove", "", 30}};
+constexpr Column kColumns[] = {
+    {"name", "Theme", 220}, {"vendor", "Creator", 120}, {"price", "Price", 60}, {"remove", "", 30}};
 
 const char kThemeIdProperty[] = "storeThemeId";
 
@@ -112,8 +113,9 @@ QString StoreCartViewController::disclosureText()
             sum += item.priceCents;
         amounts.append(StoreAPI::formatPrice(sum, currency));
     }
-    return QStringLiteral("You're buying from %1 creators. Your statement will show %1 separate charges (%2). "
-                          "You enter your card once.")
+    return QStringLiteral(
+               "You're buying from %1 creators. Your statement will show %1 separate charges (%2). "
+               "You enter your card once.")
         .arg(creators)
         .arg(amounts.join(QStringLiteral(", ")));
 }
@@ -125,7 +127,8 @@ void StoreCartViewController::refreshCart()
     m_tableView->setRowCount(int(items.size()));
     for (int row = 0; row < int(items.size()); ++row) {
         for (int column = 0; column < int(std::size(kColumns)); ++column)
-            m_tableView->setCellWidget(row, column, cellFor(QString::fromUtf8(kColumns[column].identifier), row));
+            m_tableView->setCellWidget(row, column,
+                                       cellFor(QString::fromUtf8(kColumns[column].identifier), row));
     }
     m_emptyLabel->setVisible(items.isEmpty());
     m_checkoutButton->setEnabled(!items.isEmpty());
@@ -220,11 +223,14 @@ void StoreCartViewController::finishPurchase(const QList<qint64> &paid, const QS
                 self->onPurchaseCompleted();
         }
         const int added = downloads->total - downloads->failures;
-        QString message = QString::number(added) + (added == 1 ? QStringLiteral(" theme") : QStringLiteral(" themes")) +
+        QString message = QString::number(added) +
+                          (added == 1 ? QStringLiteral(" theme") : QStringLiteral(" themes")) +
                           QStringLiteral(" added to your store themes.");
         if (downloads->status == QLatin1String("partial_failure"))
-            message += QStringLiteral(" Some charges didn't go through; those themes are still in the store.");
-        storeview::showStoreNotice(message, QStringLiteral("Find them under the store themes menu in the main window."));
+            message +=
+                QStringLiteral(" Some charges didn't go through; those themes are still in the store.");
+        storeview::showStoreNotice(
+            message, QStringLiteral("Find them under the store themes menu in the main window."));
     };
     if (bought.isEmpty()) {
         allDone();
@@ -233,13 +239,14 @@ void StoreCartViewController::finishPurchase(const QList<qint64> &paid, const QS
     // All at once; the count on the main thread joins them.
     for (const StoreCartItem &item : std::as_const(bought)) {
         const qint64 id = item.themeId;
-        StoreAPI::shared().downloadTheme(id, item.name, [downloads, id, allDone](StoreResult<QString> result) {
-            if (!result.ok())
-                ++downloads->failures;
-            StoreCart::shared().remove(id);
-            if (--downloads->pending == 0)
-                allDone();
-        });
+        StoreAPI::shared().downloadTheme(id, item.name,
+                                         [downloads, id, allDone](StoreResult<QString> result) {
+                                             if (!result.ok())
+                                                 ++downloads->failures;
+                                             StoreCart::shared().remove(id);
+                                             if (--downloads->pending == 0)
+                                                 allDone();
+                                         });
     }
 }
 

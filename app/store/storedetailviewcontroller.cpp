@@ -39,11 +39,11 @@ void styleActionButton(QPushButton *button, const QColor &background)
     button->setFont(font);
     button->setFixedHeight(38);
     button->setMinimumWidth(138);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
-                                         "border-radius: 6px; padding: 0 16px; }"
-                                         "QPushButton:disabled { color: %3; }")
-                              .arg(background.name(), StoreColors::textPrimary().name(),
-                                   StoreColors::textSecondary().name()));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
+                       "border-radius: 6px; padding: 0 16px; }"
+                       "QPushButton:disabled { color: %3; }")
+            .arg(background.name(), StoreColors::textPrimary().name(), StoreColors::textSecondary().name()));
 }
 
 // The full-window overlay: follows its window's size and closes on any click.
@@ -96,8 +96,9 @@ StoreDetailViewController::StoreDetailViewController(qint64 themeId, QWidget *pa
 
     m_galleryContainer->setAttribute(Qt::WA_StyledBackground);
     m_galleryContainer->setObjectName(QStringLiteral("StoreGalleryWell"));
-    m_galleryContainer->setStyleSheet(QStringLiteral("#StoreGalleryWell { background: %1; border-radius: 8px; }")
-                                          .arg(StoreColors::surface().name()));
+    m_galleryContainer->setStyleSheet(
+        QStringLiteral("#StoreGalleryWell { background: %1; border-radius: 8px; }")
+            .arg(StoreColors::surface().name()));
     auto *well = new QGridLayout(m_galleryContainer);
     well->setContentsMargins(0, 0, 0, 0);
     well->addWidget(m_galleryView, 0, 0);
@@ -294,7 +295,8 @@ void StoreDetailViewController::selectImage(int index)
     m_galleryIndex = std::clamp(index, 0, int(m_detail->images.size()) - 1);
     for (qsizetype i = 0; i < m_thumbButtons.size(); ++i) {
         if (m_thumbButtons.at(i))
-            setThumbBorder(m_thumbButtons.at(i), i == m_galleryIndex ? StoreColors::accent() : QColor(Qt::transparent));
+            setThumbBorder(m_thumbButtons.at(i),
+                           i == m_galleryIndex ? StoreColors::accent() : QColor(Qt::transparent));
     }
     const std::optional<QUrl> url = storeview::fullURL(m_detail->images.at(m_galleryIndex));
     if (!url)
@@ -419,8 +421,9 @@ void StoreDetailViewController::downloadOwned(const StoreThemeDetail &theme, boo
                 self->onDownloaded();
         }
         if (result.ok())
-            storeview::showStoreNotice(QStringLiteral("\"") + name + QStringLiteral("\" was added to your store themes."),
-                                       QStringLiteral("Find it under the store themes menu in the main window."));
+            storeview::showStoreNotice(
+                QStringLiteral("\"") + name + QStringLiteral("\" was added to your store themes."),
+                QStringLiteral("Find it under the store themes menu in the main window."));
         else
             storeview::showStoreWarning(result.error().localizedDescription());
     });

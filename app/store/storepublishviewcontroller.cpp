@@ -28,7 +28,8 @@ constexpr qsizetype kMinScreenshots = 3;
 
 QLabel *sectionLabel(const QString &text, QWidget *parent)
 {
-    QLabel *label = storeview::makeLabel(parent, 11, QFont::DemiBold, parent->palette().color(QPalette::PlaceholderText));
+    QLabel *label =
+        storeview::makeLabel(parent, 11, QFont::DemiBold, parent->palette().color(QPalette::PlaceholderText));
     label->setText(text);
     return label;
 }
@@ -271,7 +272,8 @@ void StorePublishViewController::publish()
                 self->close();
             const VendorPublishResult &reply = result.value();
             if (reply.warning)
-                storeview::showStoreNotice(QStringLiteral("\"") + reply.name + QStringLiteral("\" was published as a draft."),
+                storeview::showStoreNotice(QStringLiteral("\"") + reply.name +
+                                               QStringLiteral("\" was published as a draft."),
                                            *reply.warning);
             else
                 storeview::showStoreNotice(QStringLiteral("\"") + reply.name +

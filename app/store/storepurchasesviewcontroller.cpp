@@ -22,9 +22,9 @@ const char kRowProperty[] = "storeRow";
 
 StorePurchasesViewController::StorePurchasesViewController(QWidget *parent)
     : QWidget(parent), m_tableView(new QTableWidget(this)), m_infoLabel(new QLabel(this)),
-      m_emptyStack(storeview::makeEmptyState(QStringLiteral("No Purchases"),
-                                             QStringLiteral("Themes you buy in the Gallery will appear here."),
-                                             this))
+      m_emptyStack(
+          storeview::makeEmptyState(QStringLiteral("No Purchases"),
+                                    QStringLiteral("Themes you buy in the Gallery will appear here."), this))
 {
     storeview::styleCardTable(m_tableView);
     storeview::setTextColour(m_infoLabel, StoreColors::textSecondary());
@@ -80,7 +80,8 @@ StoreCardRowView *StorePurchasesViewController::viewForRow(int row)
     if (row < 0 || row >= numberOfRows())
         return nullptr;
     const StorePurchase &purchase = m_purchases.at(row);
-    auto *button = new QPushButton(purchase.downloadable ? QStringLiteral("Download") : QStringLiteral("Unavailable"));
+    auto *button =
+        new QPushButton(purchase.downloadable ? QStringLiteral("Download") : QStringLiteral("Unavailable"));
     button->setEnabled(purchase.downloadable);
     button->setProperty(kRowProperty, row);
     QPointer<QPushButton> weakButton(button);
@@ -130,9 +131,9 @@ void StorePurchasesViewController::downloadClicked(QPushButton *sender)
             button->setText(QStringLiteral("Download"));
         }
         if (result.ok())
-            storeview::showStoreNotice(QStringLiteral("\"") + result.value() +
-                                           QStringLiteral("\" was added to your store themes."),
-                                       QStringLiteral("Find it under the store themes menu in the main window."));
+            storeview::showStoreNotice(
+                QStringLiteral("\"") + result.value() + QStringLiteral("\" was added to your store themes."),
+                QStringLiteral("Find it under the store themes menu in the main window."));
         else
             storeview::showStoreWarning(result.error().localizedDescription());
     });

@@ -37,9 +37,9 @@ StoreSellViewController::StoreSellViewController(QWidget *parent)
       m_dashboardButton(new QPushButton(QStringLiteral("Open Stripe Dashboard"), this)),
       m_publishButton(new QPushButton(QStringLiteral("Publish a Theme\u2026"), this)),
       m_listingsTable(new QTableWidget(this)), m_toolbar(new QWidget(this)), m_centerStack(new QWidget(this)),
-      m_listingsEmptyStack(storeview::makeEmptyState(QStringLiteral("No Themes on the Store"),
-                                                     QStringLiteral("Publish a theme you created to start selling."),
-                                                     this))
+      m_listingsEmptyStack(
+          storeview::makeEmptyState(QStringLiteral("No Themes on the Store"),
+                                    QStringLiteral("Publish a theme you created to start selling."), this))
 {
     m_spinner->setRange(0, 0);
     m_spinner->setTextVisible(false);
@@ -98,11 +98,13 @@ QString StoreSellViewController::messageFor(State state)
     case State::listings:
         return QString();
     case State::intro:
-        return QStringLiteral("Sell the themes you design to other Tintora users. Set up a free Stripe account to "
-                              "receive payments directly \u2014 Tintora takes no commission.");
+        return QStringLiteral(
+            "Sell the themes you design to other Tintora users. Set up a free Stripe account to "
+            "receive payments directly \u2014 Tintora takes no commission.");
     case State::verifying:
-        return QStringLiteral("Your seller details were submitted and Stripe is verifying them. This usually takes "
-                              "a few minutes \u2014 you can sell as soon as it completes.");
+        return QStringLiteral(
+            "Your seller details were submitted and Stripe is verifying them. This usually takes "
+            "a few minutes \u2014 you can sell as soon as it completes.");
     case State::incomplete:
         return QStringLiteral(
             "Your seller account setup is incomplete. Finish onboarding to start selling your themes.");
@@ -217,12 +219,15 @@ void StoreSellViewController::loadListings()
             return;
         if (result.ok()) {
             self->m_listings = result.value();
-            storeview::setEmptyStateTexts(self->m_listingsEmptyStack, QStringLiteral("No Themes on the Store"),
+            storeview::setEmptyStateTexts(self->m_listingsEmptyStack,
+                                          QStringLiteral("No Themes on the Store"),
                                           QStringLiteral("Publish a theme you created to start selling."));
-            self->m_listingsEmptyStack->setHidden(!self->m_listings.isEmpty() || self->m_listingsTable->isHidden());
+            self->m_listingsEmptyStack->setHidden(!self->m_listings.isEmpty() ||
+                                                  self->m_listingsTable->isHidden());
         } else {
             self->m_listings.clear();
-            storeview::setEmptyStateTexts(self->m_listingsEmptyStack, QStringLiteral("Couldn't Load Your Listings"),
+            storeview::setEmptyStateTexts(self->m_listingsEmptyStack,
+                                          QStringLiteral("Couldn't Load Your Listings"),
                                           result.error().localizedDescription());
             self->m_listingsEmptyStack->setHidden(self->m_listingsTable->isHidden());
         }
@@ -254,18 +259,18 @@ StoreCardRowView *StoreSellViewController::viewForRow(int row)
     else if (listing.status == QLatin1String("draft"))
         colour = QColor(255, 149, 0); // the system orange
     auto *pill = new StorePillView(listing.status, colour);
-    auto *button = new QPushButton(isShownStatus(listing.status) ? QStringLiteral("Unlist") : QStringLiteral("Relist"));
+    auto *button =
+        new QPushButton(isShownStatus(listing.status) ? QStringLiteral("Unlist") : QStringLiteral("Relist"));
     button->setProperty(kRowProperty, row);
     QPointer<QPushButton> weakButton(button);
     connect(button, &QPushButton::clicked, this, [this, weakButton] { toggleListing(weakButton); });
     auto *card = new StoreCardRowView({pill, button});
     card->layout()->setContentsMargins(16, 5, 16, 5);
     card->titleLabel()->setText(listing.name);
-    card->subtitleLabel()->setText(StoreAPI::formatPrice(listing.price_cents, listing.currency) +
-                                   QStringLiteral("  \u00B7  ") + QString::number(listing.sales_count) +
-                                   QStringLiteral(" sold  \u00B7  ") +
-                                   StoreAPI::formatPrice(listing.gross_cents, listing.currency) +
-                                   QStringLiteral(" earned"));
+    card->subtitleLabel()->setText(
+        StoreAPI::formatPrice(listing.price_cents, listing.currency) + QStringLiteral("  \u00B7  ") +
+        QString::number(listing.sales_count) + QStringLiteral(" sold  \u00B7  ") +
+        StoreAPI::formatPrice(listing.gross_cents, listing.currency) + QStringLiteral(" earned"));
     return card;
 }
 
@@ -277,7 +282,8 @@ void StoreSellViewController::toggleListing(QPushButton *sender)
     if (row < 0 || row >= numberOfRows())
         return;
     const VendorListing listing = m_listings.at(row);
-    const QString action = isShownStatus(listing.status) ? QStringLiteral("unlist") : QStringLiteral("relist");
+    const QString action =
+        isShownStatus(listing.status) ? QStringLiteral("unlist") : QStringLiteral("relist");
     sender->setEnabled(false);
     QPointer<QPushButton> button(sender);
     QPointer<StoreSellViewController> self(this);
@@ -286,7 +292,8 @@ void StoreSellViewController::toggleListing(QPushButton *sender)
                                          if (button)
                                              button->setEnabled(true);
                                          if (!result.ok())
-                                             storeview::showStoreWarning(result.error().localizedDescription());
+                                             storeview::showStoreWarning(
+                                                 result.error().localizedDescription());
                                          if (!self)
                                              return;
                                          self->loadListings();
@@ -314,7 +321,9 @@ void StoreSellViewController::primaryTapped()
         if (!self)
             return;
         self->m_primaryButton->setEnabled(true);
-        const auto restore = [&] { self->applyStatus(self->m_status.value_or(VendorStatus())); };
+        const auto restore = [&] {
+            self->applyStatus(self->m_status.value_or(VendorStatus()));
+        };
         if (!result.ok()) {
             restore();
             storeview::showStoreWarning(result.error().localizedDescription());
@@ -333,8 +342,9 @@ void StoreSellViewController::primaryTapped()
             return;
         }
         self->openInBrowser(*url);
-        self->showMessage(QStringLiteral("Complete your seller setup in the browser that just opened. This will "
-                                         "update automatically when you're done."));
+        self->showMessage(
+            QStringLiteral("Complete your seller setup in the browser that just opened. This will "
+                           "update automatically when you're done."));
         self->startPolling();
     });
 }

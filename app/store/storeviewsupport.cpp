@@ -40,7 +40,9 @@ QLabel *labelAt(const QWidget *block, bool first)
 
 QString trimSpacesAndTabs(const QString &text)
 {
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    const auto blank = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+    };
     qsizetype start = 0;
     qsizetype end = text.size();
     while (start < end && blank(text.at(start)))

@@ -19,7 +19,8 @@ struct HotKeyId
 // The four bytes of a text such as "TNHL" as one 32-bit word in memory order.
 constexpr std::uint32_t signatureOf(const char (&fourBytes)[5])
 {
-    return std::bit_cast<std::uint32_t>(std::array<char, 4>{fourBytes[0], fourBytes[1], fourBytes[2], fourBytes[3]});
+    return std::bit_cast<std::uint32_t>(
+        std::array<char, 4>{fourBytes[0], fourBytes[1], fourBytes[2], fourBytes[3]});
 }
 
 class HotKeyService

@@ -10,9 +10,9 @@ namespace hotkeys {
 
 struct KeyEntry
 {
-    std::uint16_t keyCode;  // virtual key code, as stored in the helper's defaults
-    std::uint16_t evdev;    // KEY_* of linux/input-event-codes.h
-    const char *character;  // the menu's key equivalent; empty for keys a menu does not show
+    std::uint16_t keyCode; // virtual key code, as stored in the helper's defaults
+    std::uint16_t evdev;   // KEY_* of linux/input-event-codes.h
+    const char *character; // the menu's key equivalent; empty for keys a menu does not show
 };
 
 const KeyEntry *entryForKeyCode(std::uint32_t keyCode);

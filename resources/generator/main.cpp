@@ -4,8 +4,8 @@
 // tintora-resgen --bundle-images <folder>: paints the helper bundle's own images into that folder.
 // tintora-resgen --pages <source folder> <resources folder>: builds the preview pages into the
 // resources' WindowTabViewResources; fails on a name the key path or image lists lack.
-#include "foundation/plistio.h"
 #include "common/hexstring.h"
+#include "foundation/plistio.h"
 #include "imagepainter/hostimagewriter.h"
 #include "pagebuilder.h"
 #include "vocabulary/generatedresources.h"
@@ -55,8 +55,8 @@ int buildPages(const QString &sourceFolder, const QString &resources)
     collectDefaultColors(v.root(), colors);
     const PageBuilder builder(*keyPaths, generated::svgKeyPathList(v), colors);
     QStringList errors;
-    const bool ok = builder.buildFolder(sourceFolder, QDir(resources).filePath(QStringLiteral("WindowTabViewResources")),
-                                        errors);
+    const bool ok = builder.buildFolder(
+        sourceFolder, QDir(resources).filePath(QStringLiteral("WindowTabViewResources")), errors);
     for (const QString &e : errors)
         std::fprintf(stderr, "%s: error\n", qPrintable(e));
     return ok ? 0 : 1;
@@ -82,7 +82,8 @@ int main(int argc, char **argv)
     if (args.size() == 4 && args.at(1) == QLatin1String("--pages"))
         return buildPages(args.at(2), args.at(3));
     if (args.size() != 2) {
-        std::fprintf(stderr, "usage: tintora-resgen <resources folder> | --bundle-images <folder> | --pages <source> <resources>\n");
+        std::fprintf(stderr, "usage: tintora-resgen <resources folder> | --bundle-images <folder> | --pages "
+                             "<source> <resources>\n");
         return 2;
     }
     const Vocabulary &v = Vocabulary::builtIn();

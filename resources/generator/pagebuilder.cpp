@@ -61,7 +61,8 @@ PageBuilder::PageBuilder(const PlistArray &keyPaths, const PlistArray &svgKeyPat
             m_svg.append(v.toString());
     // The document opens with the root block, so its offset is the same in every page; the
     // editor rewrites the block once found and then trusts that offset for every page it loads.
-    m_prologue = QLatin1String("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<style>\n:root {\n") + block +
+    m_prologue = QLatin1String("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<style>\n:root {\n") +
+                 block +
                  QLatin1String("}\n</style>\n<link rel=\"stylesheet\" href=\"./page.css\">\n"
                                "<script src=\"./page.js\"></script>\n");
 }
@@ -71,7 +72,8 @@ QString PageBuilder::prologue() const
     return m_prologue;
 }
 
-std::optional<QString> PageBuilder::build(const QString &source, const QString &origin, QStringList &errors) const
+std::optional<QString> PageBuilder::build(const QString &source, const QString &origin,
+                                          QStringList &errors) const
 {
     const qsizetype errorsBefore = errors.size();
     const auto fail = [&](qsizetype position, const QString &message) {
@@ -140,9 +142,7 @@ std::optional<QString> PageBuilder::build(const QString &source, const QString &
                 entries.append(jsonString(title) + u':' + jsonString(value));
             }
             const QString body = u'{' + entries.join(u',') + u'}';
-            out += QLatin1String("data-click='") +
-                   htmlAttributeText(body) +
-                   QLatin1Char('\'');
+            out += QLatin1String("data-click='") + htmlAttributeText(body) + QLatin1Char('\'');
         }
     }
     out += QStringView(source).mid(last);
@@ -151,7 +151,8 @@ std::optional<QString> PageBuilder::build(const QString &source, const QString &
     return out;
 }
 
-bool PageBuilder::buildFolder(const QString &sourceFolder, const QString &outFolder, QStringList &errors) const
+bool PageBuilder::buildFolder(const QString &sourceFolder, const QString &outFolder,
+                              QStringList &errors) const
 {
     const QDir source(QDir(sourceFolder).absolutePath());
     QDir(outFolder).removeRecursively(); // a page removed from the sources leaves no stale copy

@@ -19,7 +19,8 @@
 class PageBuilder
 {
 public:
-    PageBuilder(const PlistArray &keyPaths, const PlistArray &svgKeyPaths, QHash<QString, QString> defaultColors);
+    PageBuilder(const PlistArray &keyPaths, const PlistArray &svgKeyPaths,
+                QHash<QString, QString> defaultColors);
 
     // The built text of one source file, or none with the reasons in `errors` ("origin:line: ...").
     std::optional<QString> build(const QString &source, const QString &origin, QStringList &errors) const;

@@ -68,13 +68,20 @@ std::optional<std::pair<qsizetype, QString>> rootBlock(const QString &page)
 
 // The window pages of the window types that show a page, with the tree's group of that window.
 const std::pair<const char *, const char *> kWindows[] = {
-    {"arrange", "Arrange"},         {"mixer", "Mixer"},
-    {"smartControls", "Smart Controls"}, {"pianoRoll", "Piano Roll"},
-    {"scoreEditor", "Score Editor"}, {"stepEditor", "Step Editor"},
-    {"library", "Library"},         {"stepSequencer", "Step Sequencer"},
-    {"events", "Events"},           {"loopbrowser", "Loop Browser"},
-    {"toolbar", "Toolbar"},         {"sessionplayer", "Session Player"},
-    {"liveloops", "Live Loops"},    {"globaltracks", "Global Tracks"},
+    {"arrange", "Arrange"},
+    {"mixer", "Mixer"},
+    {"smartControls", "Smart Controls"},
+    {"pianoRoll", "Piano Roll"},
+    {"scoreEditor", "Score Editor"},
+    {"stepEditor", "Step Editor"},
+    {"library", "Library"},
+    {"stepSequencer", "Step Sequencer"},
+    {"events", "Events"},
+    {"loopbrowser", "Loop Browser"},
+    {"toolbar", "Toolbar"},
+    {"sessionplayer", "Session Player"},
+    {"liveloops", "Live Loops"},
+    {"globaltracks", "Global Tracks"},
 };
 
 class PagesLint : public ::testing::Test
@@ -104,10 +111,12 @@ TEST_F(PagesLint, keyPathList_holdsVariantsOnlyFrom2400_eachWithItsBase)
         }
         ASSERT_FALSE(e.isEmpty());
         const qsizetype mark = e.indexOf(QLatin1Char('?'));
-        const bool variant = mark > 0 && options.contains(e.mid(mark + 1)) && keyPaths.indexOf(e.left(mark)) >= 0;
+        const bool variant =
+            mark > 0 && options.contains(e.mid(mark + 1)) && keyPaths.indexOf(e.left(mark)) >= 0;
         EXPECT_EQ(variant, i >= 2400) << e.toStdString();
-        if (i >= 2400)
+        if (i >= 2400) {
             EXPECT_LT(keyPaths.indexOf(e.left(mark)), 2400) << e.toStdString();
+        }
     }
 }
 
@@ -132,13 +141,18 @@ TEST_F(PagesLint, everyVariableAndClickBody_namesAListedEntry)
             EXPECT_FALSE(keyPaths.at(index).isEmpty()) << index;
         }
         for (auto it = click.globalMatch(text); it.hasNext();) {
-            const QString json = it.next().captured(1).replace(QLatin1String("&#39;"), QLatin1String("'"))
+            const QString json = it.next()
+                                     .captured(1)
+                                     .replace(QLatin1String("&#39;"), QLatin1String("'"))
                                      .replace(QLatin1String("&lt;"), QLatin1String("<"))
                                      .replace(QLatin1String("&amp;"), QLatin1String("&"));
             // A grid colour element names the grid first: the editor opens the grid popover then.
-            if (std::any_of(gridVariables.begin(), gridVariables.end(), [&](const QString &v) { return json.contains(v); }))
-                EXPECT_EQ(firstValue.match(json).captured(1), QString::number(keyPaths.indexOf(gridNames.front())))
+            if (std::any_of(gridVariables.begin(), gridVariables.end(),
+                            [&](const QString &v) { return json.contains(v); })) {
+                EXPECT_EQ(firstValue.match(json).captured(1),
+                          QString::number(keyPaths.indexOf(gridNames.front())))
                     << json.toStdString();
+            }
             const QJsonDocument body = QJsonDocument::fromJson(json.toUtf8());
             ASSERT_TRUE(body.isObject()) << json.toStdString();
             const QJsonObject entries = body.object();
@@ -170,11 +184,13 @@ TEST_F(PagesLint, everyWindowPage_carriesArrangesRootBlockAtTheSameOffset)
     for (auto it = name.globalMatch(arrange->second); it.hasNext();)
         declared.insert(it.next().captured(1));
     for (qsizetype i = 0; i < keyPaths.size(); ++i)
-        if (!keyPaths.at(i).isEmpty())
+        if (!keyPaths.at(i).isEmpty()) {
             EXPECT_TRUE(declared.contains(QString::number(i))) << i;
+        }
     for (const auto &[page, group] : kWindows) {
         SCOPED_TRACE(page);
-        const auto block = rootBlock(readText(pagesFolder() + QLatin1Char('/') + QLatin1String(page) + QStringLiteral(".html")));
+        const auto block = rootBlock(
+            readText(pagesFolder() + QLatin1Char('/') + QLatin1String(page) + QStringLiteral(".html")));
         ASSERT_TRUE(block);
         EXPECT_EQ(block->first, arrange->first);
         EXPECT_EQ(block->second, arrange->second);
@@ -249,16 +265,19 @@ TEST_F(PagesLint, coverage_ofEachWindowsColourLeaves)
     ASSERT_TRUE(tree && tree->isDict());
     for (const auto &[pageName, group] : kWindows) {
         SCOPED_TRACE(pageName);
-        const QString page = readText(pagesFolder() + QLatin1Char('/') + QLatin1String(pageName) + QStringLiteral(".html"));
+        const QString page =
+            readText(pagesFolder() + QLatin1Char('/') + QLatin1String(pageName) + QStringLiteral(".html"));
         const qsizetype bodyStart = page.indexOf(QLatin1String("</style>"));
         // What the page colours itself, and what the default templates of its image elements
         // colour; a track-type variant counts where the page shows that track type's image.
         QString used = page.mid(bodyStart);
         QSet<QString> shownOptions;
-        static const QRegularExpression image(QStringLiteral(R"re(data-image="(SVGImages[^"?]*)(?:\?([^"]*))?")re"));
+        static const QRegularExpression image(
+            QStringLiteral(R"re(data-image="(SVGImages[^"?]*)(?:\?([^"]*))?")re"));
         for (auto it = image.globalMatch(used); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
-            used += readText(pagesFolder() + QLatin1Char('/') + m.captured(1) + QStringLiteral("/default.html"));
+            used +=
+                readText(pagesFolder() + QLatin1Char('/') + m.captured(1) + QStringLiteral("/default.html"));
             if (!m.captured(2).isEmpty())
                 shownOptions.insert(m.captured(2));
         }
@@ -266,8 +285,8 @@ TEST_F(PagesLint, coverage_ofEachWindowsColourLeaves)
         const std::function<void(const PlistDict &)> walk = [&](const PlistDict &node) {
             const PlistArray children = node.value("children").toArray();
             const PlistArray keys = node.value("keyPaths").toArray();
-            if (children.isEmpty() && !keys.isEmpty() && node.value("colorNameRef").toString().contains("Color:{") &&
-                !node.value("isHidden").toBool())
+            if (children.isEmpty() && !keys.isEmpty() &&
+                node.value("colorNameRef").toString().contains("Color:{") && !node.value("isHidden").toBool())
                 leaves.append(keys.at(0).toString());
             for (const PlistValue &child : children)
                 walk(child.toDict());

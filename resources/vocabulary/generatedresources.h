@@ -31,7 +31,7 @@ std::vector<std::pair<QString, PlistValue>> recolourTables(const Vocabulary &v);
 
 // The options of the track types whose colours and templates have variants of their own.
 inline constexpr QLatin1StringView kTrackTypeOptions[] = {
-    QLatin1StringView("audio"), QLatin1StringView("aux"),        QLatin1StringView("master"),
+    QLatin1StringView("audio"),      QLatin1StringView("aux"),        QLatin1StringView("master"),
     QLatin1StringView("stereo_out"), QLatin1StringView("instrument"), QLatin1StringView("bus"),
     QLatin1StringView("folder")};
 // The first index of the key path list that holds option variants; the slots between the base

@@ -283,13 +283,12 @@ struct TestStore::Impl
             std::lock_guard lock(mutex);
             for (const Theme &t : std::as_const(themes)) {
                 if (t.owned)
-                    items.append(
-                        QJsonObject{{QStringLiteral("name"), t.name},
-                                    {QStringLiteral("vendor"), t.vendor},
-                                    {QStringLiteral("source"), QStringLiteral("order")},
-                                    {QStringLiteral("downloadable"), t.downloadable},
-                                    {QStringLiteral("theme_id"), t.id},
-                                    {QStringLiteral("purchased_at"), t.purchasedAt}});
+                    items.append(QJsonObject{{QStringLiteral("name"), t.name},
+                                             {QStringLiteral("vendor"), t.vendor},
+                                             {QStringLiteral("source"), QStringLiteral("order")},
+                                             {QStringLiteral("downloadable"), t.downloadable},
+                                             {QStringLiteral("theme_id"), t.id},
+                                             {QStringLiteral("purchased_at"), t.purchasedAt}});
             }
             return reply(res, 200, json(QJsonObject{{QStringLiteral("items"), items}}));
         }
@@ -339,15 +338,17 @@ struct TestStore::Impl
             QList<qint64> paidIds;
             if (step.paidThemeIds)
                 paidIds = *step.paidThemeIds;
-            else if (step.status == QLatin1String("complete") || step.status == QLatin1String("partial_failure"))
+            else if (step.status == QLatin1String("complete") ||
+                     step.status == QLatin1String("partial_failure"))
                 paidIds = ordered;
             QJsonArray items;
             QJsonArray paid;
             for (qint64 id : ordered) {
                 const bool isPaid = paidIds.contains(id);
-                items.append(QJsonObject{{QStringLiteral("name"), QString::number(id)},
-                                         {QStringLiteral("status"), isPaid ? QStringLiteral("paid") : QStringLiteral("pending")},
-                                         {QStringLiteral("theme_id"), id}});
+                items.append(QJsonObject{
+                    {QStringLiteral("name"), QString::number(id)},
+                    {QStringLiteral("status"), isPaid ? QStringLiteral("paid") : QStringLiteral("pending")},
+                    {QStringLiteral("theme_id"), id}});
             }
             for (qint64 id : std::as_const(paidIds)) {
                 paid.append(id);
@@ -403,7 +404,8 @@ struct TestStore::Impl
             listingUpdates.append(QStringLiteral("%1:%2").arg(id).arg(action));
             for (Listing &l : listings) {
                 if (l.themeId == id)
-                    l.status = action == QLatin1String("unlist") ? QStringLiteral("unlisted") : QStringLiteral("live");
+                    l.status = action == QLatin1String("unlist") ? QStringLiteral("unlisted")
+                                                                 : QStringLiteral("live");
             }
             return reply(res, 200, json(QJsonObject{{QStringLiteral("theme_id"), id}}));
         }
@@ -521,9 +523,10 @@ struct TestStore::Impl
             themes.append(theme);
         }
         listings.append({id, name, draft ? QStringLiteral("draft") : QStringLiteral("live"), price});
-        QJsonObject object{{QStringLiteral("name"), name},
-                           {QStringLiteral("status"), draft ? QStringLiteral("draft") : QStringLiteral("live")},
-                           {QStringLiteral("theme_id"), id}};
+        QJsonObject object{
+            {QStringLiteral("name"), name},
+            {QStringLiteral("status"), draft ? QStringLiteral("draft") : QStringLiteral("live")},
+            {QStringLiteral("theme_id"), id}};
         if (draft)
             object.insert(QStringLiteral("warning"), *publishWarning);
         reply(res, 200, json(object));
@@ -541,9 +544,9 @@ struct TestStore::Impl
             autoMs = payAutoSuccessMs;
         }
         const QByteArray target = "pay_success.php?order=" + QByteArray::number(order);
-        QByteArray html = "<html><head><title>Pay</title></head><body><h1>Order " + QByteArray::number(order) +
-                          "</h1><button id=\"pay\" onclick=\"location.href='" + target +
-                          "'\">Pay</button>";
+        QByteArray html = "<html><head><title>Pay</title></head><body><h1>Order " +
+                          QByteArray::number(order) + "</h1><button id=\"pay\" onclick=\"location.href='" +
+                          target + "'\">Pay</button>";
         if (autoMs >= 0)
             html += "<script>setTimeout(function(){location.href='" + target + "';}," +
                     QByteArray::number(autoMs) + ");</script>";
@@ -574,7 +577,8 @@ struct TestStore::Impl
             return reply(res, 404, "<html><body>Not found</body></html>", "text/html");
         QImage image(thumb ? QSize(320, 180) : QSize(1280, 720), QImage::Format_RGB32);
         // Each screenshot of a theme in a colour of its own: "full2.webp" is position 2.
-        const qint64 position = QByteArray(file).replace("thumb", "").replace("full", "").split('.').value(0).toLongLong();
+        const qint64 position =
+            QByteArray(file).replace("thumb", "").replace("full", "").split('.').value(0).toLongLong();
         image.fill(QColor::fromHsv(int((id * 47 + position * 90) % 360), 160, 200));
         QByteArray encoded;
         QBuffer buffer(&encoded);

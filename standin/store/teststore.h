@@ -56,7 +56,7 @@ public:
         qint64 salesCount = 0;
         QByteArray file; // the theme file as downloaded
         bool owned = false;
-        int imageCount = 2; // screenshots in the detail reply
+        int imageCount = 2;                                                 // screenshots in the detail reply
         std::optional<QString> logicVersions = QStringLiteral("10.7 - 12"); // none: the key is left out
         QString purchasedAt = QStringLiteral("2026-11-02 09:30:00");
         bool downloadable = true;

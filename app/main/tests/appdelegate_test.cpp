@@ -1,5 +1,4 @@
 // The application's editor window makes the window preview, so the web engine starts here.
-#include "web/tests/engineinit.h"
 #include "appdelegate.h"
 #include "colorpanel/colorpanel.h"
 #include "editorwindowentry.h"
@@ -16,11 +15,12 @@
 #include "previewwindow.h"
 #include "settingsviewcontroller.h"
 #include "splashwindow.h"
-#include "themeselectionviewcontroller.h"
 #include "testsupport/hostfixture.h"
 #include "testsupport/modalresponder.h"
 #include "testsupport/testisolation.h"
+#include "themeselectionviewcontroller.h"
 #include "utility.h"
+#include "web/tests/engineinit.h"
 #include "workspace/urlopener.h"
 
 #include <QApplication>

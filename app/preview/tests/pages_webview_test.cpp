@@ -14,8 +14,8 @@
 #include "windowstabview.h"
 #include "windowtype.h"
 
-#include <QDir>
 #include <QApplication>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -70,8 +70,10 @@ void click(QWidget *input, const QPoint &at)
 {
     const QPointF local(at);
     const QPointF global(input->mapToGlobal(at));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(input, &press);
     QApplication::sendEvent(input, &release);
 }
@@ -104,11 +106,10 @@ protected:
     void SetUp() override
     {
         m_controller->name = QLatin1String(GetParam().name);
-        m_controller->root =
-            GetParam().file ? NSTreeNodeUtility::sharedInstance().treeFromTheme(
-                                  Bundle::main().resourcePath() + QStringLiteral("/theme/") +
-                                  QLatin1String(GetParam().file))
-                            : NSTreeNodeUtility::sharedInstance().defaultTree();
+        m_controller->root = GetParam().file ? NSTreeNodeUtility::sharedInstance().treeFromTheme(
+                                                   Bundle::main().resourcePath() + QStringLiteral("/theme/") +
+                                                   QLatin1String(GetParam().file))
+                                             : NSTreeNodeUtility::sharedInstance().defaultTree();
         ASSERT_TRUE(m_controller->root);
         m_model = std::make_unique<PreviewModel>(m_controller);
         m_model->loadRegionPaletteValues();
@@ -188,16 +189,18 @@ TEST_P(PagesInTabView, pagesLoad_andSampledElementsShowTheMapsColours)
             const std::optional<QColor> shown = computed(s.toArray().at(1).toString());
             ASSERT_TRUE(shown) << s.toArray().at(1).toString().toStdString();
             EXPECT_TRUE(near(*shown, *expected))
-                << "--" << name.toStdString() << " " << keypathlist::keyPathList().value(name.toInt()).toStdString()
-                << " shows " << shown->name(QColor::HexArgb).toStdString() << ", map "
+                << "--" << name.toStdString() << " "
+                << keypathlist::keyPathList().value(name.toInt()).toStdString() << " shows "
+                << shown->name(QColor::HexArgb).toStdString() << ", map "
                 << expected->name(QColor::HexArgb).toStdString();
             ++compared;
         }
         EXPECT_GT(compared, samples.size() / 2);
         const QString dir = QStringLiteral(TINTORA_PAGE_SCREENSHOTS_DIR);
         QDir().mkpath(dir);
-        m_view.webView()->grab().save(dir + QStringLiteral("/%1-%2.png")
-                                                .arg(windowtype::pageName(type), QLatin1String(GetParam().name)));
+        m_view.webView()->grab().save(
+            dir +
+            QStringLiteral("/%1-%2.png").arg(windowtype::pageName(type), QLatin1String(GetParam().name)));
     }
 }
 
@@ -206,19 +209,21 @@ TEST_P(PagesInTabView, imageFrames_getTheirTemplates_withTheTrackTypesColours)
     const CssVariables map = m_model->cssVariableValues();
     ASSERT_TRUE(load(windowtype::kMixer));
     // Per frame: its image entry, and each variable its template declares with the value it shows.
-    const QJsonArray frames = run(QStringLiteral(R"(Array.from(document.querySelectorAll('iframe[data-image]')).map(f => {
+    const QJsonArray frames =
+        run(QStringLiteral(R"(Array.from(document.querySelectorAll('iframe[data-image]')).map(f => {
             const d = f.contentDocument, names = [];
             for (const sheet of d.styleSheets) for (const r of sheet.cssRules)
                 if (r.selectorText === ':root') for (const n of r.style) names.push(n);
             return [f.getAttribute('data-image'), f.getAttribute('src'),
                     names.map(n => [n, getComputedStyle(d.documentElement).getPropertyValue(n).trim()])]; }))"))
-                                  .toArray();
+            .toArray();
     ASSERT_GE(frames.size(), 20);
     const QStringList &list = keypathlist::keyPathList();
     for (const QJsonValue &f : frames) {
         const QString entry = f.toArray().at(0).toString();
         SCOPED_TRACE(entry.toStdString());
-        EXPECT_TRUE(f.toArray().at(1).toString().startsWith(QStringLiteral("./") + entry.section(u'?', 0, 0) + u'/'));
+        EXPECT_TRUE(
+            f.toArray().at(1).toString().startsWith(QStringLiteral("./") + entry.section(u'?', 0, 0) + u'/'));
         const QString option = entry.section(u'?', 1);
         for (const QJsonValue &v : f.toArray().at(2).toArray()) {
             const QString base = v.toArray().at(0).toString().mid(2);
@@ -248,7 +253,8 @@ TEST_P(PagesInTabView, everyClickableElement_answersAMouseClickWithItsBody)
             bodies.append(body);
         };
         // For each clickable element, a point of it where it is the innermost clickable element.
-        const QJsonArray targets = run(QStringLiteral(R"(Array.from(document.querySelectorAll('[data-click]')).map(e => {
+        const QJsonArray targets =
+            run(QStringLiteral(R"(Array.from(document.querySelectorAll('[data-click]')).map(e => {
                 const r = e.getBoundingClientRect();
                 // Whole pixels, where the mouse lands.
                 for (let i = 0; i < 8; ++i) for (let j = 0; j < 8; ++j) {
@@ -258,10 +264,11 @@ TEST_P(PagesInTabView, everyClickableElement_answersAMouseClickWithItsBody)
                         return [x, y, e.getAttribute('data-click')];
                 }
                 return [-1, -1, e.getAttribute('data-click')]; }))"))
-                                       .toArray();
+                .toArray();
         ASSERT_FALSE(targets.isEmpty());
         for (const QJsonValue &t : targets)
-            ASSERT_GE(t.toArray().at(0).toDouble(), 0) << "not reachable: " << t.toArray().at(2).toString().toStdString();
+            ASSERT_GE(t.toArray().at(0).toDouble(), 0)
+                << "not reachable: " << t.toArray().at(2).toString().toStdString();
         QWidget *input = m_view.webView()->focusProxy();
         ASSERT_TRUE(input);
         const qreal zoom = m_view.webView()->zoomFactor();
@@ -271,24 +278,29 @@ TEST_P(PagesInTabView, everyClickableElement_answersAMouseClickWithItsBody)
             const QPoint at(qRound(target.at(0).toDouble() * zoom), qRound(target.at(1).toDouble() * zoom));
             const qsizetype before = bodies.size();
             click(input, at);
-            ASSERT_TRUE(webtest::waitUntil([&] { return bodies.size() > before; })) << target.at(2).toString().toStdString();
+            ASSERT_TRUE(webtest::waitUntil([&] { return bodies.size() > before; }))
+                << target.at(2).toString().toStdString();
             const QJsonObject expected = QJsonDocument::fromJson(target.at(2).toString().toUtf8()).object();
             const PlistDict &body = bodies.back();
             ASSERT_EQ(body.size(), expected.size())
                 << target.at(2).toString().toStdString() << " at " << at.x() << "," << at.y() << " got "
-                << QStringList(body.keys()).join(u'|').toStdString() << " " << body.value(body.keys().value(0)).toString().toStdString();
+                << QStringList(body.keys()).join(u'|').toStdString() << " "
+                << body.value(body.keys().value(0)).toString().toStdString();
             for (auto e = expected.begin(); e != expected.end(); ++e) {
                 const QString value = body.value(e.key()).toString();
                 EXPECT_EQ(value, e.value().toString());
                 // It routes: a named entry of the list, or an image entry with a template.
-                if (!value.startsWith(QLatin1String("SVGImages")))
+                if (!value.startsWith(QLatin1String("SVGImages"))) {
                     EXPECT_FALSE(list.value(value.toLongLong()).isEmpty()) << value.toStdString();
+                }
             }
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(BuiltInThemes, PagesInTabView, ::testing::ValuesIn(kThemes),
-                         [](const ::testing::TestParamInfo<Theme> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Theme> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

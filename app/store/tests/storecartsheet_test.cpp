@@ -25,7 +25,8 @@ protected:
 
     static StoreCartItem item(qint64 id, const char *vendor, qint64 cents)
     {
-        return {id, QStringLiteral("Theme %1").arg(id), QString::fromUtf8(vendor), cents, QStringLiteral("USD")};
+        return {id, QStringLiteral("Theme %1").arg(id), QString::fromUtf8(vendor), cents,
+                QStringLiteral("USD")};
     }
 
     // Runs a finished purchase and waits for its closing notice.
@@ -67,7 +68,10 @@ TEST_F(StoreCartSheetTest, disclosure_countsCreators_andListsGroupTotalsInFirstO
         QString disclosure;
     };
     const Row rows[] = {
-        {"one creator", {item(1, "Ana", 199), item(2, "Ana", 300)}, QStringLiteral("Total: $4.99"), QString()},
+        {"one creator",
+         {item(1, "Ana", 199), item(2, "Ana", 300)},
+         QStringLiteral("Total: $4.99"),
+         QString()},
         {"two creators",
          {item(1, "Veltro", 100), item(2, "Ana", 250), item(3, "Veltro", 50)},
          QStringLiteral("Total: $4.00"),
@@ -99,9 +103,12 @@ TEST_F(StoreCartSheetTest, cells_showTheItem_andRemoveTakesItOut)
     StoreCart::shared().add({2, QStringLiteral("Ember"), QStringLiteral("Bo"), 500, QStringLiteral("EUR")});
     StoreCartViewController cart;
     ASSERT_EQ(cart.tableView()->rowCount(), 2);
-    EXPECT_EQ(qobject_cast<QLabel *>(cart.cellFor(QStringLiteral("name"), 0))->text(), QStringLiteral("Theme 1"));
-    EXPECT_EQ(qobject_cast<QLabel *>(cart.cellFor(QStringLiteral("vendor"), 0))->text(), QStringLiteral("Ana"));
-    EXPECT_EQ(qobject_cast<QLabel *>(cart.cellFor(QStringLiteral("price"), 1))->text(), QStringLiteral("\u20AC5.00"));
+    EXPECT_EQ(qobject_cast<QLabel *>(cart.cellFor(QStringLiteral("name"), 0))->text(),
+              QStringLiteral("Theme 1"));
+    EXPECT_EQ(qobject_cast<QLabel *>(cart.cellFor(QStringLiteral("vendor"), 0))->text(),
+              QStringLiteral("Ana"));
+    EXPECT_EQ(qobject_cast<QLabel *>(cart.cellFor(QStringLiteral("price"), 1))->text(),
+              QStringLiteral("\u20AC5.00"));
     EXPECT_EQ(cart.cellFor(QStringLiteral("other"), 0), nullptr);
     EXPECT_EQ(cart.cellFor(QStringLiteral("name"), 2), nullptr);
     auto *remove = qobject_cast<QPushButton *>(cart.tableView()->cellWidget(0, 3));
@@ -123,7 +130,9 @@ TEST_F(StoreCartSheetTest, partialFailure_downloadsThePaidTwo_andLeavesTheThird)
     ownTheme(2);
     StoreCartViewController cart;
     int completed = 0;
-    cart.onPurchaseCompleted = [&] { ++completed; };
+    cart.onPurchaseCompleted = [&] {
+        ++completed;
+    };
     finish(cart, {2, 1}, QStringLiteral("partial_failure"));
     EXPECT_EQ(completed, 1);
     ASSERT_EQ(StoreCart::shared().items().size(), 1);
@@ -135,7 +144,8 @@ TEST_F(StoreCartSheetTest, partialFailure_downloadsThePaidTwo_andLeavesTheThird)
     ASSERT_EQ(alerts().size(), 1u);
     EXPECT_EQ(alerts()[0].title, QStringLiteral("2 themes added to your store themes. Some charges didn't go "
                                                 "through; those themes are still in the store."));
-    EXPECT_EQ(alerts()[0].informativeText, QStringLiteral("Find them under the store themes menu in the main window."));
+    EXPECT_EQ(alerts()[0].informativeText,
+              QStringLiteral("Find them under the store themes menu in the main window."));
 }
 
 TEST_F(StoreCartSheetTest, countOfThemesAdded_leavesOutFailedDownloads)
@@ -174,7 +184,9 @@ TEST_F(StoreCartSheetTest, nothingPaid_alertsOnlyForFailed)
     StoreCart::shared().add(cartItem(theme(1)));
     StoreCartViewController cart;
     int completed = 0;
-    cart.onPurchaseCompleted = [&] { ++completed; };
+    cart.onPurchaseCompleted = [&] {
+        ++completed;
+    };
     cart.finishPurchase({}, QStringLiteral("processing"));
     cart.finishPurchase({}, QStringLiteral("pending"));
     EXPECT_TRUE(alerts().empty());

@@ -159,8 +159,12 @@ TEST_F(StoreCheckoutTest, orderStatus_finalRepliesEndAtOnce_failuresEndAsProcess
     const Row rows[] = {
         {"complete", {}, false, 1, {1, 2}, QStringLiteral("complete")},
         {"pending then partial",
-         {{QStringLiteral("pending"), QList<qint64>{}}, {QStringLiteral("partial_failure"), QList<qint64>{2}}},
-         false, 2, {2}, QStringLiteral("partial_failure")},
+         {{QStringLiteral("pending"), QList<qint64>{}},
+          {QStringLiteral("partial_failure"), QList<qint64>{2}}},
+         false,
+         2,
+         {2},
+         QStringLiteral("partial_failure")},
         {"failed", {{QStringLiteral("failed"), std::nullopt}}, false, 1, {}, QStringLiteral("failed")},
         {"every request fails", {}, true, 11, {}, QStringLiteral("processing")},
     };
@@ -198,7 +202,9 @@ TEST_F(StoreCheckoutTest, cartCheckout_paysDownloadsAndEmptiesTheCart)
     window.show();
     auto *cart = new StoreCartViewController(&window);
     int completed = 0;
-    cart->onPurchaseCompleted = [&] { ++completed; };
+    cart->onPurchaseCompleted = [&] {
+        ++completed;
+    };
     cart->open();
     cart->checkout();
     EXPECT_TRUE(cart->checkoutButton()->isEnabled());

@@ -1,15 +1,15 @@
 #include "storecolors.h"
 #include "storedetailviewcontroller.h"
-#include "storeviewsfixture.h"
 #include "storeimagecache.h"
+#include "storeviewsfixture.h"
 #include "storeviewsupport.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QTextEdit>
 
 namespace {
@@ -42,7 +42,8 @@ TEST(StoreDetailCreatorLine, variantsOfSalesAndVersions)
     const Row rows[] = {
         {QStringLiteral(" \tVeltro Works\t "), 0, std::nullopt, QStringLiteral("by Veltro Works")},
         {QStringLiteral("Veltro"), 12, std::nullopt, QStringLiteral("by Veltro  \u00B7  12 sold")},
-        {QStringLiteral("Veltro"), 0, QStringLiteral("11.1"), QStringLiteral("by Veltro  \u00B7  Logic 11.1")},
+        {QStringLiteral("Veltro"), 0, QStringLiteral("11.1"),
+         QStringLiteral("by Veltro  \u00B7  Logic 11.1")},
         {QStringLiteral("Veltro"), 3, QStringLiteral("10.7 - 12"),
          QStringLiteral("by Veltro  \u00B7  3 sold  \u00B7  Logic 10.7 - 12")},
         {QStringLiteral("Veltro"), 1, QString(), QStringLiteral("by Veltro  \u00B7  1 sold")},
@@ -67,11 +68,12 @@ TEST_F(StoreDetailTest, notOwnedTheme_showsBuyNowAddToCartAndTwoThumbnails)
     waitForDetail(page);
     const TestStore::Theme t = theme(2);
     EXPECT_EQ(page.nameLabel()->text(), t.name);
-    EXPECT_EQ(page.vendorLabel()->text(),
-              QStringLiteral("by ") + t.vendor + QStringLiteral("  \u00B7  ") + QString::number(t.salesCount) +
-                  QStringLiteral(" sold  \u00B7  Logic 10.7 - 12"));
+    EXPECT_EQ(page.vendorLabel()->text(), QStringLiteral("by ") + t.vendor + QStringLiteral("  \u00B7  ") +
+                                              QString::number(t.salesCount) +
+                                              QStringLiteral(" sold  \u00B7  Logic 10.7 - 12"));
     EXPECT_EQ(page.priceLabel()->text(), expectedPrice(t.priceCents));
-    EXPECT_EQ(page.descriptionView()->toPlainText(), QStringLiteral("A theme for the host's dark and light rooms."));
+    EXPECT_EQ(page.descriptionView()->toPlainText(),
+              QStringLiteral("A theme for the host's dark and light rooms."));
     EXPECT_FALSE(page.actionButton()->isHidden());
     EXPECT_EQ(page.actionButton()->text(), QStringLiteral("Buy Now"));
     EXPECT_FALSE(page.addToCartButton()->isHidden());
@@ -128,8 +130,8 @@ TEST_F(StoreDetailTest, lightbox_coversTheWindow_andClosesOnAnyClick)
     // A second opening replaces the first: at most one.
     page->openLightbox();
     EXPECT_EQ(window.findChildren<QWidget *>(QStringLiteral("StoreLightbox")).size(), 1);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(page->lightbox(), &release);
     EXPECT_EQ(page->lightbox(), nullptr);
     page->openLightbox();
@@ -150,7 +152,9 @@ TEST_F(StoreDetailTest, ownedTheme_showsDownloadWithoutCart_andReturnDownloadsIt
     EXPECT_EQ(page->actionButton()->text(), QStringLiteral("Download"));
     EXPECT_TRUE(page->addToCartButton()->isHidden());
     int downloaded = 0;
-    page->onDownloaded = [&] { ++downloaded; };
+    page->onDownloaded = [&] {
+        ++downloaded;
+    };
     QKeyEvent returnKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(page, &returnKey);
     EXPECT_FALSE(page->actionButton()->isEnabled());
@@ -163,8 +167,10 @@ TEST_F(StoreDetailTest, ownedTheme_showsDownloadWithoutCart_andReturnDownloadsIt
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), t.file);
     ASSERT_EQ(alerts().size(), 1u);
-    EXPECT_EQ(alerts()[0].title, QStringLiteral("\"") + t.name + QStringLiteral("\" was added to your store themes."));
-    EXPECT_EQ(alerts()[0].informativeText, QStringLiteral("Find it under the store themes menu in the main window."));
+    EXPECT_EQ(alerts()[0].title,
+              QStringLiteral("\"") + t.name + QStringLiteral("\" was added to your store themes."));
+    EXPECT_EQ(alerts()[0].informativeText,
+              QStringLiteral("Find it under the store themes menu in the main window."));
 }
 
 TEST_F(StoreDetailTest, failedDownload_alertsAndGivesTheButtonBack)
@@ -177,7 +183,9 @@ TEST_F(StoreDetailTest, failedDownload_alertsAndGivesTheButtonBack)
     fault.body = R"({"error":"Storage is down."})";
     store.setFault(QStringLiteral("download.php"), fault);
     int downloaded = 0;
-    page.onDownloaded = [&] { ++downloaded; };
+    page.onDownloaded = [&] {
+        ++downloaded;
+    };
     page.actionClicked();
     waitUntil([&] { return page.actionButton()->isEnabled(); });
     EXPECT_EQ(page.actionButton()->text(), QStringLiteral("Download"));
@@ -232,10 +240,12 @@ TEST_F(StoreDetailTest, twoThumbnailsClicked_showTheSecond_whenTheFirstArrivesLa
     EXPECT_EQ(StoreDetailViewController::thumbBorderColour(page.thumbButtons().at(1)).alpha(), 0);
     // Completions for one address run in the order asked, so once this one ran the page's had.
     std::optional<QImage> slowImage;
-    StoreImageCache::shared().image(slow, [&](std::optional<QImage> image) { slowImage = image.value_or(QImage()); });
+    StoreImageCache::shared().image(
+        slow, [&](std::optional<QImage> image) { slowImage = image.value_or(QImage()); });
     waitUntil([&] { return slowImage.has_value(); });
     std::optional<QImage> fastImage;
-    StoreImageCache::shared().image(fast, [&](std::optional<QImage> image) { fastImage = image.value_or(QImage()); });
+    StoreImageCache::shared().image(
+        fast, [&](std::optional<QImage> image) { fastImage = image.value_or(QImage()); });
     waitUntil([&] { return fastImage.has_value(); });
     ASSERT_FALSE(fastImage->isNull());
     ASSERT_NE(*slowImage, *fastImage);
@@ -247,7 +257,9 @@ TEST_F(StoreDetailTest, failedLoad_alertsAndGoesBack)
 {
     StoreDetailViewController page(999);
     int back = 0;
-    page.onBack = [&] { ++back; };
+    page.onBack = [&] {
+        ++back;
+    };
     waitForDetail(page);
     EXPECT_EQ(back, 1);
     ASSERT_EQ(alerts().size(), 1u);
@@ -263,7 +275,9 @@ TEST_F(StoreDetailTest, completePurchase_leavesTheCart_reloadsPurchases_savesThe
     page.addToCartClicked();
     StoreCart::shared().add(cartItem(theme(3)));
     int downloaded = 0;
-    page.onDownloaded = [&] { ++downloaded; };
+    page.onDownloaded = [&] {
+        ++downloaded;
+    };
     ownTheme(2); // the server's side of the payment
     page.checkoutFinished(*page.detail(), {2}, QStringLiteral("complete"));
     EXPECT_EQ(downloaded, 1);
@@ -272,7 +286,8 @@ TEST_F(StoreDetailTest, completePurchase_leavesTheCart_reloadsPurchases_savesThe
     const QString path = storeThemePath(theme(2).name);
     waitUntil([&] { return alerts().size() == 1 && page.spinner()->isHidden(); });
     EXPECT_TRUE(QFile::exists(path));
-    EXPECT_EQ(alerts()[0].title, QStringLiteral("\"") + theme(2).name + QStringLiteral("\" was added to your store themes."));
+    EXPECT_EQ(alerts()[0].title,
+              QStringLiteral("\"") + theme(2).name + QStringLiteral("\" was added to your store themes."));
     EXPECT_EQ(page.actionButton()->text(), QStringLiteral("Download"));
     EXPECT_TRUE(page.addToCartButton()->isHidden());
 }
@@ -283,7 +298,9 @@ TEST_F(StoreDetailTest, unfinishedOrFailedPurchase_changesNothing_failedAlerts)
     waitForDetail(page);
     page.addToCartClicked();
     int downloaded = 0;
-    page.onDownloaded = [&] { ++downloaded; };
+    page.onDownloaded = [&] {
+        ++downloaded;
+    };
     const int fetches = store.count(QStringLiteral("theme.php"));
 
     page.checkoutFinished(*page.detail(), {}, QStringLiteral("processing"));
@@ -299,6 +316,7 @@ TEST_F(StoreDetailTest, unfinishedOrFailedPurchase_changesNothing_failedAlerts)
     page.checkoutFinished(*page.detail(), {}, QStringLiteral("failed"));
     ASSERT_EQ(alerts().size(), 1u);
     EXPECT_EQ(alerts()[0].title, QStringLiteral("Theme Store"));
-    EXPECT_EQ(alerts()[0].informativeText, QStringLiteral("The purchase did not complete. Please try again."));
+    EXPECT_EQ(alerts()[0].informativeText,
+              QStringLiteral("The purchase did not complete. Please try again."));
     EXPECT_EQ(StoreCart::shared().items().size(), 1);
 }

@@ -96,7 +96,8 @@ TEST_F(StorePurchasesTest, rows_showTheDatePartAndTheTrimmedCreator_andTheirButt
         bool enabled;
     };
     const Row rows[] = {
-        {0, QStringLiteral("by Veltro Works  \u00B7  Purchased 2024-05-01"), QStringLiteral("Download"), true},
+        {0, QStringLiteral("by Veltro Works  \u00B7  Purchased 2024-05-01"), QStringLiteral("Download"),
+         true},
         {1, QStringLiteral("by Ana  \u00B7  Purchased 2024-05-"), QStringLiteral("Unavailable"), false},
     };
     for (const Row &row : rows) {
@@ -119,9 +120,11 @@ TEST_F(StorePurchasesTest, rowClick_selectsNothing_andOpensTheTheme)
     StorePurchasesViewController view;
     load(view);
     QList<qint64> opened;
-    view.onSelectTheme = [&](qint64 id) { opened.append(id); };
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(30, 10), QPointF(30, 10), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    view.onSelectTheme = [&](qint64 id) {
+        opened.append(id);
+    };
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(30, 10), QPointF(30, 10), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(view.rowView(0), &release);
     EXPECT_EQ(opened, QList<qint64>{3});
     EXPECT_FALSE(view.shouldSelectRow(0));
@@ -155,6 +158,8 @@ TEST_F(StorePurchasesTest, twoDownloadsFromTwoRows_endIndependently)
     for (qint64 id : {1, 2})
         EXPECT_TRUE(QFile::exists(storeThemePath(theme(id).name)));
     ASSERT_EQ(alerts().size(), 2u);
-    EXPECT_EQ(alerts()[0].title, QStringLiteral("\"") + theme(2).name + QStringLiteral("\" was added to your store themes."));
-    EXPECT_EQ(alerts()[1].title, QStringLiteral("\"") + theme(1).name + QStringLiteral("\" was added to your store themes."));
+    EXPECT_EQ(alerts()[0].title,
+              QStringLiteral("\"") + theme(2).name + QStringLiteral("\" was added to your store themes."));
+    EXPECT_EQ(alerts()[1].title,
+              QStringLiteral("\"") + theme(1).name + QStringLiteral("\" was added to your store themes."));
 }

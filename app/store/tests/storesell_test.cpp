@@ -14,21 +14,26 @@
 
 namespace {
 
-const QByteArray kIntro = R"({"has_account":false,"charges_enabled":false,"details_submitted":false,"needs_onboarding":true})";
-const QByteArray kIncomplete = R"({"has_account":true,"charges_enabled":false,"details_submitted":false,"needs_onboarding":true})";
-const QByteArray kVerifying = R"({"has_account":true,"charges_enabled":false,"details_submitted":true,"needs_onboarding":false})";
-const QByteArray kSelling = R"({"has_account":true,"charges_enabled":true,"details_submitted":true,"needs_onboarding":false})";
+const QByteArray kIntro =
+    R"({"has_account":false,"charges_enabled":false,"details_submitted":false,"needs_onboarding":true})";
+const QByteArray kIncomplete =
+    R"({"has_account":true,"charges_enabled":false,"details_submitted":false,"needs_onboarding":true})";
+const QByteArray kVerifying =
+    R"({"has_account":true,"charges_enabled":false,"details_submitted":true,"needs_onboarding":false})";
+const QByteArray kSelling =
+    R"({"has_account":true,"charges_enabled":true,"details_submitted":true,"needs_onboarding":false})";
 
 const QString kIntroText = QStringLiteral(
     "Sell the themes you design to other Tintora users. Set up a free Stripe account to receive payments "
     "directly \u2014 Tintora takes no commission.");
-const QString kVerifyingText = QStringLiteral(
-    "Your seller details were submitted and Stripe is verifying them. This usually takes a few minutes \u2014 you "
-    "can sell as soon as it completes.");
-const QString kIncompleteText =
-    QStringLiteral("Your seller account setup is incomplete. Finish onboarding to start selling your themes.");
-const QString kBrowserText = QStringLiteral("Complete your seller setup in the browser that just opened. This will "
-                                            "update automatically when you're done.");
+const QString kVerifyingText = QStringLiteral("Your seller details were submitted and Stripe is verifying "
+                                              "them. This usually takes a few minutes \u2014 you "
+                                              "can sell as soon as it completes.");
+const QString kIncompleteText = QStringLiteral(
+    "Your seller account setup is incomplete. Finish onboarding to start selling your themes.");
+const QString kBrowserText =
+    QStringLiteral("Complete your seller setup in the browser that just opened. This will "
+                   "update automatically when you're done.");
 
 class StoreSellTest : public StoreViewsTest
 {
@@ -92,10 +97,8 @@ TEST(StoreSellStates, theFirstRuleThatAppliesWins)
     };
     using S = StoreSellViewController::State;
     const Row rows[] = {
-        {false, false, false, S::intro},
-        {false, false, true, S::intro}, // the account test comes first
-        {true, false, false, S::incomplete},
-        {true, false, true, S::verifying},
+        {false, false, false, S::intro},     {false, false, true, S::intro}, // the account test comes first
+        {true, false, false, S::incomplete}, {true, false, true, S::verifying},
         {false, true, false, S::listings}, // charges enabled wins whatever else
         {true, true, true, S::listings},
     };
@@ -120,7 +123,8 @@ TEST_F(StoreSellTest, statusReplies_showTheirStates)
     };
     const Row rows[] = {
         {"intro", kIntro, kIntroText, QStringLiteral("Become a Seller")},
-        {"intro with details", R"({"has_account":false,"charges_enabled":false,"details_submitted":true,"needs_onboarding":false})",
+        {"intro with details",
+         R"({"has_account":false,"charges_enabled":false,"details_submitted":true,"needs_onboarding":false})",
          kIntroText, QStringLiteral("Become a Seller")},
         {"verifying", kVerifying, kVerifyingText, QStringLiteral("Refresh Status")},
         {"incomplete", kIncomplete, kIncompleteText, QStringLiteral("Continue Setup")},
@@ -154,13 +158,16 @@ TEST_F(StoreSellTest, statusReplies_showTheirStates)
 TEST_F(StoreSellTest, listings_showPillsAndButtonsByStatus_andTogglesSendTheirAction)
 {
     store.setVendorStatuses({kSelling});
-    store.setListings({{41, QStringLiteral("Dusk"), QStringLiteral("live"), 499, QStringLiteral("USD"), 3, 1497},
-                       {42, QStringLiteral("Dawn"), QStringLiteral("draft"), 299, QStringLiteral("USD"), 0, 0},
-                       {43, QStringLiteral("Noon"), QStringLiteral("pending"), 100, QStringLiteral("USD"), 1, 100}});
+    store.setListings(
+        {{41, QStringLiteral("Dusk"), QStringLiteral("live"), 499, QStringLiteral("USD"), 3, 1497},
+         {42, QStringLiteral("Dawn"), QStringLiteral("draft"), 299, QStringLiteral("USD"), 0, 0},
+         {43, QStringLiteral("Noon"), QStringLiteral("pending"), 100, QStringLiteral("USD"), 1, 100}});
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
     StoreSellViewController view;
     int changed = 0;
-    view.onListingsChanged = [&] { ++changed; };
+    view.onListingsChanged = [&] {
+        ++changed;
+    };
     view.loadStatus();
     waitForListings(1);
     EXPECT_TRUE(view.centerStack()->isHidden());
@@ -177,10 +184,10 @@ TEST_F(StoreSellTest, listings_showPillsAndButtonsByStatus_andTogglesSendTheirAc
         QString button;
     };
     const Row rows[] = {
-        {QStringLiteral("$4.99  \u00B7  3 sold  \u00B7  $14.97 earned"), QStringLiteral("LIVE"), QColor(52, 199, 89),
-         QStringLiteral("Unlist")},
-        {QStringLiteral("$2.99  \u00B7  0 sold  \u00B7  $0.00 earned"), QStringLiteral("DRAFT"), QColor(255, 149, 0),
-         QStringLiteral("Unlist")},
+        {QStringLiteral("$4.99  \u00B7  3 sold  \u00B7  $14.97 earned"), QStringLiteral("LIVE"),
+         QColor(52, 199, 89), QStringLiteral("Unlist")},
+        {QStringLiteral("$2.99  \u00B7  0 sold  \u00B7  $0.00 earned"), QStringLiteral("DRAFT"),
+         QColor(255, 149, 0), QStringLiteral("Unlist")},
         {QStringLiteral("$1.00  \u00B7  1 sold  \u00B7  $1.00 earned"), QStringLiteral("PENDING"),
          StoreColors::textSecondary(), QStringLiteral("Relist")},
     };
@@ -200,7 +207,8 @@ TEST_F(StoreSellTest, listings_showPillsAndButtonsByStatus_andTogglesSendTheirAc
     waitForListings(2);
     view.rowView(0)->findChild<QPushButton *>()->click();
     waitForListings(3);
-    EXPECT_EQ(store.listingUpdates(), (QStringList{QStringLiteral("43:relist"), QStringLiteral("41:unlist")}));
+    EXPECT_EQ(store.listingUpdates(),
+              (QStringList{QStringLiteral("43:relist"), QStringLiteral("41:unlist")}));
     EXPECT_EQ(changed, 2);
     EXPECT_EQ(view.rowView(0)->findChild<QPushButton *>()->text(), QStringLiteral("Relist"));
 }
@@ -212,7 +220,8 @@ TEST_F(StoreSellTest, emptyAndFailedListings_showTheBlockOnlyWithTheList)
     view.loadStatus();
     waitForListings(1);
     EXPECT_FALSE(view.listingsEmptyStack()->isHidden());
-    EXPECT_EQ(storeview::emptyStateTitle(view.listingsEmptyStack()), QStringLiteral("No Themes on the Store"));
+    EXPECT_EQ(storeview::emptyStateTitle(view.listingsEmptyStack()),
+              QStringLiteral("No Themes on the Store"));
     EXPECT_EQ(storeview::emptyStateMessage(view.listingsEmptyStack()),
               QStringLiteral("Publish a theme you created to start selling."));
 
@@ -221,9 +230,14 @@ TEST_F(StoreSellTest, emptyAndFailedListings_showTheBlockOnlyWithTheList)
     fault.body = R"({"error":"Listings unavailable."})";
     store.setFault(QStringLiteral("vendor/listings.php"), fault);
     view.loadListings();
-    waitUntil([&] { return storeview::emptyStateTitle(view.listingsEmptyStack()) != QStringLiteral("No Themes on the Store"); });
-    EXPECT_EQ(storeview::emptyStateTitle(view.listingsEmptyStack()), QStringLiteral("Couldn't Load Your Listings"));
-    EXPECT_EQ(storeview::emptyStateMessage(view.listingsEmptyStack()), QStringLiteral("Listings unavailable."));
+    waitUntil([&] {
+        return storeview::emptyStateTitle(view.listingsEmptyStack()) !=
+               QStringLiteral("No Themes on the Store");
+    });
+    EXPECT_EQ(storeview::emptyStateTitle(view.listingsEmptyStack()),
+              QStringLiteral("Couldn't Load Your Listings"));
+    EXPECT_EQ(storeview::emptyStateMessage(view.listingsEmptyStack()),
+              QStringLiteral("Listings unavailable."));
     EXPECT_FALSE(view.listingsEmptyStack()->isHidden());
 
     // With the list area hidden (a message state), a reply leaves the block hidden.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "testsupport/modalresponder.h"
 #include "storecart.h"
 #include "storefixture.h"
+#include "testsupport/modalresponder.h"
 #include "testsupport/testisolation.h"
 #include "utility.h"
 
@@ -33,7 +33,10 @@ protected:
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     }
 
-    static std::vector<modal::AlertRequest> &alerts() { return testsupport::ModalResponder::current().alerts; }
+    static std::vector<modal::AlertRequest> &alerts()
+    {
+        return testsupport::ModalResponder::current().alerts;
+    }
 
     static QString storeThemePath(const QString &name)
     {

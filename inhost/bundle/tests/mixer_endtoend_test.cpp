@@ -157,7 +157,7 @@ struct Theme
 {
     QString name = QStringLiteral("Night");
     bool keys = true;
-    QString more; // further settings
+    QString more;                                         // further settings
     QStringList withoutImages;                            // images taken out of the bundle
     std::function<void(const QString &host)> prepareHost; // changes to the installed host
 };

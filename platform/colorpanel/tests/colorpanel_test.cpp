@@ -44,8 +44,9 @@ TEST_F(DockableColorPanelTest, anAttachedListOfTwentyShowsEveryEntryWithItsAlpha
     for (int i = 0; i < 20; ++i) {
         // Every third entry is half transparent; the names are the colour list's "[count] - hex".
         const double alpha = i % 3 == 0 ? 0.5 : 1.0;
-        swatches.push_back({QStringLiteral("[%1] - %2").arg(40 - i).arg(QString::number(0x101010 * (i % 15), 16)),
-                            i / 19.0, 0.25, 1 - i / 19.0, alpha});
+        swatches.push_back(
+            {QStringLiteral("[%1] - %2").arg(40 - i).arg(QString::number(0x101010 * (i % 15), 16)), i / 19.0,
+             0.25, 1 - i / 19.0, alpha});
     }
     colorpanel::attachColorList(QStringLiteral("Tintora"), swatches);
 
@@ -140,8 +141,9 @@ TEST_F(DockableColorPanelTest, focusCountsAsInsideOnlyOnAControlOfThePanel)
         QWidget *focus;
         bool inside;
     };
-    for (const Case &c : {Case{"the panel itself", panel, false}, Case{"a field of the panel", hexField, true},
-                          Case{"a control beside the panel", other, false}}) {
+    for (const Case &c :
+         {Case{"the panel itself", panel, false}, Case{"a field of the panel", hexField, true},
+          Case{"a control beside the panel", other, false}}) {
         SCOPED_TRACE(c.name);
         c.focus->setFocus(Qt::OtherFocusReason);
         EXPECT_EQ(panel->hasFocusInside(), c.inside);

@@ -16,13 +16,49 @@ TEST(KeyTable, menuCharacters_areTheThirtySevenKeys)
         const char *character;
     };
     const Case cases[] = {
-        {0, "a"},  {11, "b"}, {8, "c"},  {2, "d"},  {14, "e"}, {3, "f"},  {5, "g"},  {4, "h"},  {34, "i"},
-        {38, "j"}, {40, "k"}, {37, "l"}, {46, "m"}, {45, "n"}, {31, "o"}, {35, "p"}, {12, "q"}, {15, "r"},
-        {1, "s"},  {17, "t"}, {32, "u"}, {9, "v"},  {13, "w"}, {7, "x"},  {16, "y"}, {6, "z"},  {18, "1"},
-        {19, "2"}, {20, "3"}, {21, "4"}, {23, "5"}, {22, "6"}, {26, "7"}, {28, "8"}, {25, "9"}, {29, "0"},
+        {0, "a"},
+        {11, "b"},
+        {8, "c"},
+        {2, "d"},
+        {14, "e"},
+        {3, "f"},
+        {5, "g"},
+        {4, "h"},
+        {34, "i"},
+        {38, "j"},
+        {40, "k"},
+        {37, "l"},
+        {46, "m"},
+        {45, "n"},
+        {31, "o"},
+        {35, "p"},
+        {12, "q"},
+        {15, "r"},
+        {1, "s"},
+        {17, "t"},
+        {32, "u"},
+        {9, "v"},
+        {13, "w"},
+        {7, "x"},
+        {16, "y"},
+        {6, "z"},
+        {18, "1"},
+        {19, "2"},
+        {20, "3"},
+        {21, "4"},
+        {23, "5"},
+        {22, "6"},
+        {26, "7"},
+        {28, "8"},
+        {25, "9"},
+        {29, "0"},
         {49, " "},
         // outside the menu's characters: F1, left arrow, unknown, negative, beyond 16 bits
-        {122, ""}, {123, ""}, {10, ""}, {-1, ""}, {0x10000 + 37, ""},
+        {122, ""},
+        {123, ""},
+        {10, ""},
+        {-1, ""},
+        {0x10000 + 37, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.keyCode);
@@ -37,8 +73,8 @@ TEST(KeyTable, physicalKeys_mapBothWays)
         std::uint16_t keyCode;
         std::uint16_t evdev;
     };
-    const Case cases[] = {{37, KEY_L},     {4, KEY_H},     {0, KEY_A},       {49, KEY_SPACE}, {29, KEY_0},
-                          {18, KEY_1},     {122, KEY_F1},  {111, KEY_F12},   {103, KEY_F11},  {123, KEY_LEFT},
+    const Case cases[] = {{37, KEY_L},      {4, KEY_H},      {0, KEY_A},     {49, KEY_SPACE}, {29, KEY_0},
+                          {18, KEY_1},      {122, KEY_F1},   {111, KEY_F12}, {103, KEY_F11},  {123, KEY_LEFT},
                           {124, KEY_RIGHT}, {125, KEY_DOWN}, {126, KEY_UP}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.keyCode);

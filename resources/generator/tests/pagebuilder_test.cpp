@@ -8,8 +8,7 @@ class PageBuilderTest : public ::testing::Test
 {
 protected:
     const PlistArray keyPaths{PlistValue("Colors.A"), PlistValue("AssetSets:Windows:Mixer:knob; cap"),
-                              PlistValue(""),         PlistValue("SVGImages/knob"),
-                              PlistValue("Colors.A?audio")};
+                              PlistValue(""), PlistValue("SVGImages/knob"), PlistValue("Colors.A?audio")};
     const PlistArray svg{PlistValue("SVGImages/knob"), PlistValue("SVGImages/knob?audio")};
     const PageBuilder builder{keyPaths, svg, {{QStringLiteral("Colors.A"), QStringLiteral("#0A141EFF")}}};
     QStringList errors;
@@ -29,7 +28,8 @@ TEST_F(PageBuilderTest, symbolicNames_becomeIndicesAndDefaults)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.source);
-        const std::optional<QString> built = builder.build(QString::fromUtf8(c.source), QStringLiteral("p"), errors);
+        const std::optional<QString> built =
+            builder.build(QString::fromUtf8(c.source), QStringLiteral("p"), errors);
         ASSERT_TRUE(built) << errors.join(u'\n').toStdString();
         EXPECT_EQ(*built, QString::fromUtf8(c.built));
     }
@@ -38,7 +38,8 @@ TEST_F(PageBuilderTest, symbolicNames_becomeIndicesAndDefaults)
 TEST_F(PageBuilderTest, clickBody_mapsTitlesToIndicesAndImageEntries)
 {
     const std::optional<QString> built = builder.build(
-        QStringLiteral(R"(<div data-keys="Colors.A; Cap = AssetSets:Windows:Mixer:knob; cap; SVGImages/knob?audio">)"),
+        QStringLiteral(
+            R"(<div data-keys="Colors.A; Cap = AssetSets:Windows:Mixer:knob; cap; SVGImages/knob?audio">)"),
         QStringLiteral("p"), errors);
     // A ";" inside a key path cannot be told from the separator: the name is then unknown.
     EXPECT_FALSE(built);
@@ -49,11 +50,13 @@ TEST_F(PageBuilderTest, clickBody_mapsTitlesToIndicesAndImageEntries)
         QStringLiteral("p"), errors);
     ASSERT_TRUE(ok) << errors.join(u'\n').toStdString();
     // In the source's order, which the editor keeps: its first entry is the element's main one.
-    EXPECT_EQ(*ok, QStringLiteral(R"(<div data-click='{"#usedefault 1":"0","Knob Style":"SVGImages/knob?audio",)"
-                                  R"("#usedefault 2":"4"}'>)"));
+    EXPECT_EQ(*ok,
+              QStringLiteral(R"(<div data-click='{"#usedefault 1":"0","Knob Style":"SVGImages/knob?audio",)"
+                             R"("#usedefault 2":"4"}'>)"));
 
-    const std::optional<QString> quoted = builder.build(
-        QStringLiteral(R"(<i data-keys="Zebra=Colors.A; A 'quoted' \ title=Colors.A?audio">)"), QStringLiteral("p"), errors);
+    const std::optional<QString> quoted =
+        builder.build(QStringLiteral(R"(<i data-keys="Zebra=Colors.A; A 'quoted' \ title=Colors.A?audio">)"),
+                      QStringLiteral("p"), errors);
     ASSERT_TRUE(quoted) << errors.join(u'\n').toStdString();
     EXPECT_EQ(*quoted, QStringLiteral(R"(<i data-click='{"Zebra":"0","A &#39;quoted&#39; \\ title":"4"}'>)"));
 }
@@ -62,7 +65,7 @@ TEST_F(PageBuilderTest, unknownNames_failWithTheirLine)
 {
     const char *sources[] = {
         "ok\nvar(--{Colors.Missing})",
-        "ok\n%{SVGImages/knob}",              // no default colour
+        "ok\n%{SVGImages/knob}",                // no default colour
         "ok\n<i data-keys=\"SVGImages/dial\">", // not an image entry
         "ok\n<i data-keys=\"Colors.B\">",
         "ok\nvar(--{})",
@@ -79,8 +82,10 @@ TEST_F(PageBuilderTest, unknownNames_failWithTheirLine)
 
 TEST_F(PageBuilderTest, prologue_opensEveryPage_withEveryNamedEntryDeclared)
 {
-    const std::optional<QString> a = builder.build(QStringLiteral("{{prologue}}<title>A</title>"), "a", errors);
-    const std::optional<QString> b = builder.build(QStringLiteral("{{prologue}}<body>longer page</body>"), "b", errors);
+    const std::optional<QString> a =
+        builder.build(QStringLiteral("{{prologue}}<title>A</title>"), "a", errors);
+    const std::optional<QString> b =
+        builder.build(QStringLiteral("{{prologue}}<body>longer page</body>"), "b", errors);
     ASSERT_TRUE(a && b);
     const QString prologue = builder.prologue();
     EXPECT_TRUE(a->startsWith(prologue));
@@ -88,7 +93,8 @@ TEST_F(PageBuilderTest, prologue_opensEveryPage_withEveryNamedEntryDeclared)
     const qsizetype open = prologue.indexOf(QLatin1String(":root {"));
     ASSERT_GE(open, 0);
     const QString block = prologue.mid(open, prologue.indexOf(u'}', open) - open);
-    EXPECT_EQ(block, QStringLiteral(":root {\n--0:#0A141EFF;\n--1:#00000000;\n--3:#00000000;\n--4:#00000000;\n"));
+    EXPECT_EQ(block,
+              QStringLiteral(":root {\n--0:#0A141EFF;\n--1:#00000000;\n--3:#00000000;\n--4:#00000000;\n"));
 
     errors.clear();
     EXPECT_FALSE(builder.build(QStringLiteral("<x>{{prologue}}"), "late", errors));

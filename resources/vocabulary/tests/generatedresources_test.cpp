@@ -508,7 +508,8 @@ TEST(KeyPathListLayout, variantsStartAt2400_afterEmptySlots_andOnlyThoseOfAListe
     const std::optional<PlistArray> list = generated::keyPathList(v);
     ASSERT_TRUE(list);
     ASSERT_EQ(list->size(), 2402);
-    const QStringList bases{"Colors.Fill", "SVGImages/knob", "AudioPlugin.useSharedPanner?audio", "Colors.Fill?night"};
+    const QStringList bases{"Colors.Fill", "SVGImages/knob", "AudioPlugin.useSharedPanner?audio",
+                            "Colors.Fill?night"};
     for (int i = 0; i < bases.size(); ++i)
         EXPECT_EQ(list->at(i).toString(), bases.at(i)) << i;
     EXPECT_EQ(list->at(bases.size()).toString(), QStringLiteral("Grid.vertical"));
@@ -538,7 +539,7 @@ TEST(KeyPathListLayout, baseEntriesReaching2400_failTheList)
         if (list) {
             EXPECT_EQ(list->size(), 2400);
             EXPECT_EQ(list->at(2398).toString(), QStringLiteral("MixerChannelStripBackground/"
-                                                                 "MixerChannelStripBG_Selected_Master"));
+                                                                "MixerChannelStripBG_Selected_Master"));
             EXPECT_EQ(list->at(2399), PlistValue(QString()));
         } else {
             EXPECT_TRUE(why.contains(QStringLiteral("2400"))) << why.toStdString();
