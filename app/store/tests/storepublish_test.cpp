@@ -1,4 +1,7 @@
+#include "storegridviewcontroller.h"
+#include "storemainviewcontroller.h"
 #include "storepublishviewcontroller.h"
+#include "storesellviewcontroller.h"
 #include "storeviewsfixture.h"
 
 #include <QComboBox>
@@ -9,6 +12,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTemporaryDir>
 
 namespace {
@@ -300,4 +304,33 @@ TEST_F(StorePublishTest, failedUpload_removesTheFolder_andGivesTheButtonBack)
     EXPECT_EQ(published, 0);
     EXPECT_EQ(sheet->priceField()->text(), QStringLiteral("3"));
     sheet->close();
+}
+
+// Publishing from the seller segment of the store window, then finding the theme in the gallery.
+TEST_F(StorePublishTest, endToEnd_publishedThemeIsInTheGallery)
+{
+    addUserTheme(QStringLiteral("My Dusk"));
+    store.setVendorStatuses({R"({"has_account":true,"charges_enabled":true,"details_submitted":true,"needs_onboarding":false})"});
+    StoreMainViewController main;
+    main.show();
+    waitUntil([&] { return !main.gridController()->items().isEmpty(); });
+    main.tabControl()->setCurrentIndex(1);
+    waitUntil([&] { return !main.sellController()->publishButton()->isHidden(); });
+    main.sellController()->publishButton()->click();
+    QPointer<StorePublishViewController> sheet = main.sellController()->publishSheet();
+    ASSERT_TRUE(sheet);
+    choose(*sheet, screenshots({QStringLiteral("a.png"), QStringLiteral("b.png"), QStringLiteral("c.png")}));
+    sheet->priceField()->setText(QStringLiteral("3.50"));
+    sheet->publishButton()->click();
+    const auto inGallery = [&] {
+        for (const StoreThemeSummary &item : main.gridController()->items()) {
+            if (item.name == QLatin1String("My Dusk"))
+                return item.price_cents == 350;
+        }
+        return false;
+    };
+    waitUntil(inGallery);
+    ASSERT_EQ(alerts().size(), 1u);
+    EXPECT_EQ(alerts()[0].title, QStringLiteral("\"My Dusk\" is now live in the Theme Store."));
+    waitUntil([&] { return main.sellController()->numberOfRows() == 1; });
 }
