@@ -1,6 +1,7 @@
 // Finishing a purchase of eight themes whose downloads the test store delays by 200 ms each,
 // against one such download: the downloads run together, so eight should take at most 1.5 times
-// as long as one. Run by hand: build/bench/store_purchase_bench.
+// as long as one. Run by hand, with the built bundle's themes:
+// TINTORA_BUNDLE_DIR=$PWD/build/Tintora.app build/bench/store_purchase_bench --benchmark_repetitions=5
 #include "foundation/userdefaults.h"
 #include "storeapi.h"
 #include "storecart.h"
@@ -23,6 +24,10 @@ void finishPurchase(benchmark::State &state)
 {
     const int count = int(state.range(0));
     QList<TestStore::Theme> themes = g_store->themes();
+    if (themes.isEmpty()) {
+        state.SkipWithError("no themes: set TINTORA_BUNDLE_DIR to the built bundle");
+        return;
+    }
     const TestStore::Theme model = themes.first();
     themes.clear();
     for (int i = 1; i <= count; ++i) {
