@@ -223,8 +223,12 @@ QByteArray StoreAPI::multipartBody(const QByteArray &boundary,
         if (file.error() != QFileDevice::NoError)
             continue;
         body += "--" + boundary + lineEnd;
+        // Written as browsers write them: a quote or line break in a file name would otherwise end
+        // the header early and let the name add headers or parts of its own.
+        QByteArray fileName = part.fileName.toUtf8();
+        fileName.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
         body += "Content-Disposition: form-data; name=\"" + part.fieldName.toUtf8() + "\"; filename=\"" +
-                part.fileName.toUtf8() + "\"" + lineEnd;
+                fileName + "\"" + lineEnd;
         body += "Content-Type: " + part.contentType.toUtf8() + lineEnd;
         body += lineEnd;
         body += bytes + lineEnd;

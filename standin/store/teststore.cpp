@@ -508,9 +508,12 @@ struct TestStore::Impl
         }
         if (name.isEmpty() || file.isEmpty())
             return reply(res, 400, errorReply(QStringLiteral("No theme file.")));
-        qint64 id = 0;
+        // Published themes are numbered from 900 on, clear of the fixtures.
+        qint64 id = 899;
         for (const Theme &t : std::as_const(themes))
             id = std::max(id, t.id);
+        for (const Listing &l : std::as_const(listings))
+            id = std::max(id, l.themeId);
         ++id;
         const bool draft = publishWarning.has_value();
         if (!draft) {

@@ -206,3 +206,33 @@ TEST_F(StoreAPITest, dashboard_needsAnAddressInTheReply)
     api().fetchDashboardURL(bad.completion());
     EXPECT_EQ(bad.wait().error(), StoreAPIError::badResponse());
 }
+
+TEST(StoreMultipart, fileNames_carryQuoteCRAndLFEscaped_asBrowsersWriteThem)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("shot.png"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("PNG");
+    file.close();
+    struct Row
+    {
+        QString name;
+        QByteArray written;
+    };
+    const Row rows[] = {
+        {QStringLiteral("plain.png"), "plain.png"},
+        {QStringLiteral("say \"hi\".png"), "say %22hi%22.png"},
+        {QStringLiteral("a\r\nContent-Type: text/html\r\n.png"), "a%0D%0AContent-Type: text/html%0D%0A.png"},
+        {QStringLiteral("lf\nonly.png"), "lf%0Aonly.png"},
+        {QStringLiteral("caf\u00E9 100%.png"), "caf\xC3\xA9 100%.png"}, // other bytes pass as they are
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.written.toStdString());
+        const QByteArray body =
+            StoreAPI::multipartBody("B", {}, {{QStringLiteral("images[]"), row.name, QStringLiteral("image/png"), path}});
+        EXPECT_EQ(body, "--B\r\nContent-Disposition: form-data; name=\"images[]\"; filename=\"" + row.written +
+                            "\"\r\nContent-Type: image/png\r\n\r\nPNG\r\n--B--\r\n");
+    }
+}

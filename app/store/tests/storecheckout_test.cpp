@@ -6,7 +6,11 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSslCertificate>
+#include <QWebEngineCertificateError>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 
 namespace {
 
@@ -220,5 +224,51 @@ TEST_F(StoreCheckoutTest, cartCheckout_paysDownloadsAndEmptiesTheCart)
     EXPECT_FALSE(cart->emptyLabel()->isHidden());
     for (qint64 id : {1, 2})
         EXPECT_TRUE(QFile::exists(storeThemePath(theme(id).name)));
+    cart->close();
+}
+
+// The whole road: two themes of two creators through the cart, paid on the pay page in the web
+// view, which goes on to the success page by itself.
+TEST_F(StoreCheckoutTest, endToEnd_twoCreatorsPaidInTheWebView_landInTheStoreThemesFolder)
+{
+    ASSERT_NE(theme(1).vendor, theme(2).vendor);
+    for (qint64 id : {1, 2})
+        StoreCart::shared().add(cartItem(theme(id)));
+    store.setPayPageAutoSuccess(300);
+    QWidget window;
+    window.resize(1000, 660);
+    window.show();
+    auto *cart = new StoreCartViewController(&window);
+    cart->open();
+    EXPECT_FALSE(cart->disclosureLabel()->text().isEmpty());
+    cart->checkout();
+    QPointer<StoreCheckoutSheet> sheet = cart->checkoutSheet();
+    ASSERT_TRUE(sheet);
+    // The engine does not know the test store's authority: the test, not the product, accepts a
+    // certificate that this authority signed.
+    const QList<QSslCertificate> authority = QSslCertificate::fromData(TestStore::caCertificatePem());
+    ASSERT_FALSE(authority.isEmpty());
+    QObject::connect(sheet->webView()->page(), &QWebEnginePage::certificateError,
+                     [authority](const QWebEngineCertificateError &error) {
+                         const QList<QSslCertificate> chain = error.certificateChain();
+                         auto copy = error;
+                         if (error.url().host() == QLatin1String("127.0.0.1") && !chain.isEmpty() &&
+                             chain.last().issuerInfo(QSslCertificate::CommonName) ==
+                                 authority.first().subjectInfo(QSslCertificate::CommonName))
+                             copy.acceptCertificate();
+                         else
+                             copy.rejectCertificate();
+                     });
+    waitUntil([&] { return !alerts().empty(); });
+    EXPECT_EQ(alerts()[0].title, QStringLiteral("2 themes added to your store themes."));
+    EXPECT_GE(store.count(QStringLiteral("/pay.php")), 1);
+    // The success page was cancelled in the sheet, never loaded.
+    EXPECT_EQ(store.count(QStringLiteral("/pay_success.php")), 0);
+    EXPECT_TRUE(StoreCart::shared().items().isEmpty());
+    for (qint64 id : {1, 2}) {
+        QFile file(storeThemePath(theme(id).name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), theme(id).file);
+    }
     cart->close();
 }
