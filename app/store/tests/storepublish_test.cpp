@@ -31,8 +31,8 @@ protected:
     // A real theme file of the built bundle, placed in the user's themes folder under `name`.
     static void addUserTheme(const QString &name)
     {
-        const QString source =
-            QString::fromLocal8Bit(qgetenv("TINTORA_BUNDLE_DIR")) + QStringLiteral("/Contents/Resources/theme/Ember.qorvt");
+        const QString source = QString::fromLocal8Bit(qgetenv("TINTORA_BUNDLE_DIR")) +
+                               QStringLiteral("/Contents/Resources/theme/Ember.qorvt");
         ASSERT_TRUE(QFile::copy(source, themesFolder() + QLatin1Char('/') + name + QStringLiteral(".qorvt")));
     }
 
@@ -53,7 +53,9 @@ protected:
     QPointer<StorePublishViewController> openSheet()
     {
         QPointer<StorePublishViewController> sheet = new StorePublishViewController(&m_parent);
-        sheet->onPublished = [this] { ++published; };
+        sheet->onPublished = [this] {
+            ++published;
+        };
         sheet->open();
         return sheet;
     }
@@ -136,7 +138,8 @@ TEST_F(StorePublishTest, themeList_takesQorvtInAnyCase_sortedWithoutCase)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     QPointer<StorePublishViewController> sheet = openSheet();
-    EXPECT_EQ(sheet->themeNames(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("gamma")}));
+    EXPECT_EQ(sheet->themeNames(),
+              (QStringList{QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("gamma")}));
     EXPECT_EQ(sheet->themePopup()->count(), 3);
     EXPECT_TRUE(sheet->publishButton()->isEnabled());
     sheet->close();
@@ -167,7 +170,8 @@ TEST_F(StorePublishTest, screenshots_keepEleven_countInWords_andChoosingAgainRep
     EXPECT_EQ(panel.message, QStringLiteral("Choose 3 to 11 screenshots"));
     EXPECT_TRUE(panel.allowsMultipleSelection);
     EXPECT_FALSE(panel.canChooseDirectories);
-    EXPECT_EQ(panel.allowedFileTypes, (QStringList{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")}));
+    EXPECT_EQ(panel.allowedFileTypes,
+              (QStringList{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")}));
     EXPECT_EQ(sheet->imagePaths(), paths.mid(0, 11));
     EXPECT_EQ(sheet->imagesLabel()->text(), QStringLiteral("11 screenshots added"));
     choose(*sheet, {paths.at(11)});
@@ -223,8 +227,8 @@ TEST_F(StorePublishTest, publish_sendsEveryFieldAndThePartsInOrder_thenSaysLive)
     addUserTheme(QStringLiteral("Mine"));
     QPointer<StorePublishViewController> sheet = openSheet();
     // A file name holding a quote and a line break must not break its part's header.
-    const QStringList shots = screenshots({QStringLiteral("cover.png"), QStringLiteral("say \"hi\".png"),
-                                           QStringLiteral("two\nlines.png")});
+    const QStringList shots = screenshots(
+        {QStringLiteral("cover.png"), QStringLiteral("say \"hi\".png"), QStringLiteral("two\nlines.png")});
     choose(*sheet, shots);
     sheet->priceField()->setText(QStringLiteral("4.995"));
     sheet->publish();
@@ -240,8 +244,8 @@ TEST_F(StorePublishTest, publish_sendsEveryFieldAndThePartsInOrder_thenSaysLive)
     QList<QByteArray> names;
     for (const TestStore::Part &part : parts)
         names.append(part.name);
-    EXPECT_EQ(names, (QList<QByteArray>{"token", "price_cents", "description", "logic_versions", "theme", "images[]",
-                                        "images[]", "images[]"}));
+    EXPECT_EQ(names, (QList<QByteArray>{"token", "price_cents", "description", "logic_versions", "theme",
+                                        "images[]", "images[]", "images[]"}));
     ASSERT_EQ(parts.size(), 8);
     EXPECT_EQ(parts[1].data, "500");
     EXPECT_EQ(parts[2].data, "");
@@ -310,7 +314,8 @@ TEST_F(StorePublishTest, failedUpload_removesTheFolder_andGivesTheButtonBack)
 TEST_F(StorePublishTest, endToEnd_publishedThemeIsInTheGallery)
 {
     addUserTheme(QStringLiteral("My Dusk"));
-    store.setVendorStatuses({R"({"has_account":true,"charges_enabled":true,"details_submitted":true,"needs_onboarding":false})"});
+    store.setVendorStatuses(
+        {R"({"has_account":true,"charges_enabled":true,"details_submitted":true,"needs_onboarding":false})"});
     StoreMainViewController main;
     main.show();
     waitUntil([&] { return !main.gridController()->items().isEmpty(); });
