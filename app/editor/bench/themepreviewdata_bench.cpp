@@ -1,9 +1,10 @@
 // The hover preview data of a built-in theme (themePreviewData, which runs on every hover in the
 // theme menu) against reading the same file into a tree (treeFromTheme) in the same run. Prints the
 // ratio (target: within 2x). Runs in a private HOME over the built application bundle; the theme is
-// a built-in one, copied where user themes live.
+// a built-in one, copied where user themes live. The menu collects symbol lists as the editor's does.
 #include "bench/benchisolation.h"
 #include "bench/timesreporter.h"
+#include "editorpreviewviews.h"
 #include "foundation/bundle.h"
 #include "foundation/memoryreuse.h"
 #include "nstreenodeutility.h"
@@ -37,6 +38,7 @@ void prepare()
 void BM_themePreviewData(benchmark::State &state)
 {
     ThemeMenu menu;
+    menu.collectSymbolLists = &editorpreviewviews::collectSymbolLists;
     for (auto _ : state) {
         PlistDict data = menu.themePreviewData(kTheme, false);
         benchmark::DoNotOptimize(data);
