@@ -50,7 +50,9 @@ void finishPurchase(benchmark::State &state)
             StoreCart::shared().add({theme.id, theme.name, theme.vendor, theme.priceCents, theme.currency});
         StoreCartViewController cart;
         bool done = false;
-        cart.onPurchaseCompleted = [&] { done = true; };
+        cart.onPurchaseCompleted = [&] {
+            done = true;
+        };
         state.ResumeTiming();
         cart.finishPurchase(ids, QStringLiteral("complete"));
         while (!done)

@@ -230,9 +230,9 @@ TEST(StoreMultipart, fileNames_carryQuoteCRAndLFEscaped_asBrowsersWriteThem)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.written.toStdString());
-        const QByteArray body =
-            StoreAPI::multipartBody("B", {}, {{QStringLiteral("images[]"), row.name, QStringLiteral("image/png"), path}});
-        EXPECT_EQ(body, "--B\r\nContent-Disposition: form-data; name=\"images[]\"; filename=\"" + row.written +
-                            "\"\r\nContent-Type: image/png\r\n\r\nPNG\r\n--B--\r\n");
+        const QByteArray body = StoreAPI::multipartBody(
+            "B", {}, {{QStringLiteral("images[]"), row.name, QStringLiteral("image/png"), path}});
+        EXPECT_EQ(body, "--B\r\nContent-Disposition: form-data; name=\"images[]\"; filename=\"" +
+                            row.written + "\"\r\nContent-Type: image/png\r\n\r\nPNG\r\n--B--\r\n");
     }
 }
