@@ -5,6 +5,7 @@
 #include "foundation/plistio.h"
 #include "gridsettings.h"
 #include "hotkeys/x11hotkeyservice.h"
+#include "preferenceswindow.h"
 #include "themestate.h"
 
 #include <QAction>

@@ -22,6 +22,7 @@ class GridLevelRowView;
 class GridSliderRowView;
 class HelperClock;
 class HostWorkspace;
+class PreferencesWindowController;
 class UserDefaults;
 
 // The open-documents event handed to the host: the project files, in the order given.
@@ -130,7 +131,9 @@ public:
     QAction *buildGridLinesMenuItem();
     virtual void populateGridSubmenu();
     QAction *rowMenuItem(QWidget *view);
-    void openSettings() {}
+    void openSettings();
+    // The settings window, made by the first openSettings() and kept from then on.
+    PreferencesWindowController *preferencesWC() const { return m_preferencesWC.get(); }
 
     // Recent projects, login item and default handler.
     virtual void rebuildRecentSubmenu();
@@ -197,6 +200,7 @@ private:
     QAction *m_setDefaultItem = nullptr;
     QAction *m_openAtLoginItem = nullptr;
     QAction *m_settingsItem = nullptr;
+    std::unique_ptr<PreferencesWindowController> m_preferencesWC;
     QMenu *m_gridSubmenu = nullptr;
     QAction *m_gridItem = nullptr;
     // The rows of the current build; the menu's items own them, so they are watched, not owned.

@@ -2,6 +2,7 @@
 #include "foundation/notificationcenter.h"
 #include "foundation/userdefaults.h"
 #include "hotkeys/keytable.h"
+#include "preferenceswindow.h"
 #include "shortcutdefaults.h"
 #include "statusbarcontroller.h"
 
@@ -212,4 +213,12 @@ void StatusBarController::stopObservingShortcutChanges()
     for (NotificationCenter::Token token : m_shortcutObservers)
         NotificationCenter::defaultCenter().removeObserver(token);
     m_shortcutObservers.clear();
+}
+
+void StatusBarController::openSettings()
+{
+    if (!m_preferencesWC)
+        m_preferencesWC = makePreferencesWindowController(m_helperDefaults);
+    if (m_preferencesWC)
+        m_preferencesWC->show();
 }

@@ -6,6 +6,7 @@
 #include "control/controlprotocol.h"
 #include "control/hostprocess.h"
 #include "documenthandler.h"
+#include "fakekeyboard.h"
 #include "foundation/keyedarchive.h"
 #include "helperfixture.h"
 #include "hostinstaller.h"
@@ -379,4 +380,98 @@ TEST_F(HelperEndToEnd, aProjectTheDesktopOpensReachesTheRunningHelper)
     EXPECT_TRUE(carriesLoader(started->pid));
     helper.terminate();
     EXPECT_TRUE(helper.waitForFinished(10000));
+}
+
+namespace {
+
+// The helper program on a display of the test's own, with its hot-key log on: the log says when
+// its grabs are in place, so the test presses keys only then and grabs nothing to find out.
+struct HelperProgramOnDisplay
+{
+    VirtualDisplay display;
+    QProcess helper;
+    QByteArray log;
+
+    bool start()
+    {
+        if (display.display().isEmpty())
+            return false;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display.display());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tintora.hotkeys.debug=true"));
+        environment.remove(QStringLiteral("TINTORA_BUNDLE_DIR"));
+        helper.setProcessEnvironment(environment);
+        helper.start(kHelperProgram, {});
+        return helper.waitForStarted();
+    }
+    bool waitForLog(const QByteArray &line)
+    {
+        return waitFor([&] {
+            log += helper.readAllStandardError();
+            return log.contains(line) || helper.state() != QProcess::Running;
+        }) && log.contains(line);
+    }
+    ~HelperProgramOnDisplay()
+    {
+        helper.terminate();
+        if (!helper.waitForFinished(10000))
+            helper.kill();
+    }
+};
+
+// X keycodes (evdev + 8) and the Control, Mod1 and Mod4 state bits the helper grabs.
+const QByteArray kLaunchGrabbed = "hot key grabbed: keycode 46 modifiers 0x4c";
+const QByteArray kToggleGrabbed = "hot key grabbed: keycode 43 modifiers 0x4c";
+const QByteArray kLaunchRefused = "hot key refused: keycode 46 modifiers 0x4c";
+
+} // namespace
+
+TEST_F(HelperEndToEnd, theLaunchHotKey_startsTheHostThroughTheHelper_alsoWithNumLockOn)
+{
+    HelperProgramOnDisplay program;
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForLog(kLaunchGrabbed)) << program.log.constData();
+    FakeKeyboard keyboard(program.display.display().toLocal8Bit());
+    ASSERT_TRUE(keyboard.connected());
+
+    keyboard.press({"Control_L", "Alt_L", "Super_L", "l"});
+    std::optional<workspace::RunningApplication> started = launchedHost();
+    ASSERT_TRUE(started.has_value());
+    EXPECT_EQ(started->bundlePath, QFileInfo(host).canonicalFilePath());
+    EXPECT_TRUE(carriesLoader(started->pid));
+    endAllHosts();
+
+    keyboard.press({"Num_Lock"}); // NumLock on from here
+    keyboard.press({"Control_L", "Alt_L", "Super_L", "l"});
+    started = launchedHost();
+    ASSERT_TRUE(started.has_value());
+    EXPECT_TRUE(carriesLoader(started->pid));
+    EXPECT_EQ(program.helper.state(), QProcess::Running);
+}
+
+TEST_F(HelperEndToEnd, aCombinationAnotherClientHolds_isRefused_andTheHelperKeepsRunning)
+{
+    HelperProgramOnDisplay program;
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    ASSERT_FALSE(program.display.display().isEmpty());
+    FakeKeyboard holder(program.display.display().toLocal8Bit());
+    ASSERT_TRUE(holder.connected());
+    ASSERT_TRUE(holder.holdControlAltSuper("l")); // held before the helper starts: no race
+
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForLog(kToggleGrabbed)) << program.log.constData();
+    EXPECT_TRUE(program.log.contains(kLaunchRefused)) << program.log.constData();
+    EXPECT_FALSE(program.log.contains(kLaunchGrabbed));
+
+    // The press goes to the client that holds the combination; the helper starts nothing.
+    FakeKeyboard keyboard(program.display.display().toLocal8Bit());
+    keyboard.press({"Control_L", "Alt_L", "Super_L", "l"});
+    bool received = false;
+    EXPECT_TRUE(waitFor([&] { return received = received || holder.receivedKeyPress(); }));
+    EXPECT_EQ(program.helper.state(), QProcess::Running);
+    EXPECT_TRUE(hosts().empty());
 }

@@ -4,12 +4,17 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <cstdlib>
 #include <xcb/xcb.h>
 
 using hotkeys::HotKeyId;
 
 namespace {
+
+// Off unless asked for (QT_LOGGING_RULES="tintora.hotkeys.debug=true"): tells a test watching the
+// program when its grabs are in place, without the test grabbing anything itself.
+Q_LOGGING_CATEGORY(lcHotKeys, "tintora.hotkeys", QtWarningMsg)
 
 // A combination fires whatever the Lock and NumLock (Mod2) states are, so each is grabbed four times.
 constexpr std::uint16_t kLockVariants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
@@ -83,10 +88,12 @@ bool X11HotKeyService::registerHotKey(std::uint32_t keyCode, std::uint32_t carbo
         if (xcb_generic_error_t *error = xcb_request_check(c, cookie)) {
             std::free(error);
             ungrab(c, keycode, modifiers, i);
+            qCDebug(lcHotKeys, "hot key refused: keycode %u modifiers 0x%x", keycode, modifiers);
             return false;
         }
     }
     m_grabs.push_back({id, keycode, modifiers});
+    qCDebug(lcHotKeys, "hot key grabbed: keycode %u modifiers 0x%x", keycode, modifiers);
     return true;
 }
 
