@@ -41,10 +41,10 @@ struct SettingsWindowFixture : HelperFixture
     {
         controller = std::make_unique<StatusBarController>(workspace, clock, helperDefaults, service);
         NotificationCenter &center = NotificationCenter::defaultCenter();
-        tokens.push_back(
-            center.addObserver(LaunchShortcutDidChange, nullptr, [this](const Notification &) { ++launchNotices; }));
-        tokens.push_back(
-            center.addObserver(ToggleShortcutDidChange, nullptr, [this](const Notification &) { ++toggleNotices; }));
+        tokens.push_back(center.addObserver(LaunchShortcutDidChange, nullptr,
+                                            [this](const Notification &) { ++launchNotices; }));
+        tokens.push_back(center.addObserver(ToggleShortcutDidChange, nullptr,
+                                            [this](const Notification &) { ++toggleNotices; }));
     }
     void TearDown() override
     {
@@ -53,10 +53,7 @@ struct SettingsWindowFixture : HelperFixture
         controller.reset();
         ShortcutEditingMonitor::shared().isEditing = false;
     }
-    PreferencesViewController *view() const
-    {
-        return controller->preferencesWC()->contentViewController();
-    }
+    PreferencesViewController *view() const { return controller->preferencesWC()->contentViewController(); }
 };
 
 } // namespace
