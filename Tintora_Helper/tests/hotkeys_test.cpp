@@ -1,5 +1,5 @@
-#include "foundation/notificationcenter.h"
 #include "fakehotkeyservice.h"
+#include "foundation/notificationcenter.h"
 #include "helperfixture.h"
 #include "shortcutdefaults.h"
 
