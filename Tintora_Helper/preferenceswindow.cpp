@@ -48,8 +48,7 @@ void removeShortcut(UserDefaults &defaults, const QString &codeKey, const QStrin
 
 PreferencesViewController::PreferencesViewController(UserDefaults &helperDefaults, QWidget *parent)
     : QWidget(parent), m_helperDefaults(helperDefaults)
-{
-}
+{}
 
 PreferencesViewController::~PreferencesViewController()
 {
@@ -152,8 +151,7 @@ void PreferencesViewController::recorderDidEndRecording(ShortcutRecorder &record
 
 PreferencesWindowController::PreferencesWindowController(std::unique_ptr<QWidget> window)
     : m_window(std::move(window))
-{
-}
+{}
 
 PreferencesWindowController::~PreferencesWindowController() = default;
 

@@ -162,8 +162,8 @@ QString ShortcutRecorder::displayText() const
     if (!sequence.isEmpty())
         return sequence.toString(QKeySequence::NativeText);
     // Keys without a menu character: the modifiers, then the key code.
-    QString text = QKeySequence(QKeyCombination(m_value->modifierFlags, Qt::Key_A))
-                       .toString(QKeySequence::NativeText);
+    QString text =
+        QKeySequence(QKeyCombination(m_value->modifierFlags, Qt::Key_A)).toString(QKeySequence::NativeText);
     text.chop(1);
     return text + QStringLiteral("Key %1").arg(m_value->keyCode);
 }

@@ -18,8 +18,7 @@ int recordError(Display *, XErrorEvent *)
 } // namespace
 
 FakeKeyboard::FakeKeyboard(const QByteArray &display) : m_display(XOpenDisplay(display.constData()))
-{
-}
+{}
 
 FakeKeyboard::~FakeKeyboard()
 {

@@ -408,9 +408,10 @@ struct HelperProgramOnDisplay
     bool waitForLog(const QByteArray &line)
     {
         return waitFor([&] {
-            log += helper.readAllStandardError();
-            return log.contains(line) || helper.state() != QProcess::Running;
-        }) && log.contains(line);
+                   log += helper.readAllStandardError();
+                   return log.contains(line) || helper.state() != QProcess::Running;
+               }) &&
+               log.contains(line);
     }
     ~HelperProgramOnDisplay()
     {
