@@ -21,7 +21,12 @@ struct HotKeysFixture : HelperFixture
     {
         controller = std::make_unique<StatusBarController>(workspace, clock, helperDefaults, service);
     }
-    void TearDown() override { ShortcutEditingMonitor::shared().isEditing = false; }
+    void TearDown() override
+    {
+        // The controller uses the service until it is gone, and the service is destroyed first.
+        controller.reset();
+        ShortcutEditingMonitor::shared().isEditing = false;
+    }
 };
 
 } // namespace

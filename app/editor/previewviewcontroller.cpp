@@ -97,6 +97,9 @@ PreviewViewController::~PreviewViewController()
     m_views = EditorViews();
     m_views.fillEmptySlots();
     delete m_view.data();
+    // The theme menu is a window of its own (the store submenu lies inside it): it goes with its editor.
+    delete themeMenu.data();
+    delete storeThemeMenu.data();
 }
 
 void PreviewViewController::buildView()

@@ -41,7 +41,9 @@ void writeFile(const QString &path, const QByteArray &bytes)
 QStringList stored(const QString &key)
 {
     QStringList names;
-    for (const PlistValue &v : UserDefaults::standard().object(key).toArray())
+    // Kept: the loop reads the array inside it.
+    const PlistValue value = UserDefaults::standard().object(key);
+    for (const PlistValue &v : value.toArray())
         names << v.toString();
     return names;
 }

@@ -15,6 +15,7 @@
 #include "web/webview.h"
 #include "windowstabview.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -80,6 +81,9 @@ protected:
     {
         if (controller)
             controller->setUndoManager(nullptr);
+        // The web engine deletes parts of a page later: let that happen before the next case.
+        controller.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     qsizetype countStartingWith(const QString &prefix) const
