@@ -1,6 +1,5 @@
 #include "forcelogicresourceupdate.h"
 
-#include "defaultintegrityrepair.h"
 #include "foundation/dispatch.h"
 #include "foundation/standardpaths.h"
 #include "foundation/userdefaults.h"
@@ -35,23 +34,11 @@ const QString ForceLogicResourceUpdate::kStoryboard = QStringLiteral("ForceLogic
 ForceLogicResourceUpdate::Services ForceLogicResourceUpdate::platformServices()
 {
     // The same network, host and restore operations as the repair after "Default".
-    const DefaultIntegrityRepair::Services repair = DefaultIntegrityRepair::platformServices();
     Services s;
-    s.check = repair.check;
-    s.download = repair.download;
-    s.runningHosts = repair.runningHosts;
-    s.isActive = repair.isActive;
-    s.activate = repair.activate;
-    s.wait = repair.wait;
-    s.postSaveKeystroke = repair.postSaveKeystroke;
-    s.requestQuit = repair.requestQuit;
-    s.isRunning = repair.isRunning;
-    s.forceTerminate = repair.forceTerminate;
+    static_cast<DefaultIntegrityRepair::Services &>(s) = DefaultIntegrityRepair::platformServices();
     s.watchTermination = [](pid_t pid) {
         return std::make_unique<workspace::TerminationWatch>(pid);
     };
-    s.restoreLogicState = repair.restoreLogicState;
-    s.openApplication = repair.openApplication;
     return s;
 }
 

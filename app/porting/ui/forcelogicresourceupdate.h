@@ -1,6 +1,7 @@
 #pragma once
 
 #include "defaultintegrity.h"
+#include "defaultintegrityrepair.h"
 #include "foundation/notificationcenter.h"
 #include "widgets/sceneregistry.h"
 #include "workspace/runningapps.h"
@@ -32,27 +33,11 @@ class ForceLogicResourceUpdate : public QWidget
 
 public:
     // The platform's ways to reach the network, the hosts and the host's files; tests replace them.
-    struct Services
+    // The repair's network, host and restore operations, and a watch for the host's termination.
+    struct Services : DefaultIntegrityRepair::Services
     {
-        // The check of the host against its signed manifest: its verified files are installed against.
-        std::function<void(std::function<void(const porting::IntegrityResult &)>)> check;
-        // Downloads the URL into a file of the caches folder; none on any failure.
-        std::function<void(const QString &url, qint64 maxBytes, std::function<void(std::optional<QString>)>)>
-            download;
-        std::function<std::vector<workspace::RunningApplication>()> runningHosts;
-        std::function<bool(pid_t)> isActive;
-        std::function<bool(pid_t)> activate;
-        // A blocking wait: the half-second after activating, and each step of the wait for the quit.
-        std::function<void(int milliseconds)> wait;
-        std::function<bool(pid_t)> postSaveKeystroke;
-        std::function<void(const workspace::RunningApplication &)> requestQuit;
-        std::function<bool(const workspace::RunningApplication &)> isRunning;
-        std::function<void(const workspace::RunningApplication &)> forceTerminate;
         // Posts the host's termination notice to the default centre while held; may answer null.
         std::function<std::unique_ptr<workspace::TerminationWatch>(pid_t)> watchTermination;
-        std::function<bool()> restoreLogicState;
-        // Starts the host at a bundle path, without the loader.
-        std::function<void(const QString &bundlePath)> openApplication;
     };
     static Services platformServices();
 
