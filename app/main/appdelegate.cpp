@@ -11,7 +11,6 @@
 #include "modal/modalui.h"
 #include "nstreenodeutility.h"
 #include "permissionwindowentry.h"
-#include "plainwindows.h"
 #include "splashwindow.h"
 #include "storewindowcontroller.h"
 #include "utility.h"
@@ -27,7 +26,7 @@ namespace {
 LaunchServices withDefaults(LaunchServices services, AppDelegate *delegate)
 {
     if (!services.makeEditorWindow) {
-        const plainwindows::EditorMenu menu{[delegate] { delegate->newDocument(); },
+        const EditorMenu menu{[delegate] { delegate->newDocument(); },
                                             [delegate] { delegate->ShowHelp(); },
                                             [delegate] {
                                                 delegate->showAboutPanel();

@@ -12,7 +12,7 @@
 #include <QLayout>
 #include <QMenuBar>
 
-EditorWindowEntry::EditorWindowEntry(const plainwindows::EditorMenu &menu)
+EditorWindowEntry::EditorWindowEntry(const EditorMenu &menu)
     : m_window(std::make_unique<PreviewWindow>(std::make_unique<PreviewViewController>(previewViews())))
 {
     // The theme menu pops up at the click being handled.

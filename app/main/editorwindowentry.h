@@ -1,20 +1,28 @@
 #pragma once
 
 #include "editorviews.h"
-#include "plainwindows.h"
 #include "windowentries.h"
 
+#include <functional>
 #include <memory>
 
 class ColorizeRun;
 class PreviewWindow;
 class PreviewViewController;
 
+// What the editor window's menu does.
+struct EditorMenu
+{
+    std::function<void()> newDocument;
+    std::function<void()> showHelp;
+    std::function<void()> showAbout;
+};
+
 // The application's editor window as start-up and EditorBridge use it.
 class EditorWindowEntry final : public EditorWindow
 {
 public:
-    explicit EditorWindowEntry(const plainwindows::EditorMenu &menu);
+    explicit EditorWindowEntry(const EditorMenu &menu);
     ~EditorWindowEntry() override;
 
     bool selectTheme(const QString &themeName) override;

@@ -6,9 +6,8 @@
 #include <functional>
 #include <memory>
 
-// The windows start-up opens, as start-up and EditorBridge use them. The editor, permission and
-// store windows are implemented by their own code; until it exists, plain stand-ins are used
-// (plainwindows.h). All of these are used on the main thread only.
+// The windows start-up opens, as start-up and EditorBridge use them. All of these are used on the
+// main thread only.
 
 class EditorWindow
 {

@@ -10,7 +10,6 @@
 #include "nstreenodeutility.h"
 #include "permissionwindowcontroller.h"
 #include "permissionwindowentry.h"
-#include "plainwindows.h"
 #include "previewviewcontroller.h"
 #include "previewwindow.h"
 #include "settingsviewcontroller.h"
