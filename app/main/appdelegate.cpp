@@ -26,11 +26,10 @@ namespace {
 LaunchServices withDefaults(LaunchServices services, AppDelegate *delegate)
 {
     if (!services.makeEditorWindow) {
-        const EditorMenu menu{[delegate] { delegate->newDocument(); },
-                                            [delegate] { delegate->ShowHelp(); },
-                                            [delegate] {
-                                                delegate->showAboutPanel();
-                                            }};
+        const EditorMenu menu{[delegate] { delegate->newDocument(); }, [delegate] { delegate->ShowHelp(); },
+                              [delegate] {
+                                  delegate->showAboutPanel();
+                              }};
         services.makeEditorWindow = [menu] {
             return std::make_unique<EditorWindowEntry>(menu);
         };
