@@ -320,6 +320,77 @@ TEST_F(PagesLint, coverage_ofEachWindowsColourLeaves)
     }
 }
 
+// A page whose own background is a theme colour offers it where nothing else lies on top.
+TEST_F(PagesLint, aThemedPageBackground_isClickable)
+{
+    static const QRegularExpression background(QStringLiteral(R"(\nbody \{[^}]*background: var\(--(\d+)\))"));
+    static const QRegularExpression body(QStringLiteral(R"re(<body data-click='\{"[^"]*":"(\d+)"\}'>)re"));
+    int themed = 0;
+    for (const auto &[pageName, group] : kWindows) {
+        SCOPED_TRACE(pageName);
+        const QString page =
+            readText(pagesFolder() + QLatin1Char('/') + QLatin1String(pageName) + QStringLiteral(".html"));
+        const QRegularExpressionMatch colour = background.match(page);
+        if (!colour.hasMatch())
+            continue;
+        ++themed;
+        EXPECT_EQ(body.match(page).captured(1), colour.captured(1));
+    }
+    EXPECT_GT(themed, 0);
+}
+
+// The colour popover offers an image element's colours only where its click body names them: the
+// tabs are the body's colours that the chosen symbol's template declares, for the element's track
+// type where the list has a variant of its own.
+TEST_F(PagesLint, imageElementBodies_offerEveryColourTheirTemplatesDeclare)
+{
+    static const QRegularExpression element(QStringLiteral(
+        R"re(data-click='([^']*)'[^>]*>\s*<iframe[^>]* data-image="(SVGImages[^"?]*)(?:\?([^"]*))?")re"));
+    static const QRegularExpression declared(QStringLiteral(R"(--(\d+):)"));
+    int elements = 0;
+    for (const QString &file : pageFiles()) {
+        if (file.contains(QLatin1Char('/')))
+            continue;
+        SCOPED_TRACE(file.toStdString());
+        const QString page = readText(pagesFolder() + QLatin1Char('/') + file);
+        for (auto it = element.globalMatch(page); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            ++elements;
+            const QString json = QString(m.captured(1))
+                                     .replace(QLatin1String("&#39;"), QLatin1String("'"))
+                                     .replace(QLatin1String("&lt;"), QLatin1String("<"))
+                                     .replace(QLatin1String("&amp;"), QLatin1String("&"));
+            QSet<QString> offered;
+            const QJsonObject body = QJsonDocument::fromJson(json.toUtf8()).object();
+            for (auto e = body.begin(); e != body.end(); ++e)
+                offered.insert(e.value().toString());
+            const QString option = m.captured(3);
+            const QDir symbols(pagesFolder() + QLatin1Char('/') + m.captured(2));
+            const QStringList templates = symbols.entryList({QStringLiteral("*.html")}, QDir::Files);
+            ASSERT_FALSE(templates.isEmpty()) << m.captured(2).toStdString();
+            for (const QString &symbol : templates) {
+                const std::optional<std::pair<qsizetype, QString>> block =
+                    rootBlock(readText(symbols.filePath(symbol)));
+                ASSERT_TRUE(block) << symbol.toStdString();
+                for (auto d = declared.globalMatch(block->second); d.hasNext();) {
+                    const qsizetype index = d.next().captured(1).toLongLong();
+                    ASSERT_LT(index, keyPaths.size());
+                    qsizetype wanted = index;
+                    if (!option.isEmpty()) {
+                        const qsizetype variant = keyPaths.indexOf(keyPaths.at(index) + u'?' + option);
+                        if (variant >= 0)
+                            wanted = variant;
+                    }
+                    EXPECT_TRUE(offered.contains(QString::number(wanted)))
+                        << symbol.toStdString() << " declares " << keyPaths.at(wanted).toStdString()
+                        << ", which the body does not offer: " << json.toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_GT(elements, 0);
+}
+
 // What the editor's own behaviour names of a window, so its page must offer it: the backgrounds
 // whose track colour and opacity the editor computes and routes a click by, the grid colours that
 // open the grid popover, the colours those backgrounds fall back to, the insert button colours the
