@@ -54,6 +54,14 @@ QStringList pageFiles()
     return files;
 }
 
+// The text of an attribute as the page builder escapes it.
+QString unescapedAttribute(QString text)
+{
+    return text.replace(QLatin1String("&#39;"), QLatin1String("'"))
+        .replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&amp;"), QLatin1String("&"));
+}
+
 // The text between ":root {" and the first "}" after it, or none.
 std::optional<std::pair<qsizetype, QString>> rootBlock(const QString &page)
 {
@@ -141,11 +149,7 @@ TEST_F(PagesLint, everyVariableAndClickBody_namesAListedEntry)
             EXPECT_FALSE(keyPaths.at(index).isEmpty()) << index;
         }
         for (auto it = click.globalMatch(text); it.hasNext();) {
-            const QString json = it.next()
-                                     .captured(1)
-                                     .replace(QLatin1String("&#39;"), QLatin1String("'"))
-                                     .replace(QLatin1String("&lt;"), QLatin1String("<"))
-                                     .replace(QLatin1String("&amp;"), QLatin1String("&"));
+            const QString json = unescapedAttribute(it.next().captured(1));
             // A grid colour element names the grid first: the editor opens the grid popover then.
             if (std::any_of(gridVariables.begin(), gridVariables.end(),
                             [&](const QString &v) { return json.contains(v); })) {
@@ -356,10 +360,7 @@ TEST_F(PagesLint, imageElementBodies_offerEveryColourTheirTemplatesDeclare)
         for (auto it = element.globalMatch(page); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
             ++elements;
-            const QString json = QString(m.captured(1))
-                                     .replace(QLatin1String("&#39;"), QLatin1String("'"))
-                                     .replace(QLatin1String("&lt;"), QLatin1String("<"))
-                                     .replace(QLatin1String("&amp;"), QLatin1String("&"));
+            const QString json = unescapedAttribute(m.captured(1));
             QSet<QString> offered;
             const QJsonObject body = QJsonDocument::fromJson(json.toUtf8()).object();
             for (auto e = body.begin(); e != body.end(); ++e)
@@ -490,11 +491,7 @@ TEST_F(PagesLint, everyNamedEntry_isOfferedOnItsWindowsPage)
         QSet<QString> bodyValues;
         QStringList bodies;
         for (auto it = click.globalMatch(own); it.hasNext();) {
-            const QString json = it.next()
-                                     .captured(1)
-                                     .replace(QLatin1String("&#39;"), QLatin1String("'"))
-                                     .replace(QLatin1String("&lt;"), QLatin1String("<"))
-                                     .replace(QLatin1String("&amp;"), QLatin1String("&"));
+            const QString json = unescapedAttribute(it.next().captured(1));
             bodies.append(json);
             const QJsonObject body = QJsonDocument::fromJson(json.toUtf8()).object();
             for (auto e = body.begin(); e != body.end(); ++e)
