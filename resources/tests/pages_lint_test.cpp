@@ -54,6 +54,14 @@ QStringList pageFiles()
     return files;
 }
 
+// The text of an attribute as the page builder escapes it.
+QString unescapedAttribute(QString text)
+{
+    return text.replace(QLatin1String("&#39;"), QLatin1String("'"))
+        .replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&amp;"), QLatin1String("&"));
+}
+
 // The text between ":root {" and the first "}" after it, or none.
 std::optional<std::pair<qsizetype, QString>> rootBlock(const QString &page)
 {
@@ -141,11 +149,7 @@ TEST_F(PagesLint, everyVariableAndClickBody_namesAListedEntry)
             EXPECT_FALSE(keyPaths.at(index).isEmpty()) << index;
         }
         for (auto it = click.globalMatch(text); it.hasNext();) {
-            const QString json = it.next()
-                                     .captured(1)
-                                     .replace(QLatin1String("&#39;"), QLatin1String("'"))
-                                     .replace(QLatin1String("&lt;"), QLatin1String("<"))
-                                     .replace(QLatin1String("&amp;"), QLatin1String("&"));
+            const QString json = unescapedAttribute(it.next().captured(1));
             // A grid colour element names the grid first: the editor opens the grid popover then.
             if (std::any_of(gridVariables.begin(), gridVariables.end(),
                             [&](const QString &v) { return json.contains(v); })) {
@@ -257,8 +261,7 @@ TEST_F(PagesLint, noPage_reachesOutsideItsFolder)
     }
 }
 
-// The share of each window's colour leaves its page colours, and the entries named by the
-// preview's own protocol.
+// The share of each window's colour leaves its page colours.
 TEST_F(PagesLint, coverage_ofEachWindowsColourLeaves)
 {
     const std::optional<PlistValue> tree = plist::readFile(resources() + QStringLiteral("/data.bin"));
@@ -319,12 +322,219 @@ TEST_F(PagesLint, coverage_ofEachWindowsColourLeaves)
             std::printf("  unused: %s\n", qPrintable(m));
         EXPECT_GE(share, 0.9);
     }
-    // The grid names and the track-colour images the preview routes by.
-    const QString arrange = readText(pagesFolder() + QStringLiteral("/arrange.html"));
-    for (const char *name : {"Grid.vertical", "Grid.horizontal", "Colors.Arrange.Grid.Background"}) {
-        const qsizetype index = keyPaths.indexOf(QLatin1String(name));
-        ASSERT_GE(index, 0) << name;
-        EXPECT_TRUE(arrange.contains(QStringLiteral("\"%1\"").arg(index))) << name;
+}
+
+// A page whose own background is a theme colour offers it where nothing else lies on top.
+TEST_F(PagesLint, aThemedPageBackground_isClickable)
+{
+    static const QRegularExpression background(QStringLiteral(R"(\nbody \{[^}]*background: var\(--(\d+)\))"));
+    static const QRegularExpression body(QStringLiteral(R"re(<body data-click='\{"[^"]*":"(\d+)"\}'>)re"));
+    int themed = 0;
+    for (const auto &[pageName, group] : kWindows) {
+        SCOPED_TRACE(pageName);
+        const QString page =
+            readText(pagesFolder() + QLatin1Char('/') + QLatin1String(pageName) + QStringLiteral(".html"));
+        const QRegularExpressionMatch colour = background.match(page);
+        if (!colour.hasMatch())
+            continue;
+        ++themed;
+        EXPECT_EQ(body.match(page).captured(1), colour.captured(1));
+    }
+    EXPECT_GT(themed, 0);
+}
+
+// The colour popover offers an image element's colours only where its click body names them: the
+// tabs are the body's colours that the chosen symbol's template declares, for the element's track
+// type where the list has a variant of its own.
+TEST_F(PagesLint, imageElementBodies_offerEveryColourTheirTemplatesDeclare)
+{
+    static const QRegularExpression element(QStringLiteral(
+        R"re(data-click='([^']*)'[^>]*>\s*<iframe[^>]* data-image="(SVGImages[^"?]*)(?:\?([^"]*))?")re"));
+    static const QRegularExpression declared(QStringLiteral(R"(--(\d+):)"));
+    int elements = 0;
+    for (const QString &file : pageFiles()) {
+        if (file.contains(QLatin1Char('/')))
+            continue;
+        SCOPED_TRACE(file.toStdString());
+        const QString page = readText(pagesFolder() + QLatin1Char('/') + file);
+        for (auto it = element.globalMatch(page); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            ++elements;
+            const QString json = unescapedAttribute(m.captured(1));
+            QSet<QString> offered;
+            const QJsonObject body = QJsonDocument::fromJson(json.toUtf8()).object();
+            for (auto e = body.begin(); e != body.end(); ++e)
+                offered.insert(e.value().toString());
+            const QString option = m.captured(3);
+            const QDir symbols(pagesFolder() + QLatin1Char('/') + m.captured(2));
+            const QStringList templates = symbols.entryList({QStringLiteral("*.html")}, QDir::Files);
+            ASSERT_FALSE(templates.isEmpty()) << m.captured(2).toStdString();
+            for (const QString &symbol : templates) {
+                const std::optional<std::pair<qsizetype, QString>> block =
+                    rootBlock(readText(symbols.filePath(symbol)));
+                ASSERT_TRUE(block) << symbol.toStdString();
+                for (auto d = declared.globalMatch(block->second); d.hasNext();) {
+                    const qsizetype index = d.next().captured(1).toLongLong();
+                    ASSERT_LT(index, keyPaths.size());
+                    qsizetype wanted = index;
+                    if (!option.isEmpty()) {
+                        const qsizetype variant = keyPaths.indexOf(keyPaths.at(index) + u'?' + option);
+                        if (variant >= 0)
+                            wanted = variant;
+                    }
+                    EXPECT_TRUE(offered.contains(QString::number(wanted)))
+                        << symbol.toStdString() << " declares " << keyPaths.at(wanted).toStdString()
+                        << ", which the body does not offer: " << json.toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_GT(elements, 0);
+}
+
+// What the editor's own behaviour names of a window, so its page must offer it: the backgrounds
+// whose track colour and opacity the editor computes and routes a click by, the grid colours that
+// open the grid popover, the colours those backgrounds fall back to, the insert button colours the
+// plug-in groups preview falls back to, and the images whose symbol a track type can choose.
+struct NamedEntries
+{
+    const char *page;
+    // Drawn and clickable, and first in every body naming them: the editor routes a click by the
+    // first entry (to the opacity slider while the window uses track colours).
+    std::vector<const char *> routing;
+    // Drawn by an element of the page through its variable, and named by a click body there.
+    std::vector<const char *> drawn;
+    // Named by a click body (the colour popover edits them; the page draws them through others).
+    std::vector<const char *> offered;
+    // Image entries a frame shows, and a click body names, as they are.
+    std::vector<const char *> images;
+    // Image entries a frame shows, and a click body names, with each track type.
+    std::vector<const char *> typedImages;
+};
+
+// The track types an image can have a style of its own for.
+const char *const kTrackTypes[] = {"audio", "aux", "master", "stereo_out", "instrument", "bus", "folder"};
+
+const NamedEntries kNamedEntries[] = {
+    {"arrange",
+     {"ArrangeTrackHeaderBackGround/ArrangeTrackHeader1BG_Selected",
+      "ArrangeTrackHeaderBackGround/ArrangeTrackHeader2BG",
+      "ArrangeTrackHeaderBackGround/ArrangeTrackHeader3BG",
+      "ArrangeTrackHeaderBackGround/ArrangeTrackHeader4BG",
+      "ArrangeTrackHeaderBackGround/ArrangeTrackHeader5BG",
+      "ArrangeTrackHeaderBackGround/ArrangeTrackHeader6BG",
+      "ArrangeTrackHeaderBackGround/ArrangeTrackHeader7BG_Selected_Folder",
+      "ArrangeTrackHeaderBackGround/ArrangeTrackHeader8BG_Folder",
+      "ArrangeTrackHeaderBackGround/ArrangeTrackHeader9BG",
+      "ArrangeTrackHeaderBackGround/ArrangeTrackHeader10BG",
+      "ArrangeTrackHeaderBackGround/ArrangeTrackHeader11BG",
+      "ArrangeTrackHeaderBackGround/ArrangeTrackHeader12BG",
+      "ArrangeTrackHeaderBackGround/ArrangeTrackHeader13BG",
+      "ArrangeTrackHeaderBackGround/ArrangeTrackHeader14BG",
+      "ArrangeTrackHeaderBackGround/ArrangeTrackHeader15BG"},
+     {"Colors.Arrange.Grid.Background", "Grid.vertical", "Grid.horizontal", "Colors.TrackHeader.GradientTop",
+      "Colors.TrackHeader.GradientBottom", "Colors.TrackHeader.SelectedGradientTop",
+      "Colors.TrackHeader.SelectedGradientBottom", "Colors.TrackHeader.TakesTrack_GradientTop",
+      "Colors.TrackHeader.TakesTrack_GradientBottom", "Colors.TrackHeader.TakesTrack_SelectedGradientTop",
+      "Colors.TrackHeader.TakesTrack_SelectedGradientBottom", "AudioPlugin.arrangeFolderStripBackgroundColor",
+      "AudioPlugin.arrangeFolderSelectedStripBackgroundColor"},
+     {},
+     {},
+     {}},
+    {"mixer",
+     {"MixerChannelStripBackground/MixerChannelStrip1BG",
+      "MixerChannelStripBackground/MixerChannelStrip2BG_Selected",
+      "MixerChannelStripBackground/MixerChannelStrip3BG", "MixerChannelStripBackground/MixerChannelStrip4BG",
+      "MixerChannelStripBackground/MixerChannelStrip5BG", "MixerChannelStripBackground/MixerChannelStrip6BG",
+      "MixerChannelStripBackground/MixerChannelStrip7BG",
+      "MixerChannelStripBackground/MixerChannelStrip8BG_Folder",
+      "MixerChannelStripBackground/MixerChannelStrip9BG_Selected_Folder",
+      "MixerChannelStripBackground/MixerChannelStrip10BG",
+      "MixerChannelStripBackground/MixerChannelStrip11BG_Selected",
+      "MixerChannelStripBackground/MixerChannelStripBG_Aux",
+      "MixerChannelStripBackground/MixerChannelStripBG_Selected_Aux",
+      "MixerChannelStripBackground/MixerChannelStripBG_Bus",
+      "MixerChannelStripBackground/MixerChannelStripBG_Selected_Bus",
+      "MixerChannelStripBackground/MixerChannelStripBG_Stereo_Out",
+      "MixerChannelStripBackground/MixerChannelStripBG_Selected_Stereo_Out",
+      "MixerChannelStripBackground/MixerChannelStripBG_Master",
+      "MixerChannelStripBackground/MixerChannelStripBG_Selected_Master"},
+     {"AssetSets:Windows:Mixer:channel strip Components:Audio FX:audio Insert Button:audio Insert Button "
+      "Elements:On",
+      "AssetSets:Windows:Mixer:channel strip Components:Audio FX:audio Insert Button:audio Insert Button "
+      "Elements:Off",
+      "AssetSets:Windows:Mixer:channel strip Components:Audio FX:audio Insert Button:audio Insert Button "
+      "Elements:Symbols"},
+     {"Colors.Mixer.ChannelStrip_BG", "Colors.Mixer.ChannelStrip_SelectedBG",
+      "AudioPlugin.folderStripBackgroundColor", "AudioPlugin.folderStripHighlightBackgroundColor",
+      "AudioPlugin.auxStripBackgroundColor", "AudioPlugin.auxStripHighlightBackgroundColor",
+      "AttributedStringStyles.Mixer_CSInsertButtonTitle.NSColor",
+      "AttributedStringStyles.Mixer_CSInsertButtonTitleBypass.NSColor",
+      "AttributedStringStyles.Mixer_CSInsertButtonTitleDim.NSColor"},
+     {"SVGImages/mixer_fader_sel", "SVGImages/mixer_stereo_panner_sel"},
+     {"SVGImages/mixer_fader", "SVGImages/mixer_stereo_panner"}},
+};
+
+TEST_F(PagesLint, everyNamedEntry_isOfferedOnItsWindowsPage)
+{
+    static const QRegularExpression click(QStringLiteral(R"re(data-click='([^']*)')re"));
+    static const QRegularExpression firstValue(QStringLiteral(R"re(^\{"(?:[^"\\]|\\.)*":"([^"]*)")re"));
+    static const QRegularExpression frame(QStringLiteral(R"re(<iframe[^>]* data-image="([^"]*)")re"));
+    for (const NamedEntries &window : kNamedEntries) {
+        SCOPED_TRACE(window.page);
+        const QString page =
+            readText(pagesFolder() + QLatin1Char('/') + QLatin1String(window.page) + QStringLiteral(".html"));
+        const std::optional<std::pair<qsizetype, QString>> block = rootBlock(page);
+        ASSERT_TRUE(block);
+        // The page's own text after the shared root block, which declares every entry.
+        const QString own = page.mid(block->first + block->second.size());
+        QSet<QString> bodyValues;
+        QStringList bodies;
+        for (auto it = click.globalMatch(own); it.hasNext();) {
+            const QString json = unescapedAttribute(it.next().captured(1));
+            bodies.append(json);
+            const QJsonObject body = QJsonDocument::fromJson(json.toUtf8()).object();
+            for (auto e = body.begin(); e != body.end(); ++e)
+                bodyValues.insert(e.value().toString());
+        }
+        QSet<QString> frames;
+        for (auto it = frame.globalMatch(own); it.hasNext();)
+            frames.insert(it.next().captured(1));
+        const auto index = [&](const char *name) {
+            return QString::number(keyPaths.indexOf(QLatin1String(name)));
+        };
+        const auto expectDrawnAndClickable = [&](const char *name) {
+            ASSERT_GE(keyPaths.indexOf(QLatin1String(name)), 0) << name;
+            EXPECT_TRUE(own.contains(QStringLiteral("var(--%1)").arg(index(name)))) << "not drawn: " << name;
+            EXPECT_TRUE(bodyValues.contains(index(name))) << "not clickable: " << name;
+        };
+        for (const char *name : window.routing) {
+            expectDrawnAndClickable(name);
+            const QString value = QStringLiteral(":\"%1\"").arg(index(name));
+            for (const QString &body : bodies)
+                if (body.contains(value)) {
+                    EXPECT_EQ(firstValue.match(body).captured(1), index(name)) << body.toStdString();
+                }
+        }
+        for (const char *name : window.drawn)
+            expectDrawnAndClickable(name);
+        for (const char *name : window.offered) {
+            ASSERT_GE(keyPaths.indexOf(QLatin1String(name)), 0) << name;
+            EXPECT_TRUE(bodyValues.contains(index(name))) << "not clickable: " << name;
+        }
+        QStringList images;
+        for (const char *name : window.images)
+            images.append(QLatin1String(name));
+        for (const char *name : window.typedImages) {
+            EXPECT_TRUE(svgKeyPaths.contains(QLatin1String(name))) << name;
+            for (const char *type : kTrackTypes)
+                images.append(QLatin1String(name) + u'?' + QLatin1String(type));
+        }
+        for (const QString &image : images) {
+            ASSERT_TRUE(svgKeyPaths.contains(image)) << image.toStdString();
+            EXPECT_TRUE(frames.contains(image)) << "not drawn: " << image.toStdString();
+            EXPECT_TRUE(bodyValues.contains(image)) << "not clickable: " << image.toStdString();
+        }
     }
 }
 
