@@ -83,6 +83,8 @@ StoreCheckoutSheet::StoreCheckoutSheet(QList<qint64> themeIds, QWidget *parent)
     m_payPageTimer->setSingleShot(true);
     m_payPageTimer->setInterval(kPayPageTimeoutMs);
     connect(m_payPageTimer, &QTimer::timeout, this, &StoreCheckoutSheet::payPageTimedOut);
+    // A closed sheet waits for its deletion: its time-out must not alert meanwhile.
+    connect(this, &QDialog::finished, m_payPageTimer, &QTimer::stop);
     connect(m_webView, &QWebEngineView::loadFinished, this, [this](bool ok) {
         // The load ended either way: it can no longer time out.
         m_payPageTimer->stop();

@@ -166,7 +166,7 @@ TEST_F(StoreCheckoutTest, payPageThatNeverLoads_timesOut_alerts_closes_andLeaves
     EXPECT_EQ(StoreCart::shared().items().size(), 1);
 }
 
-TEST_F(StoreCheckoutTest, payPageTimeout_endsWithTheLoad_orWhenThePaymentIsReported)
+TEST_F(StoreCheckoutTest, payPageTimeout_endsWithTheLoad_thePaymentReport_orTheSheetsClosing)
 {
     // A page that loads: the time-out stops with it.
     {
@@ -207,6 +207,20 @@ TEST_F(StoreCheckoutTest, payPageTimeout_endsWithTheLoad_orWhenThePaymentIsRepor
         EXPECT_TRUE(sheet->handedOff());
         EXPECT_FALSE(sheet->payPageTimeoutPending());
         sheet->close();
+        waitUntilGone(sheet);
+    }
+    // Cancelled while the page loads: the closed sheet, not yet deleted, times nothing.
+    {
+        SilentPayServer pay;
+        ASSERT_TRUE(pay.listen());
+        pointCheckoutAt(store, pay.payURL());
+        QPointer<StoreCheckoutSheet> sheet = openSheet({1});
+        waitForOrder(sheet);
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(sheet->payPageTimeoutPending());
+        sheet->cancel();
+        ASSERT_TRUE(sheet); // deleted later
+        EXPECT_FALSE(sheet->payPageTimeoutPending());
         waitUntilGone(sheet);
     }
     EXPECT_TRUE(alerts().empty());
