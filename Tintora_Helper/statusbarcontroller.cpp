@@ -64,6 +64,9 @@ void StatusBarController::start()
 
     seedDefaultsIfNeeded();
     configure();
+    // A new status bar item shows at once; a tray icon starts hidden until it is shown.
+    if (m_statusItem)
+        m_statusItem->setVisible(m_statusItemVisible);
     seedOpenAtLoginOnFirstRunIfNeeded();
     loadShortcutFromDefaults();
     loadToggleShortcutFromDefaults();

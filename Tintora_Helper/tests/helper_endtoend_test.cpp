@@ -7,21 +7,33 @@
 #include "control/hostprocess.h"
 #include "documenthandler.h"
 #include "fakekeyboard.h"
+#include "faketray.h"
 #include "foundation/keyedarchive.h"
+#include "gridlevelrowview.h"
+#include "gridsettings.h"
+#include "gridslider.h"
 #include "helperfixture.h"
 #include "hostinstaller.h"
 #include "model/song.h"
 #include "model/songfile.h"
+#include "testsupport/hostfixture.h"
+#include "themestate.h"
 #include "workspace/launchnotices.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QImage>
 #include <QJsonArray>
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
 #include <signal.h>
+#include <tuple>
 
 using namespace helpertest;
 
@@ -29,6 +41,7 @@ namespace {
 
 const QString kLoaderBuilt = QStringLiteral(TINTORA_LOADER_LIBRARY);
 const QString kHelperProgram = QStringLiteral(TINTORA_HELPER_PROGRAM);
+const QString kHelperBundle = QStringLiteral(TINTORA_HELPER_BUNDLE);
 
 // Runs the event loop until the condition holds; the deadline only ends a broken case.
 bool waitFor(const std::function<bool()> &condition, int milliseconds = 30000)
@@ -392,11 +405,13 @@ struct HelperProgramOnDisplay
     QProcess helper;
     QByteArray log;
 
-    bool start()
+    bool start(const QList<std::pair<QString, QString>> &more = {})
     {
         if (display.display().isEmpty())
             return false;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const auto &[name, value] : more)
+            environment.insert(name, value);
         environment.insert(QStringLiteral("DISPLAY"), display.display());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tintora.hotkeys.debug=true"));
@@ -475,4 +490,174 @@ TEST_F(HelperEndToEnd, aCombinationAnotherClientHolds_isRefused_andTheHelperKeep
     EXPECT_TRUE(waitFor([&] { return received = received || holder.receivedKeyPress(); }));
     EXPECT_EQ(program.helper.state(), QProcess::Running);
     EXPECT_TRUE(hosts().empty());
+}
+
+TEST_F(HelperEndToEnd, theToggleHotKey_hidesAndShowsTheStatusItem)
+{
+    HelperProgramOnDisplay program;
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    ASSERT_FALSE(program.display.display().isEmpty());
+    // The display's tray, there before the helper: its icon docks in it as in a desktop panel.
+    FakeTray tray(program.display.display().toLocal8Bit());
+    ASSERT_TRUE(tray.managing());
+    // No session bus: the icon goes to the X tray, not to a bus-based one the machine may have.
+    ASSERT_TRUE(program.start({{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                                QStringLiteral("unix:path=/nonexistent/tintora-test-bus")}}));
+    ASSERT_TRUE(program.waitForLog(kToggleGrabbed)) << program.log.constData();
+    const auto showing = [&](int count) {
+        return waitFor([&] {
+            tray.poll();
+            return tray.showing() == count;
+        });
+    };
+    ASSERT_TRUE(showing(1)) << "the item shows at start";
+    FakeKeyboard keyboard(program.display.display().toLocal8Bit());
+    ASSERT_TRUE(keyboard.connected());
+
+    keyboard.press({"Control_L", "Alt_L", "Super_L", "h"});
+    ASSERT_TRUE(showing(0)) << "hidden";
+    EXPECT_EQ(tray.docked().size(), 1);
+
+    keyboard.press({"Control_L", "Alt_L", "Super_L", "h"});
+    ASSERT_TRUE(showing(1)) << "shown again";
+    EXPECT_EQ(tray.docked().size(), 2);
+    EXPECT_EQ(program.helper.state(), QProcess::Running);
+}
+
+namespace {
+
+// The stand-in's arrange window, in points of its content (y up): where the tracks' contents start,
+// a row's height, a bar's width at the launch zoom, the window's content height and title bar.
+constexpr double kContentsX = 221;
+constexpr double kTracksHeight = 504;
+constexpr double kBarWidth = 48;
+constexpr double kContentHeight = 560;
+constexpr double kTitleBar = 22;
+
+// One audio track with a region over bars 2 to 5.
+QString writeArrangeProject()
+{
+    hostmodel::Song song;
+    song.name = QStringLiteral("Grid");
+    hostmodel::Track track;
+    track.name = QStringLiteral("Bass");
+    track.kind = hostmodel::TrackKind::Audio;
+    track.colorIndex = 3;
+    track.regions.push_back({QStringLiteral("Riff"), 2, 3});
+    song.tracks = {track};
+    song.strips = hostmodel::Song::stripsForTracks(song.tracks);
+    const QString path = home() + QStringLiteral("/Projects/Grid.logicx");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    EXPECT_TRUE(songfile::write(song, path));
+    return path;
+}
+
+QImage renderArrange(HostProcess &host)
+{
+    const std::optional<QJsonObject> reply =
+        host.request(QStringLiteral("render"), {{QStringLiteral("window"), QStringLiteral("arrange")}});
+    if (!reply)
+        return {};
+    return QImage::fromData(QByteArray::fromBase64(reply->value(QStringLiteral("png")).toString().toLatin1()))
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+// The next render that differs from `before`: the host reloads the file when it is replaced.
+QImage renderChangedFrom(HostProcess &host, const QImage &before)
+{
+    QImage image;
+    const QDeadlineTimer deadline(10000);
+    do {
+        image = renderArrange(host);
+    } while (image == before && !deadline.hasExpired() && (QThread::msleep(20), true));
+    return image;
+}
+
+// Columns (points from the window's left) of the region's first row where two renders differ.
+QList<int> differingColumns(const QImage &a, const QImage &b)
+{
+    const int y = int(kTitleBar + kContentHeight - (kTracksHeight - 30 + 10)) - 1;
+    QList<int> columns;
+    for (int x = int(kContentsX); x < a.width(); ++x) {
+        if (a.pixelColor(x, y) != b.pixelColor(x, y))
+            columns << x;
+    }
+    return columns;
+}
+
+// What a user's drag does to the knob: a position out of the slider's steps.
+void dragTo(GridSlider *slider, double value)
+{
+    const double fraction =
+        (value - slider->minimumValue()) / (slider->maximumValue() - slider->minimumValue());
+    slider->setSliderPosition(int(std::lround(fraction * GridSlider::kSteps)));
+}
+
+} // namespace
+
+TEST_F(HelperEndToEnd, theBarsOpacitySlider_changesTheBarLinesOfARunningHostsArrangeWindow)
+{
+    // A host that carries the bundle among its plug-ins, a theme other than Default applied.
+    const QString arrangeHost = installHost("11.0.1", QStringLiteral("Arrange"));
+    ASSERT_TRUE(testsupport::copyFolder(
+        kHelperBundle, arrangeHost + QStringLiteral("/Contents/PlugIns/TintoraHelper.bundle")));
+    storePreferences(arrangeHost, QStringLiteral("Neon"));
+    QDir().mkpath(QFileInfo(exchange::pluginHelperFile()).absolutePath());
+    ASSERT_TRUE(
+        plist::writeFile(exchange::pluginHelperFile(),
+                         PlistDict{{QStringLiteral("useTrackColorAsArrangeStripBackground"), false}}));
+    QDir().mkpath(QFileInfo(ThemeState::url()).absolutePath());
+    ASSERT_TRUE(plist::writeFile(ThemeState::url(),
+                                 PlistDict{{QStringLiteral("appliedTheme"), QStringLiteral("Neon")},
+                                           {QStringLiteral("isDefaultTheme"), false}}));
+
+    // The helper's submenu, as the user opens it: the grid turned on, the rows at their first values.
+    controller = std::make_unique<StatusBarController>(*system, clock, helperDefaults);
+    emit controller->gridSubmenu()->aboutToShow();
+    ASSERT_EQ(controller->gridRows().size(), 4);
+    QPointer<GridLevelRowView> bars = controller->gridRows()[1];
+    ASSERT_EQ(bars->checkbox()->text(), QStringLiteral("Bars"));
+    ASSERT_TRUE(bars->slider() && bars->slider()->isEnabled());
+    controller->gridRows()[0]->checkbox()->click(); // "Show Region Grid"
+    ASSERT_TRUE(GridSettings::boolValue(QStringLiteral("enabled"), false));
+
+    HostProcess running(arrangeHost);
+    HostProcess::Options options;
+    options.arguments = {writeArrangeProject()};
+    ASSERT_TRUE(running.start(options)) << running.standardError().toStdString();
+    const QImage first = renderArrange(running);
+    ASSERT_FALSE(first.isNull());
+
+    dragTo(bars->slider(), 0.0);
+    const QImage none = renderChangedFrom(running, first);
+    dragTo(bars->slider(), 1.0);
+    const QImage full = renderChangedFrom(running, none);
+    ASSERT_TRUE(running.quit());
+
+    // Only the bar lines inside the region change: bars 3 and 4 (the region starts on bar 2,
+    // which has no line, and ends on bar 5).
+    const double regionLeft = kContentsX + 4 + kBarWidth;
+    const QList<double> barLines{regionLeft + kBarWidth, regionLeft + 2 * kBarWidth,
+                                 regionLeft + 3 * kBarWidth};
+    const auto onABarLine = [&](int x) {
+        for (double line : barLines) {
+            if (std::abs(x - line) <= 2)
+                return true;
+        }
+        return false;
+    };
+    for (const auto &[name, a, b] :
+         {std::tuple("0.7 to 0", &first, &none), std::tuple("0 to 1", &none, &full)}) {
+        SCOPED_TRACE(name);
+        const QList<int> columns = differingColumns(*a, *b);
+        ASSERT_FALSE(columns.isEmpty()) << "the drag changed nothing in the host";
+        for (int x : columns)
+            EXPECT_TRUE(onABarLine(x)) << "a change off the bar lines, x " << x;
+        for (double line : {barLines[0], barLines[1]}) {
+            EXPECT_TRUE(
+                std::any_of(columns.begin(), columns.end(), [&](int x) { return std::abs(x - line) <= 2; }))
+                << "the bar line at " << line << " did not change";
+        }
+    }
 }

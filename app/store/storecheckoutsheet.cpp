@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kOrderAttempts = 10; // after the first request
 constexpr int kRetryMs = 1500;
+constexpr int kPayPageTimeoutMs = 60 * 1000;
 
 bool isFinalStatus(const QString &status)
 {
@@ -52,7 +53,7 @@ StoreCheckoutSheet::StoreCheckoutSheet(QList<qint64> themeIds, QWidget *parent)
       m_profile(new QWebEngineProfile(this)), m_page(new StoreCheckoutPage(m_profile, this)),
       m_webView(new QWebEngineView(this)), m_spinner(new QProgressBar(this)),
       m_statusLabel(new QLabel(QStringLiteral("Preparing checkout\u2026"), this)),
-      m_cancelButton(new QPushButton(QStringLiteral("Cancel"), this))
+      m_cancelButton(new QPushButton(QStringLiteral("Cancel"), this)), m_payPageTimer(new QTimer(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
@@ -79,7 +80,14 @@ StoreCheckoutSheet::StoreCheckoutSheet(QList<qint64> themeIds, QWidget *parent)
     root->addWidget(m_webView, 1);
 
     connect(m_cancelButton, &QPushButton::clicked, this, &StoreCheckoutSheet::cancel);
+    m_payPageTimer->setSingleShot(true);
+    m_payPageTimer->setInterval(kPayPageTimeoutMs);
+    connect(m_payPageTimer, &QTimer::timeout, this, &StoreCheckoutSheet::payPageTimedOut);
+    // A closed sheet waits for its deletion: its time-out must not alert meanwhile.
+    connect(this, &QDialog::finished, m_payPageTimer, &QTimer::stop);
     connect(m_webView, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        // The load ended either way: it can no longer time out.
+        m_payPageTimer->stop();
         if (ok)
             setSpinning(false);
     });
@@ -107,6 +115,29 @@ void StoreCheckoutSheet::showEvent(QShowEvent *event)
     }
 }
 
+void StoreCheckoutSheet::setPayPageTimeoutForTesting(int ms)
+{
+    m_payPageTimer->setInterval(ms);
+}
+
+bool StoreCheckoutSheet::payPageTimeoutPending() const
+{
+    return m_payPageTimer->isActive();
+}
+
+void StoreCheckoutSheet::payPageTimedOut()
+{
+    // A pay page that never came is a failed checkout: the same alert and closing as a failed
+    // checkout request, with the text of a timed-out request. Nothing was paid; the cart stays.
+    m_webView->stop();
+    setSpinning(false);
+    m_statusLabel->clear();
+    QPointer<StoreCheckoutSheet> self(this);
+    storeview::showStoreWarning(QStringLiteral("The request timed out."));
+    if (self)
+        close();
+}
+
 void StoreCheckoutSheet::setSpinning(bool spinning)
 {
     m_spinner->setVisible(spinning);
@@ -129,6 +160,7 @@ void StoreCheckoutSheet::requestCheckout()
         self->m_orderId = result.value().session.order_id;
         self->m_statusLabel->clear();
         QWebEngineHttpRequest request(result.value().payURL);
+        self->m_payPageTimer->start();
         self->m_webView->load(request);
     });
 }
@@ -154,6 +186,8 @@ void StoreCheckoutSheet::beginOrderPolling()
     if (m_handedOff || !m_orderId)
         return;
     m_handedOff = true;
+    // The payment went through: a page still loading must not end the sheet now.
+    m_payPageTimer->stop();
     setSpinning(true);
     m_statusLabel->setText(QStringLiteral("Completing purchase\u2026"));
     pollOrderStatus(kOrderAttempts);

@@ -12,6 +12,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class QWebEngineProfile;
 class QWebEngineView;
 class StoreCheckoutPage;
@@ -42,6 +43,10 @@ public:
 
     // Tests only: the retries' clock (QTimer on the main thread by default).
     void setSchedulerForTesting(Scheduler scheduler) { m_schedule = std::move(scheduler); }
+    // Tests only: how long the pay page may take to load (60 s by default).
+    void setPayPageTimeoutForTesting(int ms);
+    // Whether the pay page's load is still being timed.
+    bool payPageTimeoutPending() const;
 
     const QList<qint64> &themeIds() const { return m_themeIds; }
     std::optional<qint64> orderId() const { return m_orderId; }
@@ -61,6 +66,7 @@ private:
     void handleOrderStatus(const StoreResult<StoreOrderStatus> &result, int remaining);
     void finish(const QList<qint64> &paid, const QString &status);
     void setSpinning(bool spinning);
+    void payPageTimedOut();
 
     QList<qint64> m_themeIds;
     std::optional<qint64> m_orderId;
@@ -70,6 +76,8 @@ private:
     QProgressBar *m_spinner;
     QLabel *m_statusLabel;
     QPushButton *m_cancelButton;
+    // The web view has no per-request time-out: this stops a pay page load that takes too long.
+    QTimer *m_payPageTimer;
     bool m_handedOff = false;
     bool m_checkoutRequested = false;
     bool m_finished = false;

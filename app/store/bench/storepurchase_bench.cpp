@@ -1,7 +1,14 @@
-// Finishing a purchase of eight themes whose downloads the test store delays by 200 ms each,
-// against one such download: the downloads run together, so eight should take at most 1.5 times
-// as long as one. Run by hand, with the built bundle's themes:
-// TINTORA_BUNDLE_DIR=$PWD/build/Tintora.app build/bench/store_purchase_bench --benchmark_repetitions=5
+// Finishing a purchase of eight themes whose downloads the test store delays by 200 ms each: the
+// downloads run together, so the purchase should take at most 1.5 times as long as the same eight
+// downloads fetched bare, all at once, through the same client stack (a network access manager set
+// up as the store client's). That floor lives under the same limits as the purchase: the client
+// opens at most six connections per host over HTTP/1.1, which the test store speaks, so eight
+// downloads take two rounds of 200 ms whatever code starts them. One download, purchased and bare,
+// is measured too: eight against one shows that limit, not our code.
+// Every case runs once untimed first, so the token, the store identity and the connections exist
+// before timing starts. Run by hand, with the built bundle's themes:
+// TINTORA_BUNDLE_DIR=$PWD/build/Tintora.app build/bench/store_purchase_bench
+// Ratio: finishPurchase/8 over bareDownloads/8 (target 1.5x).
 #include "foundation/userdefaults.h"
 #include "storeapi.h"
 #include "storecart.h"
@@ -10,6 +17,9 @@
 #include "teststoretrust.h"
 
 #include <QApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -20,14 +30,12 @@ constexpr int kDelayMs = 200;
 
 TestStore *g_store = nullptr;
 
-void finishPurchase(benchmark::State &state)
+// Themes 1 to count on the store, owned, each download delayed; empty without the bundle's themes.
+QList<TestStore::Theme> putThemesOnSale(int count)
 {
-    const int count = int(state.range(0));
     QList<TestStore::Theme> themes = g_store->themes();
-    if (themes.isEmpty()) {
-        state.SkipWithError("no themes: set TINTORA_BUNDLE_DIR to the built bundle");
-        return;
-    }
+    if (themes.isEmpty())
+        return {};
     const TestStore::Theme model = themes.first();
     themes.clear();
     for (int i = 1; i <= count; ++i) {
@@ -40,28 +48,105 @@ void finishPurchase(benchmark::State &state)
         themes.append(theme);
     }
     g_store->setThemes(themes);
+    return themes;
+}
+
+void waitFor(const bool &done)
+{
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+void finishPurchase(benchmark::State &state)
+{
+    const QList<TestStore::Theme> themes = putThemesOnSale(int(state.range(0)));
+    if (themes.isEmpty()) {
+        state.SkipWithError("no themes: set TINTORA_BUNDLE_DIR to the built bundle");
+        return;
+    }
     QList<qint64> ids;
-    for (const TestStore::Theme &theme : std::as_const(themes))
+    for (const TestStore::Theme &theme : themes)
         ids.append(theme.id);
-    for (auto _ : state) {
-        state.PauseTiming();
+    // One purchase: the cart filled, the paid themes downloaded, saved and taken out of the cart.
+    const auto purchase = [&](const std::function<void()> &beforeStart) {
         StoreCart::shared().resetForTesting();
-        for (const TestStore::Theme &theme : std::as_const(themes))
+        for (const TestStore::Theme &theme : themes)
             StoreCart::shared().add({theme.id, theme.name, theme.vendor, theme.priceCents, theme.currency});
         StoreCartViewController cart;
         bool done = false;
         cart.onPurchaseCompleted = [&] {
             done = true;
         };
-        state.ResumeTiming();
+        beforeStart();
         cart.finishPurchase(ids, QStringLiteral("complete"));
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        if (!StoreCart::shared().items().isEmpty())
+        waitFor(done);
+        return StoreCart::shared().items().isEmpty();
+    };
+    if (!purchase([] {})) {
+        state.SkipWithError("a paid theme stayed in the cart");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool emptied = purchase([&] { state.ResumeTiming(); });
+        if (!emptied)
             state.SkipWithError("a paid theme stayed in the cart");
     }
 }
 BENCHMARK(finishPurchase)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The floor: the same downloads bare, started together, their bodies only read.
+void bareDownloads(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    if (putThemesOnSale(count).isEmpty()) {
+        state.SkipWithError("no themes: set TINTORA_BUNDLE_DIR to the built bundle");
+        return;
+    }
+    // A token the store issued to the client.
+    bool saved = false;
+    StoreAPI::shared().downloadTheme(1, QStringLiteral("Token"),
+                                     [&](const StoreResult<QString> &) { saved = true; });
+    waitFor(saved);
+    const QStringList tokens = g_store->issuedTokens();
+    if (tokens.isEmpty()) {
+        state.SkipWithError("no token");
+        return;
+    }
+    const QString token = QString::fromLatin1(QUrl::toPercentEncoding(tokens.last()));
+    // Set up as the store client's own manager.
+    QNetworkAccessManager session;
+    session.setTransferTimeout(60 * 1000);
+    session.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    const auto download = [&] {
+        int pending = count;
+        bool failed = false;
+        for (int i = 1; i <= count; ++i) {
+            QNetworkRequest request(QUrl(
+                g_store->baseUrl() + QStringLiteral("/download.php?theme=%1&token=%2").arg(i).arg(token)));
+            request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+            request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+            QNetworkReply *reply = session.get(request);
+            QObject::connect(reply, &QNetworkReply::finished, reply, [reply, &pending, &failed] {
+                failed = failed || reply->error() != QNetworkReply::NoError || reply->readAll().isEmpty();
+                reply->deleteLater();
+                --pending;
+            });
+        }
+        while (pending > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        return !failed;
+    };
+    if (!download()) {
+        state.SkipWithError("a download failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (!download())
+            state.SkipWithError("a download failed");
+    }
+}
+BENCHMARK(bareDownloads)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 

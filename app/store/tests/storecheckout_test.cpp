@@ -2,11 +2,15 @@
 #include "storecheckoutsheet.h"
 #include "storeviewsfixture.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSslCertificate>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebEngineCertificateError>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -18,7 +22,7 @@ class StoreCheckoutTest : public StoreViewsTest
 {
 protected:
     // A sheet over a shown window, its checkout answered, retries recorded and run at once.
-    QPointer<StoreCheckoutSheet> openSheet(const QList<qint64> &ids)
+    QPointer<StoreCheckoutSheet> openSheet(const QList<qint64> &ids, int payPageTimeoutMs = -1)
     {
         m_parent.show();
         QPointer<StoreCheckoutSheet> sheet = new StoreCheckoutSheet(ids, &m_parent);
@@ -29,6 +33,8 @@ protected:
             delays.append(ms);
             QTimer::singleShot(0, std::move(step));
         });
+        if (payPageTimeoutMs >= 0)
+            sheet->setPayPageTimeoutForTesting(payPageTimeoutMs);
         sheet->open();
         return sheet;
     }
@@ -98,6 +104,126 @@ TEST_F(StoreCheckoutTest, failedCheckoutRequest_alerts_closes_andCallsNothingBac
     waitUntilGone(sheet);
     EXPECT_TRUE(finished.isEmpty());
     EXPECT_EQ(StoreCart::shared().items().size(), 1);
+}
+
+// A pay page server that takes connections and never answers.
+class SilentPayServer
+{
+public:
+    SilentPayServer()
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (m_server.nextPendingConnection())
+                ++m_connections;
+        });
+    }
+
+    bool listen() { return m_server.listen(QHostAddress::LocalHost); }
+    QString payURL() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/pay.php?order=7").arg(m_server.serverPort());
+    }
+    int connections() const { return m_connections; }
+
+private:
+    QTcpServer m_server;
+    int m_connections = 0;
+};
+
+// The checkout reply points the sheet at the silent server (loopback http under the test switch).
+void pointCheckoutAt(TestStore &store, const QString &payURL)
+{
+    StoreAPI::setLoopbackHttpAllowedForTesting(true);
+    TestStore::Fault fault;
+    fault.body = QJsonDocument(QJsonObject{{QStringLiteral("pay_url"), payURL},
+                                           {QStringLiteral("order_id"), 7},
+                                           {QStringLiteral("total_cents"), 500},
+                                           {QStringLiteral("currency"), QStringLiteral("USD")},
+                                           {QStringLiteral("vendor_count"), 1}})
+                     .toJson(QJsonDocument::Compact);
+    store.setFault(QStringLiteral("checkout.php"), fault);
+}
+
+TEST_F(StoreCheckoutTest, payPageThatNeverLoads_timesOut_alerts_closes_andLeavesTheCart)
+{
+    StoreCart::shared().add(cartItem(theme(1)));
+    SilentPayServer pay;
+    ASSERT_TRUE(pay.listen());
+    pointCheckoutAt(store, pay.payURL());
+    QPointer<StoreCheckoutSheet> sheet = openSheet({1}, 300);
+    waitForOrder(sheet);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(*sheet->orderId(), 7);
+    EXPECT_TRUE(sheet->payPageTimeoutPending());
+    waitUntil([&] { return !alerts().empty(); });
+    EXPECT_GE(pay.connections(), 1); // the page was asked for, and never came
+    EXPECT_EQ(alerts()[0].title, QStringLiteral("Theme Store"));
+    EXPECT_EQ(alerts()[0].informativeText, QStringLiteral("The request timed out."));
+    waitUntilGone(sheet);
+    EXPECT_EQ(alerts().size(), 1u);
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_EQ(store.count(QStringLiteral("order_status.php")), 0);
+    EXPECT_EQ(StoreCart::shared().items().size(), 1);
+}
+
+TEST_F(StoreCheckoutTest, payPageTimeout_endsWithTheLoad_thePaymentReport_orTheSheetsClosing)
+{
+    // A page that loads: the time-out stops with it.
+    {
+        QTcpServer page;
+        ASSERT_TRUE(page.listen(QHostAddress::LocalHost));
+        QObject::connect(&page, &QTcpServer::newConnection, [&page] {
+            while (QTcpSocket *socket = page.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 13\r\n"
+                                  "Connection: close\r\n\r\n<p>Pay</p>\n\n\n");
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        pointCheckoutAt(store, QStringLiteral("http://127.0.0.1:%1/pay.php?order=7").arg(page.serverPort()));
+        QPointer<StoreCheckoutSheet> sheet = openSheet({1});
+        waitForOrder(sheet);
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(sheet->payPageTimeoutPending());
+        waitUntil([&] { return !sheet->payPageTimeoutPending(); }); // 60 s, far beyond the load
+        EXPECT_TRUE(sheet->spinner()->isHidden());                  // the page loaded
+        EXPECT_GE(store.count(QStringLiteral("checkout.php")), 1);
+        sheet->close();
+        waitUntilGone(sheet);
+    }
+    // The success page seen while the pay page still loads: polling goes on, the time-out is off.
+    {
+        SilentPayServer pay;
+        ASSERT_TRUE(pay.listen());
+        pointCheckoutAt(store, pay.payURL());
+        store.setOrderScript({{QStringLiteral("pending"), QList<qint64>{}}});
+        QPointer<StoreCheckoutSheet> sheet = openSheet({1});
+        waitForOrder(sheet);
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(sheet->payPageTimeoutPending());
+        EXPECT_FALSE(sheet->decidePolicy(successURL()));
+        EXPECT_TRUE(sheet->handedOff());
+        EXPECT_FALSE(sheet->payPageTimeoutPending());
+        sheet->close();
+        waitUntilGone(sheet);
+    }
+    // Cancelled while the page loads: the closed sheet, not yet deleted, times nothing.
+    {
+        SilentPayServer pay;
+        ASSERT_TRUE(pay.listen());
+        pointCheckoutAt(store, pay.payURL());
+        QPointer<StoreCheckoutSheet> sheet = openSheet({1});
+        waitForOrder(sheet);
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(sheet->payPageTimeoutPending());
+        sheet->cancel();
+        ASSERT_TRUE(sheet); // deleted later
+        EXPECT_FALSE(sheet->payPageTimeoutPending());
+        waitUntilGone(sheet);
+    }
+    EXPECT_TRUE(alerts().empty());
 }
 
 TEST_F(StoreCheckoutTest, cancel_closesAndCallsNothingBack)
