@@ -63,7 +63,7 @@ protected:
     void SetUp() override
     {
         testsupport::ModalResponder::current().reset();
-        ASSERT_NO_FATAL_FAILURE(editortest::startWithStandinHost());
+        ASSERT_NO_FATAL_FAILURE(startHost());
         path = writeTheme();
         EditorViews views = doubles.views();
         views.paletteTab = std::make_unique<PaletteTab>();
@@ -88,6 +88,9 @@ protected:
         popover.updateToValue = nullptr;
         window.reset();
     }
+
+    // The host the edit guards ask.
+    virtual void startHost() { editortest::startWithStandinHost(); }
 
     // Five rows whose steps both count (the brightest row stays within 100); the hues of data.bin.
     static QString writeTheme()
