@@ -3,6 +3,7 @@
 #include "colorizerun.h"
 #include "editorpreviewviews.h"
 #include "launchlogging.h"
+#include "logiccolorpalettetab.h"
 #include "previewpopovers.h"
 #include "previewviewcontroller.h"
 #include "previewwindow.h"
@@ -37,6 +38,7 @@ EditorWindowEntry::EditorWindowEntry(const EditorMenu &menu)
     controller()->setColorizeHandler([run = m_colorizeRun.get()] { run->colorizeLogicPro(); });
     // The shared colour popover is made with the window, so that an undo or redo can close it.
     controller()->views().popovers = std::make_unique<PreviewPopovers>();
+    palettetab::attach(*controller());
 }
 
 EditorWindowEntry::~EditorWindowEntry() = default;
@@ -45,6 +47,7 @@ EditorViews EditorWindowEntry::previewViews()
 {
     EditorViews views;
     editorpreviewviews::fill(views);
+    palettetab::fill(views);
     return views;
 }
 
