@@ -7,6 +7,7 @@
 #include "previewviewcontroller.h"
 #include "previewwindow.h"
 #include "storewindowcontroller.h"
+#include "treeviewtab.h"
 #include "widgets/currentevent.h"
 
 #include <QLayout>
@@ -45,6 +46,7 @@ EditorViews EditorWindowEntry::previewViews()
 {
     EditorViews views;
     editorpreviewviews::fill(views);
+    views.treeTab = std::make_unique<TreeViewTab>();
     return views;
 }
 
