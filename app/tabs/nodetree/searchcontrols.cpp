@@ -1,5 +1,6 @@
 #include "searchcontrols.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QToolButton>
 
@@ -74,5 +75,18 @@ void CustomSearchField::mousePressEvent(QMouseEvent *event)
 {
     if (onClick)
         onClick();
+    m_focusFromPress = false;
     QLineEdit::mousePressEvent(event);
+}
+
+void CustomSearchField::focusInEvent(QFocusEvent *event)
+{
+    m_focusFromPress = event->reason() == Qt::MouseFocusReason;
+    QLineEdit::focusInEvent(event);
+}
+
+void CustomSearchField::focusOutEvent(QFocusEvent *event)
+{
+    m_focusFromPress = false;
+    QLineEdit::focusOutEvent(event);
 }

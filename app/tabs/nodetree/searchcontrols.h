@@ -48,6 +48,15 @@ public:
 
     std::function<void()> onClick;
 
+    // Being edited: the field has the focus, other than from the press being handled (the window
+    // system gives the focus before the press arrives; editing starts after the press).
+    bool isBeingEdited() const { return hasFocus() && !m_focusFromPress; }
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    bool m_focusFromPress = false;
 };

@@ -55,7 +55,7 @@ int TreeViewTab::searchMode() const
 
 bool TreeViewTab::isSearchFieldEditing() const
 {
-    return searchField->hasFocus();
+    return searchField->isBeingEdited();
 }
 
 void TreeViewTab::updateSearchModeImages()
