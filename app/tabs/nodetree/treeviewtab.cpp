@@ -172,7 +172,9 @@ void TreeViewTab::setupTreeView()
 
 void TreeViewTab::reloadTree()
 {
-    reloadData();
+    // The tree may have been replaced, its old nodes gone: nothing of the outline's state before
+    // is read (the window brings back what it keeps).
+    m_model->reload();
     applySearchMode();
     refreshColorData();
 }

@@ -5,7 +5,6 @@
 #include "colorpanel/widgets/dockablecolorpanel.h"
 #include "colorpickerpopover.h"
 #include "common/hexstring.h"
-#include "foundation/bundle.h"
 #include "foundation/undomanager.h"
 #include "nodeoutlineview.h"
 #include "nodetreemodel.h"
@@ -242,10 +241,9 @@ void TreeViewTab::revertSelectedToDefault()
     const ChangeSet changes = selectedNodes();
     const QList<IndexPath> frontier = expansionFrontier();
     const QPointF origin = scrollOrigin().value_or(QPointF());
-    NSTreeNode::Ptr defaults;
-    const QString path = Bundle::main().pathForResource(QStringLiteral("data"), QStringLiteral("bin"));
-    if (!path.isEmpty())
-        defaults = NSTreeNodeUtility::sharedInstance().treeFromTheme(path);
+    // The default tree resource, read anew. It is the tree itself, not a theme file over it: read as
+    // a theme file it gives nothing, and every revert would silently write nothing.
+    const NSTreeNode::Ptr defaults = NSTreeNodeUtility::sharedInstance().defaultTree();
     if (defaults)
         NSTreeNodeUtility::reloadColorForTheme(defaults.get());
     applyDefaultValues(changes, defaults, selectedRows(), searchField->text(), searchMode(), origin,

@@ -45,6 +45,7 @@ protected:
         c->selectTheme(QStringLiteral("Mine"));
         ASSERT_FALSE(c->rootTreeNode()->childNodes().empty());
         c->switchDisplayMode(1);
+        undo().removeAllActions(); // the switch is undoable; the tests start with no steps
         window->resize(900, 600);
         window->show();
         QApplication::setActiveWindow(window.get());
