@@ -173,7 +173,8 @@ void TreeViewTab::setupTreeView()
 void TreeViewTab::reloadTree()
 {
     // The tree may have been replaced, its old nodes gone: nothing of the outline's state before
-    // is read (the window brings back what it keeps).
+    // is read (the window brings back what it keeps). The host may have changed with it.
+    m_validity.clear();
     m_model->reload();
     applySearchMode();
     refreshColorData();
@@ -214,13 +215,22 @@ void TreeViewTab::reloadItem(NSTreeNode *node)
 void TreeViewTab::reloadData()
 {
     // A reset forgets what was open and selected; the outline keeps both, and its scroll position,
-    // across its own reloads.
-    const QList<IndexPath> frontier = expansionFrontier();
+    // across its own reloads. The tree is the same one, so its open nodes are opened again (outer
+    // ones first, as the rows come).
+    std::vector<NSTreeNode *> open;
+    for (const QModelIndex &row : outlineView->shownRows()) {
+        if (outlineView->isExpanded(row))
+            open.push_back(m_model->nodeForIndex(row));
+    }
     const QList<int> selection = selectedRows();
     const int last = selectedRow();
     const std::optional<QPointF> origin = scrollOrigin();
     m_model->reload();
-    restoreFrontier(frontier);
+    for (NSTreeNode *node : open) {
+        const QModelIndex index = m_model->indexForNode(node);
+        if (index.isValid() && m_model->hasChildren(index))
+            outlineView->expand(index);
+    }
     QList<int> ordered = selection;
     if (last >= 0 && ordered.removeOne(last))
         ordered.append(last);

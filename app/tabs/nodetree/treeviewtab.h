@@ -5,6 +5,7 @@
 #include "foundation/plistvalue.h"
 #include "noninteractiveview.h"
 
+#include <QHash>
 #include <QImage>
 #include <QPointer>
 #include <QStringList>
@@ -159,6 +160,17 @@ private:
     void filterAndExpandForText(const QString &text);
     void restoreViewState(const QList<int> &selection, const QString &searchText, int searchSegment,
                           const QPointF &scrollOrigin, const QList<IndexPath> &frontier);
+
+    // Whether the host takes and shows a node's value; asks the host's files, so it is kept per
+    // record and value until the next tree is loaded.
+    bool passesValidityTests(const std::shared_ptr<VTNodeData> &data, const PlistValue &value);
+    struct Validity
+    {
+        std::weak_ptr<VTNodeData> record;
+        PlistValue value;
+        bool valid = false;
+    };
+    QHash<const VTNodeData *, Validity> m_validity;
 
     NodeTreeModel *m_model = nullptr;
 };

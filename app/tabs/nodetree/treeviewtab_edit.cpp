@@ -57,8 +57,17 @@ public:
     }
     void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &) const override
     {
-        if (auto *field = qobject_cast<QLineEdit *>(editor))
-            m_tab->textShouldEndEditing(field->text());
+        // After the editor is gone: the write reloads the outline, which must not happen while the
+        // view is still closing its editor.
+        if (auto *field = qobject_cast<QLineEdit *>(editor)) {
+            QMetaObject::invokeMethod(
+                m_tab,
+                [tab = QPointer<TreeViewTab>(m_tab), text = field->text()] {
+                    if (tab)
+                        tab->textShouldEndEditing(text);
+                },
+                Qt::QueuedConnection);
+        }
     }
 
 private:

@@ -127,29 +127,36 @@ std::optional<QString> TreeViewTab::nodeHexColor(const VTNodeData &data, const N
     return color ? HexString::hexadecimalValueOfAnNSColor(*color) : std::nullopt;
 }
 
+bool TreeViewTab::passesValidityTests(const std::shared_ptr<VTNodeData> &data, const PlistValue &value)
+{
+    auto known = m_validity.find(data.get());
+    if (known != m_validity.end() && known->record.lock() == data && known->value == value)
+        return known->valid;
+    NSTreeNodeUtility &trees = NSTreeNodeUtility::sharedInstance();
+    const bool valid =
+        trees.isValidColor(value, data->firstKeyPath().value_or(QString())) && trees.showNode(*data);
+    m_validity.insert(data.get(), Validity{data, value, valid});
+    return valid;
+}
+
 void TreeViewTab::applySearchFilter(NSTreeNode *node, const QString &text, bool showAll)
 {
     if (!node)
         return;
-    NSTreeNodeUtility &trees = NSTreeNodeUtility::sharedInstance();
     const NSTreeNode *root = rootTreeNode();
     const int mode = searchMode();
     for (const NSTreeNode::Ptr &child : node->childNodes()) {
-        VTNodeData *data = child->representedObject().get();
+        const std::shared_ptr<VTNodeData> &data = child->representedObject();
         // A hidden node keeps its flag, and so does everything below it.
         if (!data || data->isHidden())
             continue;
-        const QString keyPath = data->firstKeyPath().value_or(QString());
         const PlistValue value = data->colorNameRef();
-        const auto shown = [&] {
-            return trees.isValidColor(value, keyPath) && trees.showNode(*data);
-        };
         bool match = showAll;
         std::optional<bool> valid;
         if (!showAll && mode == kTextSearch) {
             match = data->displayName().value_or(QString()).contains(text, Qt::CaseInsensitive);
         } else if (!showAll && mode == kColorSearch) {
-            valid = shown();
+            valid = passesValidityTests(data, value);
             const std::optional<QString> hex = *valid ? nodeHexColor(*data, root) : std::nullopt;
             match = hex && hex->contains(text, Qt::CaseInsensitive);
         }
@@ -158,7 +165,7 @@ void TreeViewTab::applySearchFilter(NSTreeNode *node, const QString &text, bool 
             applySearchFilter(child.get(), text, match);
             visible = !NodeTreeModel::visibleChildren(child.get()).empty();
         } else {
-            visible = match && valid.value_or(match && shown());
+            visible = match && valid.value_or(match && passesValidityTests(data, value));
         }
         data->setIsVisible(visible);
     }
