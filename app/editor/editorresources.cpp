@@ -56,6 +56,8 @@ constexpr StringEntry kStrings[] = {
     {"tooltipVirtualDisplay", "Show the window preview"},
     {"tooltipTreeView", "Show the theme as a tree"},
     {"tooltipApplyDefault", "Apply the default colour"},
+    {"tooltipTextSearchMode", "Search the nodes by name"},
+    {"tooltipColorSearchMode", "Search the nodes by colour (hexadecimal)"},
 };
 
 const ImageEntry *findImage(const QString &name)

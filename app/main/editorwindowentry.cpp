@@ -8,6 +8,7 @@
 #include "previewviewcontroller.h"
 #include "previewwindow.h"
 #include "storewindowcontroller.h"
+#include "treeviewtab.h"
 #include "widgets/currentevent.h"
 
 #include <QLayout>
@@ -48,6 +49,7 @@ EditorViews EditorWindowEntry::previewViews()
     EditorViews views;
     editorpreviewviews::fill(views);
     palettetab::fill(views);
+    views.treeTab = std::make_unique<TreeViewTab>();
     return views;
 }
 

@@ -1,0 +1,201 @@
+#include "nodeoutlineview.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <algorithm>
+
+NodeOutlineView::NodeOutlineView(QWidget *parent) : QTreeView(parent)
+{
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    setDragEnabled(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    header()->setStretchLastSection(false);
+}
+
+NodeOutlineView::~NodeOutlineView() = default;
+
+int NodeOutlineView::columnAtPoint(const QPoint &point) const
+{
+    return header()->logicalIndexAt(point.x());
+}
+
+QModelIndexList NodeOutlineView::shownRows() const
+{
+    QModelIndexList rows;
+    if (!model())
+        return rows;
+    // Depth first through the expanded rows.
+    std::vector<std::pair<QModelIndex, int>> stack{{rootIndex(), 0}};
+    while (!stack.empty()) {
+        auto &[parent, next] = stack.back();
+        if (next >= model()->rowCount(parent)) {
+            stack.pop_back();
+            continue;
+        }
+        const QModelIndex child = model()->index(next++, 0, parent);
+        rows.append(child);
+        if (isExpanded(child))
+            stack.emplace_back(child, 0);
+    }
+    return rows;
+}
+
+int NodeOutlineView::rowForIndex(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return -1;
+    const QModelIndex first = index.siblingAtColumn(0);
+    return int(shownRows().indexOf(first));
+}
+
+QModelIndex NodeOutlineView::indexAtRow(int row) const
+{
+    const QModelIndexList rows = shownRows();
+    return row >= 0 && row < rows.size() ? rows[row] : QModelIndex();
+}
+
+QList<int> NodeOutlineView::selectedRowIndexes() const
+{
+    QList<int> result;
+    if (!selectionModel())
+        return result;
+    const QModelIndexList rows = shownRows();
+    for (int row = 0; row < rows.size(); ++row) {
+        if (selectionModel()->isSelected(rows[row]))
+            result.append(row);
+    }
+    return result;
+}
+
+int NodeOutlineView::selectedRow() const
+{
+    const QList<int> selected = selectedRowIndexes();
+    if (selected.isEmpty())
+        return -1;
+    const int last = rowForIndex(m_lastSelected);
+    return selected.contains(last) ? last : selected.last();
+}
+
+void NodeOutlineView::selectRowIndexes(const QList<int> &rows, bool extend)
+{
+    if (!selectionModel())
+        return;
+    const QModelIndexList shown = shownRows();
+    QItemSelection selection;
+    QModelIndex last;
+    for (const int row : rows) {
+        if (row < 0 || row >= shown.size())
+            continue;
+        selection.select(shown[row], shown[row]);
+        last = shown[row];
+    }
+    const QItemSelectionModel::SelectionFlags flags =
+        (extend ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) |
+        QItemSelectionModel::Rows;
+    selectionModel()->select(selection, flags);
+    if (last.isValid()) {
+        m_lastSelected = last;
+        // A new current row would scroll to itself; selecting rows leaves the scroll position alone.
+        const int x = horizontalScrollBar()->value();
+        const int y = verticalScrollBar()->value();
+        selectionModel()->setCurrentIndex(last, QItemSelectionModel::NoUpdate);
+        horizontalScrollBar()->setValue(x);
+        verticalScrollBar()->setValue(y);
+    }
+}
+
+void NodeOutlineView::notePress(const QPoint &position)
+{
+    const QModelIndex at = indexAt(position);
+    m_clickedRow = at.isValid() ? rowForIndex(at) : -1;
+    m_clickedColumn = at.isValid() ? columnAtPoint(position) : -1;
+}
+
+void NodeOutlineView::mousePressEvent(QMouseEvent *event)
+{
+    // The selection rule reads the clicked column while the press is handled.
+    notePress(event->position().toPoint());
+    m_pressed = event->button() == Qt::LeftButton;
+    m_keepSelection = false;
+    // Only a plain press proposes exactly one row; extending presses are taken as they are.
+    const Qt::KeyboardModifiers extending = Qt::ControlModifier | Qt::ShiftModifier;
+    if (m_pressed && m_clickedRow >= 0 && !(event->modifiers() & extending) &&
+        selectionForProposedSelection) {
+        const QList<int> one{m_clickedRow};
+        m_keepSelection = selectionForProposedSelection(one) != one;
+    }
+    QTreeView::mousePressEvent(event);
+    if (!m_pressed) {
+        m_clickedRow = -1;
+        m_clickedColumn = -1;
+    }
+}
+
+void NodeOutlineView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTreeView::mouseReleaseEvent(event);
+    m_keepSelection = false;
+    if (m_pressed && event->button() == Qt::LeftButton) {
+        m_pressed = false;
+        if (action)
+            action();
+    }
+    m_clickedRow = -1;
+    m_clickedColumn = -1;
+}
+
+void NodeOutlineView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    notePress(event->position().toPoint());
+    m_pressed = event->button() == Qt::LeftButton;
+    QTreeView::mouseDoubleClickEvent(event);
+}
+
+void NodeOutlineView::keyPressEvent(QKeyEvent *event)
+{
+    if (keyEquivalent && keyEquivalent(event)) {
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void NodeOutlineView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!contextMenu) {
+        QTreeView::contextMenuEvent(event);
+        return;
+    }
+    contextMenu->popup(event->globalPos());
+    event->accept();
+}
+
+QItemSelectionModel::SelectionFlags NodeOutlineView::selectionCommand(const QModelIndex &index,
+                                                                      const QEvent *event) const
+{
+    const bool mouse =
+        event && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+                  event->type() == QEvent::MouseMove);
+    // The view may defer a press on a selected row to its release; the press decided for both.
+    return mouse && m_keepSelection ? QItemSelectionModel::NoUpdate
+                                    : QTreeView::selectionCommand(index, event);
+}
+
+void NodeOutlineView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QTreeView::selectionChanged(selected, deselected);
+    const QModelIndexList added = selected.indexes();
+    if (added.isEmpty())
+        return;
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && selected.contains(current))
+        m_lastSelected = current.siblingAtColumn(0);
+    else
+        m_lastSelected = added.last().siblingAtColumn(0);
+}

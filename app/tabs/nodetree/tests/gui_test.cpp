@@ -1,0 +1,138 @@
+// The node outline driven through a real X server: pointer and keys go through the window system
+// (XTest) as a person's would. Runs on the xcb platform under Xvfb (ctest starts one with
+// xvfb-run); on any other platform the cases are skipped.
+#include "colorpickerpopover.h"
+#include "nodetreefixture.h"
+#include "xinput.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+
+using namespace nodetreetest;
+
+namespace {
+
+class GuiRun : public NodeTree
+{
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || !xinput::open())
+            GTEST_SKIP() << "needs an X server (xcb platform)";
+        NodeTree::SetUp();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    void TearDown() override
+    {
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            KDColorPickerPopover::shared().performClose();
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+        }
+        NodeTree::TearDown();
+        xinput::close();
+    }
+    // Handles events until `done` holds; false when it does not within a few seconds.
+    template<typename F> static bool waitUntil(F &&done)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() > 5000)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+    // Lets the window system deliver what was sent before.
+    static void settle()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    void pointAt(int row, int column)
+    {
+        const QPoint global = outline()->viewport()->mapToGlobal(cellCenter(row, column));
+        xinput::moveTo(global.x(), global.y());
+    }
+};
+
+} // namespace
+
+TEST_F(GuiRun, pressOnASwatchKeepsThreeRows_pressOnTheNameKeepsOne)
+{
+    reveal(kMixerBackground);
+    const int a = tab->rowForItem(node(kMixerBackground)), b = tab->rowForItem(node(kStrip)),
+              d = tab->rowForItem(node(kStripSelected));
+    tab->selectRows({a, b, d}, false);
+    const QList<int> three = tab->selectedRows();
+    ASSERT_EQ(three.size(), 3);
+
+    pointAt(b, NodeTreeModel::ColorColumn);
+    xinput::click(1);
+    // The click opened the colour popover for the rows.
+    ASSERT_TRUE(waitUntil([] { return KDColorPickerPopover::shared().isShown(); }));
+    EXPECT_EQ(tab->selectedRows(), three);
+
+    KDColorPickerPopover::shared().performClose();
+    pointAt(b, NodeTreeModel::NameColumn);
+    xinput::click(1);
+    EXPECT_TRUE(waitUntil([&] { return tab->selectedRows() == QList<int>{b}; }));
+}
+
+TEST_F(GuiRun, controlA_selectsEveryLeafRow)
+{
+    NSTreeNode *strips = group({"Mixer", "Channel Strip"});
+    tab->collapseAll(root());
+    const int container = reveal(strips);
+    tab->expandItem(strips, false);
+    QList<int> leaves;
+    for (NSTreeNode *child : NodeTreeModel::visibleChildren(strips))
+        leaves.append(tab->rowForItem(child));
+    std::sort(leaves.begin(), leaves.end());
+
+    pointAt(container, NodeTreeModel::NameColumn);
+    xinput::click(1);
+    ASSERT_TRUE(waitUntil([&] { return tab->selectedRows() == QList<int>{container}; }));
+    xinput::keys({"Control_L", "a"});
+    EXPECT_TRUE(waitUntil([&] { return tab->selectedRows() == leaves; }));
+}
+
+TEST_F(GuiRun, contextMenu_followsTheSelection)
+{
+    const int row = reveal(kStrip);
+    tab->selectRows({row}, false);
+    pointAt(row, NodeTreeModel::NameColumn);
+    xinput::click(3);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == tab->outlineViewContextMenu; }));
+    for (QAction *action : tab->outlineViewContextMenu->actions())
+        EXPECT_TRUE(action->isEnabled()) << action->data().toInt();
+    xinput::keys({"Escape"});
+    EXPECT_TRUE(waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+}
+
+TEST_F(GuiRun, numberTypedIntoTheValueColumn_isWritten_andTextBeyond100IsRefused)
+{
+    const int row = reveal(kMixerOpacity);
+    tab->selectRows({row}, false);
+    pointAt(row, NodeTreeModel::ColorColumn);
+    xinput::click(1, 2);
+    ASSERT_TRUE(waitUntil([] {
+        auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        return field && field->objectName() == QLatin1String("fieldEditor");
+    }));
+    auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    field->selectAll();
+    xinput::type("555");
+    settle();
+    EXPECT_EQ(field->text(), QStringLiteral("55")); // a third digit would pass 100
+    xinput::keys({"Return"});
+    EXPECT_TRUE(waitUntil([&] { return value(kMixerOpacity).toInteger() == 55; }));
+    EXPECT_TRUE(undo().canUndo());
+}
