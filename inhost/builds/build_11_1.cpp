@@ -3,6 +3,7 @@
 #include "buildtables.h"
 #include "hostkit/functions.h"
 #include "hostkit/objects.h"
+#include "versionswitched.h"
 
 namespace {
 

@@ -255,6 +255,33 @@ std::span<const CategoryRow> table11_1()
     return rows;
 }
 
+std::span<const CategoryRow> table11_1From11_2()
+{
+    static const SwapPair legendPairs[] = {{"legendItemForIdentifier:", "customLegendItemForIdentifier:"}};
+    static const std::vector<SwapTarget> controllerTargets = [] {
+        std::vector<SwapTarget> targets = {{"CLgRupertContentsViewController", legendPairs}};
+        for (const SwapTarget &target : baseRow("NSViewController").targets)
+            targets.push_back(target);
+        return targets;
+    }();
+    // The entry sends this once; the class exists only from 11.2, so it has no once token.
+    static const SwapPair scalePairs[] = {
+        {"updatePresentationObject:view:", "customUpdatePresentationObject:view:"}};
+    static const SwapTarget scaleTargets[] = {{"MAGUI.MADynamicScaleNode", scalePairs, false}};
+    static const std::vector<CategoryRow> rows = [] {
+        std::vector<CategoryRow> all;
+        for (const CategoryRow &row : table11_1()) {
+            if (std::string_view(row.categoryClass) == "NSViewController")
+                all.push_back({"NSViewController", controllerTargets});
+            else
+                all.push_back(row);
+        }
+        all.push_back({"MAImageNode", scaleTargets});
+        return all;
+    }();
+    return rows;
+}
+
 std::span<const char *const> oldestBoundClasses()
 {
     static const std::vector<const char *> classes = joined({kCommonBound, kOldestOwnBound});

@@ -13,6 +13,9 @@ std::span<const bundle::CategoryRow> table10_7();
 std::span<const bundle::CategoryRow> table10_7_5();
 std::span<const bundle::CategoryRow> table10_8();
 std::span<const bundle::CategoryRow> table11_1();
+// The 11.1 build's table on hosts from 11.2: the legend items' swap first in the NSViewController
+// row, and the dynamic scale images' row last.
+std::span<const bundle::CategoryRow> table11_1From11_2();
 
 std::span<const char *const> oldestBoundClasses();
 std::span<const char *const> boundClasses10_7();
