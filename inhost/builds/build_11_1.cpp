@@ -19,9 +19,12 @@ void customAddElements(rt::Id self, rt::Sel)
 
 const char *bind()
 {
+    const bool from11_2 = helperbuilds::hostIsAtLeast(QStringLiteral("11.2"));
     const char *missing =
-        helperbuilds::bindBuild(helperbuilds::boundClasses11_1(), helperbuilds::table11_1());
+        helperbuilds::bindBuild(helperbuilds::boundClasses11_1(),
+                                from11_2 ? helperbuilds::table11_1From11_2() : helperbuilds::table11_1());
     if (!missing) {
+        helperbuilds::registerVersionSwitchedMethods();
         static const rt::MethodDefinition legendControllerMethods[] = {
             rt::def<&customAddElements>("customAddElements")};
         rt::addCategory({"MixerLegendViewController", "ThemeSupport", legendControllerMethods});

@@ -114,6 +114,13 @@ const SwapTarget kColumnTriggerTargets[] = {{nullptr, kColumnTriggerPairs}};
 
 // From 11.1: the row trigger colour utility takes the divider's getters; the legend's controller
 // logs after adding its elements.
+// The scale node colours its ticks when its type is set, not when the fader scale is set up.
+const SwapPair kScaleTypePairs[] = {
+    {"labelColor", "customLabelColor"},
+    {"highlightedLabelColor", "customHighlightedLabelColor"},
+    {"setType:", "customSetType:"},
+};
+const SwapTarget kScaleTypeTargets[] = {{nullptr, kScaleTypePairs}};
 const SwapPair kLegendControllerPairs[] = {{"addElements", "customAddElements"}};
 const SwapTarget kLegendControllerTargets[] = {{nullptr, kLegendControllerPairs}};
 
@@ -238,6 +245,9 @@ std::span<const CategoryRow> table11_1()
 {
     static const std::vector<CategoryRow> rows = [] {
         std::vector<CategoryRow> all = baseRowsUpToTextureCache();
+        for (CategoryRow &row : all)
+            if (std::string_view(row.categoryClass) == "MAScaleNode")
+                row = {"MAScaleNode", kScaleTypeTargets};
         for (const CategoryRow &row :
              baseRows({"LiveLoopsGridHeaderColors", "LiveLoopsGeneralColors", "LiveLoopsGridClockColors",
                        "LiveLoopsDividerHeaderAndFooterColors", "LiveLoopsSceneTriggerColors",

@@ -234,6 +234,28 @@ hk::Obj customLegendItemForIdentifier(rt::Id self, rt::Sel, rt::Id identifier)
     return item;
 }
 
+// --- Scale ticks ---
+
+// After the host has set the scale's type, its large ticks take the theme's tick colours: the 0 dB
+// tick (type 1 at 101.0) of a type 2 scale the 0 dB ones.
+void customSetType(rt::Id self, rt::Sel, std::int64_t type)
+{
+    // After the swap the replacing selector runs the host's own setter.
+    rt::send(self, "customSetType:"_sel, type);
+    const bool faderScale = rt::send<std::int64_t>(self, "type"_sel) == 2;
+    for (const hk::Obj &tick : hk::items(rt::send<hk::Obj>(self, "largeScaleTicks"_sel))) {
+        const bool zeroDB = faderScale && rt::send<std::int64_t>(tick, "type"_sel) == 1 &&
+                            rt::send<double>(tick, "defaultYPosition"_sel) == 101.0;
+        const hk::Obj normal = color(zeroDB ? "scale0DBTickMarkColor" : "scaleTickMarkColor");
+        const hk::Obj highlighted =
+            color(zeroDB ? "scale0DBTickMarkHighlightColor" : "scaleTickMarkHighlightColor");
+        if (normal)
+            rt::send(tick, "setColor:"_sel, rt::send<hk::Obj>(normal, "CGColor"_sel).get());
+        if (highlighted)
+            rt::send(tick, "setHighlightedColor:"_sel, rt::send<hk::Obj>(highlighted, "CGColor"_sel).get());
+    }
+}
+
 } // namespace
 
 bool hostIsAtLeast(const QString &version)
@@ -254,6 +276,8 @@ void registerVersionSwitchedMethods()
         static const rt::MethodDefinition controllerMethods[] = {
             rt::def<&customLegendItemForIdentifier>("customLegendItemForIdentifier:")};
         rt::addCategory({"NSViewController", "ThemeSupport", controllerMethods});
+        static const rt::MethodDefinition scaleMethods[] = {rt::def<&customSetType>("customSetType:")};
+        rt::addCategory({"MAScaleNode", "ThemeSupport", scaleMethods});
     });
 }
 

@@ -10,8 +10,8 @@ namespace helperbuilds {
 // Whether the running host (its main bundle's short version) is that version or newer.
 bool hostIsAtLeast(const QString &version);
 
-// Gives MAImageNode its addSwizzleMethod target method customUpdatePresentationObject:view: and
-// NSViewController customLegendItemForIdentifier: (idempotent).
+// Gives MAImageNode its replacing method customUpdatePresentationObject:view:, NSViewController
+// customLegendItemForIdentifier: and MAScaleNode customSetType: (idempotent).
 void registerVersionSwitchedMethods();
 
 } // namespace helperbuilds

@@ -180,3 +180,35 @@ TEST(HelperBuilds, boundClasses_setEachBuildApartFromItsNeighbours)
                   c.present);
     }
 }
+
+TEST(HelperBuilds, build11_1_scaleBySetTypeAndFrom11_2TheLegendAndDynamicScales)
+{
+    const auto row = [](std::span<const bundle::CategoryRow> table, std::string_view name) {
+        for (const bundle::CategoryRow &r : table)
+            if (name == r.categoryClass)
+                return r;
+        return bundle::CategoryRow{"", {}};
+    };
+    const auto replaced = [](const bundle::SwapTarget &target) {
+        std::vector<std::string> names;
+        for (const bundle::SwapPair &pair : target.pairs)
+            names.emplace_back(pair.replaced);
+        return names;
+    };
+    EXPECT_EQ(replaced(row(helperbuilds::table11_1(), "MAScaleNode").targets.front()),
+              (std::vector<std::string>{"labelColor", "highlightedLabelColor", "setType:"}));
+
+    const std::vector<std::string> names11_1 = namesOf(helperbuilds::table11_1());
+    std::vector<std::string> names11_2 = namesOf(helperbuilds::table11_1From11_2());
+    ASSERT_FALSE(names11_2.empty());
+    EXPECT_EQ(names11_2.back(), "MAImageNode");
+    names11_2.pop_back();
+    EXPECT_EQ(names11_2, names11_1);
+    const bundle::CategoryRow controller = row(helperbuilds::table11_1From11_2(), "NSViewController");
+    ASSERT_EQ(controller.targets.size(), 2u);
+    EXPECT_STREQ(controller.targets[0].hostClassName, "CLgRupertContentsViewController");
+    EXPECT_STREQ(controller.targets[1].hostClassName, "CLgLibraryViewController");
+    const bundle::CategoryRow scales = row(helperbuilds::table11_1From11_2(), "MAImageNode");
+    EXPECT_STREQ(scales.targets.front().hostClassName, "MAGUI.MADynamicScaleNode");
+    EXPECT_FALSE(scales.targets.front().onceToken);
+}

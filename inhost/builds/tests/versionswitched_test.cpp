@@ -67,6 +67,55 @@ rt::Id legendItem(rt::Id, rt::Sel, rt::Id)
     return g_item.get();
 }
 
+// A scale node of a type and its large ticks, each with a type, a position and its two colours.
+const char kTypeKey = 0;
+const char kTicksKey = 0;
+const char kTickTypeKey = 0;
+const char kTickYKey = 0;
+const char kTickColourKey = 0;
+const char kTickHighlightKey = 0;
+int g_hostSetTypes = 0;
+
+std::int64_t integerAt(rt::Id self, const void *key)
+{
+    const rt::Id value = rt::associatedObject(self, key);
+    return value ? rt::send<std::int64_t>(value, "longLongValue"_sel) : 0;
+}
+void setObjectAt(rt::Id self, const void *key, rt::Id value)
+{
+    rt::setAssociatedObject(self, key, value, rt::AssociationPolicy::Retain);
+}
+std::int64_t scaleType(rt::Id self, rt::Sel)
+{
+    return integerAt(self, &kTypeKey);
+}
+void hostSetType(rt::Id self, rt::Sel, std::int64_t type)
+{
+    ++g_hostSetTypes;
+    setObjectAt(self, &kTypeKey, hk::number(qint64(type)).get());
+}
+rt::Id largeScaleTicks(rt::Id self, rt::Sel)
+{
+    return rt::associatedObject(self, &kTicksKey);
+}
+std::int64_t tickType(rt::Id self, rt::Sel)
+{
+    return integerAt(self, &kTickTypeKey);
+}
+double tickY(rt::Id self, rt::Sel)
+{
+    const rt::Id value = rt::associatedObject(self, &kTickYKey);
+    return value ? rt::send<double>(value, "doubleValue"_sel) : 0;
+}
+void setTickColour(rt::Id self, rt::Sel, rt::Id c)
+{
+    setObjectAt(self, &kTickColourKey, c);
+}
+void setTickHighlight(rt::Id self, rt::Sel, rt::Id c)
+{
+    setObjectAt(self, &kTickHighlightKey, c);
+}
+
 void registerFakeHost()
 {
     static rt::OnceToken token;
@@ -86,11 +135,19 @@ void registerFakeHost()
         rt::ClassBuilder("CLgRupertContentsViewController", "NSViewController")
             .methods(controllerMethods)
             .registerClass();
+        static const rt::MethodDefinition scaleMethods[] = {rt::def<&scaleType>("type"),
+                                                            rt::def<&hostSetType>("setType:"),
+                                                            rt::def<&largeScaleTicks>("largeScaleTicks")};
+        rt::ClassBuilder("MAScaleNode", "NSObject").methods(scaleMethods).registerClass();
+        static const rt::MethodDefinition tickMethods[] = {
+            rt::def<&tickType>("type"), rt::def<&tickY>("defaultYPosition"),
+            rt::def<&setTickColour>("setColor:"), rt::def<&setTickHighlight>("setHighlightedColor:")};
+        rt::ClassBuilder("ScaleTick", "NSObject").methods(tickMethods).registerClass();
         helperbuilds::registerVersionSwitchedMethods();
         bundle::registerRows(helperbuilds::table11_1From11_2());
         for (const bundle::CategoryRow &row : helperbuilds::table11_1From11_2()) {
             const std::string_view name(row.categoryClass);
-            if (name == "MAImageNode" || name == "NSViewController")
+            if (name == "MAImageNode" || name == "NSViewController" || name == "MAScaleNode")
                 bundle::installRow(row, {});
         }
     });
@@ -332,4 +389,50 @@ TEST_F(VersionSwitchedTest, legendLabels_takeTheLabelColourOthersAreUntouched)
     g_item = hk::Obj();
     EXPECT_FALSE(rt::send<hk::Obj>(controller, "legendItemForIdentifier:"_sel,
                                    hk::str("MAMixerLegendInputItem").get()));
+}
+
+TEST_F(VersionSwitchedTest, setType_colourTheZeroDBTickOfAFaderScaleOnlyAndTheOthersAsTicks)
+{
+    const struct
+    {
+        std::int64_t nodeType;
+        std::int64_t tickType;
+        double y;
+        QColor colour;
+        QColor highlight;
+    } cases[] = {
+        {2, 1, 101.0, kZero, kZeroHighlight},
+        {3, 1, 101.0, kTick, kTickHighlight},
+        {2, 0, 101.0, kTick, kTickHighlight},
+        {2, 1, 100.5, kTick, kTickHighlight},
+    };
+    const auto cgToQColor = [](rt::Id cg) {
+        const Color c =
+            hk::srgbOf(rt::send<hk::Obj>(rt::lookUpClass("NSColor"), "colorWithCGColor:"_sel, cg).get());
+        return QColor::fromRgbF(float(c.r), float(c.g), float(c.b));
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("node %1, tick %2 at %3").arg(c.nodeType).arg(c.tickType).arg(c.y).toStdString());
+        const hk::Obj tick = rt::createInstance(rt::lookUpClass("ScaleTick"));
+        setObjectAt(tick.get(), &kTickTypeKey, hk::number(qint64(c.tickType)).get());
+        setObjectAt(tick.get(), &kTickYKey, hk::number(c.y).get());
+        const hk::Obj node = rt::createInstance(rt::lookUpClass("MAScaleNode"));
+        setObjectAt(node.get(), &kTicksKey, hk::array({tick}).get());
+        g_hostSetTypes = 0;
+        rt::send(node, "setType:"_sel, c.nodeType);
+        EXPECT_EQ(g_hostSetTypes, 1);
+        ASSERT_TRUE(rt::associatedObject(tick.get(), &kTickColourKey));
+        EXPECT_TRUE(sameRGB(cgToQColor(rt::associatedObject(tick.get(), &kTickColourKey)), c.colour));
+        EXPECT_TRUE(sameRGB(cgToQColor(rt::associatedObject(tick.get(), &kTickHighlightKey)), c.highlight));
+    }
+    // A theme without tick keys leaves every tick as the host set it.
+    writePluginHelper({});
+    ThemeUtility::reloadOnNextUseForTesting();
+    const hk::Obj tick = rt::createInstance(rt::lookUpClass("ScaleTick"));
+    const hk::Obj node = rt::createInstance(rt::lookUpClass("MAScaleNode"));
+    setObjectAt(node.get(), &kTicksKey, hk::array({tick}).get());
+    rt::send(node, "setType:"_sel, std::int64_t(2));
+    EXPECT_FALSE(rt::associatedObject(tick.get(), &kTickColourKey));
+    EXPECT_FALSE(rt::associatedObject(tick.get(), &kTickHighlightKey));
 }
