@@ -65,7 +65,8 @@ std::optional<QString> loadFromContents(const QString &bundlePath, const char *c
 {
     const QString bundleName = QFileInfo(bundlePath).completeBaseName();
     if (!isPlainFileName(executableName) || !isPlainFileName(QLatin1String(contentsFolder)))
-        return QStringLiteral("the bundle \u201c%1\u201d names code outside its Contents folder").arg(bundleName);
+        return QStringLiteral("the bundle \u201c%1\u201d names code outside its Contents folder")
+            .arg(bundleName);
 
     // Folder by folder without following links, so the file opened is the one inside the bundle.
     const int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -73,8 +74,8 @@ std::optional<QString> loadFromContents(const QString &bundlePath, const char *c
     const Fd contents(bundle.get() < 0 ? -1 : ::openat(bundle.get(), "Contents", folderFlags));
     const Fd folder(contents.get() < 0 ? -1 : ::openat(contents.get(), contentsFolder, folderFlags));
     const Fd file(folder.get() < 0 ? -1
-                                  : ::openat(folder.get(), QFile::encodeName(executableName).constData(),
-                                             O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+                                   : ::openat(folder.get(), QFile::encodeName(executableName).constData(),
+                                              O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (file.get() < 0)
         return QStringLiteral("the executable of the bundle \u201c%1\u201d couldn\u2019t be opened")
             .arg(bundleName);

@@ -315,10 +315,11 @@ TEST_P(BrowserEndToEnd, defaultTheme_rendersAsTheHostWithoutTheBundle)
 
 // The base build's hosts, and 11.1.0 for the build of host 11.1 and later, which these checks
 // see as the base build.
-INSTANTIATE_TEST_SUITE_P(Hosts, BrowserEndToEnd, ::testing::Values("10.8.1", "11.0.1", "11.1.0"), [](const auto &info) {
-    std::string name = std::string("Host") + info.param;
-    std::replace(name.begin(), name.end(), '.', '_');
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Hosts, BrowserEndToEnd, ::testing::Values("10.8.1", "11.0.1", "11.1.0"),
+                         [](const auto &info) {
+                             std::string name = std::string("Host") + info.param;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
 
 } // namespace

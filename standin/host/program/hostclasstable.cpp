@@ -2,11 +2,11 @@
 
 #include "arrangeclasses.h"
 #include "browserclasses.h"
+#include "common/hostversion.h"
+#include "common/versioncompare.h"
 #include "mixerclasses.h"
 #include "mixercontrols.h"
 #include "mixerpresentation.h"
-#include "common/hostversion.h"
-#include "common/versioncompare.h"
 #include "notesarea.h"
 #include "releaseclasses.h"
 #include "songclasses.h"
@@ -102,7 +102,8 @@ std::span<const HostClassRow> hostClassTable()
         {"LiveLoopsGridClockColors", "NSObject", liveLoopsGridClockColorsMethods, nullptr, nullptr, "10.8"},
         {"LiveLoopsDividerHeaderAndFooterColors", "NSObject", liveLoopsDividerColorsMethods, nullptr, nullptr,
          "10.7.0"},
-        {"LiveLoopsSceneTriggerColors", "NSObject", liveLoopsSceneTriggerColorsMethods, nullptr, nullptr, "10.8"},
+        {"LiveLoopsSceneTriggerColors", "NSObject", liveLoopsSceneTriggerColorsMethods, nullptr, nullptr,
+         "10.8"},
         {"LiveLoopsRowTriggerColors", "NSObject", liveLoopsRowTriggerColorsMethods, nullptr, nullptr, "10.8"},
         // The notes area
         {"NotePadBackgroundView", "NSView", notePadBackgroundViewMethods},
@@ -129,26 +130,34 @@ std::span<const HostClassRow> hostClassTable()
         {"MAImageNode", "MANode", imageNodeMethods, nullptr, imageNodeIvars},
         // The Live Loops classes of the releases before 10.8: older forms of the colour classes,
         // the divider and column trigger classes, the grid's drawing utility and the clock views
-        {"LiveLoopsGridHeaderColors", "NSObject", olderGridHeaderColorsMethods, nullptr, nullptr, "10.7.0", "10.8"},
-        {"LiveLoopsSceneTriggerColors", "NSObject", olderSceneTriggerColorsMethods, nullptr, nullptr, "10.7.5",
+        {"LiveLoopsGridHeaderColors", "NSObject", olderGridHeaderColorsMethods, nullptr, nullptr, "10.7.0",
          "10.8"},
-        {"LiveLoopsRowTriggerColors", "NSObject", olderRowTriggerColorsMethods, nullptr, nullptr, "10.7.5", "10.8"},
+        {"LiveLoopsSceneTriggerColors", "NSObject", olderSceneTriggerColorsMethods, nullptr, nullptr,
+         "10.7.5", "10.8"},
+        {"LiveLoopsRowTriggerColors", "NSObject", olderRowTriggerColorsMethods, nullptr, nullptr, "10.7.5",
+         "10.8"},
         {"MALiveLoopsDividerColors", "NSObject", dividerColorsMethods, nullptr, nullptr, "10.7.0", "10.7.5"},
-        {"MALiveLoopsDividerNodeColors", "NSObject", dividerNodeColorsMethods, nullptr, nullptr, "10.7.0", "10.7.5"},
-        {"MALiveLoopsColumnTriggerNode", "MANode", nullptr, columnTriggerNodeClassMethods, nullptr, nullptr, "10.7.5"},
-        {"MANodeGridViewDrawingUtility", "NSObject", nodeGridDrawingMethods, nullptr, nullptr, nullptr, "10.8"},
-        {"LiveLoopsRulerClockDisplayView", "MAView", clockDisplayViewMethods, nullptr, nullptr, nullptr, "10.8"},
+        {"MALiveLoopsDividerNodeColors", "NSObject", dividerNodeColorsMethods, nullptr, nullptr, "10.7.0",
+         "10.7.5"},
+        {"MALiveLoopsColumnTriggerNode", "MANode", nullptr, columnTriggerNodeClassMethods, nullptr, nullptr,
+         "10.7.5"},
+        {"MANodeGridViewDrawingUtility", "NSObject", nodeGridDrawingMethods, nullptr, nullptr, nullptr,
+         "10.8"},
+        {"LiveLoopsRulerClockDisplayView", "MAView", clockDisplayViewMethods, nullptr, nullptr, nullptr,
+         "10.8"},
         {"LiveLoopsGridClockView", "MAView", clockDisplayViewMethods, nullptr, nullptr, nullptr, "10.8"},
         // The oldest releases: the divider node, its colour utility and the fader as a slider
         {"MALiveLoopsDividerNode", "MANode", dividerNodeMethods, nullptr, nullptr, nullptr, "10.7.0"},
-        {"LiveLoopsDividerColorUtility", "NSObject", nullptr, dividerColorUtilityClassMethods, nullptr, nullptr,
-         "10.7.0"},
+        {"LiveLoopsDividerColorUtility", "NSObject", nullptr, dividerColorUtilityClassMethods, nullptr,
+         nullptr, "10.7.0"},
         {"MASliderNode", "MANode", faderNodeMethods, nullptr, nullptr, nullptr, "10.7.0"},
         // From 11.1 and 11.2
-        {"LiveLoopsRowTriggerColorUtility", "NSObject", rowTriggerColorUtilityMethods, nullptr, nullptr, "11.1.0"},
-        {"MixerLegendViewController", "NSViewController", legendViewControllerMethods, nullptr, nullptr, "11.1.0"},
-        {"CLgRupertContentsViewController", "NSViewController", rupertContentsControllerMethods, nullptr, nullptr,
-         "11.2.0"},
+        {"LiveLoopsRowTriggerColorUtility", "NSObject", rowTriggerColorUtilityMethods, nullptr, nullptr,
+         "11.1.0"},
+        {"MixerLegendViewController", "NSViewController", legendViewControllerMethods, nullptr, nullptr,
+         "11.1.0"},
+        {"CLgRupertContentsViewController", "NSViewController", rupertContentsControllerMethods, nullptr,
+         nullptr, "11.2.0"},
         {"MAGUI.MADynamicScaleNode", "MAImageNode", nullptr, nullptr, nullptr, "11.2.0"},
     };
     return table;
