@@ -132,6 +132,13 @@ void registerLiveLoopsThemeSupport()
         rt::addCategory({"LiveLoopsDividerHeaderAndFooterColors", "ThemeSupport", divider()});
         rt::addCategory({"LiveLoopsSceneTriggerColors", "ThemeSupport", sceneTrigger()});
         rt::addCategory({"LiveLoopsRowTriggerColors", "ThemeSupport", rowTrigger()});
+        // From host 11.1: the row trigger colour utility answers the divider's getters.
+        rt::addCategory({"LiveLoopsRowTriggerColorUtility", "ThemeSupport", divider()});
+        // Hosts 10.7 to below 10.7.5: the divider's colour classes answer the row trigger's keys
+        // and the column trigger node's class getters the scene trigger's.
+        rt::addCategory({"MALiveLoopsDividerColors", "ThemeSupport", rowTrigger()});
+        rt::addCategory({"MALiveLoopsDividerNodeColors", "ThemeSupport", rowTrigger()});
+        rt::addCategory({"MALiveLoopsColumnTriggerNode", "ThemeSupport", {}, sceneTrigger()});
     });
 }
 

@@ -15,14 +15,18 @@ void registerLiveLoopsThemeSupport();
 void registerMixerStripThemeSupport();
 void registerMixerPannerThemeSupport();
 void registerMixerLabelThemeSupport();
+void registerOlderLiveLoopsThemeSupport();
 
 namespace {
 
 using rt::operator""_sel;
 
+// The table of the build loaded into this process.
+std::span<const CategoryRow> g_entryTable;
+
 void initializeEntry(rt::Id, rt::Sel)
 {
-    enter(categoryTable());
+    enter(g_entryTable);
 }
 
 bool useCustomThemeMethod(rt::Id, rt::Sel)
@@ -72,8 +76,14 @@ void enter(std::span<const CategoryRow> table)
 
 void registerLoaderClass()
 {
+    registerLoaderClass(categoryTable());
+}
+
+void registerLoaderClass(std::span<const CategoryRow> table)
+{
     static rt::OnceToken token;
-    rt::once(token, [] {
+    rt::once(token, [table] {
+        g_entryTable = table;
         hk::ensureRegistered();
         registerUtilityClass();
         registerNSStringThemeSupport();
@@ -83,6 +93,7 @@ void registerLoaderClass()
         registerMixerStripThemeSupport();
         registerMixerPannerThemeSupport();
         registerMixerLabelThemeSupport();
+        registerOlderLiveLoopsThemeSupport();
         // Built here, not as a namespace-scope table: this runs from the library's constructor,
         // before the dynamic initialisers of other files. The entry is the instance method.
         const rt::MethodDefinition instanceMethods[] = {

@@ -19,5 +19,8 @@ void enter(std::span<const CategoryRow> table);
 
 // Registers LoaderClass and the rows of the product table (idempotent).
 void registerLoaderClass();
+// The same for a build whose entry installs the rows of its own table (static, alive for the
+// process). The first registration of the process decides the table.
+void registerLoaderClass(std::span<const CategoryRow> table);
 
 } // namespace bundle

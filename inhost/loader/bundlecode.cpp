@@ -53,20 +53,29 @@ void makeFolders(const QString &baseFolder, const QString &relativePath)
 
 std::optional<QString> load(const QString &bundlePath, const QString &executableName)
 {
-    const QString bundleName = QFileInfo(bundlePath).completeBaseName();
     if (!isPlainFileName(executableName))
         return QStringLiteral(
                    "the bundle \u201c%1\u201d names an executable outside its Contents/MacOS folder")
+            .arg(QFileInfo(bundlePath).completeBaseName());
+    return loadFromContents(bundlePath, "MacOS", executableName);
+}
+
+std::optional<QString> loadFromContents(const QString &bundlePath, const char *contentsFolder,
+                                        const QString &executableName, void **handle)
+{
+    const QString bundleName = QFileInfo(bundlePath).completeBaseName();
+    if (!isPlainFileName(executableName) || !isPlainFileName(QLatin1String(contentsFolder)))
+        return QStringLiteral("the bundle \u201c%1\u201d names code outside its Contents folder")
             .arg(bundleName);
 
     // Folder by folder without following links, so the file opened is the one inside the bundle.
     const int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     const Fd bundle(::open(QFile::encodeName(bundlePath).constData(), folderFlags));
     const Fd contents(bundle.get() < 0 ? -1 : ::openat(bundle.get(), "Contents", folderFlags));
-    const Fd macos(contents.get() < 0 ? -1 : ::openat(contents.get(), "MacOS", folderFlags));
-    const Fd file(macos.get() < 0 ? -1
-                                  : ::openat(macos.get(), QFile::encodeName(executableName).constData(),
-                                             O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const Fd folder(contents.get() < 0 ? -1 : ::openat(contents.get(), contentsFolder, folderFlags));
+    const Fd file(folder.get() < 0 ? -1
+                                   : ::openat(folder.get(), QFile::encodeName(executableName).constData(),
+                                              O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (file.get() < 0)
         return QStringLiteral("the executable of the bundle \u201c%1\u201d couldn\u2019t be opened")
             .arg(bundleName);
@@ -86,9 +95,12 @@ std::optional<QString> load(const QString &bundlePath, const QString &executable
 
     // Kept loaded for the life of the process: its classes and methods live in it.
     const QByteArray byDescriptor = "/proc/self/fd/" + QByteArray::number(file.get());
-    if (!::dlopen(byDescriptor.constData(), RTLD_NOW | RTLD_LOCAL))
+    void *loaded = ::dlopen(byDescriptor.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!loaded)
         return QStringLiteral("the bundle \u201c%1\u201d couldn\u2019t be loaded: %2")
             .arg(bundleName, QString::fromLocal8Bit(::dlerror()));
+    if (handle)
+        *handle = loaded;
     return std::nullopt;
 }
 

@@ -18,4 +18,9 @@ void makeFolders(const QString &baseFolder, const QString &relativePath);
 // why not.
 std::optional<QString> load(const QString &bundlePath, const QString &executableName);
 
+// The same for a code file in another folder of the bundle's Contents (a plain folder name, such
+// as "Frameworks"), with the same checks; handle, when given, receives the loaded code's handle.
+std::optional<QString> loadFromContents(const QString &bundlePath, const char *contentsFolder,
+                                        const QString &fileName, void **handle = nullptr);
+
 } // namespace bundlecode

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -395,8 +396,13 @@ TEST_P(ArrangeEndToEnd, defaultThemeRendersAsTheHostWithoutTheBundle)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, ArrangeEndToEnd, ::testing::Values("10.8.1", "11.0.1"), [](const auto &info) {
-    return info.param[1] == '0' ? std::string("Host10_8_1") : std::string("Host11_0_1");
-});
+// The base build's hosts, and 11.1.0 for the build of host 11.1 and later, which these checks
+// see as the base build.
+INSTANTIATE_TEST_SUITE_P(Hosts, ArrangeEndToEnd, ::testing::Values("10.8.1", "11.0.1", "11.1.0"),
+                         [](const auto &info) {
+                             std::string name = std::string("Host") + info.param;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -547,8 +548,13 @@ TEST_P(MixerEndToEnd, notesAreaNotePadAndButtonMatrix)
     EXPECT_EQ(run(&defaultTheme, "notes"), host);
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, MixerEndToEnd, ::testing::Values("10.8.1", "11.0.1"), [](const auto &info) {
-    return info.param[1] == '0' ? std::string("Host10_8_1") : std::string("Host11_0_1");
-});
+// The base build's hosts, and 11.1.0 for the build of host 11.1 and later, which these checks
+// see as the base build.
+INSTANTIATE_TEST_SUITE_P(Hosts, MixerEndToEnd, ::testing::Values("10.8.1", "11.0.1", "11.1.0"),
+                         [](const auto &info) {
+                             std::string name = std::string("Host") + info.param;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
 
 } // namespace

@@ -314,6 +314,9 @@ void liveLoopsDrawRect(rt::Id, rt::Sel, rt::Rect)
             continue;
         const Obj colours = rt::send<Obj>(rt::send<Obj>(cls, "alloc"_sel), "init"_sel);
         for (std::size_t i = 0; i < classes[row].getters.size(); ++i) {
+            // Older releases lack some getters (or have others): those squares stay unpainted.
+            if (!rt::respondsToSelector(colours, rt::sel(classes[row].getters[i])))
+                continue;
             rt::send(rt::send<Obj>(colours, rt::sel(classes[row].getters[i])), "setFill"_sel);
             NSRectFill(liveLoopsSquare(int(row), int(i)));
         }

@@ -99,7 +99,7 @@ bool HostApplication::launch()
     }
     m_assets = HostAssets::read(m_appPath);
     registerAssetManager(&m_assets);
-    registerHostClasses(m_versionCode, m_options.withoutClasses);
+    registerHostClasses(m_version, m_options.withoutClasses);
     hk::setBackingScaleFactor(m_options.backingScale);
 
     const QString folder = hostcontrol::ensureSocketFolder();

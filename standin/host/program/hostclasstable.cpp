@@ -2,22 +2,36 @@
 
 #include "arrangeclasses.h"
 #include "browserclasses.h"
+#include "common/hostversion.h"
+#include "common/versioncompare.h"
 #include "mixerclasses.h"
 #include "mixercontrols.h"
 #include "mixerpresentation.h"
 #include "notesarea.h"
+#include "releaseclasses.h"
 #include "songclasses.h"
 
 using namespace standin;
 
 namespace {
 
-bool hasRow(const HostClassRow &row, int code)
+bool inRange(const char *since, const char *before, const QString &version)
 {
-    return code >= row.fromCode && code <= row.toCode;
+    return (!since || CompareToVersion::isEqualOrNewerThanVersion(version, QLatin1String(since))) &&
+           (!before || CompareToVersion::isOlderThanVersion(version, QLatin1String(before)));
 }
 
 } // namespace
+
+bool hostHasRow(const HostClassRow &row, const QString &shortVersion)
+{
+    return inRange(row.since, row.before, shortVersion);
+}
+
+bool hostHasRow(const HostCategoryRow &row, const QString &shortVersion)
+{
+    return inRange(row.since, row.before, shortVersion);
+}
 
 std::span<const HostClassRow> hostClassTable()
 {
@@ -83,12 +97,14 @@ std::span<const HostClassRow> hostClassTable()
         {"StepSequencerRowHeadersView", "MAView", stepSequencerViewMethods},
         {"LiveLoopsGridView", "MAView", liveLoopsGridViewMethods},
         {"BrowserCellView", "MAView", cellViewMethods},
-        {"LiveLoopsGridHeaderColors", "NSObject", liveLoopsGridHeaderColorsMethods},
-        {"LiveLoopsGeneralColors", "NSObject", liveLoopsGeneralColorsMethods},
-        {"LiveLoopsGridClockColors", "NSObject", liveLoopsGridClockColorsMethods},
-        {"LiveLoopsDividerHeaderAndFooterColors", "NSObject", liveLoopsDividerColorsMethods},
-        {"LiveLoopsSceneTriggerColors", "NSObject", liveLoopsSceneTriggerColorsMethods},
-        {"LiveLoopsRowTriggerColors", "NSObject", liveLoopsRowTriggerColorsMethods},
+        {"LiveLoopsGridHeaderColors", "NSObject", liveLoopsGridHeaderColorsMethods, nullptr, nullptr, "10.8"},
+        {"LiveLoopsGeneralColors", "NSObject", liveLoopsGeneralColorsMethods, nullptr, nullptr, "10.8"},
+        {"LiveLoopsGridClockColors", "NSObject", liveLoopsGridClockColorsMethods, nullptr, nullptr, "10.8"},
+        {"LiveLoopsDividerHeaderAndFooterColors", "NSObject", liveLoopsDividerColorsMethods, nullptr, nullptr,
+         "10.7.0"},
+        {"LiveLoopsSceneTriggerColors", "NSObject", liveLoopsSceneTriggerColorsMethods, nullptr, nullptr,
+         "10.8"},
+        {"LiveLoopsRowTriggerColors", "NSObject", liveLoopsRowTriggerColorsMethods, nullptr, nullptr, "10.8"},
         // The notes area
         {"NotePadBackgroundView", "NSView", notePadBackgroundViewMethods},
         {"CLgDocwNotesListView", "NSView", notesListViewMethods},
@@ -112,6 +128,37 @@ std::span<const HostClassRow> hostClassTable()
         {"MALevelNodeBackgroundTextureCache", "NSObject", nullptr, levelTextureCacheClassMethods},
         {"MAFaderNode", "MANode", faderNodeMethods},
         {"MAImageNode", "MANode", imageNodeMethods, nullptr, imageNodeIvars},
+        // The Live Loops classes of the releases before 10.8: older forms of the colour classes,
+        // the divider and column trigger classes, the grid's drawing utility and the clock views
+        {"LiveLoopsGridHeaderColors", "NSObject", olderGridHeaderColorsMethods, nullptr, nullptr, "10.7.0",
+         "10.8"},
+        {"LiveLoopsSceneTriggerColors", "NSObject", olderSceneTriggerColorsMethods, nullptr, nullptr,
+         "10.7.5", "10.8"},
+        {"LiveLoopsRowTriggerColors", "NSObject", olderRowTriggerColorsMethods, nullptr, nullptr, "10.7.5",
+         "10.8"},
+        {"MALiveLoopsDividerColors", "NSObject", dividerColorsMethods, nullptr, nullptr, "10.7.0", "10.7.5"},
+        {"MALiveLoopsDividerNodeColors", "NSObject", dividerNodeColorsMethods, nullptr, nullptr, "10.7.0",
+         "10.7.5"},
+        {"MALiveLoopsColumnTriggerNode", "MANode", nullptr, columnTriggerNodeClassMethods, nullptr, nullptr,
+         "10.7.5"},
+        {"MANodeGridViewDrawingUtility", "NSObject", nodeGridDrawingMethods, nullptr, nullptr, nullptr,
+         "10.8"},
+        {"LiveLoopsRulerClockDisplayView", "MAView", clockDisplayViewMethods, nullptr, nullptr, nullptr,
+         "10.8"},
+        {"LiveLoopsGridClockView", "MAView", clockDisplayViewMethods, nullptr, nullptr, nullptr, "10.8"},
+        // The oldest releases: the divider node, its colour utility and the fader as a slider
+        {"MALiveLoopsDividerNode", "MANode", dividerNodeMethods, nullptr, nullptr, nullptr, "10.7.0"},
+        {"LiveLoopsDividerColorUtility", "NSObject", nullptr, dividerColorUtilityClassMethods, nullptr,
+         nullptr, "10.7.0"},
+        {"MASliderNode", "MANode", faderNodeMethods, nullptr, nullptr, nullptr, "10.7.0"},
+        // From 11.1 and 11.2
+        {"LiveLoopsRowTriggerColorUtility", "NSObject", rowTriggerColorUtilityMethods, nullptr, nullptr,
+         "11.1.0"},
+        {"MixerLegendViewController", "NSViewController", legendViewControllerMethods, nullptr, nullptr,
+         "11.1.0"},
+        {"CLgRupertContentsViewController", "NSViewController", rupertContentsControllerMethods, nullptr,
+         nullptr, "11.2.0"},
+        {"MAGUI.MADynamicScaleNode", "MAImageNode", nullptr, nullptr, nullptr, "11.2.0"},
     };
     return table;
 }
@@ -120,27 +167,29 @@ std::span<const HostCategoryRow> hostCategoryTable()
 {
     static const HostCategoryRow table[] = {
         {"NSImage", "MAKitAdditions", imageAdditionMethods},
-        {"NSColor", "MAKitAdditions", nullptr, 0, INT_MAX, colorAdditionClassMethods},
+        {"NSColor", "MAKitAdditions", nullptr, nullptr, nullptr, colorAdditionClassMethods},
+        {"LiveLoopsGridView", "OlderGridViewBackground", olderGridViewMethods, nullptr, "10.8"},
+        {"MAScaleNode", "ScaleType", scaleTypeMethods, "11.1.0"},
     };
     return table;
 }
 
-QStringList hostClassNames(int versionCode)
+QStringList hostClassNames(const QString &shortVersion)
 {
     QStringList names;
     for (const HostClassRow &row : hostClassTable()) {
-        if (hasRow(row, versionCode))
+        if (hostHasRow(row, shortVersion))
             names.append(QString::fromLatin1(row.name));
     }
     return names;
 }
 
-QStringList registerHostClasses(int versionCode, const QStringList &without)
+QStringList registerHostClasses(const QString &shortVersion, const QStringList &without)
 {
-    setHostVersionCode(versionCode);
+    setHostVersionCode(hostversion::codeForVersion(shortVersion));
     QStringList failed;
     for (const HostClassRow &row : hostClassTable()) {
-        if (!hasRow(row, versionCode) || without.contains(QLatin1String(row.name)))
+        if (!hostHasRow(row, shortVersion) || without.contains(QLatin1String(row.name)))
             continue;
         const rt::ClassDefinition definition{
             row.name, row.superclass,
@@ -151,7 +200,7 @@ QStringList registerHostClasses(int versionCode, const QStringList &without)
             failed.append(QString::fromLatin1(row.name));
     }
     for (const HostCategoryRow &row : hostCategoryTable()) {
-        if (versionCode >= row.fromCode && versionCode <= row.toCode)
+        if (hostHasRow(row, shortVersion))
             rt::addCategory(
                 {row.className, row.categoryName,
                  row.instanceMethods ? row.instanceMethods() : std::span<const rt::MethodDefinition>(),

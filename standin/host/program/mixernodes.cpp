@@ -351,8 +351,12 @@ Obj scaleHighlightedLabelColor(rt::Id, rt::Sel)
 // The scale sets its ticks up when it is first shown or asked for them, as the window draws.
 void ensureTicks(rt::Id self)
 {
-    if (g_ticks(self).empty())
-        rt::send(self, "setUpFaderScale:"_sel, std::int64_t(0));
+    if (!g_ticks(self).empty())
+        return;
+    rt::send(self, "setUpFaderScale:"_sel, std::int64_t(0));
+    // Hosts from 11.1 then give the scale its type: 2, a fader's scale.
+    if (rt::respondsToSelector(self, "setType:"_sel))
+        rt::send(self, "setType:"_sel, std::int64_t(2));
 }
 Obj scaleLargeTicks(rt::Id self, rt::Sel)
 {

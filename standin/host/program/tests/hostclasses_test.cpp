@@ -105,7 +105,7 @@ Obj greenColor(rt::Id, rt::Sel)
 TEST(HostClasses, table_registersEveryClassOnce)
 {
     InProcessHost host("12.0.1");
-    const QStringList names = hostClassNames(33);
+    const QStringList names = hostClassNames(QStringLiteral("12.0.1"));
     for (const char *required :
          {"ArrangeTrackHeaderSectionView", "ArrangeContentsSectionView", "CLgSectionView",
           "CLgDocwContentView", "TrackHeaderConfigController", "MAMixerModelAdapter", "MAStripNode",
@@ -115,7 +115,7 @@ TEST(HostClasses, table_registersEveryClassOnce)
         EXPECT_TRUE(rt::lookUpClass(required)) << required;
     }
     // Registered already: every row is refused a second time and the first classes stay.
-    EXPECT_EQ(registerHostClasses(33), names);
+    EXPECT_EQ(registerHostClasses(QStringLiteral("12.0.1")), names);
     EXPECT_TRUE(rt::lookUpClass("MAView")->isSubclassOf(rt::lookUpClass("NSView")));
 }
 

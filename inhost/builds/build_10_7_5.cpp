@@ -1,0 +1,5 @@
+// The bundle build for its range of hosts (see helperbuilds.cpp).
+#include "buildbind.h"
+#include "buildtables.h"
+
+TINTORA_HELPER_BUILD_BIND(helperbuilds::boundClasses10_7_5(), helperbuilds::table10_7_5())

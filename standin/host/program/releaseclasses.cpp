@@ -1,0 +1,116 @@
+#include "releaseclasses.h"
+
+#include "hostkit/colors.h"
+#include "hostkit/coregraphics.h"
+#include "hostkit/drawing.h"
+
+namespace standin {
+
+namespace {
+
+// The host's colour for a release-specific getter: one of its own per class and getter.
+template<int Class, int Index> Obj releaseGetter(rt::Id, rt::Sel)
+{
+    return hk::makeColor(Color::srgb((60 + 15 * Class) / 255.0, (20 + 9 * Index) / 255.0, 120 / 255.0));
+}
+
+#define RG(c, i, name) rt::def<&releaseGetter<c, i>>(name)
+
+const char kBackgroundKey = 0;
+const char kTypeKey = 0;
+
+// Fills the rectangle in the host's divider colour.
+void fillDividerBackground(rt::Id, rt::Sel, rt::Rect rect, rt::Id context)
+{
+    CGContextSetRGBFillColor(context, 0.25, 0.25, 0.3, 1.0);
+    CGContextFillRect(context, rect);
+}
+
+void clockDrawRect(rt::Id self, rt::Sel, rt::Rect)
+{
+    rt::send(rt::send<Obj>(self, "backgroundColor"_sel), "setFill"_sel);
+    NSRectFill(rt::send<rt::Rect>(self, "bounds"_sel));
+}
+
+void setGridBackgroundColor(rt::Id self, rt::Sel, rt::Id colour)
+{
+    rt::setAssociatedObject(self, &kBackgroundKey, colour, rt::AssociationPolicy::Retain);
+}
+
+rt::Id gridBackgroundColor(rt::Id self, rt::Sel)
+{
+    return rt::associatedObject(self, &kBackgroundKey);
+}
+
+bool highlighted(rt::Id, rt::Sel)
+{
+    return false;
+}
+
+void addElements(rt::Id, rt::Sel)
+{}
+
+void setScaleType(rt::Id self, rt::Sel, std::int64_t type)
+{
+    rt::setAssociatedObject(self, &kTypeKey, hk::number(qint64(type)).get(), rt::AssociationPolicy::Retain);
+}
+
+std::int64_t scaleType(rt::Id self, rt::Sel)
+{
+    const rt::Id value = rt::associatedObject(self, &kTypeKey);
+    return value ? rt::send<std::int64_t>(value, "longLongValue"_sel) : 0;
+}
+
+// A legend label as the mixer's controller hands it out: a text field showing the identifier.
+Obj legendItemForIdentifier(rt::Id, rt::Sel, rt::Id identifier)
+{
+    return rt::send<Obj>(rt::lookUpClass("MATextField"), "labelWithString:"_sel, identifier);
+}
+
+} // namespace
+
+STANDIN_METHODS(olderGridHeaderColorsMethods, RG(0, 0, "topPartBackgroundColor"),
+                RG(0, 1, "topPartLineColor"), RG(0, 2, "bottomPartBackgroundColor"),
+                RG(0, 3, "bottomPartBottomLineColor"), RG(0, 4, "bottomPartGlobalTrackLineColor"))
+STANDIN_METHODS(olderRowTriggerColorsMethods, RG(1, 0, "glyphColor"), RG(1, 1, "glyphHighlightedColor"),
+                RG(1, 2, "backgroundColor"), RG(1, 3, "backgroundHighlightedColor"),
+                RG(1, 4, "mouseoverBackgroundColor"), RG(1, 5, "mouseoverBackgroundHighlightedColor"),
+                RG(1, 6, "pressedStateBackgroundColor"), RG(1, 7, "pressedStateBackgroundHighlightedColor"),
+                RG(1, 8, "borderColor"), RG(1, 9, "rowSeparatorColor"))
+STANDIN_METHODS(olderSceneTriggerColorsMethods, RG(2, 0, "foregroundTextColor"), RG(2, 1, "backgroundColor"),
+                RG(2, 2, "backgroundSelectedColor"), RG(2, 3, "mouseoverButtonBackgroundColor"),
+                RG(2, 4, "mouseoverButtonBackgroundColorForFocusScene"),
+                RG(2, 5, "mousePressedButtonGlyphColor"), RG(2, 6, "buttonGlyphColor"),
+                RG(2, 7, "borderColor"))
+STANDIN_METHODS(dividerColorsMethods, RG(3, 0, "borderColor"), RG(3, 1, "rowSeparatorColor"))
+STANDIN_METHODS(dividerNodeColorsMethods, RG(4, 0, "glyphColor"), RG(4, 1, "glyphHighlightedColor"),
+                RG(4, 2, "backgroundColor"), RG(4, 3, "backgroundHighlightedColor"),
+                RG(4, 4, "mouseoverBackgroundColor"), RG(4, 5, "mouseoverBackgroundHighlightedColor"),
+                RG(4, 6, "pressedStateBackgroundColor"), RG(4, 7, "pressedStateBackgroundHighlightedColor"))
+STANDIN_METHODS(columnTriggerNodeClassMethods, RG(5, 0, "foregroundTextColor"), RG(5, 1, "backgroundColor"),
+                RG(5, 2, "backgroundSelectedColor"), RG(5, 3, "mouseoverButtonBackgroundColor"),
+                RG(5, 4, "mouseoverButtonBackgroundColorForFocusScene"),
+                RG(5, 5, "mousePressedButtonGlyphColor"), RG(5, 6, "buttonGlyphColor"))
+STANDIN_METHODS(nodeGridDrawingMethods,
+                rt::def<&fillDividerBackground>("fillDividerBackgroundOfRect:inContext:"))
+STANDIN_METHODS(clockDisplayViewMethods, RG(6, 0, "backgroundColor"), RG(6, 1, "glyphColor"),
+                rt::def<&clockDrawRect>("drawRect:"))
+STANDIN_METHODS(olderGridViewMethods, rt::def<&setGridBackgroundColor>("setBackgroundColor:"),
+                rt::def<&gridBackgroundColor>("backgroundColor"))
+STANDIN_METHODS(dividerNodeMethods, rt::def<&highlighted>("highlighted"), RG(7, 0, "dividerNodeGlyphColor"),
+                RG(7, 1, "dividerNodeBackgroundColor"), RG(7, 2, "dividerNodeMouseoverBackgroundColor"),
+                RG(7, 3, "dividerNodePressedStateBackgroundColor"))
+STANDIN_METHODS(dividerColorUtilityClassMethods, RG(8, 0, "basicBackgroundColor"),
+                RG(8, 1, "backgroundMouseoverColor"), RG(8, 2, "backgroundPressedStateColor"),
+                RG(8, 3, "glyphColor"), RG(8, 4, "borderColor"))
+STANDIN_METHODS(rowTriggerColorUtilityMethods, RG(9, 0, "basicBackgroundColor"),
+                RG(9, 1, "backgroundPressedStateColor"), RG(9, 2, "backgroundMouseoverColor"),
+                RG(9, 3, "glyphColor"), RG(9, 4, "borderColor"))
+STANDIN_METHODS(legendViewControllerMethods, rt::def<&addElements>("addElements"))
+STANDIN_METHODS(scaleTypeMethods, rt::def<&setScaleType>("setType:"), rt::def<&scaleType>("type"))
+STANDIN_METHODS(rupertContentsControllerMethods,
+                rt::def<&legendItemForIdentifier>("legendItemForIdentifier:"))
+
+#undef RG
+
+} // namespace standin

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "hostmethods.h"
+
+// The host classes and methods that only some releases have: the Live Loops colour classes and
+// views of the releases before 10.8, the oldest releases' divider and slider classes, and the
+// classes and methods added from 11.1 on.
+namespace standin {
+
+// 10.7 and 10.7.5: the grid header getters of the top and bottom parts.
+std::span<const rt::MethodDefinition> olderGridHeaderColorsMethods();
+// 10.7.5: the trigger colour classes with fewer getters.
+std::span<const rt::MethodDefinition> olderRowTriggerColorsMethods();
+std::span<const rt::MethodDefinition> olderSceneTriggerColorsMethods();
+// 10.7: the divider colour classes.
+std::span<const rt::MethodDefinition> dividerColorsMethods();
+std::span<const rt::MethodDefinition> dividerNodeColorsMethods();
+// Before 10.7.5: the column trigger's colours, class methods.
+std::span<const rt::MethodDefinition> columnTriggerNodeClassMethods();
+// Before 10.8: the grid's divider drawing and the clock views.
+std::span<const rt::MethodDefinition> nodeGridDrawingMethods();
+std::span<const rt::MethodDefinition> clockDisplayViewMethods();
+std::span<const rt::MethodDefinition> olderGridViewMethods();
+// Before 10.7: the divider node and the divider colour utility (class methods).
+std::span<const rt::MethodDefinition> dividerNodeMethods();
+std::span<const rt::MethodDefinition> dividerColorUtilityClassMethods();
+// From 11.1: the row trigger colour utility, the legend's controller and the scale's type.
+std::span<const rt::MethodDefinition> rowTriggerColorUtilityMethods();
+std::span<const rt::MethodDefinition> legendViewControllerMethods();
+std::span<const rt::MethodDefinition> scaleTypeMethods();
+// From 11.2: the mixer contents controller's legend items.
+std::span<const rt::MethodDefinition> rupertContentsControllerMethods();
+
+} // namespace standin
