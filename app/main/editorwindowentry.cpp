@@ -7,6 +7,7 @@
 #include "previewviewcontroller.h"
 #include "previewwindow.h"
 #include "storewindowcontroller.h"
+#include "svgtemplaterenderer.h"
 #include "widgets/currentevent.h"
 
 #include <QLayout>
@@ -37,6 +38,12 @@ EditorWindowEntry::EditorWindowEntry(const plainwindows::EditorMenu &menu)
     controller()->setColorizeHandler([run = m_colorizeRun.get()] { run->colorizeLogicPro(); });
     // The shared colour popover is made with the window, so that an undo or redo can close it.
     controller()->views().popovers = std::make_unique<PreviewPopovers>();
+    // Template pages are laid out behind the editor's content, coloured with the open theme.
+    controller()->views().renderer = std::make_unique<SVGTemplateRenderer>(
+        [c = controller()] { return c->middleContainerView; },
+        [c = controller()] {
+            return c->previewModel() ? c->previewModel()->cssVariableValues() : CssVariables();
+        });
 }
 
 EditorWindowEntry::~EditorWindowEntry() = default;
