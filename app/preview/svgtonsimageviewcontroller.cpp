@@ -54,7 +54,17 @@ SVGToNSImageViewController::SVGToNSImageViewController(QWidget *parent) : QWidge
     setupSVGWebView();
 }
 
-SVGToNSImageViewController::~SVGToNSImageViewController() = default;
+SVGToNSImageViewController::~SVGToNSImageViewController()
+{
+    // Going with entries left (the editor's view closed mid-batch): they end without images, so
+    // whoever waits for them is not left waiting.
+    m_timeLimit.stop();
+    if (!svgCollections.isEmpty() && onAllSVGsProcessed) {
+        svgCollections.clear();
+        const std::function<void()> processed = std::move(onAllSVGsProcessed);
+        processed();
+    }
+}
 
 void SVGToNSImageViewController::setupSVGWebView()
 {

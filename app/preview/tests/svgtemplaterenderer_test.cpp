@@ -306,6 +306,22 @@ TEST_F(TemplateRendering, pagesThatNeverAnswerOrFailToLoad_endWithoutAnImageAndT
     EXPECT_NE(out.find("Snapshot error: "), std::string::npos) << out;
 }
 
+TEST_F(TemplateRendering, workersGoneMidBatch_stillLetTheBatchComplete)
+{
+    const QString path = page(QStringLiteral("SVGImages/fader/default.html"), kHalfRectPage);
+    PlistDict request;
+    for (int i = 0; i < 6; ++i)
+        request.insert(path + QStringLiteral("?v%1").arg(i), names({QStringLiteral("image%1").arg(i)}));
+    m_renderer->renderSVGCollections(request, [this] { ++m_completions; });
+    // The editor's view closes while the first pages load.
+    ASSERT_TRUE(webtest::waitUntil([this] { return !m_loaded.empty(); }));
+    m_renderer.reset();
+    ASSERT_TRUE(webtest::waitUntil([this] { return m_completions > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_completions, 1);
+    EXPECT_LT(m_written.size(), 6u);
+}
+
 TEST_F(TemplateRendering, onlyTheReadinessMessage_takesTheSnapshot)
 {
     const QString silent = page(QStringLiteral("SVGImages/silent/default.html"),
