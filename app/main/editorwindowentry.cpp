@@ -9,6 +9,7 @@
 #include "previewwindow.h"
 #include "storewindowcontroller.h"
 #include "treeviewtab.h"
+#include "svgtemplaterenderer.h"
 #include "widgets/currentevent.h"
 
 #include <QLayout>
@@ -40,6 +41,12 @@ EditorWindowEntry::EditorWindowEntry(const EditorMenu &menu)
     // The shared colour popover is made with the window, so that an undo or redo can close it.
     controller()->views().popovers = std::make_unique<PreviewPopovers>();
     palettetab::attach(*controller());
+    // Template pages are laid out behind the editor's content, coloured with the open theme.
+    controller()->views().renderer = std::make_unique<SVGTemplateRenderer>(
+        [c = controller()] { return c->middleContainerView; },
+        [c = controller()] {
+            return c->previewModel() ? c->previewModel()->cssVariableValues() : CssVariables();
+        });
 }
 
 EditorWindowEntry::~EditorWindowEntry() = default;

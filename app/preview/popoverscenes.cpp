@@ -4,6 +4,7 @@
 #include "huepopover.h"
 #include "searchsuggestionpopover.h"
 #include "sliderpopover.h"
+#include "themepreviewpopover.h"
 #include "widgets/sceneregistry.h"
 
 namespace popoverscenes {
@@ -28,6 +29,7 @@ void registerScenes()
     registerIfAbsent<HueSelectionViewController>(popovers, QStringLiteral("HueSelectionViewController"));
     registerIfAbsent<SliderPopoverViewController>(QStringLiteral("Preview"),
                                                   QStringLiteral("SliderPopoverViewController"));
+    registerIfAbsent<ThemePreviewViewController>(popovers, QStringLiteral("ThemePreviewViewController"));
 }
 
 } // namespace popoverscenes

@@ -9,4 +9,6 @@ class PreviewPopovers : public SharedPopovers
 public:
     PreviewPopovers();
     void closeColorPopover() override;
+    void closeThemePreviewPopover() override;
+    void showThemePreview(const PlistDict &data, const QRect &anchor, QWidget *view) override;
 };

@@ -38,27 +38,34 @@ void globalAsync(Task task)
     QThreadPool::globalInstance()->start(std::move(task));
 }
 
-SerialQueue::SerialQueue(QString label) : m_label(std::move(label)), m_thread([this] { run(); })
+SerialQueue::SerialQueue(QString label)
+    : m_label(std::move(label)), m_state(std::make_shared<State>()),
+      m_thread([state = m_state] { run(state); })
 {}
 
 SerialQueue::~SerialQueue()
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
+        std::lock_guard lock(m_state->mutex);
+        m_state->stopping = true;
     }
-    m_wake.notify_all();
-    if (m_thread.joinable())
+    m_state->wake.notify_all();
+    if (!m_thread.joinable())
+        return;
+    // A thread cannot join itself; it holds the state, so it may finish the queue after this object.
+    if (std::this_thread::get_id() == m_thread.get_id())
+        m_thread.detach();
+    else
         m_thread.join();
 }
 
 void SerialQueue::async(Task task)
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_tasks.push_back(std::move(task));
+        std::lock_guard lock(m_state->mutex);
+        m_state->tasks.push_back(std::move(task));
     }
-    m_wake.notify_one();
+    m_state->wake.notify_one();
 }
 
 void SerialQueue::sync(const Task &task)
@@ -85,19 +92,21 @@ bool SerialQueue::isCurrent() const
     return std::this_thread::get_id() == m_thread.get_id();
 }
 
-void SerialQueue::run()
+void SerialQueue::run(const std::shared_ptr<State> &state)
 {
     for (;;) {
         Task task;
         {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
-            if (m_tasks.empty())
+            std::unique_lock lock(state->mutex);
+            state->wake.wait(lock, [&] { return state->stopping || !state->tasks.empty(); });
+            if (state->tasks.empty())
                 return;
-            task = std::move(m_tasks.front());
-            m_tasks.pop_front();
+            task = std::move(state->tasks.front());
+            state->tasks.pop_front();
         }
         task();
+        // Dropping the task may drop the queue's last reference, ending the queue object here.
+        task = nullptr;
     }
 }
 

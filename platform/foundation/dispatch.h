@@ -27,7 +27,9 @@ class SerialQueue final
 {
 public:
     explicit SerialQueue(QString label);
-    ~SerialQueue(); // runs what is queued, then stops
+    // Runs what is queued, then stops. Destroyed by one of its own tasks (its last reference held
+    // there), it returns at once and its thread runs the rest of the queue and ends by itself.
+    ~SerialQueue();
     SerialQueue(const SerialQueue &) = delete;
     SerialQueue &operator=(const SerialQueue &) = delete;
 
@@ -37,12 +39,18 @@ public:
     bool isCurrent() const;
 
 private:
-    void run();
+    // Shared with the thread, which may outlive the queue object.
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<Task> tasks;
+        bool stopping = false;
+    };
+    static void run(const std::shared_ptr<State> &state);
+
     QString m_label;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<Task> m_tasks;
-    bool m_stopping = false;
+    std::shared_ptr<State> m_state;
     std::thread m_thread;
 };
 

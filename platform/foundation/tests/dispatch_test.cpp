@@ -1,9 +1,11 @@
 #include "foundation/dispatch.h"
 #include "foundation/notificationcenter.h"
+#include "testsupport/testisolation.h"
 
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 
 TEST(Dispatch, serialQueueRunsInOrderOffTheMainThread)
@@ -22,6 +24,39 @@ TEST(Dispatch, serialQueueRunsInOrderOffTheMainThread)
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(order[size_t(i)], i);
     EXPECT_TRUE(offMain);
+}
+
+// A queue whose last reference goes inside one of its own tasks, either while the task runs or
+// with the task itself: the queue must not join its own thread (which aborts), and its thread must
+// run what was queued after that task and end without touching the freed queue.
+TEST(Dispatch, serialQueueDestroyedOnItsOwnThread_runsTheRestAndEnds)
+{
+    for (const bool droppedWithTheTask : {false, true}) {
+        SCOPED_TRACE(droppedWithTheTask ? "last reference held by the task"
+                                        : "last reference reset in the task");
+        testsupport::runInFreshProcess([droppedWithTheTask] {
+            auto queue = std::make_shared<dispatch::SerialQueue>(QStringLiteral("test.selfEnding"));
+            std::promise<void> gate;
+            std::shared_future<void> opened = gate.get_future().share();
+            auto holder = std::make_shared<std::shared_ptr<dispatch::SerialQueue>>(queue);
+            if (droppedWithTheTask) {
+                queue->async([opened, mine = std::move(*holder)] { opened.wait(); });
+            } else {
+                queue->async([opened, holder] {
+                    opened.wait();
+                    holder->reset();
+                });
+            }
+            std::promise<int> after;
+            queue->async([&after] { after.set_value(7); });
+            holder.reset();
+            queue.reset(); // the task above now holds the last reference
+            gate.set_value();
+            std::future<int> result = after.get_future();
+            ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+            EXPECT_EQ(result.get(), 7);
+        });
+    }
 }
 
 TEST(Dispatch, groupWaitsForEveryTaskAndMainHopRunsOnMain)

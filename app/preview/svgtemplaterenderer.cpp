@@ -1,0 +1,179 @@
+#include "svgtemplaterenderer.h"
+
+#include "colorizethemehelper.h"
+#include "foundation/bundle.h"
+#include "foundation/dispatch.h"
+#include "keypathlist.h"
+#include "svgtemplatepage.h"
+
+#include <QEvent>
+#include <QLoggingCategory>
+#include <deque>
+#include <memory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcTemplates)
+
+namespace {
+
+// The batch's work list and counters, touched only on its queue.
+struct Batch
+{
+    std::deque<PlistDict::Entry> pending;
+    int activeCount = 0;
+    int remainingCount = 0;
+    bool done = false;
+    std::function<void()> finish; // run on the main thread
+    std::shared_ptr<dispatch::SerialQueue> queue;
+};
+
+using BatchPtr = std::shared_ptr<Batch>;
+
+void takeNext(const BatchPtr &batch, QPointer<SVGToNSImageViewController> worker);
+
+// The worker's entry is done: count it on the queue, then let the worker take the next.
+void entryFinished(const BatchPtr &batch, QPointer<SVGToNSImageViewController> worker)
+{
+    batch->queue->async([batch, worker] {
+        --batch->remainingCount;
+        batch->queue->async([batch, worker] { takeNext(batch, worker); });
+    });
+}
+
+// Runs on the batch queue.
+void takeNext(const BatchPtr &batch, QPointer<SVGToNSImageViewController> worker)
+{
+    if (!batch->pending.empty()) {
+        PlistDict::Entry entry = std::move(batch->pending.front());
+        batch->pending.pop_front();
+        dispatch::mainAsync([batch, worker, entry = std::move(entry)] {
+            if (!worker) {
+                // The editor's view went away: the entry ends without an image, the batch goes on.
+                entryFinished(batch, worker);
+                return;
+            }
+            worker->svgCollections = PlistDict{entry};
+            worker->onAllSVGsProcessed = [batch, worker] {
+                entryFinished(batch, worker);
+            };
+            worker->renderNextSVG();
+        });
+        return;
+    }
+    --batch->activeCount;
+    if (batch->activeCount != 0 || batch->remainingCount != 0 || batch->done)
+        return;
+    batch->done = true;
+    dispatch::mainAsync(std::move(batch->finish));
+}
+
+} // namespace
+
+SVGTemplateRenderer::SVGTemplateRenderer(std::function<QWidget *()> container,
+                                         std::function<CssVariables()> cssVariables)
+    : m_container(std::move(container)), m_cssVariables(std::move(cssVariables))
+{
+    keyPathList = keypathlist::keyPathList();
+    templatesRoot = Bundle::main().resourcePath() + QStringLiteral("/WindowTabViewResources");
+    writeImage = [](const QString &imageName, const QImage &image, const QString &key) {
+        ColorizeThemeHelper::sharedInstance().writeSVGNSImage(imageName, image, key);
+    };
+}
+
+SVGTemplateRenderer::~SVGTemplateRenderer()
+{
+    for (const QPointer<SVGToNSImageViewController> &worker : std::as_const(m_workers))
+        delete worker.data();
+}
+
+void SVGTemplateRenderer::renderSVGCollections(const PlistDict &svgCollections,
+                                               std::function<void()> completion)
+{
+    if (svgCollections.isEmpty()) {
+        if (completion)
+            completion();
+        return;
+    }
+    QWidget *container = m_container ? m_container() : nullptr;
+    if (!container) {
+        // Nowhere to lay the pages out: they stay unrendered and Colorize goes on.
+        for (const PlistDict::Entry &page : svgCollections)
+            qCInfo(lcTemplates).noquote() << "no editor view: page left unrendered:" << page.first;
+        if (completion)
+            completion();
+        return;
+    }
+    ++m_batches;
+    auto batch = std::make_shared<Batch>();
+    for (PlistDict::Entry &entry : svgtemplatepage::keyValuePairs(svgCollections))
+        batch->pending.push_back(std::move(entry));
+    batch->remainingCount = int(batch->pending.size());
+    batch->queue = std::make_shared<dispatch::SerialQueue>(QStringLiteral("com.tintora.svgProcessingQueue"));
+
+    const QString css =
+        svgtemplatepage::cssDeclarationList(m_cssVariables ? m_cssVariables() : CssVariables())
+            .join(QString());
+    const int count = std::min(std::max(int(svgCollections.size()), 1), kMaximumWorkers);
+    QList<QPointer<SVGToNSImageViewController>> workers;
+    for (int index = 0; index < count; ++index)
+        workers << makeSVGWorker(container, css);
+    // A batch replaces the workers of the one before.
+    for (const QPointer<SVGToNSImageViewController> &old : std::as_const(m_workers))
+        delete old.data();
+    m_workers = workers;
+    batch->activeCount = int(workers.size());
+
+    batch->finish = [self = QPointer<SVGTemplateRenderer>(this), workers,
+                     completion = std::move(completion)] {
+        for (const QPointer<SVGToNSImageViewController> &worker : workers)
+            delete worker.data(); // off its superview
+        if (self && self->m_workers == workers)
+            self->m_workers.clear();
+        if (completion)
+            completion();
+    };
+    for (const QPointer<SVGToNSImageViewController> &worker : std::as_const(workers))
+        batch->queue->async([batch, worker] { takeNext(batch, worker); });
+}
+
+namespace {
+
+// Keeps a worker over the whole of its container, as if pinned to its four edges.
+class PinToContainer final : public QObject
+{
+public:
+    explicit PinToContainer(QWidget *worker) : QObject(worker), m_worker(worker)
+    {
+        worker->parentWidget()->installEventFilter(this);
+        worker->setGeometry(worker->parentWidget()->rect());
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && watched == m_worker->parentWidget())
+            m_worker->setGeometry(m_worker->parentWidget()->rect());
+        return false;
+    }
+
+private:
+    QWidget *m_worker;
+};
+
+} // namespace
+
+SVGToNSImageViewController *SVGTemplateRenderer::makeSVGWorker(QWidget *container, const QString &css)
+{
+    auto *worker = new SVGToNSImageViewController(container);
+    worker->rootVarColorString = css;
+    worker->writeImage = writeImage;
+    worker->timeLimitMs = timeLimitMs;
+    worker->keyPathList = keyPathList;
+    worker->templatesRoot = templatesRoot;
+    new PinToContainer(worker);
+    // Behind everything else in the container, yet shown, so its page is painted.
+    worker->lower();
+    worker->show();
+    if (workerMade)
+        workerMade(*worker);
+    return worker;
+}

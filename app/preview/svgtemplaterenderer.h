@@ -1,0 +1,52 @@
+#pragma once
+
+#include "editorviews.h"
+#include "previewmodel.h"
+#include "svgtonsimageviewcontroller.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+// The editor window's image template renderer: each batch fills up to four workers, placed behind
+// the editor's content, from a queue of its own; the completion runs once the last entry's images
+// have been handed on.
+class SVGTemplateRenderer final : public QObject, public TemplateRenderer
+{
+    Q_OBJECT
+public:
+    static constexpr int kMaximumWorkers = 4;
+
+    // `container` gives the view that hosts the workers; `cssVariables` the open theme's variables.
+    SVGTemplateRenderer(std::function<QWidget *()> container, std::function<CssVariables()> cssVariables);
+    ~SVGTemplateRenderer() override;
+
+    void renderSVGCollections(const PlistDict &svgCollections, std::function<void()> completion) override;
+    void renderSVGCollectionsThen(const PlistDict &svgCollections, std::function<void()> completion)
+    {
+        renderSVGCollections(svgCollections, std::move(completion));
+    }
+
+    // Where the pictures go; by default the host porting's image writer.
+    SVGToNSImageViewController::ImageSink writeImage;
+    // Handed to every worker made afterwards.
+    int timeLimitMs = SVGToNSImageViewController::kDefaultTimeLimitMs;
+    QStringList keyPathList;
+    // Template pages are read only from inside this folder (the application's page folder).
+    QString templatesRoot;
+    std::function<void(SVGToNSImageViewController &)> workerMade;
+
+    const QList<QPointer<SVGToNSImageViewController>> &svgWorkers() const { return m_workers; }
+    // How many batches have started (each with its own queue).
+    int batchesStarted() const { return m_batches; }
+
+private:
+    SVGToNSImageViewController *makeSVGWorker(QWidget *container, const QString &css);
+
+    std::function<QWidget *()> m_container;
+    std::function<CssVariables()> m_cssVariables;
+    QList<QPointer<SVGToNSImageViewController>> m_workers;
+    int m_batches = 0;
+};

@@ -1,0 +1,228 @@
+#include "svgtonsimageviewcontroller.h"
+
+#include "svgtemplatepage.h"
+#include "web/webview.h"
+
+#include <QColorSpace>
+#include <QLoggingCategory>
+#include <QPalette>
+#include <QWebEnginePage>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+Q_LOGGING_CATEGORY(lcTemplates, "tintora.preview.templates")
+
+namespace {
+
+// Posts "svgReady" once the page has painted: after two animation frames, or after the load event
+// when the document is not complete yet.
+const char kReadinessScript[] = R"JS(
+(function () {
+    function notify() {
+        if (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.svgReady)
+            window.webkit.messageHandlers.svgReady.postMessage("ok");
+    }
+    function afterTwoFrames() {
+        requestAnimationFrame(function () { requestAnimationFrame(notify); });
+    }
+    if (document.readyState === "complete")
+        afterTwoFrames();
+    else
+        window.addEventListener("load", afterTwoFrames);
+})();
+)JS";
+
+// In-memory pages live in a folder no resource has, so their relative references fail.
+const QString kDocumentFolder = QStringLiteral(".svgtemplates");
+
+} // namespace
+
+SVGToNSImageViewController::SVGToNSImageViewController(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("SVGToNSImageViewController"));
+    loadPage = [](web::WebView &view, const QByteArray &html) {
+        view.loadHtml(html, kDocumentFolder);
+    };
+    m_timeLimit.setSingleShot(true);
+    connect(&m_timeLimit, &QTimer::timeout, this, [this] {
+        if (m_stage != Stage::Loading)
+            return;
+        qCWarning(lcTemplates).noquote() << "template page did not answer in time:" << m_currentKey;
+        finishCurrent(m_currentKey);
+    });
+    setupSVGWebView();
+}
+
+SVGToNSImageViewController::~SVGToNSImageViewController()
+{
+    // Going with entries left (the editor's view closed mid-batch): they end without images, so
+    // whoever waits for them is not left waiting.
+    m_timeLimit.stop();
+    if (!svgCollections.isEmpty() && onAllSVGsProcessed) {
+        svgCollections.clear();
+        const std::function<void()> processed = std::move(onAllSVGsProcessed);
+        processed();
+    }
+}
+
+void SVGToNSImageViewController::setupSVGWebView()
+{
+    m_webView = new web::WebView(web::Profile::shared(), this);
+    m_webView->setObjectName(QStringLiteral("svgWebView"));
+    m_webView->setContextMenuPolicy(Qt::NoContextMenu);
+    m_webView->setDrawsBackground(false);
+    m_webView->setZoomFactor(kCaptureScale);
+    m_webView->addScriptMessageHandler(
+        QStringLiteral("svgReady"),
+        [this](const QString &name, const QByteArray &) { didReceiveScriptMessage(name); });
+    connect(m_webView, &QWebEngineView::loadFinished, this,
+            &SVGToNSImageViewController::webViewDidFinishNavigation);
+    m_webView->move(0, 0);
+    applyPageSize(m_pageSize);
+}
+
+void SVGToNSImageViewController::applyPageSize(const QSizeF &points)
+{
+    m_pageSize = points;
+    m_webView->setFixedSize(webViewSize());
+}
+
+QSize SVGToNSImageViewController::webViewSize() const
+{
+    return QSize(int(std::ceil(m_pageSize.width() * kCaptureScale)),
+                 int(std::ceil(m_pageSize.height() * kCaptureScale)));
+}
+
+void SVGToNSImageViewController::renderNextSVG()
+{
+    for (;;) {
+        if (svgCollections.isEmpty()) {
+            m_stage = Stage::Idle;
+            if (onAllSVGsProcessed)
+                onAllSVGsProcessed();
+            return;
+        }
+        const QString key = svgCollections.entryAt(0).first;
+        const std::optional<QString> page = svgtemplatepage::buildSVGPage(key, templatesRoot, keyPathList);
+        if (!page) {
+            svgCollections.remove(key);
+            continue;
+        }
+        const QString filled = svgtemplatepage::replaceRootBlock(*page, rootVarColorString);
+        if (const std::optional<QSizeF> size = svgtemplatepage::viewBoxSize(filled))
+            applyPageSize(*size);
+        if (webViewSize().isEmpty()) {
+            // Nothing to capture: a view without width or height never paints.
+            svgCollections.remove(key);
+            continue;
+        }
+        m_currentKey = key;
+        m_stage = Stage::Loading;
+        m_timeLimit.start(timeLimitMs);
+        loadPage(*m_webView, filled.toUtf8());
+        return;
+    }
+}
+
+void SVGToNSImageViewController::webViewDidFinishNavigation(bool ok)
+{
+    if (m_stage != Stage::Loading)
+        return;
+    if (!ok) {
+        // A page that did not load never posts; it ends like a failed capture.
+        storeSVGSnapshot(QImage(), QStringLiteral("the page did not load"), m_currentKey);
+        return;
+    }
+    m_webView->page()->runJavaScript(QString::fromLatin1(kReadinessScript));
+}
+
+void SVGToNSImageViewController::didReceiveScriptMessage(const QString &name)
+{
+    if (name != QLatin1String("svgReady") || m_stage != Stage::Loading)
+        return;
+    takeSVGSnapshot();
+}
+
+void SVGToNSImageViewController::takeSVGSnapshot()
+{
+    if (svgCollections.isEmpty())
+        return;
+    m_timeLimit.stop();
+    m_stage = Stage::Capturing;
+    const QString key = svgCollections.entryAt(0).first;
+    const QImage overBlack = grabOver(Qt::black);
+    const QImage overWhite = grabOver(Qt::white);
+    storeSVGSnapshot(imageFromBackdrops(overBlack, overWhite), QString(), key);
+}
+
+QImage SVGToNSImageViewController::grabOver(const QColor &backdrop)
+{
+    QPalette palette = m_webView->palette();
+    palette.setColor(QPalette::Window, backdrop);
+    m_webView->setPalette(palette);
+    m_webView->setAutoFillBackground(true);
+    return m_webView->grab().toImage();
+}
+
+QImage SVGToNSImageViewController::imageFromBackdrops(const QImage &overBlack, const QImage &overWhite)
+{
+    if (overBlack.isNull() || overBlack.size() != overWhite.size())
+        return {};
+    const QImage black = overBlack.convertToFormat(QImage::Format_RGB32);
+    const QImage white = overWhite.convertToFormat(QImage::Format_RGB32);
+    QImage out(black.size(), QImage::Format_ARGB32);
+    out.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    for (int y = 0; y < out.height(); ++y) {
+        const auto *b = reinterpret_cast<const QRgb *>(black.constScanLine(y));
+        const auto *w = reinterpret_cast<const QRgb *>(white.constScanLine(y));
+        auto *o = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            // The backdrop shows through by (1 - alpha) in every channel; the mean of the three
+            // channels keeps rounding from any one of them out.
+            const int spread =
+                (qRed(w[x]) - qRed(b[x])) + (qGreen(w[x]) - qGreen(b[x])) + (qBlue(w[x]) - qBlue(b[x]));
+            const int alpha = std::clamp(255 - int(std::lround(spread / 3.0)), 0, 255);
+            if (alpha == 0) {
+                o[x] = qRgba(0, 0, 0, 0);
+                continue;
+            }
+            const auto channel = [alpha](int overBlackValue) {
+                return std::clamp(int(std::lround(overBlackValue * 255.0 / alpha)), 0, 255);
+            };
+            o[x] = qRgba(channel(qRed(b[x])), channel(qGreen(b[x])), channel(qBlue(b[x])), alpha);
+        }
+    }
+    return out;
+}
+
+void SVGToNSImageViewController::storeSVGSnapshot(const QImage &image, const QString &error,
+                                                  const QString &key)
+{
+    if (!error.isEmpty()) {
+        std::printf("Snapshot error: %s\n", qPrintable(error));
+        std::fflush(stdout);
+    } else if (!image.isNull() && writeImage) {
+        const PlistValue &entry = svgCollections.value(key);
+        const PlistValue names =
+            entry.isDict() ? entry.toDict().value(QStringLiteral("imageCollection")) : PlistValue();
+        if (names.isArray()) {
+            const PlistArray list = names.toArray();
+            const bool allText =
+                std::all_of(list.begin(), list.end(), [](const PlistValue &v) { return v.isString(); });
+            if (allText) {
+                for (const PlistValue &name : list)
+                    writeImage(name.toString(), image, key);
+            }
+        }
+    }
+    finishCurrent(key);
+}
+
+void SVGToNSImageViewController::finishCurrent(const QString &key)
+{
+    m_timeLimit.stop();
+    m_stage = Stage::Idle;
+    svgCollections.remove(key);
+    renderNextSVG();
+}

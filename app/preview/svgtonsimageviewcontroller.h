@@ -1,0 +1,80 @@
+#pragma once
+
+#include "foundation/plistvalue.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+namespace web {
+class WebView;
+}
+
+// One image template worker: renders the entries of `svgCollections` one after another in its own
+// web view (the page filled with `rootVarColorString`), captures each drawing with its transparency
+// and hands the picture on once for every image name of the entry.
+class SVGToNSImageViewController final : public QWidget
+{
+    Q_OBJECT
+public:
+    // Pages are captured at twice their drawing's size, so the host's double-resolution images stay
+    // sharp too.
+    static constexpr double kCaptureScale = 2.0;
+    static constexpr int kDefaultTimeLimitMs = 10000;
+    static constexpr double kInitialSide = 40.0;
+
+    using ImageSink = std::function<void(const QString &imageName, const QImage &image, const QString &key)>;
+
+    explicit SVGToNSImageViewController(QWidget *parent = nullptr);
+    ~SVGToNSImageViewController() override;
+
+    // What is left to render: page key -> {"imageCollection": [image names]}.
+    PlistDict svgCollections;
+    QString rootVarColorString;
+    std::function<void()> onAllSVGsProcessed;
+    ImageSink writeImage;
+    QStringList keyPathList;
+    // Template pages are read only from inside this folder.
+    QString templatesRoot;
+    // A page that has not answered by then counts as finished without an image.
+    int timeLimitMs = kDefaultTimeLimitMs;
+    // Loads a built page into the view; tests put a failing load in its place.
+    std::function<void(web::WebView &view, const QByteArray &html)> loadPage;
+
+    // Renders the first entry, or reports that none is left.
+    void renderNextSVG();
+
+    web::WebView *webView() const { return m_webView; }
+    // The drawing's size in points: the last page's view box, 40 by 40 before the first.
+    QSizeF pageSize() const { return m_pageSize; }
+    // The web view's size in pixels.
+    QSize webViewSize() const;
+
+    // The engine's callbacks.
+    void webViewDidFinishNavigation(bool ok);
+    void didReceiveScriptMessage(const QString &name);
+
+    // A picture of the view with its transparency: two grabs, over black and over white, give
+    // alpha = 1 - (white - black) and the colour as the black grab divided by alpha.
+    static QImage imageFromBackdrops(const QImage &overBlack, const QImage &overWhite);
+
+private:
+    void setupSVGWebView();
+    void applyPageSize(const QSizeF &points);
+    void takeSVGSnapshot();
+    void storeSVGSnapshot(const QImage &image, const QString &error, const QString &key);
+    void finishCurrent(const QString &key);
+    QImage grabOver(const QColor &backdrop);
+
+    enum class Stage { Idle, Loading, Capturing };
+    web::WebView *m_webView = nullptr;
+    QSizeF m_pageSize{kInitialSide, kInitialSide};
+    Stage m_stage = Stage::Idle;
+    QString m_currentKey;
+    QTimer m_timeLimit;
+};

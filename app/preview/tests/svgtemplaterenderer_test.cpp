@@ -1,0 +1,409 @@
+// The image template renderer in a real web engine, headless: batches over pages of the test's own
+// folder with a recording image writer, and the pixels of a rendered drawing.
+#include "../../../platform/web/tests/engineinit.h"
+#include "../../../platform/web/tests/webtesthelpers.h"
+#include "svgtemplatepage.h"
+#include "svgtemplaterenderer.h"
+#include "svgtonsimageviewcontroller.h"
+#include "web/webscheme.h"
+#include "web/webview.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Written
+{
+    QString name;
+    QImage image;
+    QString key;
+};
+
+struct Loaded
+{
+    QString key;
+    QString html;
+    QSizeF pageSize;
+};
+
+// A drawing of 20 by 10 points: a rectangle in variable 5 over its left half, nothing on the right.
+const char kHalfRectPage[] = R"PAGE(<!DOCTYPE html><html><head><style>
+:root {
+--5:#FF0000FF;
+}
+html, body { margin: 0; padding: 0; background: transparent; overflow: hidden; }
+svg { display: block; }
+</style></head><body>
+<svg viewBox="0 0 20 10" width="20" height="10"><rect x="0" y="0" width="10" height="10" fill="var(--5)"/></svg>
+</body></html>)PAGE";
+
+QByteArray pageWithViewBox(const char *viewBox)
+{
+    return QByteArray("<html><head><style>:root "
+                      "{\n--5:#FF0000FF;\n}\nbody{margin:0}</style></head><body><svg viewBox=\"") +
+           viewBox +
+           "\" width=\"10\" height=\"10\"><rect width=\"10\" height=\"10\" "
+           "fill=\"var(--5)\"/></svg></body></html>";
+}
+
+class TemplateRendering : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_root = m_dir.path() + QStringLiteral("/WindowTabViewResources");
+        QDir().mkpath(m_root);
+        m_container.resize(400, 300);
+        m_container.show();
+        m_renderer =
+            std::make_unique<SVGTemplateRenderer>([this] { return &m_container; }, [this] { return m_css; });
+        m_renderer->templatesRoot = m_root;
+        m_renderer->writeImage = [this](const QString &name, const QImage &image, const QString &key) {
+            m_written.push_back({name, image, key});
+        };
+        m_renderer->workerMade = [this](SVGToNSImageViewController &worker) {
+            auto load = worker.loadPage;
+            QPointer<SVGToNSImageViewController> w(&worker);
+            worker.loadPage = [this, load, w](web::WebView &view, const QByteArray &html) {
+                m_loaded.push_back({w ? w->svgCollections.entryAt(0).first : QString(),
+                                    QString::fromUtf8(html), w ? w->pageSize() : QSizeF()});
+                load(view, html);
+            };
+        };
+    }
+
+    void TearDown() override
+    {
+        m_renderer.reset();
+        // The web engine deletes some of its objects later.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QString page(const QString &name, const QByteArray &text)
+    {
+        const QString path = m_root + QLatin1Char('/') + name;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    }
+
+    static PlistValue names(const QStringList &list)
+    {
+        PlistArray array;
+        for (const QString &name : list)
+            array.append(PlistValue(name));
+        return PlistValue(PlistDict{{QStringLiteral("imageCollection"), PlistValue(array)}});
+    }
+
+    // Runs a batch to its completion; false when it never completes.
+    bool render(const PlistDict &request)
+    {
+        m_completions = 0;
+        m_writtenAtCompletion = -1;
+        m_renderer->renderSVGCollections(request, [this] {
+            ++m_completions;
+            m_writtenAtCompletion = int(m_written.size());
+        });
+        m_workersAtStart = int(m_renderer->svgWorkers().size());
+        return webtest::waitUntil([this] { return m_completions > 0; }, 60000);
+    }
+
+    int workerViews() const { return int(m_container.findChildren<SVGToNSImageViewController *>().size()); }
+
+    QTemporaryDir m_dir;
+    QString m_root;
+    QWidget m_container;
+    CssVariables m_css{{QStringLiteral("5"), QStringLiteral("#3366CCFF")}};
+    std::unique_ptr<SVGTemplateRenderer> m_renderer;
+    std::vector<Written> m_written;
+    std::vector<Loaded> m_loaded;
+    int m_completions = 0;
+    int m_writtenAtCompletion = -1;
+    int m_workersAtStart = 0;
+};
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 &&
+           std::abs(a.blue() - b.blue()) <= 1 && std::abs(a.alpha() - b.alpha()) <= 1;
+}
+
+} // namespace
+
+TEST_F(TemplateRendering, emptyRequest_completesAtOnceWithoutWorkersOrQueue)
+{
+    int completions = 0;
+    m_renderer->renderSVGCollections({}, [&] { ++completions; });
+    EXPECT_EQ(completions, 1); // before the call returned
+    EXPECT_EQ(m_renderer->batchesStarted(), 0);
+    EXPECT_TRUE(m_renderer->svgWorkers().isEmpty());
+    EXPECT_EQ(workerViews(), 0);
+}
+
+TEST_F(TemplateRendering, workers_areOnePerEntryUpToFour_andTheCompletionFollowsTheLastImage)
+{
+    const QString path = page(QStringLiteral("SVGImages/fader/default.html"), kHalfRectPage);
+    const struct
+    {
+        int entries;
+        int workers;
+    } cases[] = {{1, 1}, {10, 4}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entries);
+        m_written.clear();
+        PlistDict request;
+        for (int i = 0; i < c.entries; ++i)
+            request.insert(path + QStringLiteral("?v%1").arg(i), names({QStringLiteral("image%1").arg(i)}));
+        ASSERT_TRUE(render(request));
+        EXPECT_EQ(m_workersAtStart, c.workers);
+        EXPECT_EQ(m_completions, 1);
+        EXPECT_EQ(m_writtenAtCompletion, c.entries);
+        // The workers leave the editor's view with the batch.
+        EXPECT_TRUE(m_renderer->svgWorkers().isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(workerViews(), 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_completions, 1);
+    }
+}
+
+TEST_F(TemplateRendering, threeNames_giveThreeWritesOfOneImageWithTheKey_andAMissingPageWritesNothing)
+{
+    const QString path = page(QStringLiteral("SVGImages/fader/default.html"), kHalfRectPage);
+    const QString missing = m_root + QStringLiteral("/SVGImages/fader/missing.html");
+    ASSERT_TRUE(render({{path, names({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})},
+                        {missing, names({QStringLiteral("lost")})}}));
+    ASSERT_EQ(m_written.size(), 3u);
+    const QStringList expected{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(m_written[i].name, expected[qsizetype(i)]);
+        EXPECT_EQ(m_written[i].key, path);
+        EXPECT_EQ(m_written[i].image, m_written[0].image);
+        EXPECT_FALSE(m_written[i].image.isNull());
+    }
+}
+
+TEST_F(TemplateRendering, viewBox_sizesTheCapture_orKeepsThePreviousSize)
+{
+    // A fresh worker starts at 40 by 40 points, captured at twice that.
+    const QString three = page(QStringLiteral("SVGImages/box/three.html"), pageWithViewBox("0 0 24"));
+    ASSERT_TRUE(render({{three, names({QStringLiteral("x")})}}));
+    ASSERT_EQ(m_loaded.size(), 1u);
+    EXPECT_EQ(m_loaded[0].pageSize, QSizeF(40, 40));
+    ASSERT_EQ(m_written.size(), 1u);
+    EXPECT_EQ(m_written[0].image.size(), QSize(80, 80));
+
+    // One worker renders these in order, so each starts from the size the one before left; a
+    // drawing without width has nothing to capture.
+    const struct
+    {
+        const char *name;
+        const char *viewBox;
+        QSizeF size;
+        QSize image; // none when nothing is written
+    } cases[] = {
+        {"four", "0 0 24 18", QSizeF(24, 18), QSize(48, 36)},
+        {"three", "0 0 30", QSizeF(24, 18), QSize(48, 36)},
+        {"wide", "0 0 wide 12", QSizeF(0, 12), QSize()},
+    };
+    SVGToNSImageViewController worker(&m_container);
+    worker.templatesRoot = m_root;
+    worker.show();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QSize> images;
+        worker.writeImage = [&](const QString &, const QImage &image, const QString &) {
+            images.push_back(image.size());
+        };
+        bool done = false;
+        worker.onAllSVGsProcessed = [&] {
+            done = true;
+        };
+        worker.svgCollections.insert(page(QStringLiteral("SVGImages/box/%1.html").arg(QLatin1String(c.name)),
+                                          pageWithViewBox(c.viewBox)),
+                                     names({QStringLiteral("x")}));
+        worker.renderNextSVG();
+        ASSERT_TRUE(webtest::waitUntil([&] { return done; }, 60000));
+        EXPECT_EQ(worker.pageSize(), c.size);
+        EXPECT_EQ(images, c.image.isValid() ? std::vector<QSize>{c.image} : std::vector<QSize>{});
+    }
+}
+
+TEST_F(TemplateRendering, pageText_reachesTheViewWithTheThemeBlockAndTheOptionVariant)
+{
+    QStringList list;
+    for (int i = 0; i < 2500; ++i)
+        list << QStringLiteral("Filler:%1").arg(i);
+    list[12] = QStringLiteral("Mixer:Fader");
+    list[2405] = QStringLiteral("Mixer:Fader?slim");
+    m_renderer->keyPathList = list;
+    m_css = {{QStringLiteral("12"), QStringLiteral("#3366CCFF")},
+             {QStringLiteral("2405"), QStringLiteral("#00FF00FF")}};
+    const QString css = svgtemplatepage::cssDeclarationList(m_css).join(QString());
+    const QByteArray withBlock =
+        ":root {\n--12:#FF0000FF;\n--77:#FFFFFFFF;\n}\n<svg viewBox=\"0 0 10 10\"><rect "
+        "width=\"10\" height=\"10\" fill=\"var(--12)\"/><rect fill=\"var(--120)\"/></svg>";
+    const QByteArray withoutBlock =
+        "<svg viewBox=\"0 0 10 10\"><rect width=\"10\" height=\"10\" fill=\"#123456\"/></svg>";
+    const QString fader = page(QStringLiteral("SVGImages/fader/default.html"), withBlock);
+    const QString plain = page(QStringLiteral("SVGImages/plain/default.html"), withoutBlock);
+
+    const struct
+    {
+        const char *name;
+        QString key;
+        QString expected;
+    } cases[] = {
+        {"the option's variant and the theme block", fader + QStringLiteral("?slim"),
+         QStringLiteral(":root {") + css +
+             QStringLiteral("}\n<svg viewBox=\"0 0 10 10\"><rect width=\"10\" height=\"10\" "
+                            "fill=\"var(--2405)\"/><rect fill=\"var(--120)\"/></svg>")},
+        {"no option keeps the names", fader,
+         QStringLiteral(":root {") + css +
+             QStringLiteral("}\n<svg viewBox=\"0 0 10 10\"><rect width=\"10\" height=\"10\" "
+                            "fill=\"var(--12)\"/><rect fill=\"var(--120)\"/></svg>")},
+        {"no block loads unchanged", plain, QString::fromUtf8(withoutBlock)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_loaded.clear();
+        ASSERT_TRUE(render({{c.key, names({QStringLiteral("x")})}}));
+        ASSERT_EQ(m_loaded.size(), 1u);
+        EXPECT_EQ(m_loaded[0].html, c.expected);
+        EXPECT_FALSE(m_loaded[0].html.contains(QStringLiteral("--77"))); // the page's own declarations
+    }
+}
+
+TEST_F(TemplateRendering, pagesThatNeverAnswerOrFailToLoad_endWithoutAnImageAndTheBatchCompletes)
+{
+    // Without animation frames the readiness notice never comes.
+    const QString silent = page(QStringLiteral("SVGImages/silent/default.html"),
+                                "<html><head><script>window.requestAnimationFrame = function () {};</script>"
+                                "</head><body><svg viewBox=\"0 0 10 10\"></svg></body></html>");
+    const QString good = page(QStringLiteral("SVGImages/fader/default.html"), kHalfRectPage);
+    m_renderer->timeLimitMs = 300;
+    ASSERT_TRUE(render({{silent, names({QStringLiteral("silent")})}}));
+    EXPECT_TRUE(m_written.empty());
+
+    // A load that fails: the document's address answers nothing.
+    m_written.clear();
+    m_renderer->timeLimitMs = SVGToNSImageViewController::kDefaultTimeLimitMs;
+    m_renderer->workerMade = [](SVGToNSImageViewController &worker) {
+        worker.loadPage = [](web::WebView &view, const QByteArray &) {
+            view.loadUrl(web::urlForPath(QStringLiteral("/.svgtemplates/never-registered.html")));
+        };
+    };
+    testing::internal::CaptureStdout();
+    const bool completed = render({{good, names({QStringLiteral("good")})}});
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(completed);
+    EXPECT_TRUE(m_written.empty());
+    EXPECT_NE(out.find("Snapshot error: "), std::string::npos) << out;
+}
+
+TEST_F(TemplateRendering, workersGoneMidBatch_stillLetTheBatchComplete)
+{
+    const QString path = page(QStringLiteral("SVGImages/fader/default.html"), kHalfRectPage);
+    PlistDict request;
+    for (int i = 0; i < 6; ++i)
+        request.insert(path + QStringLiteral("?v%1").arg(i), names({QStringLiteral("image%1").arg(i)}));
+    m_renderer->renderSVGCollections(request, [this] { ++m_completions; });
+    // The editor's view closes while the first pages load.
+    ASSERT_TRUE(webtest::waitUntil([this] { return !m_loaded.empty(); }));
+    m_renderer.reset();
+    ASSERT_TRUE(webtest::waitUntil([this] { return m_completions > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_completions, 1);
+    EXPECT_LT(m_written.size(), 6u);
+}
+
+TEST_F(TemplateRendering, onlyTheReadinessMessage_takesTheSnapshot)
+{
+    const QString silent = page(QStringLiteral("SVGImages/silent/default.html"),
+                                "<html><head><script>window.requestAnimationFrame = function () {};</script>"
+                                "</head><body><svg viewBox=\"0 0 10 10\"></svg></body></html>");
+    SVGToNSImageViewController worker(&m_container);
+    worker.templatesRoot = m_root;
+    worker.show();
+    bool loaded = false;
+    QObject::connect(worker.webView(), &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
+    std::vector<QString> names_;
+    worker.writeImage = [&](const QString &name, const QImage &, const QString &) {
+        names_.push_back(name);
+    };
+    worker.svgCollections.insert(silent, names({QStringLiteral("x")}));
+    worker.renderNextSVG();
+    ASSERT_TRUE(webtest::waitUntil([&] { return loaded; }));
+    for (const char *other : {"onClick", "imageChanged", "svgready"})
+        worker.didReceiveScriptMessage(QString::fromLatin1(other));
+    EXPECT_TRUE(names_.empty());
+    EXPECT_EQ(worker.svgCollections.size(), 1);
+    worker.didReceiveScriptMessage(QStringLiteral("svgReady"));
+    EXPECT_EQ(names_, std::vector<QString>{QStringLiteral("x")});
+    EXPECT_TRUE(worker.svgCollections.isEmpty());
+}
+
+TEST_F(TemplateRendering, drawing_showsTheThemeColourInsideAndIsTransparentOutside)
+{
+    const QString path = page(QStringLiteral("SVGImages/fader/default.html"), kHalfRectPage);
+    const struct
+    {
+        const char *value;
+        QColor inside;
+    } cases[] = {{"#3366CCFF", QColor(0x33, 0x66, 0xCC, 0xFF)},
+                 {"#FF800080", QColor(0xFF, 0x80, 0x00, 0x80)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        m_written.clear();
+        m_css = {{QStringLiteral("5"), QString::fromLatin1(c.value)}};
+        ASSERT_TRUE(render({{path, names({QStringLiteral("fader")})}}));
+        ASSERT_EQ(m_written.size(), 1u);
+        const QImage image = m_written[0].image.convertToFormat(QImage::Format_ARGB32);
+        // Twice the view box of 20 by 10 points.
+        ASSERT_EQ(image.size(), QSize(40, 20));
+        for (const QPoint p : {QPoint(2, 2), QPoint(10, 10), QPoint(17, 17)}) {
+            const QColor got = image.pixelColor(p);
+            EXPECT_TRUE(near(got, c.inside))
+                << p.x() << "," << p.y() << ": " << got.name(QColor::HexArgb).toStdString();
+        }
+        for (const QPoint p : {QPoint(22, 2), QPoint(30, 10), QPoint(39, 19)})
+            EXPECT_EQ(image.pixelColor(p).alpha(), 0) << p.x() << "," << p.y();
+    }
+}
+
+TEST(TemplateBackdrops, alphaAndColour_comeBackFromTheBlackAndWhiteGrabs)
+{
+    // One pixel of colour (r, g, b) at alpha a over black shows a*c, over white a*c + (1 - a)*255.
+    const struct
+    {
+        QColor colour;
+    } cases[] = {{QColor(51, 102, 204, 255)},
+                 {QColor(255, 128, 0, 128)},
+                 {QColor(0, 0, 0, 0)},
+                 {QColor(10, 200, 90, 30)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.colour.name(QColor::HexArgb).toStdString());
+        const double a = c.colour.alpha() / 255.0;
+        QImage black(1, 1, QImage::Format_RGB32);
+        QImage white(1, 1, QImage::Format_RGB32);
+        const auto over = [a](int channel, int backdrop) {
+            return int(std::lround(a * channel + (1 - a) * backdrop));
+        };
+        black.setPixel(0, 0,
+                       qRgb(over(c.colour.red(), 0), over(c.colour.green(), 0), over(c.colour.blue(), 0)));
+        white.setPixel(
+            0, 0, qRgb(over(c.colour.red(), 255), over(c.colour.green(), 255), over(c.colour.blue(), 255)));
+        const QColor got = SVGToNSImageViewController::imageFromBackdrops(black, white).pixelColor(0, 0);
+        EXPECT_NEAR(got.alpha(), c.colour.alpha(), 1);
+        if (c.colour.alpha() >= 128) { // below that the colour carries less than a step of precision
+            EXPECT_NEAR(got.red(), c.colour.red(), 1);
+            EXPECT_NEAR(got.green(), c.colour.green(), 1);
+            EXPECT_NEAR(got.blue(), c.colour.blue(), 1);
+        }
+    }
+}
