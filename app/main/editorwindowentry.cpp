@@ -8,8 +8,8 @@
 #include "previewviewcontroller.h"
 #include "previewwindow.h"
 #include "storewindowcontroller.h"
-#include "treeviewtab.h"
 #include "svgtemplaterenderer.h"
+#include "treeviewtab.h"
 #include "widgets/currentevent.h"
 
 #include <QLayout>
