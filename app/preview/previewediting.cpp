@@ -277,9 +277,8 @@ std::optional<Color> PreviewEditing::resetKeyPathToDefault(const QString &keyPat
     PreviewViewController *c = controller();
     if (!m || !c || c->selectedThemeName() == PreviewViewController::kDefaultThemeName)
         return std::nullopt;
-    NSTreeNodeUtility &utility = NSTreeNodeUtility::sharedInstance();
-    const NSTreeNode::Ptr defaults =
-        utility.treeFromTheme(Bundle::main().resourcePath() + QStringLiteral("/data.bin"));
+    // The Default theme's tree: the application's data.bin, read as the editor opens Default.
+    const NSTreeNode::Ptr defaults = NSTreeNodeUtility::sharedInstance().defaultTree();
     if (!defaults)
         return std::nullopt;
     NSTreeNodeUtility::reloadColorForTheme(defaults.get());

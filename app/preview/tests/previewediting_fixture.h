@@ -5,6 +5,7 @@
 #include "editor/tests/editorfixture.h"
 #include "editor/tests/windowfixture.h"
 #include "editorpreviewviews.h"
+#include "foundation/bundle.h"
 #include "foundation/undomanager.h"
 #include "keypathlist.h"
 #include "previewediting.h"
@@ -12,6 +13,10 @@
 #include "windowstabview.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace previewedittest {
@@ -34,6 +39,36 @@ public:
 
 private:
     QByteArray m_previous;
+};
+
+// A bundle like the built one (its resources linked) with these empty files added below the preview
+// pages folder; made and put in place for the holder's lifetime.
+class PagesBundle
+{
+public:
+    explicit PagesBundle(const QStringList &pages)
+    {
+        const QString real = Bundle::main().resourcePath();
+        const QString resources = m_dir.path() + QStringLiteral("/Contents/Resources");
+        QDir().mkpath(resources + QStringLiteral("/WindowTabViewResources"));
+        for (const QString &entry : QDir(real).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            if (entry != QLatin1String("WindowTabViewResources"))
+                QFile::link(real + QLatin1Char('/') + entry, resources + QLatin1Char('/') + entry);
+        }
+        for (const QString &page : pages) {
+            const QString path = resources + QStringLiteral("/WindowTabViewResources/") + page;
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            m_ok = m_ok && file.open(QIODevice::WriteOnly);
+        }
+        m_override = std::make_unique<BundleOverride>(m_dir.path());
+    }
+    bool isValid() const { return m_ok && m_dir.isValid(); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_ok = true;
+    std::unique_ptr<BundleOverride> m_override;
 };
 
 class PreviewEditingFixture : public testing::Test
@@ -62,6 +97,11 @@ protected:
         ASSERT_TRUE(controller->selectTheme(QStringLiteral("Mine")));
         editing = tab->editing();
         ASSERT_NE(editing, nullptr);
+        // Without an event loop the group of the steps registered while opening stays open: close it,
+        // so that each case's events form their own groups.
+        while (undo.groupingLevel() > 0)
+            undo.endUndoGrouping();
+        undo.removeAllActions();
         scripts.clear();
     }
 
