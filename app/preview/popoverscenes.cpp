@@ -1,6 +1,7 @@
 #include "popoverscenes.h"
 
 #include "colorpickerpopover.h"
+#include "gridedit.h"
 #include "huepopover.h"
 #include "searchsuggestionpopover.h"
 #include "sliderpopover.h"
@@ -28,6 +29,8 @@ void registerScenes()
     registerIfAbsent<HueSelectionViewController>(popovers, QStringLiteral("HueSelectionViewController"));
     registerIfAbsent<SliderPopoverViewController>(QStringLiteral("Preview"),
                                                   QStringLiteral("SliderPopoverViewController"));
+    registerIfAbsent<GridEditViewController>(QStringLiteral("GridEditViewController"),
+                                             QStringLiteral("GridEditViewController"));
 }
 
 } // namespace popoverscenes

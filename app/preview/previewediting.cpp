@@ -5,6 +5,7 @@
 #include "common/hexstring.h"
 #include "foundation/bundle.h"
 #include "foundation/undomanager.h"
+#include "gridedit.h"
 #include "keypathlist.h"
 #include "nstreenodeutility.h"
 #include "popoverscenes.h"
@@ -207,7 +208,26 @@ void PreviewEditing::openColorPopover(const clickrouting::Route &route)
 }
 
 void PreviewEditing::showGridEditPopover()
-{}
+{
+    PreviewModel *m = model();
+    PreviewViewController *c = controller();
+    if (!m || !c || !m_view)
+        return;
+    const std::shared_ptr<VTNodeData> node = treeNodeForKeyPath(kGridKeyPath, c->rootTreeNode());
+    if (gridEditPopover)
+        gridEditPopover->deleteLater();
+    auto *popover = new GridEditPopover(m, m_view);
+    gridEditPopover = popover;
+    popover->setDarkAppearance(true);
+    const std::weak_ptr<int> alive = m_alive;
+    popover->onValueChange = [this, alive, node](const PlistDict &settings, bool final) {
+        if (!alive.expired())
+            applyTrackGridSettings(node, settings, final);
+    };
+    if (currentEventLocation)
+        popover->showRelativeTo(QRect(*currentEventLocation - QPoint(50, 0), QSize(100, 1)), m_view,
+                                Popover::MaxXEdge);
+}
 
 // ---- slider popover ----
 
