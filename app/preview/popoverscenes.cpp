@@ -5,6 +5,7 @@
 #include "huepopover.h"
 #include "searchsuggestionpopover.h"
 #include "sliderpopover.h"
+#include "usetrackcolorpopover.h"
 #include "widgets/sceneregistry.h"
 
 namespace popoverscenes {
@@ -31,6 +32,8 @@ void registerScenes()
                                                   QStringLiteral("SliderPopoverViewController"));
     registerIfAbsent<GridEditViewController>(QStringLiteral("GridEditViewController"),
                                              QStringLiteral("GridEditViewController"));
+    registerIfAbsent<UseTrackColorPopover>(QStringLiteral("Preview"),
+                                           QStringLiteral("UseTrackColorPopoverVC"));
 }
 
 } // namespace popoverscenes
