@@ -3,6 +3,7 @@
 #include "editorviews.h"
 #include "foundation/bundle.h"
 #include "keypathlist.h"
+#include "popoverscenes.h"
 #include "symbollists.h"
 #include "windowstabview.h"
 
@@ -30,6 +31,7 @@ void fill(EditorViews &views)
         menu->collectSymbolLists = &collectSymbolLists;
         views.themeMenu = std::move(menu);
     }
+    popoverscenes::registerScenes();
 }
 
 } // namespace editorpreviewviews

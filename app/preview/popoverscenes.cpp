@@ -1,10 +1,12 @@
 #include "popoverscenes.h"
 
 #include "colorpickerpopover.h"
+#include "gridedit.h"
 #include "huepopover.h"
 #include "searchsuggestionpopover.h"
 #include "sliderpopover.h"
 #include "themepreviewpopover.h"
+#include "usetrackcolorpopover.h"
 #include "widgets/sceneregistry.h"
 
 namespace popoverscenes {
@@ -30,6 +32,10 @@ void registerScenes()
     registerIfAbsent<SliderPopoverViewController>(QStringLiteral("Preview"),
                                                   QStringLiteral("SliderPopoverViewController"));
     registerIfAbsent<ThemePreviewViewController>(popovers, QStringLiteral("ThemePreviewViewController"));
+    registerIfAbsent<GridEditViewController>(QStringLiteral("GridEditViewController"),
+                                             QStringLiteral("GridEditViewController"));
+    registerIfAbsent<UseTrackColorPopover>(QStringLiteral("Preview"),
+                                           QStringLiteral("UseTrackColorPopoverVC"));
 }
 
 } // namespace popoverscenes

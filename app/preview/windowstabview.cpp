@@ -6,6 +6,7 @@
 #include "foundation/undomanager.h"
 #include "keypathlist.h"
 #include "previewcontroller.h"
+#include "previewediting.h"
 #include "previewmodel.h"
 #include "previewscripts.h"
 #include "symbollists.h"
@@ -117,6 +118,11 @@ WindowsTabView::WindowsTabView(QWidget *parent) : QWidget(parent)
     m_webViewParent->setObjectName(QStringLiteral("webViewParent"));
     layout->addWidget(m_tabsCollectionView);
     layout->addWidget(m_webViewParent, 1);
+    m_editing = new PreviewEditing(this);
+    handlePreviewClick = [editing = QPointer<PreviewEditing>(m_editing)](const PlistDict &body) {
+        if (editing)
+            editing->handlePreviewClick(body);
+    };
 }
 
 WindowsTabView::~WindowsTabView()
@@ -257,6 +263,7 @@ void WindowsTabView::setupWebView()
         [this](const QString &name, const QByteArray &body) { enqueueScriptMessage(name, body); });
     m_webView->setDrawsBackground(false);
     new FocusProxyWatcher(m_webView, new ZoomFilter(m_webView));
+    m_editing->watchWebView(m_webView);
     connect(m_webView, &QWebEngineView::loadFinished, this, [this](bool) { updateSymbols(); });
     auto *layout = new QVBoxLayout(m_webViewParent);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class PreviewEditing;
 class QHBoxLayout;
 class TabsCollectionViewItem;
 
@@ -79,6 +80,11 @@ public:
 
     void enqueueScriptMessage(const QString &name, const QByteArray &bodyJson);
 
+    // Editing the theme from the page: click routing and the popovers' reports.
+    PreviewEditing *editing() const { return m_editing; }
+    PreviewModel *previewModel() const { return m_model; }
+    void runScript(const QString &script) { evaluate(script); }
+
 private:
     void evaluate(const QString &script);
     void reloadTabStrip();
@@ -95,4 +101,5 @@ private:
     std::unique_ptr<SymbolOptionTable> m_options;
     std::unique_ptr<dispatch::SerialQueue> m_eventQueue;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    PreviewEditing *m_editing = nullptr;
 };
