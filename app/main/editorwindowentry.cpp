@@ -3,6 +3,7 @@
 #include "colorizerun.h"
 #include "editorpreviewviews.h"
 #include "launchlogging.h"
+#include "plugingrouptab.h"
 #include "previewpopovers.h"
 #include "previewviewcontroller.h"
 #include "previewwindow.h"
@@ -45,6 +46,7 @@ EditorViews EditorWindowEntry::previewViews()
 {
     EditorViews views;
     editorpreviewviews::fill(views);
+    views.pluginGroupsTab = std::make_unique<PluginGroupTab>();
     return views;
 }
 
