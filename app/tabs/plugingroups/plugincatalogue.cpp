@@ -6,7 +6,9 @@
 #include "foundation/plistio.h"
 
 #include <QCollator>
+#include <QCollatorSortKey>
 #include <QFile>
+#include <QHash>
 #include <algorithm>
 #include <cstdio>
 
@@ -87,9 +89,14 @@ std::pair<QString, QString> splitComponentName(const QString &name, const QStrin
     return {maker.isEmpty() ? manufacturerText : maker, plugin.isEmpty() ? name : plugin};
 }
 
-PlistDict installedEffectPlugins(const Bundle &resources)
+namespace {
+
+// The installed effect and music-effect components as catalogue entries, by manufacturer in the
+// order first met.
+std::vector<ManufacturerNode> installedNodes()
 {
-    PlistDict catalogue;
+    std::vector<ManufacturerNode> nodes;
+    QHash<QString, std::size_t> where;
     for (const components::Component &c : components::findAll()) {
         const components::Description &d = c.description;
         if (!c.name)
@@ -98,19 +105,111 @@ PlistDict installedEffectPlugins(const Bundle &resources)
         if (typeText != QLatin1String("aufx") && typeText != QLatin1String("aumf"))
             continue;
         const auto [maker, plugin] = splitComponentName(*c.name, fourCharCodeText(d.manufacturer));
-        PlistDict entry;
-        entry.insert(kName, plugin);
-        entry.insert(kType, qint64(d.type));
-        entry.insert(kSubtype, qint64(d.subType));
-        entry.insert(kManufacturer, qint64(d.manufacturer));
+        auto it = where.constFind(maker);
+        if (it == where.cend()) {
+            it = where.insert(maker, nodes.size());
+            nodes.push_back({maker, {}});
+        }
         // Stored groups hold identifiers made in this order.
-        entry.insert(kId, pluginIDString(d.subType, d.type, d.manufacturer));
-        PlistArray list = catalogue.value(maker).isArray() ? catalogue.value(maker).toArray() : PlistArray();
-        list.append(entry);
-        catalogue.insert(maker, list);
+        nodes[*it].plugins.push_back(
+            {plugin, d.type, d.subType, d.manufacturer, pluginIDString(d.subType, d.type, d.manufacturer)});
+    }
+    return nodes;
+}
+
+// One entry of the catalogue dictionary: a mistyped name is "Unknown", mistyped codes 0, and an
+// entry without "id" gets the identifier an installed component of those codes has.
+PluginInfo infoFromDictionary(const PlistDict &d)
+{
+    PluginInfo info;
+    const PlistValue &name = d.value(kName);
+    info.name = name.isString() ? name.toString() : QStringLiteral("Unknown");
+    info.type = codeOf(d.value(kType));
+    info.subtype = codeOf(d.value(kSubtype));
+    info.manufacturer = codeOf(d.value(kManufacturer));
+    const PlistValue &id = d.value(kId);
+    // "type" and "subtype" are the component's codes: the installed component's order.
+    info.id = id.isString() ? id.toString() : pluginIDString(info.subtype, info.type, info.manufacturer);
+    return info;
+}
+
+// Positions of the texts in case-insensitive collation order. Sort keys are made once per text (the
+// collator's own comparison is slow over thousands of names), from the case-folded text: not every
+// collation backend folds case in its keys.
+std::vector<qsizetype> sortedPositions(const QCollator &order, const QStringList &texts)
+{
+    std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
+    keys.reserve(std::size_t(texts.size()));
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        keys.emplace_back(order.sortKey(texts[i].toCaseFolded()), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+    std::vector<qsizetype> positions;
+    positions.reserve(keys.size());
+    for (const auto &k : keys)
+        positions.push_back(k.second);
+    return positions;
+}
+
+// Manufacturers sorted, and each one's plug-ins by name.
+Catalogue sorted(std::vector<ManufacturerNode> nodes)
+{
+    const QCollator order = collator();
+    QStringList makers;
+    for (const ManufacturerNode &node : nodes)
+        makers.append(node.name);
+    Catalogue out;
+    out.reserve(nodes.size());
+    for (const qsizetype m : sortedPositions(order, makers)) {
+        ManufacturerNode &node = nodes[std::size_t(m)];
+        QStringList names;
+        for (const PluginInfo &p : node.plugins)
+            names.append(p.name);
+        ManufacturerNode byName{node.name, {}};
+        byName.plugins.reserve(node.plugins.size());
+        for (const qsizetype i : sortedPositions(order, names))
+            byName.plugins.push_back(std::move(node.plugins[std::size_t(i)]));
+        out.push_back(std::move(byName));
+    }
+    return out;
+}
+
+} // namespace
+
+PlistDict installedEffectPlugins(const Bundle &resources)
+{
+    PlistDict catalogue;
+    for (const ManufacturerNode &node : installedNodes()) {
+        PlistArray list;
+        for (const PluginInfo &p : node.plugins) {
+            PlistDict entry;
+            entry.insert(kName, p.name);
+            entry.insert(kType, qint64(p.type));
+            entry.insert(kSubtype, qint64(p.subtype));
+            entry.insert(kManufacturer, qint64(p.manufacturer));
+            entry.insert(kId, p.id);
+            list.append(std::move(entry));
+        }
+        catalogue.insert(node.name, list);
     }
     catalogue.insert(QString(kBuiltInManufacturer), loadBuiltInPluginList(resources));
     return catalogue;
+}
+
+Catalogue installedCatalogue(const Bundle &resources)
+{
+    std::vector<ManufacturerNode> nodes = installedNodes();
+    ManufacturerNode builtIn{QString(kBuiltInManufacturer), {}};
+    for (const PlistValue &item : loadBuiltInPluginList(resources))
+        builtIn.plugins.push_back(infoFromDictionary(item.toDict()));
+    // The built-in list replaces whatever was installed under its name.
+    const auto installed = std::find_if(nodes.begin(), nodes.end(),
+                                        [&](const ManufacturerNode &n) { return n.name == builtIn.name; });
+    if (installed != nodes.end())
+        *installed = std::move(builtIn);
+    else
+        nodes.push_back(std::move(builtIn));
+    return sorted(std::move(nodes));
 }
 
 PlistArray loadBuiltInPluginList(const Bundle &resources)
@@ -135,37 +234,15 @@ PlistArray loadBuiltInPluginList(const Bundle &resources)
 
 Catalogue buildCatalogue(const PlistDict &plugins)
 {
-    const QCollator order = collator();
-    QStringList keys = plugins.keys();
-    std::sort(keys.begin(), keys.end(),
-              [&](const QString &a, const QString &b) { return order.compare(a, b) < 0; });
-    Catalogue nodes;
-    nodes.reserve(std::size_t(keys.size()));
-    for (const QString &key : keys) {
+    std::vector<ManufacturerNode> nodes;
+    nodes.reserve(std::size_t(plugins.size()));
+    for (const auto &[key, list] : plugins) {
         ManufacturerNode node{key, {}};
-        const PlistValue &list = plugins.value(key);
-        if (list.isArray()) {
-            for (const PlistValue &item : list.toArray()) {
-                const PlistDict &d = item.toDict();
-                PluginInfo info;
-                const PlistValue &name = d.value(kName);
-                info.name = name.isString() ? name.toString() : QStringLiteral("Unknown");
-                info.type = codeOf(d.value(kType));
-                info.subtype = codeOf(d.value(kSubtype));
-                info.manufacturer = codeOf(d.value(kManufacturer));
-                const PlistValue &id = d.value(kId);
-                // "type" and "subtype" are the component's codes: the installed component's order.
-                info.id = id.isString() ? id.toString()
-                                        : pluginIDString(info.subtype, info.type, info.manufacturer);
-                node.plugins.push_back(std::move(info));
-            }
-        }
-        std::stable_sort(
-            node.plugins.begin(), node.plugins.end(),
-            [&](const PluginInfo &a, const PluginInfo &b) { return order.compare(a.name, b.name) < 0; });
+        for (const PlistValue &item : list.toArray())
+            node.plugins.push_back(infoFromDictionary(item.toDict()));
         nodes.push_back(std::move(node));
     }
-    return nodes;
+    return sorted(std::move(nodes));
 }
 
 Catalogue filterCatalogue(const Catalogue &all, const QString &searchText)

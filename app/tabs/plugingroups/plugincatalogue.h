@@ -54,6 +54,9 @@ PlistDict installedEffectPlugins(const Bundle &resources = Bundle::main());
 // with a line on standard output, when it is missing or not such an array.
 PlistArray loadBuiltInPluginList(const Bundle &resources = Bundle::main());
 
+// The catalogue the dictionary of installedEffectPlugins gives, made without that dictionary.
+Catalogue installedCatalogue(const Bundle &resources = Bundle::main());
+
 // Sorted catalogue nodes (manufacturers, then each one's plug-ins, by case-insensitive collation).
 // Entries with a mistyped "name" are "Unknown", mistyped codes 0; an entry without "id" gets the
 // identifier an installed component of those codes has.

@@ -36,24 +36,30 @@ bool isInside(const QWidget *widget, const QWidget *container)
     return widget && container && (widget == container || container->isAncestorOf(widget));
 }
 
-// Manufacturer rows with their plug-in rows; every plug-in row carries its identifier.
+// Manufacturer rows with their plug-in rows; every plug-in row carries its identifier. The rows are
+// made whole and added in one step, so the view lays them out once.
 void fill(QStandardItemModel *model, const plugincatalogue::Catalogue &nodes)
 {
     model->clear();
+    QList<QStandardItem *> makers;
+    makers.reserve(qsizetype(nodes.size()));
     for (const plugincatalogue::ManufacturerNode &node : nodes) {
         auto *maker = new QStandardItem(node.name);
         maker->setEditable(false);
         maker->setDropEnabled(false);
+        QList<QStandardItem *> rows;
+        rows.reserve(qsizetype(node.plugins.size()));
         for (const plugincatalogue::PluginInfo &plugin : node.plugins) {
             auto *row = new QStandardItem(plugin.name);
-            row->setEditable(false);
-            row->setDropEnabled(false);
+            row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled);
             row->setData(plugin.id, kPluginIdRole);
             row->setData(true, kIsPluginRole);
-            maker->appendRow(row);
+            rows.append(row);
         }
-        model->appendRow(maker);
+        maker->appendRows(rows);
+        makers.append(maker);
     }
+    model->invisibleRootItem()->appendRows(makers);
 }
 
 std::shared_ptr<PluginGroup> newGroup(const QString &name)
@@ -240,7 +246,7 @@ void PluginGroupTab::setupPluginViews()
 
 void PluginGroupTab::loadPlugins()
 {
-    m_allPluginsByManufacturer = plugincatalogue::buildCatalogue(plugincatalogue::installedEffectPlugins());
+    m_allPluginsByManufacturer = plugincatalogue::installedCatalogue();
     filterPlugins();
     reloadRightOutline();
 }

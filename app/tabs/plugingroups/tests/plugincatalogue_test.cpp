@@ -276,3 +276,19 @@ TEST_F(PluginCatalogueTest, tab_outlinesShowTheFilteredCatalogueAndTheSelectedGr
     EXPECT_EQ(names(tab.groupMemberTree()), QStringList({"Zyx/Delay"}));
     EXPECT_EQ(tab.groups()[0]->pluginIDs(), members);
 }
+
+TEST_F(PluginCatalogueTest, directCatalogue_equalsTheOneBuiltFromTheDictionary)
+{
+    PlistDict noId = entry(qint64(kAufx), qint64(0x65713031), qint64(0x73746E64), "Channel EQ");
+    writeBuiltInList(PlistArray{noId, entry(qint64(kAufx), "bad", qint64(1), qint64(5))});
+    install("b", {entry("aufx", "echo", "acme", "Acme: Echo Box"), entry("aufx", "ech2", "acme", "Echo Box"),
+                  entry("aufx", "fake", "acme", "Logic: Fake"), entry("aumf", "zz01", "acme", "beta: Z"),
+                  entry("aufx", "aa01", "acme", "Alpha: b"), entry("aufx", "aa02", "acme", "Alpha: A")});
+    const Catalogue direct = installedCatalogue(resources());
+    EXPECT_EQ(direct, buildCatalogue(installedEffectPlugins(resources())));
+    // "Acme" and "acme" are equal ignoring case; their order is not defined.
+    EXPECT_EQ(makers(direct).mid(2), QStringList({"Alpha", "beta", "Logic"}));
+    ASSERT_EQ(direct[2].plugins.size(), 2u);
+    EXPECT_EQ(direct[2].plugins[0].name, "A");
+    EXPECT_EQ(direct[4].plugins.size(), 2u); // the built-in list, not the installed "Fake"
+}

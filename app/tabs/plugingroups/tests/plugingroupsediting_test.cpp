@@ -308,3 +308,25 @@ TEST_F(PluginGroupsEditing, defaultTheme_refusesEveryEditWithTheGuardsAlert)
     }
     EXPECT_FALSE(theme->undo->canUndo());
 }
+
+// A drag begun with mouse events: press on a row, then a move past the drag distance. (The headless
+// platform carries no drag between windows, so the drop itself is driven through the tab above.)
+TEST_F(PluginGroupsEditing, mousePressAndMove_startDraggingTheRowsPlugInOnly)
+{
+    tab->resize(1000, 600);
+    tab->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+    QTreeView *left = tab->leftOutlineView();
+    const auto pressAndMove = [&](const QModelIndex &row) {
+        const QPoint start = left->visualRect(row).center();
+        QTest::mousePress(left->viewport(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(left->viewport(), start + QPoint(QApplication::startDragDistance() + 5, 0));
+        QTest::mouseMove(left->viewport(), start + QPoint(QApplication::startDragDistance() + 10, 0));
+        QTest::mouseRelease(left->viewport(), Qt::LeftButton, {}, start);
+    };
+    pressAndMove(catalogueRows({"Echo"}).value(0));
+    EXPECT_EQ(tab->currentDraggedPluginIDs(), QStringList({idOf("Echo")}));
+    // A cancelled drag leaves its identifiers until the next one; a manufacturer row drags nothing.
+    pressAndMove(left->model()->index(0, 0));
+    EXPECT_TRUE(tab->currentDraggedPluginIDs().isEmpty());
+}
