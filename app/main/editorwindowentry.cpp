@@ -46,7 +46,7 @@ EditorViews EditorWindowEntry::previewViews()
 {
     EditorViews views;
     editorpreviewviews::fill(views);
-    views.pluginGroupsTab = std::make_unique<PluginGroupTab>();
+    views.pluginGroupsTab = std::make_unique<PluginGroupTabSlot>();
     return views;
 }
 

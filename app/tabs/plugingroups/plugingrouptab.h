@@ -215,3 +215,36 @@ private:
     std::optional<qsizetype> m_selectedGroupIndex;
     QStringList m_currentDraggedPluginIDs;
 };
+
+// The editor window's slot for the tab. The tab lies in the window, whose preview takes it as its
+// child and deletes it with itself; the slot deletes it only while it is still there.
+class PluginGroupTabSlot final : public PluginGroupsTabView
+{
+public:
+    PluginGroupTabSlot() : m_tab(new PluginGroupTab) {}
+    ~PluginGroupTabSlot() override { delete m_tab.data(); }
+    PluginGroupTabSlot(const PluginGroupTabSlot &) = delete;
+    PluginGroupTabSlot &operator=(const PluginGroupTabSlot &) = delete;
+
+    PluginGroupTab *tab() const { return m_tab.data(); }
+    QWidget *widget() override { return m_tab.data(); }
+    void installDefaultGroupTemplates() override { forward(&PluginGroupTab::installDefaultGroupTemplates); }
+    void loadGroupTemplates() override { forward(&PluginGroupTab::loadGroupTemplates); }
+    void reloadTemplatePopup() override { forward(&PluginGroupTab::reloadTemplatePopup); }
+    void setupPluginViews() override { forward(&PluginGroupTab::setupPluginViews); }
+    void setupStylePopup() override { forward(&PluginGroupTab::setupStylePopup); }
+    void setupTooltips() override { forward(&PluginGroupTab::setupTooltips); }
+    void setPreviewModel(PreviewModel *model) override
+    {
+        if (m_tab)
+            m_tab->setPreviewModel(model);
+    }
+
+private:
+    void forward(void (PluginGroupTab::*step)())
+    {
+        if (m_tab)
+            (m_tab.data()->*step)();
+    }
+    QPointer<PluginGroupTab> m_tab;
+};

@@ -330,3 +330,22 @@ TEST_F(PluginGroupsEditing, mousePressAndMove_startDraggingTheRowsPlugInOnly)
     pressAndMove(left->model()->index(0, 0));
     EXPECT_TRUE(tab->currentDraggedPluginIDs().isEmpty());
 }
+
+// The window's preview takes the tab as its child and may delete it before the editor's slot goes.
+TEST(PluginGroupTabSlot, deletesTheTabOnlyWhileItIsThere)
+{
+    auto slot = std::make_unique<PluginGroupTabSlot>();
+    {
+        QWidget preview;
+        slot->widget()->setParent(&preview);
+    }
+    EXPECT_EQ(slot->tab(), nullptr);
+    EXPECT_EQ(slot->widget(), nullptr);
+    slot->setupPluginViews(); // nothing to reach any more
+    slot.reset();
+
+    auto live = std::make_unique<PluginGroupTabSlot>();
+    const QPointer<PluginGroupTab> tab = live->tab();
+    live.reset();
+    EXPECT_TRUE(tab.isNull());
+}
