@@ -97,6 +97,7 @@ public:
     virtual void setupPluginViews() {}
     virtual void setupStylePopup() {}
     virtual void setupTooltips() {}
+    virtual void setPreviewModel(PreviewModel *) {}
 };
 
 // The theme menu's builder: fills the controller's theme name lists and its menus.

@@ -179,6 +179,7 @@ void PreviewViewController::buildView()
     m_views.preview->setNativeTabs(m_views.paletteTab->widget(), m_views.pluginGroupsTab->widget());
     m_views.treeTab->setPreviewModel(m_previewModel.get());
     m_views.preview->setPreviewModel(m_previewModel.get());
+    m_views.pluginGroupsTab->setPreviewModel(m_previewModel.get());
 
     // The overlay and the panel host lie over everything else.
     auto *stack = new QStackedLayout;

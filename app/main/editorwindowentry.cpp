@@ -4,6 +4,7 @@
 #include "editorpreviewviews.h"
 #include "launchlogging.h"
 #include "logiccolorpalettetab.h"
+#include "plugingrouptab.h"
 #include "previewpopovers.h"
 #include "previewviewcontroller.h"
 #include "previewwindow.h"
@@ -57,6 +58,7 @@ EditorViews EditorWindowEntry::previewViews()
     editorpreviewviews::fill(views);
     palettetab::fill(views);
     views.treeTab = std::make_unique<TreeViewTab>();
+    views.pluginGroupsTab = std::make_unique<PluginGroupTabSlot>();
     return views;
 }
 

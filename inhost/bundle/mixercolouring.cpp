@@ -1,6 +1,7 @@
 #include "mixercolouring.h"
 
 #include "bitmaphelpers.h"
+#include "common/pluginid.h"
 #include "hostkit/coregraphics.h"
 #include "hostkit/drawing.h"
 #include "hostkit/geometry.h"
@@ -728,10 +729,7 @@ hk::Obj makePluginIDMethod(rt::Class *, rt::Sel, std::int64_t type, std::int64_t
 
 QString makePluginID(std::uint32_t type, std::uint32_t subType, std::uint32_t manufacturer)
 {
-    const auto hex = [](std::uint32_t code) {
-        return QStringLiteral("0x") + QStringLiteral("%1").arg(code, 8, 16, QLatin1Char('0')).toUpper();
-    };
-    return hex(type) + u':' + hex(subType) + u':' + hex(manufacturer);
+    return pluginIDString(type, subType, manufacturer);
 }
 
 void clearTitleImageCacheForTesting()

@@ -100,4 +100,10 @@ QString colorLists()
     return applicationSupport() + QLatin1String("/Colors");
 }
 
+QString systemAudioComponents()
+{
+    const QString v = envPath("TINTORA_SYSTEM_COMPONENTS_DIR");
+    return v.isEmpty() ? QStringLiteral("/usr/share/Audio/Plug-Ins/Components") : v;
+}
+
 } // namespace standardpaths

@@ -27,5 +27,8 @@ QString privateFolder(const QString &path);
 QString audioComponents();
 // The user's named colour lists: <Application Support>/Colors.
 QString colorLists();
+// Audio plug-in components installed for every user: $TINTORA_SYSTEM_COMPONENTS_DIR, else
+// /usr/share/Audio/Plug-Ins/Components.
+QString systemAudioComponents();
 
 } // namespace standardpaths

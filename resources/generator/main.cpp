@@ -4,7 +4,10 @@
 // tintora-resgen --bundle-images <folder>: paints the helper bundle's own images into that folder.
 // tintora-resgen --pages <source folder> <resources folder>: builds the preview pages into the
 // resources' WindowTabViewResources; fails on a name the key path or image lists lack.
+// tintora-resgen --components <folder> [<bundles> <entries per bundle>]: writes audio component
+// bundles into that folder: a few demo plug-ins, or that many numbered ones.
 #include "common/hexstring.h"
+#include "componentbundles.h"
 #include "foundation/plistio.h"
 #include "imagepainter/hostimagewriter.h"
 #include "pagebuilder.h"
@@ -81,9 +84,25 @@ int main(int argc, char **argv)
     }
     if (args.size() == 4 && args.at(1) == QLatin1String("--pages"))
         return buildPages(args.at(2), args.at(3));
+    if ((args.size() == 3 || args.size() == 5) && args.at(1) == QLatin1String("--components")) {
+        bool ok = true;
+        if (args.size() == 3) {
+            ok = componentbundles::writeDemo(args.at(2));
+        } else {
+            bool counts = false, perBundle = false;
+            const int bundles = args.at(3).toInt(&counts);
+            const int entries = args.at(4).toInt(&perBundle);
+            ok = counts && perBundle && bundles >= 0 && entries >= 0 &&
+                 componentbundles::writeMany(args.at(2), bundles, entries);
+        }
+        if (!ok)
+            std::fprintf(stderr, "tintora-resgen: cannot write component bundles into %s\n",
+                         qPrintable(args.at(2)));
+        return ok ? 0 : 1;
+    }
     if (args.size() != 2) {
         std::fprintf(stderr, "usage: tintora-resgen <resources folder> | --bundle-images <folder> | --pages "
-                             "<source> <resources>\n");
+                             "<source> <resources> | --components <folder> [<bundles> <entries>]\n");
         return 2;
     }
     const Vocabulary &v = Vocabulary::builtIn();
@@ -126,6 +145,9 @@ int main(int argc, char **argv)
     const QString svgKeyPaths = out.filePath(QStringLiteral("svgKeyPathList.plist"));
     if (!plist::writeFile(svgKeyPaths, PlistValue(generated::svgKeyPathList(v)), plist::Format::Xml))
         return cannotWrite(svgKeyPaths);
+    const QString builtInPlugins = out.filePath(QStringLiteral("LogicProPluginList.plist"));
+    if (!plist::writeFile(builtInPlugins, PlistValue(generated::builtInPluginList(v)), plist::Format::Xml))
+        return cannotWrite(builtInPlugins);
     // The folders hold exactly what the vocabulary says: a picture dropped there leaves no stale copy.
     QDir(out.filePath(QStringLiteral("Images"))).removeRecursively();
     for (const generated::ReferenceImage &r : generated::referenceImages(v)) {

@@ -3,6 +3,7 @@
 #include "common/bundleimagenames.h"
 #include "common/hexstring.h"
 #include "common/hostparts.h"
+#include "common/pluginid.h"
 #include "common/previewnames.h"
 #include "keypath.h"
 
@@ -502,6 +503,22 @@ PlistArray svgKeyPathList(const Vocabulary &v)
     for (const PlistValue &k : tree)
         if (k.toString().startsWith(QLatin1String("SVGImages")))
             list.append(k);
+    return list;
+}
+
+PlistArray builtInPluginList(const Vocabulary &v)
+{
+    PlistArray list;
+    for (const BuiltInPlugin &p : v.builtInPlugins()) {
+        PlistDict d;
+        d.insert(QStringLiteral("name"), p.name);
+        d.insert(QStringLiteral("type"), qint64(p.type));
+        d.insert(QStringLiteral("subtype"), qint64(p.subtype));
+        d.insert(QStringLiteral("manufacturer"), qint64(p.manufacturer));
+        // The order installed components are named in, so a stored group matches either way.
+        d.insert(QStringLiteral("id"), pluginIDString(p.subtype, p.type, p.manufacturer));
+        list.append(d);
+    }
     return list;
 }
 

@@ -49,6 +49,9 @@ std::optional<PlistArray> keyPathList(const Vocabulary &v, QString *error = null
 bool isOptionVariant(const QString &entry, const QSet<QString> &bases);
 // "svgKeyPathList": every SVGImages key path of the tree, option variants included, in tree order.
 PlistArray svgKeyPathList(const Vocabulary &v);
+// LogicProPluginList.plist: one dictionary per built-in plug-in ("name", "type", "subtype",
+// "manufacturer", "id").
+PlistArray builtInPluginList(const Vocabulary &v);
 
 // ---- a host installation ----
 

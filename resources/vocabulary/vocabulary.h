@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <climits>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -99,6 +100,16 @@ struct Preference
     PlistValue value;
 };
 
+// One of the host's built-in effect plug-ins, by its component codes.
+struct BuiltInPlugin
+{
+    QString name;
+    std::uint32_t type = 0;
+    std::uint32_t subtype = 0;
+    std::uint32_t manufacturer = 0;
+    QString origin;
+};
+
 // The single source of the host's defaults and the application's default tree: parsed from the
 // vocabulary text files (format in README.md beside this file).
 class Vocabulary final
@@ -120,6 +131,9 @@ public:
     const std::vector<Picture> &pictures() const { return m_pictures; }
     const std::vector<Preference> &preferences() const { return m_preferences; }
     const std::vector<SuppliedValue> &suppliedValues() const { return m_suppliedValues; }
+    const std::vector<BuiltInPlugin> &builtInPlugins() const { return m_builtInPlugins; }
+    // The built-in plug-in of that name; none when the vocabulary declares none.
+    const BuiltInPlugin *builtInPlugin(const QString &name) const;
 
     // Syntax errors and broken rules (duplicate key paths, colours that do not read, images no
     // picture declares, ...). A usable vocabulary has none.
@@ -139,6 +153,7 @@ private:
     std::vector<Picture> m_pictures;
     std::vector<Preference> m_preferences;
     std::vector<SuppliedValue> m_suppliedValues;
+    std::vector<BuiltInPlugin> m_builtInPlugins;
     QList<Diagnostic> m_diagnostics;
 
     friend class VocabularyParser;

@@ -199,6 +199,8 @@ private:
             return readPreference(line);
         if (k == QLatin1String("supply"))
             return readSupplied(line);
+        if (k == QLatin1String("plugin"))
+            return readBuiltInPlugin(line);
         fail(QStringLiteral("unknown declaration \"%1\"").arg(k));
     }
 
@@ -356,10 +358,41 @@ private:
         m_v.m_preferences.push_back({key, parseValue(*value)});
     }
 
+    // "plugin <name> = <type> <subtype> <manufacturer>", each code four characters up to U+00FF
+    // without spaces, high byte first.
+    void readBuiltInPlugin(const Line &line)
+    {
+        const auto [name, value] = cut(line.rest, kValueSeparator);
+        const QStringList codes = value ? value->split(QLatin1Char(' ')) : QStringList();
+        if (name.isEmpty() || codes.size() != 3)
+            return fail(QStringLiteral("expected \"plugin <name> = <type> <subtype> <manufacturer>\""));
+        std::uint32_t parsed[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            if (codes[i].size() != 4)
+                return fail(QStringLiteral("\"%1\" is no four-character code").arg(codes[i]));
+            for (const QChar c : codes[i]) {
+                if (c.unicode() > 0xFF)
+                    return fail(QStringLiteral("\"%1\" is no four-character code").arg(codes[i]));
+                parsed[i] = (parsed[i] << 8) | c.unicode();
+            }
+        }
+        if (m_v.builtInPlugin(name))
+            return fail(QStringLiteral("the plug-in \"%1\" is declared twice").arg(name));
+        m_v.m_builtInPlugins.push_back({name, parsed[0], parsed[1], parsed[2], m_origin});
+    }
+
     Vocabulary &m_v;
     QList<Open> m_stack;
     QString m_origin;
 };
+
+const BuiltInPlugin *Vocabulary::builtInPlugin(const QString &name) const
+{
+    for (const BuiltInPlugin &p : m_builtInPlugins)
+        if (p.name == name)
+            return &p;
+    return nullptr;
+}
 
 Vocabulary Vocabulary::parse(const QList<std::pair<QString, QString>> &files)
 {

@@ -497,9 +497,10 @@ TEST_P(MixerEndToEnd, groupedInsertShowsItsGroupsImageSetAndTitleColour)
     theme.prepareHost = [&](const QString &host) {
         addGroupImageSet(host, groupImage);
     };
-    // The insert's plug-in: type "aufx", subtype "comp", manufacturer "Loop".
+    // The insert's plug-in: type "aufx", subtype "comp", manufacturer "Loop", keyed as an installed
+    // component's identifier (subtype, type, manufacturer).
     theme.more =
-        QStringLiteral("<key>PluginGroupMapV2</key><dict><key>0x61756678:0x636F6D70:0x4C6F6F70</key><dict>"
+        QStringLiteral("<key>PluginGroupMapV2</key><dict><key>0x636F6D70:0x61756678:0x4C6F6F70</key><dict>"
                        "<key>image</key><string>AudioPlugIn_1</string>"
                        "<key>onTextColorStr</key><string>sRGBColor:{255, 255, 0, 100}</string>"
                        "<key>offTextColorStr</key><string>sRGBColor:{255, 0, 255, 100}</string>"

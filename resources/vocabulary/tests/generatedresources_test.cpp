@@ -546,3 +546,19 @@ TEST(KeyPathListLayout, baseEntriesReaching2400_failTheList)
         }
     }
 }
+
+TEST(GeneratedPluginList, builtInPlugins_withCodesAndTheInstalledComponentsIdentifier)
+{
+    const Vocabulary v = Vocabulary::parse(
+        {{QStringLiteral("p.voc"), QStringLiteral("plugin Channel Delay = aufx dly1 stnd\n")}});
+    ASSERT_TRUE(v.isValid());
+    const PlistArray list = generated::builtInPluginList(v);
+    ASSERT_EQ(list.size(), 1);
+    const PlistDict d = list.at(0).toDict();
+    EXPECT_EQ(d.value("name"), PlistValue("Channel Delay"));
+    EXPECT_EQ(d.value("type"), PlistValue(qint64(0x61756678)));
+    EXPECT_EQ(d.value("subtype"), PlistValue(qint64(0x646C7931)));
+    EXPECT_EQ(d.value("manufacturer"), PlistValue(qint64(0x73746E64)));
+    // Subtype, type, manufacturer: as the component enumeration names an installed plug-in.
+    EXPECT_EQ(d.value("id"), PlistValue("0x646C7931:0x61756678:0x73746E64"));
+}

@@ -151,6 +151,11 @@ TEST(Vocabulary, mistakes_areReportedWithTheirLine)
         {"picture x.tif\n  repainted = sRGBColor:{1,2,3,100}\n", "expected \"repainted", 2},
         {"picture x.tif\n  repainted @25 = red\n", "unreadable colour \"red\"", 1},
         {"picture +custom x.tif\n  repainted @25 = sRGBColor:{1,2,3,100}\n", "no custom picture", 1},
+        {"plugin EQ = aufx eq01\n", "expected \"plugin", 1},
+        {"plugin EQ = aufx eq1 stnd\n", "no four-character code", 1},
+        {"plugin EQ = aufx eq\u0100x stnd\n", "no four-character code", 1},
+        {"plugin EQ = aufx eq01 stnd\nplugin EQ = aufx eq02 stnd\n", "declared twice", 2},
+        {"group G\n  plugin EQ = aufx eq01 stnd\n", "belongs at the top level", 2},
     };
     for (const Case &c : cases) {
         const Vocabulary v = parseOne(QString::fromUtf8(c.text));
@@ -161,6 +166,21 @@ TEST(Vocabulary, mistakes_areReportedWithTheirLine)
             found = found || (d.origin == expectedOrigin && d.message.contains(QString::fromUtf8(c.message)));
         EXPECT_TRUE(found) << c.text << "\ngot: " << messages(v).toStdString();
     }
+}
+
+TEST(Vocabulary, builtInPlugins_readAsCodesHighByteFirst)
+{
+    const Vocabulary v =
+        parseOne(QStringLiteral("plugin Tape Delay = aufx dly1 stnd\nplugin Arp = aumf \u00FFrp1 stnd\n"));
+    ASSERT_TRUE(v.isValid()) << messages(v).toStdString();
+    ASSERT_EQ(v.builtInPlugins().size(), 2u);
+    const BuiltInPlugin *delay = v.builtInPlugin(QStringLiteral("Tape Delay"));
+    ASSERT_TRUE(delay);
+    EXPECT_EQ(delay->type, 0x61756678u);
+    EXPECT_EQ(delay->subtype, 0x646C7931u);
+    EXPECT_EQ(delay->manufacturer, 0x73746E64u);
+    EXPECT_EQ(v.builtInPlugins()[1].subtype, 0xFF727031u);
+    EXPECT_FALSE(v.builtInPlugin(QStringLiteral("Tape")));
 }
 
 TEST(Vocabulary, builtIn_isValidAndNamesTheSixteenWindows)

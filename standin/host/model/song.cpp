@@ -1,5 +1,7 @@
 #include "song.h"
 
+#include "vocabulary/vocabulary.h"
+
 #include <array>
 #include <utility>
 
@@ -17,15 +19,13 @@ constexpr std::array<std::pair<TrackKind, const char *>, 7> kKindNames{{
     {TrackKind::Folder, "folder"},
 }};
 
-constexpr std::uint32_t fourCC(const char (&code)[5])
+// One of the host's built-in effects, named and coded as the vocabulary declares it.
+PluginSlot effect(const char *name, bool on = true)
 {
-    return std::uint32_t(std::uint8_t(code[0])) << 24 | std::uint32_t(std::uint8_t(code[1])) << 16 |
-           std::uint32_t(std::uint8_t(code[2])) << 8 | std::uint32_t(std::uint8_t(code[3]));
-}
-
-PluginSlot effect(const char *name, const char (&subType)[5], bool on = true)
-{
-    return {QString::fromLatin1(name), fourCC("aufx"), fourCC(subType), fourCC("stnd"), on};
+    const BuiltInPlugin *p = Vocabulary::builtIn().builtInPlugin(QString::fromLatin1(name));
+    Q_ASSERT(p);
+    return p ? PluginSlot{p->name, p->type, p->subtype, p->manufacturer, on}
+             : PluginSlot{QString::fromLatin1(name)};
 }
 
 Region region(const char *name, double start, double length, int colorIndex = -1, bool selected = false)
@@ -72,8 +72,7 @@ std::vector<MixerStrip> Song::stripsForTracks(const std::vector<Track> &tracks)
             s.sends = {QStringLiteral("Bus 1")};
         strips.push_back(std::move(s));
     }
-    strips.push_back(
-        {QStringLiteral("Aux 1"), TrackKind::Aux, 1, 13, false, {}, {effect("Reverb", "rvb2")}, {}});
+    strips.push_back({QStringLiteral("Aux 1"), TrackKind::Aux, 1, 13, false, {}, {effect("Reverb")}, {}});
     strips.push_back({QStringLiteral("Stereo Out"), TrackKind::StereoOut, 1, 10, false, {}, {}, {}});
     strips.push_back({QStringLiteral("Master"), TrackKind::Master, 1, 10, false, {}, {}, {}});
     return strips;
@@ -108,8 +107,8 @@ Song Song::demo()
          {region("Verse", 2, 3.5), region("Chorus", 7, 4, 21)}},
     };
     song.strips = stripsForTracks(song.tracks);
-    song.strips[0].inserts = {effect("EQ", "eq01"), effect("Compressor", "cmp1", false)};
-    song.strips[4].inserts = {effect("EQ", "eq01"), effect("Delay", "dly1")};
+    song.strips[0].inserts = {effect("EQ"), effect("Compressor", false)};
+    song.strips[4].inserts = {effect("EQ"), effect("Delay")};
     return song;
 }
 

@@ -200,11 +200,11 @@ Obj imageWithColor(rt::Id self, rt::Sel, rt::Id color)
 
 } // namespace
 
-Obj makePlugInDescription(const QString &name, std::uint32_t type, std::uint32_t subType,
+Obj makePlugInDescription(const QString &name, std::uint32_t componentType, std::uint32_t componentSubType,
                           std::uint32_t manufacturer)
 {
     Obj d = newObject("MAPlugInDescription");
-    g_plugIn(d) = {name, type, subType, manufacturer};
+    g_plugIn(d) = {name, componentSubType, componentType, manufacturer};
     return d;
 }
 

@@ -41,8 +41,10 @@ std::span<const rt::IvarDefinition> mixerWindowDelegateIvars();
 // The host's own additions to the platform's image class (imageWithColor:).
 std::span<const rt::MethodDefinition> imageAdditionMethods();
 
-// The object an insert slot's button represents.
-Obj makePlugInDescription(const QString &name, std::uint32_t type, std::uint32_t subType,
+// The object an insert slot's button represents, made from the plug-in's component codes. Like the
+// host's, it answers the component's subtype as its `type` and the component's type as its
+// `subType`, so the bundle's group lookup forms the identifier installed components have.
+Obj makePlugInDescription(const QString &name, std::uint32_t componentType, std::uint32_t componentSubType,
                           std::uint32_t manufacturer);
 
 // Node helpers shared by the mixer's files.

@@ -263,7 +263,8 @@ TEST(HostClasses, mixer_offersItsNodeTreeAndDataSource)
         EXPECT_EQ(names.contains(QStringLiteral("disclosure")),
                   demo.strips[i].kind == hostmodel::TrackKind::Folder);
     }
-    // An insert slot represents its plug-in by its codes; its set has two segments.
+    // An insert slot represents its plug-in by its codes, the component's subtype as its type and
+    // its type as its subtype; its set has two segments.
     Obj insert;
     for (const Obj &child : hk::items(rt::send<Obj>(strips[0], "childrenArray"_sel)))
         if (nameOf(child) == QLatin1String("insert") && !insert)
@@ -272,8 +273,8 @@ TEST(HostClasses, mixer_offersItsNodeTreeAndDataSource)
     EXPECT_EQ(nameOf(insert, "assetSetPath"), QStringLiteral("Buttons.AudioPlugIn"));
     EXPECT_EQ(rt::send<std::int64_t>(insert, "numberOfSegments"_sel), 2);
     const Obj plugIn = rt::send<Obj>(insert, "representedObject"_sel);
-    EXPECT_EQ(rt::send<std::int64_t>(plugIn, "type"_sel), std::int64_t(demo.strips[0].inserts[0].type));
-    EXPECT_EQ(rt::send<std::int64_t>(plugIn, "subType"_sel), std::int64_t(demo.strips[0].inserts[0].subType));
+    EXPECT_EQ(rt::send<std::int64_t>(plugIn, "type"_sel), std::int64_t(demo.strips[0].inserts[0].subType));
+    EXPECT_EQ(rt::send<std::int64_t>(plugIn, "subType"_sel), std::int64_t(demo.strips[0].inserts[0].type));
     // The fader scale's 0 dB tick.
     bool zero = false;
     for (const Obj &child : hk::items(rt::send<Obj>(strips[0], "childrenArray"_sel))) {
