@@ -310,6 +310,12 @@ void WindowsTabView::initializeVarColors()
     const CssVariables map = m_model ? m_model->cssVariableValues() : CssVariables();
     evaluate(previewscripts::initializeVarColors(previewscripts::encodeVariableMap(map)));
     updateSymbols();
+    // The native tabs in view show the same colours. They are reached by name: the tab view only
+    // holds them as widgets, and either may be absent.
+    if (m_paletteTab && !m_paletteTab->isHidden())
+        QMetaObject::invokeMethod(m_paletteTab, "refreshControls");
+    if (m_pluginGroupsTab && !m_pluginGroupsTab->isHidden())
+        QMetaObject::invokeMethod(m_pluginGroupsTab, "reloadGroups");
 }
 
 void WindowsTabView::updateSymbols()

@@ -152,6 +152,40 @@ TEST_F(WindowsTabViewTest, selectTab_changesNothing_withoutUndoManager)
     EXPECT_EQ(m_view.currentTabView(), 0);
 }
 
+// A native tab that counts the calls the tab view makes of it by name.
+class CountingTab final : public QWidget
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE void refreshControls() { ++refreshes; }
+    Q_INVOKABLE void reloadGroups() { ++reloads; }
+    int refreshes = 0;
+    int reloads = 0;
+};
+
+TEST_F(WindowsTabViewTest, fullPush_refreshesOnlyTheNativeTabInView)
+{
+    CountingTab palette;
+    CountingTab groups;
+    m_view.setNativeTabs(&palette, &groups);
+    struct Case
+    {
+        bool paletteShown;
+        bool groupsShown;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}, Case{false, false}}) {
+        SCOPED_TRACE(testing::Message() << c.paletteShown << c.groupsShown);
+        palette.refreshes = groups.reloads = 0;
+        palette.setHidden(!c.paletteShown);
+        groups.setHidden(!c.groupsShown);
+        m_view.initializeVarColors();
+        EXPECT_EQ(palette.refreshes, c.paletteShown ? 1 : 0);
+        EXPECT_EQ(groups.reloads, c.groupsShown ? 1 : 0);
+        EXPECT_EQ(palette.reloads + groups.refreshes, 0);
+    }
+    m_view.setNativeTabs(nullptr, nullptr);
+}
+
 TEST(ZoomFilter, zoom_staysBetweenOneAndThree)
 {
     struct Case
@@ -210,3 +244,5 @@ TEST_F(WindowsTabViewTest, clickMessages_reachHandlerInOrder_malformedOnesDroppe
 }
 
 } // namespace
+
+#include "windowstabview_test.moc"

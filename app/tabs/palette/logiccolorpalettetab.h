@@ -48,7 +48,7 @@ public:
     QPointer<PreviewViewController> previewVC;
 
     void setupPaletteView();
-    void refreshControls();
+    Q_INVOKABLE void refreshControls();
 
     // ---- palette values ----
     // The table's action, for the cell at (row, column); -1 for a click outside every cell.

@@ -68,7 +68,7 @@ public:
     const PluginGroupList &groups() const { return m_groups; }
     std::optional<qsizetype> selectedGroupIndex() const { return m_selectedGroupIndex; }
     // Rebuilds the working copy from the theme (a new unsaved "Group 1" when it has none).
-    void reloadGroups();
+    Q_INVOKABLE void reloadGroups();
     // The one write path of every edit.
     void storeGroups(const PluginGroupList &groups, const QString &keyPath);
     void addGroup();
