@@ -150,10 +150,38 @@ void SVGToNSImageViewController::takeSVGSnapshot()
         return;
     m_timeLimit.stop();
     m_stage = Stage::Capturing;
-    const QString key = svgCollections.entryAt(0).first;
+    captureSnapshot(svgCollections.entryAt(0).first, 0);
+}
+
+void SVGToNSImageViewController::captureSnapshot(const QString &key, int attempt)
+{
     const QImage overBlack = grabOver(Qt::black);
     const QImage overWhite = grabOver(Qt::white);
-    storeSVGSnapshot(imageFromBackdrops(overBlack, overWhite), QString(), key);
+    const QImage image = imageFromBackdrops(overBlack, overWhite);
+    // The page's painted frame reaches the view some time after the page reports it painted; on a
+    // busy machine a grab before that shows nothing at all. Grab again for a while before taking a
+    // blank picture as the page's.
+    if (attempt < kBlankGrabRetries && isBlank(image)) {
+        QTimer::singleShot(kBlankGrabIntervalMs, this, [this, key, attempt] {
+            if (m_stage == Stage::Capturing && !svgCollections.isEmpty() &&
+                svgCollections.entryAt(0).first == key)
+                captureSnapshot(key, attempt + 1);
+        });
+        return;
+    }
+    storeSVGSnapshot(image, QString(), key);
+}
+
+bool SVGToNSImageViewController::isBlank(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 0)
+                return false;
+        }
+    }
+    return true;
 }
 
 QImage SVGToNSImageViewController::grabOver(const QColor &backdrop)

@@ -26,6 +26,9 @@ public:
     // sharp too.
     static constexpr double kCaptureScale = 2.0;
     static constexpr int kDefaultTimeLimitMs = 10000;
+    // How long a blank grab is taken again before the page is taken as blank: 40 x 50 ms.
+    static constexpr int kBlankGrabRetries = 40;
+    static constexpr int kBlankGrabIntervalMs = 50;
     static constexpr double kInitialSide = 40.0;
 
     using ImageSink = std::function<void(const QString &imageName, const QImage &image, const QString &key)>;
@@ -62,11 +65,14 @@ public:
     // A picture of the view with its transparency: two grabs, over black and over white, give
     // alpha = 1 - (white - black) and the colour as the black grab divided by alpha.
     static QImage imageFromBackdrops(const QImage &overBlack, const QImage &overWhite);
+    // True when no pixel of the picture is drawn at all (a null picture included).
+    static bool isBlank(const QImage &image);
 
 private:
     void setupSVGWebView();
     void applyPageSize(const QSizeF &points);
     void takeSVGSnapshot();
+    void captureSnapshot(const QString &key, int attempt);
     void storeSVGSnapshot(const QImage &image, const QString &error, const QString &key);
     void finishCurrent(const QString &key);
     QImage grabOver(const QColor &backdrop);
