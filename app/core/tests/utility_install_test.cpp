@@ -388,8 +388,10 @@ TEST_F(Install, helperIgnoringSigtermIsForceEnded)
                                           {"CFBundleShortVersionString", PlistValue("0.1")}}));
     QFile::copy("/bin/sh", stubborn + "/Contents/MacOS/sh");
     const QString ready = QDir::tempPath() + "/ready";
+    // It waits without starting any child: a child is briefly a second copy of the helper between
+    // its fork and its exec, and would be counted as a second running helper.
     ASSERT_TRUE(workspace::openApplication(
-        stubborn, {"-c", "trap '' TERM; touch \"$0\"; while :; do sleep 0.05; done", ready}));
+        stubborn, {"-c", "trap '' TERM; mkfifo \"$0.fifo\"; touch \"$0\"; read line < \"$0.fifo\"", ready}));
     for (int i = 0; i < 500 && !QFile::exists(ready); ++i)
         QThread::msleep(10);
     const auto before = waitForHelpers(1);
