@@ -344,6 +344,8 @@ TEST_F(TemplateRendering, onlyTheReadinessMessage_takesTheSnapshot)
     EXPECT_TRUE(names_.empty());
     EXPECT_EQ(worker.svgCollections.size(), 1);
     worker.didReceiveScriptMessage(QStringLiteral("svgReady"));
+    // The page draws nothing, so the picture is taken only once the blank grabs are given up on.
+    ASSERT_TRUE(webtest::waitUntil([&] { return !names_.empty(); }));
     EXPECT_EQ(names_, std::vector<QString>{QStringLiteral("x")});
     EXPECT_TRUE(worker.svgCollections.isEmpty());
 }
