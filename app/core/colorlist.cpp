@@ -31,6 +31,11 @@ void ColorList::insertColor(const Color &color, const QString &key, qsizetype in
     m_entries.insert(m_entries.begin() + index, Entry{key, color.toSRGB().value_or(color)});
 }
 
+void ColorList::appendNewColor(const Color &color, const QString &key)
+{
+    m_entries.push_back(Entry{key, color.toSRGB().value_or(color)});
+}
+
 void ColorList::removeColorWithKey(const QString &key)
 {
     std::erase_if(m_entries, [&key](const Entry &e) { return e.key == key; });

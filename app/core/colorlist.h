@@ -28,6 +28,8 @@ public:
     // A colour already listed under the key leaves its place first.
     void insertColor(const Color &color, const QString &key, qsizetype index);
     void removeColorWithKey(const QString &key);
+    // At the end, for a key the caller knows is not listed yet (no search for an earlier place).
+    void appendNewColor(const Color &color, const QString &key);
 
     bool writeToFile(const QString &path) const;
     // None for a missing or unreadable file.

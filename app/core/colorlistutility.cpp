@@ -55,6 +55,7 @@ std::vector<std::pair<QString, qint64>> ColorListUtility::sortedCounts() const
     std::vector<std::pair<QString, qint64>> counts;
     {
         std::lock_guard lock(m_mutex);
+        counts.reserve(size_t(m_themeColors.size()));
         for (auto it = m_themeColors.cbegin(); it != m_themeColors.cend(); ++it)
             counts.emplace_back(it.key(), it.value());
     }
@@ -95,16 +96,21 @@ void ColorListUtility::deleteColorListForTheme()
 
 void ColorListUtility::generateColorListForTheme()
 {
-    deleteColorListFile();
-    ColorList list = getColorListForTheme();
-    qsizetype position = 0;
+    // Rebuilt on every colour edit: built in memory from the counts (each hex text once, so every
+    // key is new) and written once; the write replaces the old file whole, which only goes when the
+    // new one cannot be written.
+    const QString path = colorListFilePath();
+    ColorList list(kListName);
     for (const auto &[hex, count] : sortedCounts()) {
         const std::optional<Color> color = HexString::colorWithHexString(hex);
         if (!color)
             continue; // unreadable texts are left out
-        list.insertColor(*color, QStringLiteral("[%1] - %2").arg(count).arg(hex), position++);
+        list.appendNewColor(*color, QStringLiteral("[%1] - %2").arg(count).arg(hex));
     }
-    list.writeToFile(colorListFilePath());
+    if (!list.writeToFile(path)) {
+        qCWarning(lcColorList) << "cannot write the colour list file" << path;
+        deleteColorListFile();
+    }
 
     std::vector<colorpanel::Swatch> swatches;
     for (const ColorList::Entry &e : list.entries())

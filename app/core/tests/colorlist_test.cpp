@@ -88,6 +88,25 @@ TEST(ColorListUtility, withoutCountsTheListFileIsEmptyButNamed)
     EXPECT_TRUE(list->entries().empty());
 }
 
+TEST(ColorListUtility, rebuildingReplacesAnEarlierListFileWhole)
+{
+    ColorListUtility &u = ColorListUtility::sharedInstance();
+    u.deleteColorListForTheme();
+    ColorList earlier("Older");
+    earlier.insertColor(Color::srgb(1, 1, 1, 1), "[9] - FFFFFF", 0);
+    earlier.insertColor(Color::srgb(0, 0, 1, 1), "[1] - 0000FF", 1);
+    ASSERT_TRUE(earlier.writeToFile(ColorListUtility::colorListFilePath()));
+    u.addColorHexOccurence("0000FF");
+    u.addColorHexOccurence("0000FF");
+    u.generateColorListForTheme();
+
+    const auto list = ColorList::fromFile(ColorListUtility::colorListFilePath());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->name(), "Tintora");
+    EXPECT_EQ(list->allKeys(), QStringList{"[2] - 0000FF"});
+    u.deleteColorListForTheme();
+}
+
 TEST(ColorListUtility, getListReadsTheFileOrCreatesIt)
 {
     ColorListUtility &u = ColorListUtility::sharedInstance();
