@@ -36,6 +36,16 @@ bool isInside(const QWidget *widget, const QWidget *container)
     return widget && container && (widget == container || container->isAncestorOf(widget));
 }
 
+// A drag of this tab's plug-ins: it announces the tab's type and began in one of its outlines. The
+// identifiers stay in the tab, so a drag from anywhere else, even of the same type, carries none of
+// its own and must not pick up those of an earlier drag that was given up.
+bool isOwnPluginDrag(const QDropEvent *event, const PluginGroupTab *tab)
+{
+    const auto *source = qobject_cast<const QWidget *>(event->source());
+    return offersPluginDrag(event->mimeData()) &&
+           (isInside(source, tab->leftOutlineView()) || isInside(source, tab->rightOutlineView()));
+}
+
 // Manufacturer rows with their plug-in rows; every plug-in row carries its identifier. The rows are
 // made whole and added in one step, so the view lays them out once.
 void fill(QStandardItemModel *model, const plugincatalogue::Catalogue &nodes)
@@ -98,7 +108,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override { dragMoveEvent(event); }
     void dragMoveEvent(QDragMoveEvent *event) override
     {
-        if (m_takesDrops && offersPluginDrag(event->mimeData())) {
+        if (m_takesDrops && isOwnPluginDrag(event, m_tab)) {
             event->setDropAction(Qt::CopyAction);
             event->accept();
         } else {
@@ -107,7 +117,7 @@ protected:
     }
     void dropEvent(QDropEvent *event) override
     {
-        if (!m_takesDrops || !offersPluginDrag(event->mimeData()))
+        if (!m_takesDrops || !isOwnPluginDrag(event, m_tab))
             return event->ignore();
         event->setDropAction(Qt::CopyAction);
         if (m_tab->acceptMembersDrop())
@@ -141,14 +151,14 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override { dragMoveEvent(event); }
     void dragMoveEvent(QDragMoveEvent *event) override
     {
-        if (!offersPluginDrag(event->mimeData()))
+        if (!isOwnPluginDrag(event, m_tab))
             return event->ignore();
         event->setDropAction(Qt::CopyAction);
         event->accept();
     }
     void dropEvent(QDropEvent *event) override
     {
-        if (!offersPluginDrag(event->mimeData()))
+        if (!isOwnPluginDrag(event, m_tab))
             return event->ignore();
         int row = indexAt(event->position().toPoint()).row();
         if (row < 0 || row >= model()->rowCount())
