@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int kPluginIdRole = Qt::UserRole;
-constexpr int kIsPluginRole = Qt::UserRole + 1;
 
 bool offersPluginDrag(const QMimeData *data)
 {
@@ -46,6 +45,12 @@ bool isOwnPluginDrag(const QDropEvent *event, const PluginGroupTab *tab)
            (isInside(source, tab->leftOutlineView()) || isInside(source, tab->rightOutlineView()));
 }
 
+bool isPluginRow(const QModelIndex &index)
+{
+    // Plug-in rows are the only rows under another.
+    return index.parent().isValid();
+}
+
 // Manufacturer rows with their plug-in rows; every plug-in row carries its identifier. The rows are
 // made whole and added in one step, so the view lays them out once.
 void fill(QStandardItemModel *model, const plugincatalogue::Catalogue &nodes)
@@ -63,7 +68,6 @@ void fill(QStandardItemModel *model, const plugincatalogue::Catalogue &nodes)
             auto *row = new QStandardItem(plugin.name);
             row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled);
             row->setData(plugin.id, kPluginIdRole);
-            row->setData(true, kIsPluginRole);
             rows.append(row);
         }
         maker->appendRows(rows);
@@ -473,7 +477,7 @@ void PluginGroupTab::removeSelectedPluginsFromGroup()
         return;
     QSet<QString> ids;
     for (const QModelIndex &index : m_rightOutlineView->selectionModel()->selectedRows())
-        if (index.data(kIsPluginRole).toBool())
+        if (isPluginRow(index))
             ids.insert(index.data(kPluginIdRole).toString());
     if (ids.isEmpty())
         return;
@@ -508,7 +512,7 @@ bool PluginGroupTab::writeDraggedPlugins(const QList<QModelIndex> &rows)
 {
     m_currentDraggedPluginIDs.clear();
     for (const QModelIndex &index : rows)
-        if (index.data(kIsPluginRole).toBool())
+        if (isPluginRow(index))
             m_currentDraggedPluginIDs.append(index.data(kPluginIdRole).toString());
     return !m_currentDraggedPluginIDs.isEmpty();
 }
