@@ -35,18 +35,24 @@ void close()
 
 void moveTo(int x, int y)
 {
+    if (!g_display)
+        return;
     XTestFakeMotionEvent(g_display, -1, x, y, CurrentTime);
     XSync(g_display, False);
 }
 
 void press(int button)
 {
+    if (!g_display)
+        return;
     XTestFakeButtonEvent(g_display, unsigned(button), True, CurrentTime);
     XSync(g_display, False);
 }
 
 void release(int button)
 {
+    if (!g_display)
+        return;
     XTestFakeButtonEvent(g_display, unsigned(button), False, CurrentTime);
     XSync(g_display, False);
 }

@@ -5,7 +5,8 @@
 // apart from Qt's headers, which Xlib's macros would clash with.
 namespace xpointer {
 
-// Opens the display of $DISPLAY; false without one or without the XTest extension.
+// Opens the display of $DISPLAY; false without one or without the XTest extension. Without an
+// open display the calls below do nothing.
 bool open();
 void close();
 
