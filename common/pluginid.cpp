@@ -1,9 +1,28 @@
 #include "pluginid.h"
 
+namespace {
+
+// "0x" and eight upper-case hexadecimal digits, written in place: the catalogue forms thousands of
+// these on every reload.
+QChar *writeCode(QChar *out, std::uint32_t code)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    *out++ = u'0';
+    *out++ = u'x';
+    for (int shift = 28; shift >= 0; shift -= 4)
+        *out++ = QLatin1Char(kDigits[(code >> shift) & 0xF]);
+    return out;
+}
+
+} // namespace
+
 QString pluginIDString(std::uint32_t first, std::uint32_t second, std::uint32_t third)
 {
-    const auto hex = [](std::uint32_t code) {
-        return QStringLiteral("0x") + QStringLiteral("%1").arg(code, 8, 16, QLatin1Char('0')).toUpper();
-    };
-    return hex(first) + u':' + hex(second) + u':' + hex(third);
+    QString text(3 * 10 + 2, Qt::Uninitialized);
+    QChar *out = writeCode(text.data(), first);
+    *out++ = u':';
+    out = writeCode(out, second);
+    *out++ = u':';
+    writeCode(out, third);
+    return text;
 }

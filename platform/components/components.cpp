@@ -46,6 +46,7 @@ std::vector<Component> componentsOfBundle(const QString &bundlePath)
     const PlistValue &list = info->value(QStringLiteral("AudioComponents"));
     if (!list.isArray())
         return found;
+    found.reserve(std::size_t(list.toArray().size()));
     for (const PlistValue &entry : list.toArray()) {
         if (!entry.isDict())
             continue;
@@ -67,9 +68,9 @@ std::vector<Component> findAll()
 {
     std::vector<Component> all;
     for (const QString &folder : searchFolders()) {
-        QStringList bundles =
-            QDir(folder).entryList({QStringLiteral("*.component")}, QDir::Dirs | QDir::NoDotAndDotDot);
-        // Plain code-point order, whatever the locale.
+        // Plain code-point order, whatever the locale: the listing's own sorting is not wanted.
+        QStringList bundles = QDir(folder).entryList({QStringLiteral("*.component")},
+                                                     QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
         std::sort(bundles.begin(), bundles.end(),
                   [](const QString &a, const QString &b) { return a.compare(b) < 0; });
         for (const QString &bundle : bundles) {

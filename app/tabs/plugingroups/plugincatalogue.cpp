@@ -21,6 +21,8 @@ const QString kType = QStringLiteral("type");
 const QString kSubtype = QStringLiteral("subtype");
 const QString kManufacturer = QStringLiteral("manufacturer");
 const QString kId = QStringLiteral("id");
+constexpr std::uint32_t kEffectType = 0x61756678;      // 'aufx'
+constexpr std::uint32_t kMusicEffectType = 0x61756D66; // 'aumf'
 
 void printLine(const char *line)
 {
@@ -97,21 +99,26 @@ std::vector<ManufacturerNode> installedNodes()
 {
     std::vector<ManufacturerNode> nodes;
     QHash<QString, std::size_t> where;
+    std::size_t last = 0;
     for (const components::Component &c : components::findAll()) {
         const components::Description &d = c.description;
         if (!c.name)
             continue;
-        const QString typeText = fourCharCodeText(d.type);
-        if (typeText != QLatin1String("aufx") && typeText != QLatin1String("aumf"))
+        // Only these two codes read as the texts "aufx" and "aumf".
+        if (d.type != kEffectType && d.type != kMusicEffectType)
             continue;
         const auto [maker, plugin] = splitComponentName(*c.name, fourCharCodeText(d.manufacturer));
-        auto it = where.constFind(maker);
-        if (it == where.cend()) {
-            it = where.insert(maker, nodes.size());
-            nodes.push_back({maker, {}});
+        // A bundle's entries mostly share their manufacturer: the last one found is asked first.
+        if (last >= nodes.size() || nodes[last].name != maker) {
+            auto it = where.constFind(maker);
+            if (it == where.cend()) {
+                it = where.insert(maker, nodes.size());
+                nodes.push_back({maker, {}});
+            }
+            last = *it;
         }
         // Stored groups hold identifiers made in this order.
-        nodes[*it].plugins.push_back(
+        nodes[last].plugins.push_back(
             {plugin, d.type, d.subType, d.manufacturer, pluginIDString(d.subType, d.type, d.manufacturer)});
     }
     return nodes;

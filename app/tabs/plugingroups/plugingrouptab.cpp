@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int kPluginIdRole = Qt::UserRole;
-constexpr int kIsPluginRole = Qt::UserRole + 1;
 
 bool offersPluginDrag(const QMimeData *data)
 {
@@ -34,6 +33,22 @@ bool offersPluginDrag(const QMimeData *data)
 bool isInside(const QWidget *widget, const QWidget *container)
 {
     return widget && container && (widget == container || container->isAncestorOf(widget));
+}
+
+// A drag of this tab's plug-ins: it announces the tab's type and began in one of its outlines. The
+// identifiers stay in the tab, so a drag from anywhere else, even of the same type, carries none of
+// its own and must not pick up those of an earlier drag that was given up.
+bool isOwnPluginDrag(const QDropEvent *event, const PluginGroupTab *tab)
+{
+    const auto *source = qobject_cast<const QWidget *>(event->source());
+    return offersPluginDrag(event->mimeData()) &&
+           (isInside(source, tab->leftOutlineView()) || isInside(source, tab->rightOutlineView()));
+}
+
+bool isPluginRow(const QModelIndex &index)
+{
+    // Plug-in rows are the only rows under another.
+    return index.parent().isValid();
 }
 
 // Manufacturer rows with their plug-in rows; every plug-in row carries its identifier. The rows are
@@ -53,7 +68,6 @@ void fill(QStandardItemModel *model, const plugincatalogue::Catalogue &nodes)
             auto *row = new QStandardItem(plugin.name);
             row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled);
             row->setData(plugin.id, kPluginIdRole);
-            row->setData(true, kIsPluginRole);
             rows.append(row);
         }
         maker->appendRows(rows);
@@ -98,7 +112,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override { dragMoveEvent(event); }
     void dragMoveEvent(QDragMoveEvent *event) override
     {
-        if (m_takesDrops && offersPluginDrag(event->mimeData())) {
+        if (m_takesDrops && isOwnPluginDrag(event, m_tab)) {
             event->setDropAction(Qt::CopyAction);
             event->accept();
         } else {
@@ -107,7 +121,7 @@ protected:
     }
     void dropEvent(QDropEvent *event) override
     {
-        if (!m_takesDrops || !offersPluginDrag(event->mimeData()))
+        if (!m_takesDrops || !isOwnPluginDrag(event, m_tab))
             return event->ignore();
         event->setDropAction(Qt::CopyAction);
         if (m_tab->acceptMembersDrop())
@@ -141,14 +155,14 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override { dragMoveEvent(event); }
     void dragMoveEvent(QDragMoveEvent *event) override
     {
-        if (!offersPluginDrag(event->mimeData()))
+        if (!isOwnPluginDrag(event, m_tab))
             return event->ignore();
         event->setDropAction(Qt::CopyAction);
         event->accept();
     }
     void dropEvent(QDropEvent *event) override
     {
-        if (!offersPluginDrag(event->mimeData()))
+        if (!isOwnPluginDrag(event, m_tab))
             return event->ignore();
         int row = indexAt(event->position().toPoint()).row();
         if (row < 0 || row >= model()->rowCount())
@@ -463,7 +477,7 @@ void PluginGroupTab::removeSelectedPluginsFromGroup()
         return;
     QSet<QString> ids;
     for (const QModelIndex &index : m_rightOutlineView->selectionModel()->selectedRows())
-        if (index.data(kIsPluginRole).toBool())
+        if (isPluginRow(index))
             ids.insert(index.data(kPluginIdRole).toString());
     if (ids.isEmpty())
         return;
@@ -498,7 +512,7 @@ bool PluginGroupTab::writeDraggedPlugins(const QList<QModelIndex> &rows)
 {
     m_currentDraggedPluginIDs.clear();
     for (const QModelIndex &index : rows)
-        if (index.data(kIsPluginRole).toBool())
+        if (isPluginRow(index))
             m_currentDraggedPluginIDs.append(index.data(kPluginIdRole).toString());
     return !m_currentDraggedPluginIDs.isEmpty();
 }
