@@ -349,7 +349,8 @@ TEST_F(SymbolPagesPopover, aClickInTheShownCollection_choosesThatSymbolThroughTh
     ASSERT_NE(collection, nullptr);
     pages->handleImageChanged(vc(), QStringLiteral("open"));
     bool loaded = false;
-    QObject::connect(collection, &QWebEngineView::loadFinished, [&](bool ok) { loaded = ok; });
+    QObject scope; // ends the connection with the case
+    QObject::connect(collection, &QWebEngineView::loadFinished, &scope, [&](bool ok) { loaded = ok; });
     ASSERT_TRUE(webtest::waitUntil([&] { return loaded; }));
 
     QVariant labels;
