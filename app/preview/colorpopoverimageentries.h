@@ -8,7 +8,7 @@ class KDPopoverViewController;
 // The image entries of the colour popover ("Select Image", "Use Shared Style", symbol pages, the
 // style popup and the track information) plug in here. This neutral form treats every entry as a
 // colour entry: the tabs are the colour titles, the layout is the colour layout and Apply Default
-// always goes to the caller's closure.
+// always goes to the caller's closure. The popover uses the symbol pages (colorpopoversymbolpages.h).
 class ColorPopoverImageEntries
 {
 public:
@@ -23,4 +23,6 @@ public:
     virtual bool applySymbolDefault(KDPopoverViewController &, int /*index*/) { return false; }
     // Apply Default of the image symbol; false leaves only the relayout.
     virtual bool applyDefaultStyle(KDPopoverViewController &) { return false; }
+    // The style popup's choice: the shared style (item 0) or the track type's own (item 1).
+    virtual void stylePopupBtnDidChange(KDPopoverViewController &) {}
 };

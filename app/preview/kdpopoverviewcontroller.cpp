@@ -1,6 +1,7 @@
 #include "kdpopoverviewcontroller.h"
 
 #include "colorpickerpopover.h"
+#include "colorpopoversymbolpages.h"
 #include "common/hexstring.h"
 #include "editorresources.h"
 
@@ -59,18 +60,27 @@ KDPopoverViewController::KDPopoverViewController(QWidget *parent) : QWidget(pare
     headerLayout->addWidget(btnApplyDefault);
     stackView->addWidget(header);
 
-    // The style popup and the track information (image entries).
-    stylePopupBox = new QFrame(this);
+    // The symbol views with the style popup, and the track information (image entries).
+    imagePreviewView = new QWidget(this);
+    auto *imageLayout = new QVBoxLayout(imagePreviewView);
+    previewWebView = new QWidget(imagePreviewView);
+    svgCollectionBox = new QWidget(imagePreviewView);
+    imageLayout->addWidget(previewWebView);
+    imageLayout->addWidget(svgCollectionBox);
+    imagePreviewView->hide();
+    stackView->addWidget(imagePreviewView);
+    stylePopupBox = new QFrame(imagePreviewView);
     stylePopupBox->setAutoFillBackground(true);
     auto *styleLayout = new QHBoxLayout(stylePopupBox);
     styleLayout->setContentsMargins(4, 2, 4, 2);
     stylePopupButton = new QComboBox(stylePopupBox);
+    stylePopupButton->addItems({QStringLiteral("Shared Style"), QStringLiteral("Track Type Style")});
     styleLayout->addWidget(stylePopupButton);
     btnApplyDefaultStyle = new QPushButton(QStringLiteral("\u21BA"), stylePopupBox);
     btnApplyDefaultStyle->setFixedSize(28, 24);
     styleLayout->addWidget(btnApplyDefaultStyle);
     stylePopupBox->hide();
-    stackView->addWidget(stylePopupBox);
+    imageLayout->addWidget(stylePopupBox);
     trackInfoView = new QWidget(this);
     auto *trackLayout = new QHBoxLayout(trackInfoView);
     trackLayout->setContentsMargins(0, 0, 0, 0);
@@ -81,15 +91,6 @@ KDPopoverViewController::KDPopoverViewController(QWidget *parent) : QWidget(pare
     trackInfoView->hide();
     stackView->addWidget(trackInfoView);
 
-    // The symbol views (image entries).
-    imagePreviewView = new QWidget(this);
-    auto *imageLayout = new QVBoxLayout(imagePreviewView);
-    previewWebView = new QWidget(imagePreviewView);
-    svgCollectionBox = new QWidget(imagePreviewView);
-    imageLayout->addWidget(previewWebView);
-    imageLayout->addWidget(svgCollectionBox);
-    imagePreviewView->hide();
-    stackView->addWidget(imagePreviewView);
     svgCollectionWebView = new QWidget(this);
     svgCollectionWebView->hide();
     stackView->addWidget(svgCollectionWebView);
@@ -116,6 +117,7 @@ KDPopoverViewController::KDPopoverViewController(QWidget *parent) : QWidget(pare
     connect(btnApplyDefaultStyle, &QPushButton::clicked, this,
             [this] { onApplyDefaultBtnClick(btnApplyDefaultStyle); });
     connect(closeButton, &QPushButton::clicked, this, [this] { onCloseButtonClick(); });
+    connect(stylePopupButton, &QComboBox::activated, this, [this] { stylePopupBtnDidChange(); });
 
     // What the view does once loaded.
     imageEntries().configureWebViews(*this);
@@ -141,8 +143,7 @@ void KDPopoverViewController::setImageEntries(ColorPopoverImageEntries *entries)
 
 ColorPopoverImageEntries &KDPopoverViewController::imageEntries()
 {
-    static ColorPopoverImageEntries neutral;
-    return g_imageEntries ? *g_imageEntries : neutral;
+    return g_imageEntries ? *g_imageEntries : ColorPopoverSymbolPages::shared();
 }
 
 void KDPopoverViewController::setSchedulerForTesting(Scheduler scheduler)
@@ -336,6 +337,11 @@ void KDPopoverViewController::onApplyDefaultBtnClick(QAbstractButton *sender)
             popover->onApplyDefaultColor(entries[size_t(i)]);
     }
     updateLayout();
+}
+
+void KDPopoverViewController::stylePopupBtnDidChange()
+{
+    imageEntries().stylePopupBtnDidChange(*this);
 }
 
 void KDPopoverViewController::onCloseButtonClick()

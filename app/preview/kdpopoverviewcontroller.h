@@ -75,6 +75,7 @@ public:
     void tabPopupBtnDidChange();
     void actionUseTrackColorChange(QAbstractButton *sender);
     void onApplyDefaultBtnClick(QAbstractButton *sender);
+    void stylePopupBtnDidChange();
     void onCloseButtonClick();
 
     // The popover's delegate.
@@ -82,7 +83,8 @@ public:
     void popoverWillClose();
     void popoverDidShow();
 
-    // The image entries; the neutral form unless one is installed (not owned; null restores it).
+    // The image entries; the application's symbol pages unless one is installed (not owned; null
+    // restores them).
     static void setImageEntries(ColorPopoverImageEntries *entries);
     static ColorPopoverImageEntries &imageEntries();
 
