@@ -4,7 +4,6 @@
 // its rendered mixer window. Undo and a second Colorize bring the old colour back. Runs on the xcb
 // platform under Xvfb (ctest starts one with xvfb-run); on any other platform it is skipped.
 #include "../../../platform/web/tests/engineinit.h"
-#include "../../tabs/nodetree/tests/xinput.h"
 #include "colorizerun.h"
 #include "colorpanel/widgets/dockablecolorpanel.h"
 #include "colorpickerpopover.h"
@@ -19,6 +18,7 @@
 #include "web/webview.h"
 #include "windowstabview.h"
 #include "windowtype.h"
+#include "xinput.h"
 
 #include <QAbstractSpinBox>
 #include <QClipboard>

@@ -6,7 +6,7 @@
 #include "foundation/standardpaths.h"
 #include "plugingrouptab.h"
 #include "testsupport/modalresponder.h"
-#include "xpointer.h"
+#include "xinput.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -61,7 +61,7 @@ class PluginGroupsGui : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb") || !xpointer::open())
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || !xinput::open())
             GTEST_SKIP() << "needs an X server (xcb platform)";
         componentfixture::writeBundle(standardpaths::audioComponents(), "acme",
                                       {componentfixture::entry("aufx", "echo", "Acme", "Acme: Echo"),
@@ -82,11 +82,11 @@ protected:
     void TearDown() override
     {
         if (QGuiApplication::platformName() == QLatin1String("xcb"))
-            xpointer::release(1); // a failed case may leave the button down
+            xinput::release(1); // a failed case may leave the button down
         tab.reset();
         model.reset();
         theme.reset();
-        xpointer::close();
+        xinput::close();
     }
 
     void storeInTheme(const PluginGroupList &groups)
@@ -144,19 +144,19 @@ protected:
     static bool dragByHand(QPoint from, QPoint to)
     {
         std::vector<std::function<void()>> steps;
-        steps.push_back([=] { xpointer::moveTo(from.x(), from.y()); });
-        steps.push_back([] { xpointer::press(1); });
+        steps.push_back([=] { xinput::moveTo(from.x(), from.y()); });
+        steps.push_back([] { xinput::press(1); });
         const int reach = QApplication::startDragDistance() + 4;
         for (int i = 1; i <= 3; ++i)
-            steps.push_back([=] { xpointer::moveTo(from.x() + i * reach, from.y() + i); });
+            steps.push_back([=] { xinput::moveTo(from.x() + i * reach, from.y() + i); });
         const QPoint begin = from + QPoint(3 * reach, 3);
         for (int i = 1; i <= 10; ++i) {
             const QPoint at = begin + (to - begin) * i / 10;
-            steps.push_back([=] { xpointer::moveTo(at.x(), at.y()); });
+            steps.push_back([=] { xinput::moveTo(at.x(), at.y()); });
         }
-        steps.push_back([=] { xpointer::moveTo(to.x() + 1, to.y()); });
-        steps.push_back([=] { xpointer::moveTo(to.x(), to.y()); });
-        steps.push_back([] { xpointer::release(1); });
+        steps.push_back([=] { xinput::moveTo(to.x() + 1, to.y()); });
+        steps.push_back([=] { xinput::moveTo(to.x(), to.y()); });
+        steps.push_back([] { xinput::release(1); });
         std::size_t next = 0;
         QTimer timer;
         timer.setInterval(30);

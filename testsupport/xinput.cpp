@@ -43,12 +43,16 @@ void close()
 
 void moveTo(int x, int y)
 {
+    if (!g_display)
+        return;
     XTestFakeMotionEvent(g_display, -1, x, y, CurrentTime);
     XSync(g_display, False);
 }
 
 void click(int button, int clicks)
 {
+    if (!g_display)
+        return;
     for (int i = 0; i < clicks; ++i) {
         XTestFakeButtonEvent(g_display, unsigned(button), True, CurrentTime);
         XTestFakeButtonEvent(g_display, unsigned(button), False, CurrentTime);
@@ -56,8 +60,26 @@ void click(int button, int clicks)
     XSync(g_display, False);
 }
 
+void press(int button)
+{
+    if (!g_display)
+        return;
+    XTestFakeButtonEvent(g_display, unsigned(button), True, CurrentTime);
+    XSync(g_display, False);
+}
+
+void release(int button)
+{
+    if (!g_display)
+        return;
+    XTestFakeButtonEvent(g_display, unsigned(button), False, CurrentTime);
+    XSync(g_display, False);
+}
+
 void keys(std::initializer_list<const char *> keysyms)
 {
+    if (!g_display)
+        return;
     std::vector<KeySym> syms;
     for (const char *name : keysyms)
         syms.push_back(XStringToKeysym(name));
