@@ -3,6 +3,8 @@
 #include "coreconstants.h"
 #include "modal/modalui.h"
 
+#include <QDir>
+
 Utility &Utility::sharedInstance()
 {
     static Utility instance; // created once, safely from any thread
@@ -85,4 +87,10 @@ int Utility::showAlert(const QString &title, const QString &firstButtonTitle,
                        const QString &secondButtonTitle, const QString &informativeText)
 {
     return modal::runAlert({title, firstButtonTitle, secondButtonTitle, informativeText});
+}
+
+void Utility::showExportFailure(const QString &path)
+{
+    showAlert(QStringLiteral("The export could not be written."), QStringLiteral("OK"), QString(),
+              QStringLiteral("Nothing was saved as \"%1\".").arg(QDir::toNativeSeparators(path)));
 }

@@ -42,6 +42,9 @@ public:
 
     int showAlert(const QString &title, const QString &firstButtonTitle, const QString &secondButtonTitle,
                   const QString &informativeText);
+    // Tells the user that an export chosen in a save panel was not written, so that a failure is
+    // not taken for a finished export.
+    void showExportFailure(const QString &path);
 
     // ---- path tables and application folders ----
     void initializeFrameworkInfo();

@@ -337,8 +337,10 @@ void PreviewViewController::ExportTheme()
     const std::optional<QString> chosen = modal::runSavePanel(request);
     if (!chosen || chosen->isEmpty())
         return;
-    if (!NSTreeNodeUtility::sharedInstance().exportTheme(name, *chosen, !isOptionHeld()))
+    if (!NSTreeNodeUtility::sharedInstance().exportTheme(name, *chosen, !isOptionHeld())) {
         qCWarning(lcThemeFiles) << "export failed" << *chosen;
+        Utility::sharedInstance().showExportFailure(*chosen);
+    }
 }
 
 void PreviewViewController::addToFavoriteAction()

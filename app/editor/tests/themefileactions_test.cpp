@@ -538,6 +538,26 @@ TEST_F(ThemeFiles, export_compressesUnlessOptionIsHeld)
     EXPECT_EQ(responder().savePanels.size(), 1u);
 }
 
+// An export that cannot be written (its folder is a file) is told to the user, not passed over.
+TEST_F(ThemeFiles, exportThatCannotBeWritten_showsAnAlert)
+{
+    writeUserTheme(QStringLiteral("Mine"));
+    open(QStringLiteral("Mine"));
+    const QString blocker = QDir::home().filePath(QStringLiteral("not-a-folder"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString target = blocker + QStringLiteral("/Mine.qorvt");
+    responder().reset();
+    responder().savePanelAnswers = {target};
+    c->btnExportTheme->click();
+    ASSERT_EQ(responder().alerts.size(), 1u);
+    EXPECT_TRUE(responder().alerts[0].informativeText.contains(target))
+        << qPrintable(responder().alerts[0].informativeText);
+    EXPECT_FALSE(QFile::exists(target));
+    QFile::remove(blocker);
+}
+
 TEST_F(ThemeFiles, export_doesNothingForDefaultAndStoreThemes)
 {
     writeMarked(Utility::sharedInstance().getStoreThemeFolderPath() + QStringLiteral("/Bought.qorvt"),

@@ -12,6 +12,7 @@
 #include "newthemeuiviewcontroller.h"
 #include "previewmodel.h"
 #include "previewviewcontroller.h"
+#include "utility.h"
 #include "vcnumberformatter.h"
 #include "vtnodedata.h"
 #include "widgets/sliderreports.h"
@@ -727,8 +728,10 @@ void LogicColorPaletteTab::exportTemplateAction()
     if (!target)
         return;
     const QByteArray bytes = plist::serialize(PlistValue(shown));
-    if (bytes.isEmpty() || !atomicfile::write(*target, bytes))
+    if (bytes.isEmpty() || !atomicfile::write(*target, bytes)) {
         reportWriteFailure(*target);
+        Utility::sharedInstance().showExportFailure(*target);
+    }
 }
 
 void LogicColorPaletteTab::showTemplateNamePrompt(

@@ -11,6 +11,7 @@
 #include "previewcontroller.h"
 #include "previewmodel.h"
 #include "previewviewcontroller.h"
+#include "utility.h"
 #include "workspace/urlopener.h"
 
 #include <QComboBox>
@@ -296,8 +297,10 @@ void PluginGroupTab::exportTemplateAction()
     if (!chosen)
         return;
     const QByteArray bytes = plist::serialize(PlistValue(groupsAsDictionaries()), plist::Format::Xml);
-    if (bytes.isEmpty() || !atomicfile::write(*chosen, bytes))
+    if (bytes.isEmpty() || !atomicfile::write(*chosen, bytes)) {
         printLine(QStringLiteral("Could not write %1").arg(*chosen));
+        Utility::sharedInstance().showExportFailure(*chosen);
+    }
 }
 
 void PluginGroupTab::watchPaletteTutorial()

@@ -5,6 +5,7 @@
 #include "palettefixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <csignal>
@@ -343,6 +344,24 @@ TEST_F(PaletteTemplates, export_writesThePaletteShown)
     QFile::remove(target);
     tab->exportTemplateButton->click();
     EXPECT_FALSE(QFile::exists(target));
+}
+
+// An export that cannot be written (its folder is a file) is told to the user, not passed over.
+TEST_F(PaletteTemplates, exportThatCannotBeWritten_showsAnAlert)
+{
+    auto &responder = testsupport::ModalResponder::current();
+    const QString blocker = QDir::home().filePath(QStringLiteral("not-a-folder"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString target = blocker + QStringLiteral("/Shown.tnts");
+    responder.savePanelAnswers = {target};
+    tab->exportTemplateButton->click();
+    ASSERT_EQ(responder.alerts.size(), 1u);
+    EXPECT_TRUE(responder.alerts[0].informativeText.contains(target))
+        << qPrintable(responder.alerts[0].informativeText);
+    EXPECT_FALSE(QFile::exists(target));
+    QFile::remove(blocker);
 }
 
 // A template file write cut short (here by a file-size limit) leaves the old file whole and says so

@@ -180,6 +180,24 @@ TEST_F(PluginGroupTemplates, import_clashAsksForANameAndCancelImportsNothing)
               tab->pluginGroupSchemes().value("Markers 2"));
 }
 
+// An export that cannot be written (its folder is a file) is told to the user, not passed over.
+TEST_F(PluginGroupTemplates, exportThatCannotBeWritten_showsAnAlert)
+{
+    QTemporaryDir dir;
+    const QString blocker = dir.path() + "/not-a-folder";
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    testsupport::ModalResponder &modal = testsupport::ModalResponder::current();
+    const QString target = blocker + "/Untitled.tntp";
+    modal.savePanelAnswers = {target};
+    tab->exportTemplateAction();
+    ASSERT_EQ(modal.alerts.size(), 1u);
+    EXPECT_TRUE(modal.alerts[0].informativeText.contains(target))
+        << qPrintable(modal.alerts[0].informativeText);
+    EXPECT_FALSE(QFile::exists(target));
+}
+
 TEST_F(PluginGroupTemplates, importOfADictionary_isIgnored_exportWritesTheUnsavedGroup1)
 {
     QTemporaryDir dir;
