@@ -9,6 +9,7 @@
 #include "colorpickerpopover.h"
 #include "control/controlclient.h"
 #include "control/hostprocess.h"
+#include "editor/tests/controllerrunwindow.h"
 #include "editor/tests/windowfixture.h"
 #include "editorpreviewviews.h"
 #include "porting/tests/applyfixture.h"
@@ -45,28 +46,7 @@ constexpr int kStripProbeX = 82;
 constexpr int kStripProbeY = 270;
 constexpr int kMixerContentHeight = 520;
 
-class ObservedWindow final : public ColorizeRunWindow
-{
-public:
-    explicit ObservedWindow(PreviewViewController &controller) : m_controller(controller) {}
-    bool ended = false;
-
-    QString selectedThemeName() const override { return m_controller.selectedThemeName(); }
-    void showPorting() override { m_controller.showPorting(); }
-    void startTimer() override { m_controller.startTimer(); }
-    void stopTimer() override { m_controller.stopTimer(); }
-    void endPorting() override
-    {
-        m_controller.endPorting();
-        ended = true;
-    }
-    void refreshControls() override { m_controller.refreshControls(); }
-    PreviewModel *previewModel() override { return m_controller.previewModel(); }
-    void activateApplication() override {}
-
-private:
-    PreviewViewController &m_controller;
-};
+using ObservedWindow = editortest::ControllerRunWindow;
 
 // Handles events until `done` holds; false when it does not within the bound.
 template<typename F> bool waitUntil(F &&done, int boundMilliseconds = 10000)

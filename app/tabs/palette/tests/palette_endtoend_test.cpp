@@ -4,6 +4,7 @@
 #include "colorizerun.h"
 #include "control/controlclient.h"
 #include "control/hostprocess.h"
+#include "editor/tests/controllerrunwindow.h"
 #include "model/song.h"
 #include "model/songfile.h"
 #include "palettefixture.h"
@@ -26,29 +27,7 @@ constexpr int kContentHeight = 560;
 constexpr double kRegionProbeX = 221 + 4 + 48 * 1 + 120; // inside a region over bars 2 to 6
 constexpr double kRegionProbeY = 470;                    // above the row's separator, below the name
 
-// The Colorize run's window: the editor controller, with the end of the run noted.
-class ObservedWindow final : public ColorizeRunWindow
-{
-public:
-    explicit ObservedWindow(PreviewViewController &controller) : m_controller(controller) {}
-    bool ended = false;
-
-    QString selectedThemeName() const override { return m_controller.selectedThemeName(); }
-    void showPorting() override { m_controller.showPorting(); }
-    void startTimer() override { m_controller.startTimer(); }
-    void stopTimer() override { m_controller.stopTimer(); }
-    void endPorting() override
-    {
-        m_controller.endPorting();
-        ended = true;
-    }
-    void refreshControls() override { m_controller.refreshControls(); }
-    PreviewModel *previewModel() override { return m_controller.previewModel(); }
-    void activateApplication() override {}
-
-private:
-    PreviewViewController &m_controller;
-};
+using ObservedWindow = editortest::ControllerRunWindow;
 
 bool runUntil(const std::function<bool()> &condition, int boundMilliseconds)
 {

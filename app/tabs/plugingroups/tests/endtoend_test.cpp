@@ -7,6 +7,7 @@
 #include "components/tests/componentfixture.h"
 #include "control/controlclient.h"
 #include "control/hostprocess.h"
+#include "editor/tests/controllerrunwindow.h"
 #include "editor/tests/windowfixture.h"
 #include "foundation/standardpaths.h"
 #include "model/song.h"
@@ -38,28 +39,7 @@ constexpr double kTitleBar = 22;
 constexpr double kFirstStripX = 71;
 constexpr double kSlotX = kFirstStripX + 4, kSlotY = 456, kSlotWidth = 62, kSlotHeight = 16;
 
-class ObservedWindow final : public ColorizeRunWindow
-{
-public:
-    explicit ObservedWindow(PreviewViewController &controller) : m_controller(controller) {}
-    bool ended = false;
-
-    QString selectedThemeName() const override { return m_controller.selectedThemeName(); }
-    void showPorting() override { m_controller.showPorting(); }
-    void startTimer() override { m_controller.startTimer(); }
-    void stopTimer() override { m_controller.stopTimer(); }
-    void endPorting() override
-    {
-        m_controller.endPorting();
-        ended = true;
-    }
-    void refreshControls() override { m_controller.refreshControls(); }
-    PreviewModel *previewModel() override { return m_controller.previewModel(); }
-    void activateApplication() override {}
-
-private:
-    PreviewViewController &m_controller;
-};
+using ObservedWindow = editortest::ControllerRunWindow;
 
 bool runUntil(const std::function<bool()> &condition, int boundMilliseconds)
 {
