@@ -1,13 +1,17 @@
 // One rendering batch over every image template of the kit (four workers), against the floor of
 // loading and grabbing the same pages one after another in one plain web view in the same run.
-// Prints the ratio (target: at most 0.6). Runs headless in a private HOME over the built bundle.
+// Both sides are warmed up once, untimed. Prints the ratio (target: at most 0.6); with
+// --benchmark_repetitions the ratio of the medians. Runs headless in a private HOME over the built
+// bundle.
 #include "../../../platform/web/tests/engineinit.h"
 #include "bench/timesreporter.h"
 #include "foundation/bundle.h"
 #include "nstreenodeutility.h"
 #include "previewcontroller.h"
 #include "previewmodel.h"
+#include "svgtemplatepage.h"
 #include "svgtemplaterenderer.h"
+#include "svgtonsimageviewcontroller.h"
 #include "web/webview.h"
 
 #include <QApplication>
@@ -16,6 +20,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -36,49 +41,62 @@ std::unique_ptr<PreviewModel> g_model;
 std::unique_ptr<QWidget> g_container;
 QStringList g_pages;
 
+// The renderer lives as long as the editor window does, so one serves every batch.
+std::unique_ptr<SVGTemplateRenderer> g_renderer;
+PlistDict g_request;
+int g_images = 0;
+
+void renderBatch()
+{
+    QEventLoop loop;
+    g_renderer->renderSVGCollections(g_request, [&] { loop.quit(); });
+    loop.exec();
+}
+
+// The floor: one view made once, each page loaded and grabbed once at its own capture size.
+std::unique_ptr<web::WebView> g_view;
+struct FloorPage
+{
+    QByteArray text;
+    QSize size;
+};
+std::vector<FloorPage> g_floorPages;
+
+// Returns how many of the grabs showed nothing.
+int loadAndGrabEveryPage()
+{
+    int blank = 0;
+    for (const FloorPage &page : g_floorPages) {
+        g_view->setFixedSize(page.size);
+        QEventLoop loop;
+        const auto c =
+            QObject::connect(g_view.get(), &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
+        g_view->loadHtml(page.text, QStringLiteral(".svgtemplates"));
+        loop.exec();
+        QObject::disconnect(c);
+        if (SVGToNSImageViewController::isBlank(
+                g_view->grab().toImage().convertToFormat(QImage::Format_ARGB32)))
+            ++blank;
+    }
+    return blank;
+}
+
 void BM_renderBatchFourWorkers(benchmark::State &state)
 {
-    SVGTemplateRenderer renderer([] { return g_container.get(); },
-                                 [] { return g_model->cssVariableValues(); });
-    int images = 0;
-    renderer.writeImage = [&](const QString &, const QImage &, const QString &) {
-        ++images;
-    };
-    PlistDict request;
-    for (const QString &page : std::as_const(g_pages))
-        request.insert(page,
-                       PlistValue(PlistDict{{"imageCollection", PlistValue(PlistArray{PlistValue("x")})}}));
-    for (auto _ : state) {
-        QEventLoop loop;
-        renderer.renderSVGCollections(request, [&] { loop.quit(); });
-        loop.exec();
-    }
-    state.counters["images"] = double(images) / double(state.iterations());
+    g_images = 0;
+    for (auto _ : state)
+        renderBatch();
+    state.counters["images"] = double(g_images) / double(state.iterations());
 }
 BENCHMARK(BM_renderBatchFourWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_loadAndGrabInSequence(benchmark::State &state)
 {
-    web::WebView view(web::Profile::shared(), g_container.get());
-    view.setDrawsBackground(false);
-    view.setZoomFactor(2);
-    view.resize(80, 168);
-    view.show();
-    QList<QByteArray> texts;
-    for (const QString &page : std::as_const(g_pages)) {
-        QFile file(page);
-        texts << (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
-    }
-    for (auto _ : state) {
-        for (const QByteArray &text : std::as_const(texts)) {
-            QEventLoop loop;
-            const auto c = QObject::connect(&view, &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
-            view.loadHtml(text, QStringLiteral(".svgtemplates"));
-            loop.exec();
-            QObject::disconnect(c);
-            benchmark::DoNotOptimize(view.grab());
-        }
-    }
+    int blank = 0;
+    for (auto _ : state)
+        blank += loadAndGrabEveryPage();
+    // Grabs taken before the page's frame arrived: the floor did less than the batch there.
+    state.counters["blank"] = double(blank) / double(state.iterations());
 }
 BENCHMARK(BM_loadAndGrabInSequence)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -116,6 +134,31 @@ int main(int argc, char **argv)
     g_container = std::make_unique<QWidget>();
     g_container->resize(400, 300);
     g_container->show();
+    g_renderer = std::make_unique<SVGTemplateRenderer>([] { return g_container.get(); },
+                                                       [] { return g_model->cssVariableValues(); });
+    g_renderer->writeImage = [](const QString &, const QImage &, const QString &) {
+        ++g_images;
+    };
+    for (const QString &page : std::as_const(g_pages))
+        g_request.insert(page,
+                         PlistValue(PlistDict{{"imageCollection", PlistValue(PlistArray{PlistValue("x")})}}));
+    g_view = std::make_unique<web::WebView>(web::Profile::shared(), g_container.get());
+    g_view->setDrawsBackground(false);
+    g_view->setZoomFactor(SVGToNSImageViewController::kCaptureScale);
+    g_view->show();
+    for (const QString &page : std::as_const(g_pages)) {
+        QFile file(page);
+        const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        const QSizeF points = svgtemplatepage::viewBoxSize(QString::fromUtf8(text))
+                                  .value_or(QSizeF(SVGToNSImageViewController::kInitialSide,
+                                                   SVGToNSImageViewController::kInitialSide));
+        g_floorPages.push_back(
+            {text, QSize(int(std::ceil(points.width() * SVGToNSImageViewController::kCaptureScale)),
+                         int(std::ceil(points.height() * SVGToNSImageViewController::kCaptureScale)))});
+    }
+    // Untimed warm-up of both sides: the engine's start and the first pages are not what is compared.
+    renderBatch();
+    loadAndGrabEveryPage();
     TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double batch = reporter.time("BM_renderBatchFourWorkers/real_time"),
@@ -124,6 +167,8 @@ int main(int argc, char **argv)
         std::printf(
             "%lld templates: batch of four workers / one view in sequence: %.2f (target: at most 0.6)\n",
             static_cast<long long>(g_pages.size()), batch / floor);
+    g_view.reset();
+    g_renderer.reset();
     g_container.reset();
     g_model.reset();
     benchmark::Shutdown();
