@@ -2,8 +2,8 @@
 
 #include "buildbind.h"
 #include "buildtables.h"
-#include "common/exchangepaths.h"
 #include "gridsettingsreader.h"
+#include "hostform.h"
 #include "hostkit/objects.h"
 #include "loaderclass.h"
 #include "themeutility.h"
@@ -22,7 +22,8 @@ std::atomic<ViewHookForm> g_form{ViewHookForm::Older};
 
 bool gateSaysYes()
 {
-    return g_form.load() == ViewHookForm::Oldest ? oldestUseCustomTheme() : bundle::useCustomTheme();
+    return g_form.load() == ViewHookForm::Oldest ? bundle::useCustomThemeFromPreferenceFile()
+                                                 : bundle::useCustomTheme();
 }
 
 hk::Obj color(const char *key)
@@ -103,6 +104,98 @@ void viewInitialize(rt::Class *self, rt::Sel)
     classInitialized(self);
 }
 
+// --- The oldest build's own replacing methods ---
+
+// A getter answering the theme's colour for its key, else the host's (after the swap the
+// replacing selector runs the host's own getter).
+template<const char *Replacing, const char *Key> hk::Obj themedGetter(rt::Id self, rt::Sel)
+{
+    if (hk::Obj themed = color(Key))
+        return themed;
+    static const rt::Sel own = rt::sel(Replacing);
+    return rt::send<hk::Obj>(self, own);
+}
+
+// The divider node's getters take the highlighted key while the node is highlighted.
+template<const char *Replacing, const char *HighlightedKey, const char *NormalKey>
+hk::Obj dividerNodeGetter(rt::Id self, rt::Sel)
+{
+    const bool highlighted = rt::send<bool>(self, "highlighted"_sel);
+    if (hk::Obj themed = color(highlighted ? HighlightedKey : NormalKey))
+        return themed;
+    static const rt::Sel own = rt::sel(Replacing);
+    return rt::send<hk::Obj>(self, own);
+}
+
+#define OLDEST_TEXT(name, text) constexpr char name[] = text;
+OLDEST_TEXT(kGlyph, "customDividerNodeGlyphColor")
+OLDEST_TEXT(kBackground, "customDividerNodeBackgroundColor")
+OLDEST_TEXT(kMouseover, "customDividerNodeMouseoverBackgroundColor")
+OLDEST_TEXT(kPressed, "customDividerNodePressedStateBackgroundColor")
+OLDEST_TEXT(kRTGlyph, "LiveLoopsRTGlyphColor")
+OLDEST_TEXT(kRTGlyphHighlight, "LiveLoopsRTGlyphHighlightColor")
+OLDEST_TEXT(kRTBackground, "LiveLoopsRTBGColor")
+OLDEST_TEXT(kRTBackgroundHighlight, "LiveLoopsRTBGHighlightColor")
+OLDEST_TEXT(kRTMouseover, "LiveLoopsRTMouseoverBGColor")
+OLDEST_TEXT(kRTMouseoverHighlight, "LiveLoopsRTMouseoverHighlightedBGColor")
+OLDEST_TEXT(kRTPressed, "LiveLoopsRTPressedBGColor")
+OLDEST_TEXT(kRTPressedHighlight, "LiveLoopsRTPressedHighlightedBGColor")
+OLDEST_TEXT(kUtilityBasic, "customBasicBackgroundColor")
+OLDEST_TEXT(kUtilityMouseover, "customBackgroundMouseoverColor")
+OLDEST_TEXT(kUtilityPressed, "customBackgroundPressedStateColor")
+OLDEST_TEXT(kUtilityGlyph, "customGlyphColor")
+OLDEST_TEXT(kUtilityBorder, "customBorderColor")
+OLDEST_TEXT(kHnFBackground, "LiveLoopsDividerHnFBGColor")
+OLDEST_TEXT(kHnFMouseover, "LiveLoopsDividerHnFMouseoverBGColor")
+OLDEST_TEXT(kHnFPressed, "LiveLoopsDividerHnFPressedBGColor")
+OLDEST_TEXT(kHnFGlyph, "LiveLoopsDividerHnFGlyphColor")
+OLDEST_TEXT(kHnFBorder, "LiveLoopsDividerHnFBorderColor")
+#undef OLDEST_TEXT
+
+// The mixer's contents view: its class takes the mixer background swaps when the first one is
+// made; later ones swap nothing again.
+hk::Obj customInitWithFrame(rt::Id self, rt::Sel, rt::Rect frame)
+{
+    // After the swap the replacing selector runs the host's own initialiser.
+    hk::Obj made = rt::send<hk::Obj>(self, "customInitWithFrame:"_sel, frame);
+    if (made && rt::className(made.get()) == std::string_view("CLgRupertContentsView") &&
+        rt::respondsToSelector(made.get(), "backgroundColor"_sel)) {
+        static rt::OnceToken token;
+        rt::Class *cls = rt::classOf(made.get());
+        rt::once(token, [cls] {
+            swap(cls, "backgroundColor", "mixerBackgroundColor");
+            swap(cls, "viewWillMoveToWindow:", "customViewWillMoveToWindow:");
+        });
+    }
+    return made;
+}
+
+void registerOldestMethods()
+{
+    static rt::OnceToken token;
+    rt::once(token, [] {
+        static const rt::MethodDefinition dividerNode[] = {
+            rt::def<&dividerNodeGetter<kGlyph, kRTGlyphHighlight, kRTGlyph>>(kGlyph),
+            rt::def<&dividerNodeGetter<kBackground, kRTBackgroundHighlight, kRTBackground>>(kBackground),
+            rt::def<&dividerNodeGetter<kMouseover, kRTMouseoverHighlight, kRTMouseover>>(kMouseover),
+            rt::def<&dividerNodeGetter<kPressed, kRTPressedHighlight, kRTPressed>>(kPressed),
+        };
+        rt::addCategory({"MALiveLoopsDividerNode", "ThemeSupport", dividerNode});
+        // Class getters of the utility alone, so that no other class answers them.
+        static const rt::MethodDefinition utility[] = {
+            rt::def<&themedGetter<kUtilityBasic, kHnFBackground>>(kUtilityBasic),
+            rt::def<&themedGetter<kUtilityMouseover, kHnFMouseover>>(kUtilityMouseover),
+            rt::def<&themedGetter<kUtilityPressed, kHnFPressed>>(kUtilityPressed),
+            rt::def<&themedGetter<kUtilityGlyph, kHnFGlyph>>(kUtilityGlyph),
+            rt::def<&themedGetter<kUtilityBorder, kHnFBorder>>(kUtilityBorder),
+        };
+        rt::addCategory({"LiveLoopsDividerColorUtility", "ThemeSupport", {}, utility});
+        static const rt::MethodDefinition nodeView[] = {
+            rt::def<&customInitWithFrame>("customInitWithFrame:")};
+        rt::addCategory({"MANodeView", "OldestThemeSupport", nodeView});
+    });
+}
+
 // The oldest build's table, kept for its entry.
 std::span<const bundle::CategoryRow> g_oldestTable;
 
@@ -113,7 +206,7 @@ void oldestEntry(rt::Id, rt::Sel)
 {
     static rt::OnceToken token;
     rt::once(token, [] {
-        if (oldestUseCustomTheme()) {
+        if (bundle::useCustomThemeFromPreferenceFile()) {
             const ThemeUtility &store = ThemeUtility::shared();
             bundle::registerRows(g_oldestTable);
             bundle::InstallOptions options;
@@ -142,28 +235,24 @@ void registerViewInitializeHook(ViewHookForm form)
     });
 }
 
-bool oldestUseCustomTheme()
+void registerOldestBuild(std::span<const bundle::CategoryRow> table)
 {
-    const hk::Obj preferences =
-        rt::send<hk::Obj>(rt::lookUpClass("NSDictionary"), "dictionaryWithContentsOfFile:"_sel,
-                          hk::str(exchange::applicationPreferencesFile()));
-    const hk::Obj name =
-        preferences ? hk::objectForKey(preferences, QStringLiteral("kLastSelectedTheme")) : hk::Obj();
-    // A value that is no text names no theme: the built-in one.
-    if (!name || !hk::isString(name))
-        return false;
-    return hk::qstr(name) != QLatin1String("Default");
+    // The bundle's code takes the oldest hosts' form before any of it is registered.
+    bundle::g_oldestHostForm.store(true);
+    bundle::registerLoaderClass(table);
+    g_oldestTable = table;
+    registerOldestMethods();
+    static const std::string &types = rt::types<&oldestEntry>();
+    rt::lookUpClass("LoaderClass")->replaceMethod(rt::sel("initialize"), rt::imp<&oldestEntry>, types);
+    registerViewInitializeHook(ViewHookForm::Oldest);
 }
 
 const char *bindOldestBuild(std::span<const char *const> boundClasses,
                             std::span<const bundle::CategoryRow> table)
 {
-    if (const char *missing = bindBuild(boundClasses, table))
+    if (const char *missing = firstMissingClass(boundClasses))
         return missing;
-    g_oldestTable = table;
-    static const std::string &types = rt::types<&oldestEntry>();
-    rt::lookUpClass("LoaderClass")->replaceMethod(rt::sel("initialize"), rt::imp<&oldestEntry>, types);
-    registerViewInitializeHook(ViewHookForm::Oldest);
+    registerOldestBuild(table);
     return nullptr;
 }
 

@@ -22,12 +22,12 @@ enum class ViewHookForm {
 // The first registration of the process decides the form.
 void registerViewInitializeHook(ViewHookForm form);
 
-// The oldest build's selected-theme gate: the theme named by kLastSelectedTheme in the
-// application's preference file, read directly ("Default" when absent); NO for "Default".
-bool oldestUseCustomTheme();
-
-// Binds the oldest build: the bound classes checked, LoaderClass registered with the oldest table
-// and its entry, which asks the oldest gate, and the hook. Null once bound, else the missing class.
+// Registers the oldest build: its form of the bundle's code, LoaderClass with the table and the
+// entry that asks the preference file's gate, its own replacing methods and the hook. Binding does
+// this once the host has every bound class.
+void registerOldestBuild(std::span<const bundle::CategoryRow> table);
+// Binds the oldest build: null once the host has every bound class and the build is registered,
+// else the first missing class.
 const char *bindOldestBuild(std::span<const char *const> boundClasses,
                             std::span<const bundle::CategoryRow> table);
 // Binds the 10.7 or 10.7.5 build: as every build, then the hook of the older form.

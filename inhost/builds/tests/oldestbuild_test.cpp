@@ -30,8 +30,7 @@ class OldestBuildTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        bundle::registerLoaderClass(helperbuilds::oldestTable());
-        helperbuilds::registerViewInitializeHook(helperbuilds::ViewHookForm::Oldest);
+        helperbuilds::registerOldestBuild(helperbuilds::oldestTable());
         writeSelectedTheme(QStringLiteral("Midnight"));
         writePluginHelper({
             {QStringLiteral("LiveLoopsBackgroundColor"), hk::str(colourText(kThemeGrid))},
@@ -62,7 +61,7 @@ TEST_F(OldestBuildTest, gate_readsTheSelectedThemeFromThePreferenceFile)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         c.write();
-        EXPECT_EQ(helperbuilds::oldestUseCustomTheme(), c.expected);
+        EXPECT_EQ(bundle::useCustomThemeFromPreferenceFile(), c.expected);
     }
 }
 
