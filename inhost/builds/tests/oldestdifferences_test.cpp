@@ -87,6 +87,16 @@ rt::Ref<rt::Object> scaleTicks(rt::Id, rt::Sel)
 }
 void noWindowMove(rt::Id, rt::Sel, rt::Id)
 {}
+const char kHighlightedKey = 0;
+bool dividerHighlighted(rt::Id self, rt::Sel)
+{
+    return rt::associatedObject(self, &kHighlightedKey) != nullptr;
+}
+// The host's divider colours: one grey for every getter.
+hk::Obj hostDividerColour(rt::Id, rt::Sel)
+{
+    return colour(QColor(77, 77, 77));
+}
 
 // Registers the named host classes at their first use and installs the oldest build's row of each.
 void useHostClasses()
@@ -125,10 +135,21 @@ void useHostClasses()
         static const rt::MethodDefinition contents[] = {rt::def<&noObject>("backgroundColor"),
                                                         rt::def<&noWindowMove>("viewWillMoveToWindow:")};
         rt::ClassBuilder("CLgRupertContentsView", "MANodeView").methods(contents).registerClass();
+        static const rt::MethodDefinition dividerNode[] = {
+            rt::def<&dividerHighlighted>("highlighted"), rt::def<&hostDividerColour>("dividerNodeGlyphColor"),
+            rt::def<&hostDividerColour>("dividerNodeBackgroundColor"),
+            rt::def<&hostDividerColour>("dividerNodeMouseoverBackgroundColor"),
+            rt::def<&hostDividerColour>("dividerNodePressedStateBackgroundColor")};
+        rt::ClassBuilder("MALiveLoopsDividerNode", "NSObject").methods(dividerNode).registerClass();
+        static const rt::MethodDefinition utility[] = {rt::def<&hostDividerColour>("basicBackgroundColor"),
+                                                       rt::def<&hostDividerColour>("glyphColor"),
+                                                       rt::def<&hostDividerColour>("borderColor")};
+        rt::ClassBuilder("LiveLoopsDividerColorUtility", "NSObject").classMethods(utility).registerClass();
         for (const bundle::CategoryRow &row : helperbuilds::oldestTable()) {
             const std::string_view name(row.categoryClass);
             if (name == "MADisplayNode" || name == "MAKnobNode" || name == "MASliderNode" ||
-                name == "MAScaleNode" || name == "MAView" || name == "MANodeView")
+                name == "MAScaleNode" || name == "MAView" || name == "MANodeView" ||
+                name == "MALiveLoopsDividerNode" || name == "NSObject")
                 bundle::installRow(row, {});
         }
     });
@@ -138,6 +159,10 @@ const QColor kThemeNormalPeak(11, 200, 40);
 const QColor kThemeWarningPeak(12, 200, 40);
 const QColor kThemeRing(13, 200, 40);
 const QColor kThemeZeroDB(14, 200, 40);
+const QColor kThemeRTGlyph(15, 200, 40);
+const QColor kThemeRTGlyphHighlight(16, 200, 40);
+const QColor kThemeHnFBackground(17, 200, 40);
+const QColor kHostDivider(77, 77, 77);
 
 class OldestDifferencesTest : public ::testing::Test
 {
@@ -151,6 +176,9 @@ protected:
             {QStringLiteral("warningPeakLevelTitleColor"), hk::str(colourText(kThemeWarningPeak))},
             {QStringLiteral("sendKnobMeterBackgroundColor"), hk::str(colourText(kThemeRing))},
             {QStringLiteral("scale0DBTickMarkColor"), hk::str(colourText(kThemeZeroDB))},
+            {QStringLiteral("LiveLoopsRTGlyphColor"), hk::str(colourText(kThemeRTGlyph))},
+            {QStringLiteral("LiveLoopsRTGlyphHighlightColor"), hk::str(colourText(kThemeRTGlyphHighlight))},
+            {QStringLiteral("LiveLoopsDividerHnFBGColor"), hk::str(colourText(kThemeHnFBackground))},
         });
         ThemeUtility::reloadOnNextUseForTesting();
         useHostClasses();
@@ -267,4 +295,26 @@ TEST_F(OldestDifferencesTest, mixerContents_secondViewSwapsNothing)
                                              rt::Rect{{0, 0}, {10, 10}});
     ASSERT_TRUE(second);
     EXPECT_EQ(contentsSwaps(), 2);
+}
+
+TEST_F(OldestDifferencesTest, dividerNode_keyChosenByHighlight_hostColourWithoutKey)
+{
+    const hk::Obj divider = rt::createInstance(rt::lookUpClass("MALiveLoopsDividerNode"));
+    EXPECT_EQ(rgbOf(rt::send<hk::Obj>(divider, "dividerNodeGlyphColor"_sel)), kThemeRTGlyph);
+    // No background key in the theme: the host's colour.
+    EXPECT_EQ(rgbOf(rt::send<hk::Obj>(divider, "dividerNodeBackgroundColor"_sel)), kHostDivider);
+    rt::setAssociatedObject(divider.get(), &kHighlightedKey, hk::number(true).get(),
+                            rt::AssociationPolicy::Retain);
+    EXPECT_EQ(rgbOf(rt::send<hk::Obj>(divider, "dividerNodeGlyphColor"_sel)), kThemeRTGlyphHighlight);
+}
+
+TEST_F(OldestDifferencesTest, dividerColorUtility_classGettersThemed_othersUntouched)
+{
+    rt::Class *utility = rt::lookUpClass("LiveLoopsDividerColorUtility");
+    EXPECT_EQ(rgbOf(rt::send<hk::Obj>(utility, "basicBackgroundColor"_sel)), kThemeHnFBackground);
+    EXPECT_EQ(rgbOf(rt::send<hk::Obj>(utility, "glyphColor"_sel)), kHostDivider);
+    // The host lacks the other two getters: nothing was added for them, and no other class
+    // answers the replacing getters.
+    EXPECT_FALSE(rt::respondsToSelector(utility, "backgroundMouseoverColor"_sel));
+    EXPECT_FALSE(rt::respondsToSelector(rt::lookUpClass("MAKnobNode"), "customBasicBackgroundColor"_sel));
 }
