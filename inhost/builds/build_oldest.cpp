@@ -1,5 +1,8 @@
 // The bundle build for its range of hosts (see helperbuilds.cpp).
-#include "buildbind.h"
 #include "buildtables.h"
+#include "olderbuilds.h"
 
-TINTORA_HELPER_BUILD_BIND(helperbuilds::oldestBoundClasses(), helperbuilds::oldestTable())
+extern "C" __attribute__((visibility("default"))) const char *tintoraHelperBind()
+{
+    return helperbuilds::bindOldestBuild(helperbuilds::oldestBoundClasses(), helperbuilds::oldestTable());
+}

@@ -180,22 +180,92 @@ std::vector<const char *> joined(std::initializer_list<std::span<const char *con
     return all;
 }
 
+// The oldest build's own rows.
+// Its MAView installs the document background and then the arrange contents swaps; the track
+// headers' drawing comes from setWantsLayer:, and there is no global tracks swap.
+std::vector<SwapTarget> oldestMAViewTargets()
+{
+    std::vector<SwapTarget> targets;
+    for (const char *name : {"CLgDocwContentView", "ArrangeContentsSectionView"})
+        for (const SwapTarget &target : baseRow("MAView").targets)
+            if (target.hostClassName && std::string_view(target.hostClassName) == name)
+                targets.push_back(target);
+    return targets;
+}
+// Its mixer contents view is swapped when the first one is made.
+const SwapPair kOldestNodeViewPairs[] = {{"initWithFrame:", "customInitWithFrame:"}};
+const SwapTarget kOldestNodeViewTargets[] = {{nullptr, kOldestNodeViewPairs}};
+// Its buttons do not refresh on presentation updates.
+std::vector<SwapPair> oldestButtonPairs()
+{
+    std::vector<SwapPair> pairs;
+    for (const SwapPair &pair : baseRow("MAButtonNode").targets.front().pairs)
+        if (std::string_view(pair.replaced) != "updatePresentationObject:view:")
+            pairs.push_back(pair);
+    return pairs;
+}
+// Its planar panner replaces the host's background drawing and leaves drawRect:inContext: alone.
+const SwapPair kOldestPlanarPannerPairs[] = {
+    {"valueIndicatorColor", "customValueIndicatorColor"},
+    {"spreadFillColor", "customSpreadFillColor"},
+    {"spreadStrokeColor", "customSpreadStrokeColor"},
+    {"drawBackgroundInRect:inContext:", "customDrawBackgroundInRect:inContext:"},
+};
+const SwapTarget kOldestPlanarPannerTargets[] = {{nullptr, kOldestPlanarPannerPairs}};
+const SwapPair kDividerNodePairs[] = {
+    {"dividerNodeGlyphColor", "customDividerNodeGlyphColor"},
+    {"dividerNodeBackgroundColor", "customDividerNodeBackgroundColor"},
+    {"dividerNodeMouseoverBackgroundColor", "customDividerNodeMouseoverBackgroundColor"},
+    {"dividerNodePressedStateBackgroundColor", "customDividerNodePressedStateBackgroundColor"},
+};
+const SwapTarget kDividerNodeTargets[] = {{nullptr, kDividerNodePairs}};
+// The divider colour utility's class getters, looked up by name; a host without it is left alone.
+const SwapPair kDividerColorUtilityPairs[] = {
+    {"basicBackgroundColor", "customBasicBackgroundColor", true},
+    {"backgroundMouseoverColor", "customBackgroundMouseoverColor", true},
+    {"backgroundPressedStateColor", "customBackgroundPressedStateColor", true},
+    {"glyphColor", "customGlyphColor", true},
+    {"borderColor", "customBorderColor", true},
+};
+const SwapTarget kDividerColorUtilityTargets[] = {
+    {"LiveLoopsDividerColorUtility", kDividerColorUtilityPairs}};
+// The oldest hosts' fader is a slider node.
+const SwapPair kSliderPairs[] = {{"updatePresentationObject:view:", "customUpdatePresentationObject:view:"}};
+const SwapTarget kSliderTargets[] = {{nullptr, kSliderPairs}};
+
 } // namespace
 
 std::span<const CategoryRow> oldestTable()
 {
-    static const std::vector<CategoryRow> rows =
-        baseRows({"NSString", "MATextNode", "MAScaleNode", "MAStripNode", "MAScaleTick", "MAButtonNode",
+    static const std::vector<SwapTarget> maViewTargets = oldestMAViewTargets();
+    static const std::vector<SwapPair> buttonPairs = oldestButtonPairs();
+    static const SwapTarget buttonTargets[] = {{nullptr, buttonPairs}};
+    static const std::vector<CategoryRow> all = [] {
+        std::vector<CategoryRow> table;
+        for (const CategoryRow &row : baseRows(
+                 {"NSString", "MATextNode", "MAScaleNode", "MAStripNode", "MAScaleTick", "MAButtonNode",
                   "MAPlanarPannerNode", "MADisplayNode", "_MAStereoPannerSpreadNode", "MAEQThumbnailNode",
                   "MAKnobNode", "MAStereoPannerNode", "_MAStereoPannerCapNode", "_MACapNode", "MATextField",
-                  "MANodeView", "MAGainReductionMeterNode", "MALevelNodeBackgroundTextureCache"});
-    static const std::vector<CategoryRow> all = [] {
-        std::vector<CategoryRow> table = rows;
+                  "MANodeView", "MAGainReductionMeterNode", "MALevelNodeBackgroundTextureCache"})) {
+            const std::string_view name(row.categoryClass);
+            if (name == "MAButtonNode")
+                table.push_back({"MAButtonNode", buttonTargets});
+            else if (name == "MAPlanarPannerNode")
+                table.push_back({"MAPlanarPannerNode", kOldestPlanarPannerTargets});
+            else if (name == "MANodeView")
+                table.push_back({"MANodeView", kOldestNodeViewTargets});
+            else
+                table.push_back(row);
+        }
         table.push_back({"MANodeGridViewDrawingUtility", kNodeGridTargets});
         table.push_back({"MALiveLoopsColumnTriggerNode", kColumnTriggerTargets});
-        for (const CategoryRow &row :
-             baseRows({"MAView", "MATextFieldCell", "MAPopUpButton", "MAPopUpButtonCell", "MAShapeNode"}))
+        table.push_back({"MALiveLoopsDividerNode", kDividerNodeTargets});
+        table.push_back({"MAView", maViewTargets});
+        table.push_back({"NSObject", kDividerColorUtilityTargets});
+        for (const CategoryRow &row : baseRows({"MATextFieldCell", "MAPopUpButton", "MAPopUpButtonCell"}))
             table.push_back(row);
+        table.push_back({"MASliderNode", kSliderTargets});
+        table.push_back(baseRow("MAShapeNode"));
         return table;
     }();
     return all;

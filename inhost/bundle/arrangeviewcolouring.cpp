@@ -2,6 +2,7 @@
 
 #include "gridoverlay.h"
 #include "gridsettingsreader.h"
+#include "hostform.h"
 #include "hostkit/colors.h"
 #include "hostkit/drawing.h"
 #include "hostkit/functions.h"
@@ -9,6 +10,7 @@
 #include "loaderclass.h"
 #include "mynsbitmapimagerep.h"
 #include "themeutility.h"
+#include "utility.h"
 
 #include <algorithm>
 #include <cmath>
@@ -201,7 +203,8 @@ qint64 getXOffsetinTrack(rt::Id self, bool *colorBarShown)
         if (rt::Class *adapterClass = rt::lookUpClass("MAMixerModelAdapter")) {
             const hk::Obj allocated = rt::send<hk::Obj>(adapterClass, "alloc"_sel);
             hk::Obj adapter;
-            if (adapterClass->instancesRespondToSelector("initWithSongID:"_sel)) {
+            // The oldest build knows only the adapter's song initialiser.
+            if (!oldestHostForm() && adapterClass->instancesRespondToSelector("initWithSongID:"_sel)) {
                 const hk::Obj document =
                     rt::send<hk::Obj>(rt::send<hk::Obj>(self, "docManager"_sel), "songDocument"_sel);
                 adapter = rt::send<hk::Obj>(allocated, "initWithSongID:"_sel,
@@ -238,7 +241,7 @@ hk::Obj verifyColor(rt::Id self, rt::Sel, rt::Rect dirty)
     const hk::Obj list = hk::mutableArray();
     bool colorBarShown = false;
     const qint64 column = getXOffsetinTrack(self, &colorBarShown);
-    if (rt::send<bool>(hk::currentGraphicsContext(), "isFlipped"_sel))
+    if (!oldestHostForm() && rt::send<bool>(hk::currentGraphicsContext(), "isFlipped"_sel))
         hk::nsLog(QStringLiteral("Tintora Context is flipped. We need to handle this"));
     const rt::Rect frame = frameOf(self);
     const double frameHeight = frame.size.height;
@@ -360,7 +363,9 @@ void drawStripColor(rt::Id, rt::Sel, rt::Id list, rt::Rect dirty)
 
 void customDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
 {
-    updateBackupBitmapRep(self, {});
+    // The oldest build keeps the bitmap current from setWantsLayer: and frame changes instead.
+    if (!oldestHostForm())
+        updateBackupBitmapRep(self, {});
     hk::Obj below = color("EmptyAreaBelow");
     if (!below)
         below = rt::send<hk::Obj>(rt::lookUpClass("NSColor"), "colorWithRed:green:blue:alpha:"_sel,
@@ -391,7 +396,8 @@ void customArrangeContentsDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
         workspace = color("ArrangeWorkspaceColor");
     else if (mode == 1)
         workspace = color("ArrangeWorkspaceBrightColor");
-    if (workspace)
+    // The oldest hosts' workspace keeps the host's own fill.
+    if (workspace && !oldestHostForm())
         fill(workspace, dirty);
     rt::send(self, "customArrangeContentsDrawRect:"_sel, dirty);
     QorvBundleGridPostDraw(self, dirty);
@@ -470,11 +476,17 @@ QString classNameOf(rt::Id object)
     return cls ? QString::fromUtf8(cls->name()) : QString();
 }
 
+// The selected-theme gate of the loaded build.
+bool themeGate()
+{
+    return oldestHostForm() ? useCustomThemeFromPreferenceFile() : useCustomTheme();
+}
+
 // The host's name field in a track header sits on the strips: a translucent background would let
 // them show through, so it takes the empty area's colour, opaque.
 void addSubview(rt::Id self, rt::Sel, rt::Id view)
 {
-    if (view && classNameOf(self) == QLatin1String("ArrangeTrackHeaderSectionView") && useCustomTheme() &&
+    if (view && classNameOf(self) == QLatin1String("ArrangeTrackHeaderSectionView") && themeGate() &&
         classNameOf(view) == QLatin1String("GCMALineEditorTextField") &&
         rt::respondsToSelector(view, "setBackgroundColor:"_sel) &&
         rt::send<double>(rt::send<hk::Obj>(view, "backgroundColor"_sel), "alphaComponent"_sel) < 1.0) {
@@ -492,6 +504,28 @@ void maViewDealloc(rt::Id self, rt::Sel)
         rt::send(defaultCenter(), "removeObserver:name:object:"_sel, self,
                  hk::str("NSViewFrameDidChangeNotification"), self);
     rt::sendSuper(maViewClass(), self, "dealloc"_sel);
+}
+
+// The oldest build: a track header view's class takes the header drawing when one of its views
+// first receives setWantsLayer:, and from then on each such view keeps its backup bitmap current
+// as its frame changes. Until then the host draws the headers alone.
+void frameDidChangeNotification(rt::Id self, rt::Sel, rt::Id)
+{
+    updateBackupBitmapRep(self, {});
+}
+
+void oldestSetWantsLayer(rt::Id self, rt::Sel, bool flag)
+{
+    if (classNameOf(self) == QLatin1String("ArrangeTrackHeaderSectionView") && themeGate()) {
+        static rt::OnceToken token;
+        rt::once(token, [self] {
+            swizzleInstanceMethod(rt::classOf(self), "drawRect:"_sel, "customDrawRect:"_sel);
+        });
+        rt::send(defaultCenter(), "addObserver:selector:name:object:"_sel, self,
+                 "frameDidChangeNotification:"_sel, hk::str("NSViewFrameDidChangeNotification"), self);
+        updateBackupBitmapRep(self, {});
+    }
+    rt::sendSuper(maViewClass(), self, "setWantsLayer:"_sel, flag);
 }
 
 } // namespace
@@ -522,6 +556,13 @@ void registerArrangeViewThemeSupport()
             rt::def<&maViewDealloc>("dealloc"),
         };
         rt::addCategory({"MAView", "ThemeSupport", methods, {}});
+        if (oldestHostForm()) {
+            const rt::MethodDefinition oldest[] = {
+                rt::def<&oldestSetWantsLayer>("setWantsLayer:"),
+                rt::def<&frameDidChangeNotification>("frameDidChangeNotification:"),
+            };
+            rt::addCategory({"MAView", "OldestThemeSupport", oldest, {}});
+        }
     });
 }
 

@@ -57,6 +57,18 @@ bool useCustomTheme()
     return getSelectedThemeName() != QLatin1String("Default");
 }
 
+bool useCustomThemeFromPreferenceFile()
+{
+    const hk::Obj preferences =
+        rt::send<hk::Obj>(rt::lookUpClass("NSDictionary"), "dictionaryWithContentsOfFile:"_sel,
+                          hk::str(exchange::applicationPreferencesFile()));
+    const hk::Obj name =
+        preferences ? hk::objectForKey(preferences, QStringLiteral("kLastSelectedTheme")) : hk::Obj();
+    if (!name || !hk::isString(name))
+        return false;
+    return hk::qstr(name) != QLatin1String("Default");
+}
+
 void enter(std::span<const CategoryRow> table)
 {
     static rt::OnceToken token;

@@ -12,6 +12,9 @@ namespace bundle {
 QString getSelectedThemeName();
 // NO only for the built-in theme named exactly "Default".
 bool useCustomTheme();
+// The oldest build's form of that gate: the theme named by kLastSelectedTheme in the application's
+// preference file, read directly ("Default" when absent or not a text); NO for "Default".
+bool useCustomThemeFromPreferenceFile();
 
 // The entry's work over a table: the gate, the table's rows in order, the grid watcher. Runs
 // once per process; later calls do nothing, so replacements are never swapped back.

@@ -2,6 +2,7 @@
 
 #include "bitmaphelpers.h"
 #include "common/pluginid.h"
+#include "hostform.h"
 #include "hostkit/coregraphics.h"
 #include "hostkit/drawing.h"
 #include "hostkit/geometry.h"
@@ -165,7 +166,9 @@ void scaleSetUpFaderScale(rt::Id self, rt::Sel, rt::Value argument)
     rt::send(self, "customSetUpFaderScale:"_sel, argument);
     const hk::Obj zero = color("scale0DBTickMarkColor");
     const hk::Obj zeroHighlighted = color("scale0DBTickMarkHighlightColor");
-    for (const hk::Obj &tick : hk::items(rt::send<hk::Obj>(self, "largeScaleTicks"_sel))) {
+    // The oldest hosts' scales hold their ticks in one list.
+    const hk::Obj ticks = rt::send<hk::Obj>(self, oldestHostForm() ? "ticks"_sel : "largeScaleTicks"_sel);
+    for (const hk::Obj &tick : hk::items(ticks)) {
         if (rt::send<std::int64_t>(tick, "type"_sel) != kZeroDBTickType ||
             rt::send<double>(tick, "defaultYPosition"_sel) != kZeroDBTickPosition)
             continue;

@@ -5,6 +5,7 @@
 #include "mixerlabels.h"
 
 #include "bitmaphelpers.h"
+#include "hostform.h"
 #include "hostkit/coregraphics.h"
 #include "hostkit/drawing.h"
 #include "mynsbitmapimagerep.h"
@@ -208,7 +209,9 @@ constexpr std::array<int, 7> kFaderImageTypes{0, 1, 2, 3, 7, 8, 100};
 
 void faderUpdateKnob(rt::Id self, rt::Sel)
 {
-    const hk::Obj knob = rt::send<hk::Obj>(self, "childNodeWithName:"_sel, hk::str("fader knob"));
+    // The oldest hosts' fader is a slider node whose knob is named after it.
+    const hk::Obj knob = rt::send<hk::Obj>(self, "childNodeWithName:"_sel,
+                                           hk::str(oldestHostForm() ? "slider knob" : "fader knob"));
     const std::int64_t mode = rt::send<std::int64_t>(self, "faderMode"_sel);
     const int type = getTrackType(self);
     if ((mode == 0 || mode == 2) &&
@@ -298,6 +301,7 @@ void registerMixerLabelThemeSupport()
             rt::def<&faderUpdateKnob>("customUpdateFaderKnob"),
         };
         rt::addCategory({"MAFaderNode", "ThemeSupport", fader, {}});
+        rt::addCategory({"MASliderNode", "ThemeSupport", fader, {}});
     });
 }
 

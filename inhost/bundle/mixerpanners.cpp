@@ -7,11 +7,13 @@
 #include "bitmaphelpers.h"
 #include "common/bundleimagenames.h"
 #include "common/versioncompare.h"
+#include "hostform.h"
 #include "hostkit/coregraphics.h"
 #include "hostkit/drawing.h"
 #include "themeutility.h"
 
 #include <cmath>
+#include <span>
 
 namespace bundle {
 
@@ -169,6 +171,12 @@ constexpr PeakKey kPeakKeys[] = {
     {255, 255, 255, "maxPeakLevelTitleColor"},
     {255, 214, 51, "warningPeakLevelTitleColor"},
 };
+// The oldest hosts' normal peak colour is darker.
+constexpr PeakKey kOldestPeakKeys[] = {
+    {90, 229, 113, "normalPeakLevelTitleColor"},
+    {255, 255, 255, "maxPeakLevelTitleColor"},
+    {255, 214, 51, "warningPeakLevelTitleColor"},
+};
 
 // Only a colour of an RGB model is compared; any other passes unchanged.
 hk::Obj peakColor(rt::Id c)
@@ -179,7 +187,7 @@ hk::Obj peakColor(rt::Id c)
     const int red = int(rt::send<double>(c, "redComponent"_sel) * 255);
     const int green = int(rt::send<double>(c, "greenComponent"_sel) * 255);
     const int blue = int(rt::send<double>(c, "blueComponent"_sel) * 255);
-    for (const PeakKey &peak : kPeakKeys)
+    for (const PeakKey &peak : oldestHostForm() ? std::span(kOldestPeakKeys) : std::span(kPeakKeys))
         if (peak.red == red && peak.green == green && peak.blue == blue)
             return color(peak.key);
     return {};
@@ -288,6 +296,14 @@ bool drawSurroundBackground(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
     return true;
 }
 
+// The oldest hosts draw the background in a method of its own, which the oldest build replaces.
+void oldestSurroundBackground(rt::Id self, rt::Sel cmd, rt::Rect r, rt::Id context)
+{
+    if (!drawSurroundBackground(self, cmd, r, context))
+        // After the swap the replacing selector runs the host's own background drawing.
+        rt::send(self, "customDrawBackgroundInRect:inContext:"_sel, r, context);
+}
+
 void surroundDrawRect(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
 {
     CGContextSaveGState(context);
@@ -319,6 +335,18 @@ void drawRing(rt::Id self, const rt::Rect &r, rt::Id context, bool panRing)
         return;
     }
     CGContextSaveGState(context);
+    if (oldestHostForm()) {
+        // The oldest hosts' ring is a filled sector of the same 310 degrees, from the centre.
+        const rt::Rect e = NSInsetRect(r, 1, 1);
+        const double cx = e.origin.x + e.size.width / 2, cy = e.origin.y + e.size.height / 2;
+        CGContextSetFillColorWithColor(context, cgColorOf(ring));
+        CGContextBeginPath(context);
+        CGContextMoveToPoint(context, cx, cy);
+        CGContextAddArc(context, cx, cy, e.size.width / 2, -1.1344640137963142, 4.276056667386107, 0);
+        CGContextFillPath(context);
+        CGContextRestoreGState(context);
+        return;
+    }
     const rt::Rect e = NSInsetRect(r, 2.5, 2.5);
     CGContextSetLineWidth(context, 3.5);
     CGContextSetStrokeColorWithColor(context, cgColorOf(ring));
@@ -360,7 +388,8 @@ void stereoCapDraw(rt::Id self, rt::Sel, rt::Rect r, rt::Id context, bool flippe
         rt::send(self, "customDrawCapInRect:inContext:flipped:"_sel, r, context, flipped);
         return;
     }
-    fillCap(fill, NSInsetRect(r, 3, 3), context);
+    const double inset = oldestHostForm() ? 1.5 : 3;
+    fillCap(fill, NSInsetRect(r, inset, inset), context);
 }
 
 void capDraw(rt::Id self, rt::Sel, rt::Rect r, rt::Id context, bool flipped)
@@ -375,8 +404,10 @@ void capDraw(rt::Id self, rt::Sel, rt::Rect r, rt::Id context, bool flipped)
             drawImageCentred(picture, r, context);
         return;
     }
-    const bool old = isOldCapHost();
-    const double inset = old ? (panParent ? 3 : 1) : 0;
+    // The oldest build insets on every host, by its own amounts.
+    const double inset = oldestHostForm() ? (panParent ? 1.5 : 1.0)
+                         : isOldCapHost() ? (panParent ? 3 : 1)
+                                          : 0;
     const hk::Obj fill = panParent
                              ? pickKey(lit, "pannerKnobBackgroundHighlightColor", "pannerKnobBackgroundColor")
                              : pickKey(lit, "sendKnobBackgroundHighlightColor", "sendKnobBackgroundColor");
@@ -487,7 +518,8 @@ void registerMixerPannerThemeSupport()
             rt::def<&spreadFillColor>("customSpreadFillColor"),
             rt::def<&spreadStrokeColor>("customSpreadStrokeColor"),
             rt::def<&surroundDrawRect>("customDrawRect:inContext:"),
-            rt::def<&drawSurroundBackground>("customDrawBackgroundInRect:inContext:"),
+            oldestHostForm() ? rt::def<&oldestSurroundBackground>("customDrawBackgroundInRect:inContext:")
+                             : rt::def<&drawSurroundBackground>("customDrawBackgroundInRect:inContext:"),
         };
         rt::addCategory({"MAPlanarPannerNode", "ThemeSupport", planar, {}});
         const rt::MethodDefinition display[] = {rt::def<&displaySetTextColor>("customSetTextColor:")};

@@ -170,6 +170,8 @@ std::span<const HostCategoryRow> hostCategoryTable()
         {"NSColor", "MAKitAdditions", nullptr, nullptr, nullptr, colorAdditionClassMethods},
         {"LiveLoopsGridView", "OlderGridViewBackground", olderGridViewMethods, nullptr, "10.8"},
         {"MAScaleNode", "ScaleType", scaleTypeMethods, "11.1.0"},
+        {"MAScaleNode", "OldestTicks", oldestScaleMethods, nullptr, "10.7.0"},
+        {"MAPlanarPannerNode", "OldestBackground", oldestPlanarPannerMethods, nullptr, "10.7.0"},
     };
     return table;
 }

@@ -67,6 +67,19 @@ Obj legendItemForIdentifier(rt::Id, rt::Sel, rt::Id identifier)
     return rt::send<Obj>(rt::lookUpClass("MATextField"), "labelWithString:"_sel, identifier);
 }
 
+// The oldest hosts' scales answer their ticks as one list: the same ticks as the later large ones.
+Obj oldestScaleTicks(rt::Id self, rt::Sel)
+{
+    return rt::send<Obj>(self, "largeScaleTicks"_sel);
+}
+
+// The oldest hosts' planar panner background: the disc in the host's grey.
+void oldestPlanarBackground(rt::Id, rt::Sel, rt::Rect r, rt::Id context)
+{
+    CGContextSetRGBFillColor(context, 0.3, 0.3, 0.3, 1.0);
+    CGContextFillEllipseInRect(context, NSInsetRect(r, 2, 2));
+}
+
 } // namespace
 
 STANDIN_METHODS(olderGridHeaderColorsMethods, RG(0, 0, "topPartBackgroundColor"),
@@ -110,6 +123,9 @@ STANDIN_METHODS(legendViewControllerMethods, rt::def<&addElements>("addElements"
 STANDIN_METHODS(scaleTypeMethods, rt::def<&setScaleType>("setType:"), rt::def<&scaleType>("type"))
 STANDIN_METHODS(rupertContentsControllerMethods,
                 rt::def<&legendItemForIdentifier>("legendItemForIdentifier:"))
+STANDIN_METHODS(oldestScaleMethods, rt::def<&oldestScaleTicks>("ticks"))
+STANDIN_METHODS(oldestPlanarPannerMethods,
+                rt::def<&oldestPlanarBackground>("drawBackgroundInRect:inContext:"))
 
 #undef RG
 

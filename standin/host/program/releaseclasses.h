@@ -24,6 +24,9 @@ std::span<const rt::MethodDefinition> olderGridViewMethods();
 // Before 10.7: the divider node and the divider colour utility (class methods).
 std::span<const rt::MethodDefinition> dividerNodeMethods();
 std::span<const rt::MethodDefinition> dividerColorUtilityClassMethods();
+// Before 10.7: the scale's one tick list and the planar panner's own background drawing.
+std::span<const rt::MethodDefinition> oldestScaleMethods();
+std::span<const rt::MethodDefinition> oldestPlanarPannerMethods();
 // From 11.1: the row trigger colour utility, the legend's controller and the scale's type.
 std::span<const rt::MethodDefinition> rowTriggerColorUtilityMethods();
 std::span<const rt::MethodDefinition> legendViewControllerMethods();

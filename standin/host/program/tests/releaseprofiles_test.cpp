@@ -154,6 +154,11 @@ TEST(ReleaseProfiles, methods_differByRelease)
         {"11.1.0", "MAScaleNode", "setType:", true},
         {"11.1.0", "CLgRupertContentsViewController", "legendItemForIdentifier:", false},
         {"11.2.0", "CLgRupertContentsViewController", "legendItemForIdentifier:", true},
+        // The oldest: the scale's one tick list and the planar panner's background drawing.
+        {"10.6.3", "MAScaleNode", "ticks", true},
+        {"10.7.0", "MAScaleNode", "ticks", false},
+        {"10.5.0", "MAPlanarPannerNode", "drawBackgroundInRect:inContext:", true},
+        {"10.7.0", "MAPlanarPannerNode", "drawBackgroundInRect:inContext:", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.version) + " " + c.className + " " + c.selector);

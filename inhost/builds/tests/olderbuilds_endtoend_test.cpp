@@ -1,0 +1,189 @@
+// The older builds in stand-in hosts, one host per build (10.6.3 oldest, 10.7.0, 10.7.9 for
+// 10.7.5): the Live Loops colour classes each release has, with the getters it has, and the notes
+// area, whose swaps the class initialisation hook installs when the host first uses its views.
+
+#include "common/exchangepaths.h"
+#include "control/hostprocess.h"
+#include "foundation/standardpaths.h"
+#include "hostinstaller.h"
+#include "testsupport/hostfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr double kTitleBar = 22;
+constexpr double kBrowserContentHeight = 200;
+constexpr double kNotesContentHeight = 220;
+
+// The Live Loops grid's rows as the stand-in draws them: a square per getter of each class, in the
+// key of the getter the bundle replaces it with.
+const std::vector<const char *> kDividerKeys = {
+    "LiveLoopsDividerHnFBGColor", "LiveLoopsDividerHnFPressedBGColor", "LiveLoopsDividerHnFMouseoverBGColor",
+    "LiveLoopsDividerHnFGlyphColor", "LiveLoopsDividerHnFBorderColor"};
+const std::vector<const char *> kSceneTriggerKeys = {"LiveLoopsSTTextColor",
+                                                     "LiveLoopsSTBGColor",
+                                                     "LiveLoopsSTSelectedBGColor",
+                                                     "LiveLoopsSTMouseoverButtonBGColor",
+                                                     "LiveLoopsSTMouseoverButtonBGColorFocusScene",
+                                                     "LiveLoopsSTButtonPressedGlyphColor",
+                                                     "LiveLoopsSTGlyphColor",
+                                                     "LiveLoopsSTBorderColor",
+                                                     "LiveLoopsSTFlashColor",
+                                                     "LiveLoopsSTMouseOverColor",
+                                                     "LiveLoopsSTExcessBGColor"};
+const std::vector<const char *> kRowTriggerKeys = {
+    "LiveLoopsRTGlyphColor",        "LiveLoopsRTGlyphHighlightColor",
+    "LiveLoopsRTBGColor",           "LiveLoopsRTBGHighlightColor",
+    "LiveLoopsRTMouseoverBGColor",  "LiveLoopsRTMouseoverHighlightedBGColor",
+    "LiveLoopsRTPressedBGColor",    "LiveLoopsRTPressedHighlightedBGColor",
+    "LiveLoopsRTBorderColor",       "LiveLoopsRTHighlightedBorderColor",
+    "LiveLoopsRTRowSeparatorColor", "LiveLoopsRTRowSeparatorHighlightedColor",
+    "LiveLoopsRTExcessBGColor"};
+const char *const kNotePadKey = "ListArea_NotePad_BG";
+const char *const kButtonMatrixKey = "ListAreabuttonMatrixBackgroundColor";
+
+// Each key's own colour.
+std::vector<const char *> allKeys()
+{
+    std::vector<const char *> keys = kDividerKeys;
+    keys.insert(keys.end(), kSceneTriggerKeys.begin(), kSceneTriggerKeys.end());
+    keys.insert(keys.end(), kRowTriggerKeys.begin(), kRowTriggerKeys.end());
+    keys.push_back(kNotePadKey);
+    keys.push_back(kButtonMatrixKey);
+    return keys;
+}
+
+QColor key(const char *name)
+{
+    const std::vector<const char *> keys = allKeys();
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (std::string_view(keys[i]) == name)
+            return QColor(10 + 5 * int(i), 200, 40);
+    return {};
+}
+
+void writePlist(const QString &path, const QString &entries)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>%1</dict></plist>\n")
+            .arg(entries)
+            .toUtf8());
+}
+
+QImage decode(const std::optional<QJsonObject> &reply)
+{
+    if (!reply)
+        return {};
+    return QImage::fromData(QByteArray::fromBase64(reply->value(QStringLiteral("png")).toString().toLatin1()))
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+QColor at(const QImage &image, double contentHeight, double x, double y)
+{
+    return image.pixelColor(int(x), int(kTitleBar + contentHeight - y) - 1);
+}
+
+QColor square(const QImage &liveLoops, int row, int index)
+{
+    return at(liveLoops, kBrowserContentHeight, 10.0 + 24.0 * index + 10,
+              kBrowserContentHeight - 30.0 - 24.0 * row + 10);
+}
+
+struct Rendered
+{
+    QImage liveLoops;
+    QImage notes;
+};
+
+Rendered run(const char *version)
+{
+    Rendered out;
+    const hostinstaller::Result r =
+        hostinstaller::install(QString::fromLatin1(version), standardpaths::applications());
+    EXPECT_TRUE(r) << r.error.toStdString();
+    const QString bundle = r.bundlePath + QStringLiteral("/Contents/PlugIns/TintoraHelper.bundle");
+    QDir(bundle).removeRecursively();
+    EXPECT_TRUE(testsupport::copyFolder(QStringLiteral(TINTORA_HELPER_BUNDLE), bundle));
+    writePlist(exchange::applicationPreferencesFile(),
+               QStringLiteral("<key>kLastSelectedTheme</key><string>Midnight</string>"));
+    QString entries;
+    for (const char *name : allKeys()) {
+        const QColor c = key(name);
+        entries += QStringLiteral("<key>%1</key><string>sRGBColor:{%2, %3, %4, 100}</string>")
+                       .arg(QLatin1String(name))
+                       .arg(c.red())
+                       .arg(c.green())
+                       .arg(c.blue());
+    }
+    writePlist(exchange::pluginHelperFile(), entries);
+    HostProcess host(r.bundlePath);
+    HostProcess::Options options;
+    options.environment = QProcessEnvironment::systemEnvironment();
+    options.environment.remove(QStringLiteral("TINTORA_TEST_HELPER_BUILD"));
+    if (!host.start(options)) {
+        ADD_FAILURE() << "the host did not start: " << host.standardError().toStdString();
+        return out;
+    }
+    out.liveLoops = decode(
+        host.request(QStringLiteral("render"), {{QStringLiteral("window"), QStringLiteral("liveLoops")}}));
+    out.notes =
+        decode(host.request(QStringLiteral("render"), {{QStringLiteral("window"), QStringLiteral("notes")}}));
+    EXPECT_TRUE(host.quit());
+    return out;
+}
+
+} // namespace
+
+TEST(OlderBuildsEndToEnd, liveLoopsClassesAndNotesAreaByRelease)
+{
+    const struct
+    {
+        const char *version;
+        bool dividerColours; // LiveLoopsDividerHeaderAndFooterColors, from 10.7
+        bool triggerColours; // the trigger colour classes, with fewer getters, from 10.7.5
+        bool notesArea;      // the hook's notes-area swaps, not in the oldest build
+    } cases[] = {
+        {"10.6.3", false, false, false},
+        {"10.7.0", true, false, true},
+        {"10.7.9", true, true, true},
+    };
+    // The getters 10.7.5 lacks: the scene trigger's last three, the row trigger's highlighted
+    // border and separator and its excess background.
+    const std::vector<std::size_t> sceneMissing = {8, 9, 10};
+    const std::vector<std::size_t> rowMissing = {9, 11, 12};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        const Rendered rendered = run(c.version);
+        ASSERT_FALSE(rendered.liveLoops.isNull());
+        ASSERT_FALSE(rendered.notes.isNull());
+        for (std::size_t i = 0; i < kDividerKeys.size(); ++i)
+            EXPECT_EQ(square(rendered.liveLoops, 3, int(i)) == key(kDividerKeys[i]), c.dividerColours)
+                << kDividerKeys[i];
+        for (std::size_t i = 0; i < kSceneTriggerKeys.size(); ++i) {
+            const bool expected = c.triggerColours && std::find(sceneMissing.begin(), sceneMissing.end(),
+                                                                i) == sceneMissing.end();
+            EXPECT_EQ(square(rendered.liveLoops, 4, int(i)) == key(kSceneTriggerKeys[i]), expected)
+                << kSceneTriggerKeys[i];
+        }
+        for (std::size_t i = 0; i < kRowTriggerKeys.size(); ++i) {
+            const bool expected =
+                c.triggerColours && std::find(rowMissing.begin(), rowMissing.end(), i) == rowMissing.end();
+            EXPECT_EQ(square(rendered.liveLoops, 5, int(i)) == key(kRowTriggerKeys[i]), expected)
+                << kRowTriggerKeys[i];
+        }
+        // The notes area's window: the pad over y 100..220, the list's button matrix y 0..24.
+        EXPECT_EQ(at(rendered.notes, kNotesContentHeight, 150, 150) == key(kNotePadKey), c.notesArea)
+            << "note pad";
+        EXPECT_EQ(at(rendered.notes, kNotesContentHeight, 150, 20) == key(kButtonMatrixKey), c.notesArea)
+            << "button matrix";
+    }
+}
