@@ -3,6 +3,7 @@
 #include "buildtables.h"
 #include "hostkit/functions.h"
 #include "hostkit/objects.h"
+#include "lateloading.h"
 #include "versionswitched.h"
 
 namespace {
@@ -20,11 +21,12 @@ void customAddElements(rt::Id self, rt::Sel)
 const char *bind()
 {
     const bool from11_2 = helperbuilds::hostIsAtLeast(QStringLiteral("11.2"));
-    const char *missing =
-        helperbuilds::bindBuild(helperbuilds::boundClasses11_1(),
-                                from11_2 ? helperbuilds::table11_1From11_2() : helperbuilds::table11_1());
+    const std::span<const bundle::CategoryRow> table =
+        from11_2 ? helperbuilds::table11_1From11_2() : helperbuilds::table11_1();
+    const char *missing = helperbuilds::bindBuild(helperbuilds::boundClasses11_1(), table);
     if (!missing) {
         helperbuilds::registerVersionSwitchedMethods();
+        helperbuilds::registerLateLoading(table);
         static const rt::MethodDefinition legendControllerMethods[] = {
             rt::def<&customAddElements>("customAddElements")};
         rt::addCategory({"MixerLegendViewController", "ThemeSupport", legendControllerMethods});
