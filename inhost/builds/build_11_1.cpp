@@ -1,6 +1,7 @@
 // The bundle build for host 11.1 and later.
 #include "buildbind.h"
 #include "buildtables.h"
+#include "categories11_1.h"
 #include "hostkit/functions.h"
 #include "hostkit/objects.h"
 #include "lateloading.h"
@@ -27,6 +28,7 @@ const char *bind()
     if (!missing) {
         helperbuilds::registerVersionSwitchedMethods();
         helperbuilds::registerLateLoading(table);
+        helperbuilds::registerCategories11_1();
         static const rt::MethodDefinition legendControllerMethods[] = {
             rt::def<&customAddElements>("customAddElements")};
         rt::addCategory({"MixerLegendViewController", "ThemeSupport", legendControllerMethods});
