@@ -29,6 +29,16 @@ Obj cgColor(const Obj &c)
     return c ? rt::send<Obj>(c, "CGColor"_sel) : Obj();
 }
 
+// One step of the walk: a host object lacking a method it was expected to answer ends that step
+// only; the walk goes on with the next step and the next window.
+template<class F> void step(F &&work)
+{
+    try {
+        work();
+    } catch (const std::exception &) {
+    }
+}
+
 bool classNamed(rt::Id object, const char *name)
 {
     return object && rt::className(object) == std::string_view(name);
@@ -301,14 +311,14 @@ void refreshLegend(rt::Id self, rt::Id mixer)
     }
 }
 
-// Answers whether this arrange area hides its track colour bars while the theme needs them.
-bool refreshArrange(rt::Id self, rt::Id split)
+// Sets warn when this arrange area hides its track colour bars while the theme needs them.
+void refreshArrange(rt::Id self, rt::Id split, bool &warn)
 {
     const Obj arrange = find(self, "CLgArrangeView", split);
     if (!arrange)
-        return false;
-    const bool warn = !bundle::isArrangeColorBarVisible(arrange) &&
-                      ThemeUtility::shared().useTrackColorAsArrangeStripBackground();
+        return;
+    warn = !bundle::isArrangeColorBarVisible(arrange) &&
+           ThemeUtility::shared().useTrackColorAsArrangeStripBackground();
     rt::send(self, "resetLiveLoopsView:"_sel, arrange);
     if (const Obj headers = find(self, "ArrangeTrackHeaderSectionView", arrange)) {
         displayNow(headers);
@@ -318,7 +328,6 @@ bool refreshArrange(rt::Id self, rt::Id split)
         sendIfAnswered(contents, "qorv_registerForGridSettingsIfNeeded"_sel);
         displayNow(contents);
     }
-    return warn;
 }
 
 void refreshListArea(rt::Id self, rt::Id split)
@@ -344,29 +353,42 @@ void refreshListArea(rt::Id self, rt::Id split)
 bool refreshMainArea(rt::Id self, rt::Id window, rt::Id split)
 {
     const Obj mixer = find(self, "CLgRupertView", split);
-    const rt::Rect frame = mixer ? rt::send<rt::Rect>(mixer, "frame"_sel) : rt::Rect{};
-    rt::send(mixer, "setFrame:"_sel, rt::Rect{frame.origin, {10, 10}});
-    rt::send(mixer, "setFrame:"_sel, frame);
-    if (mixer && rt::respondsToSelector(mixer, "contentSectionView"_sel)) {
-        const Obj content = rt::send<Obj>(mixer, "contentSectionView"_sel);
-        setLayerBackground(content, color("mixerBackgroundColor"));
-        resetMixerNodesOf(self, content);
-    }
-    if (const Obj inspector = find(self, "CLgInspectorAreaView", split)) {
-        if (const Obj strips = find(self, "CLgRupertContentsView", inspector))
-            resetMixerNodesOf(self, strips);
-    }
-    if (mixer)
-        refreshLegend(self, mixer);
-    const bool warn = refreshArrange(self, split);
-    if (const Obj notePad = find(self, "NotePadBackgroundView", split))
-        setLayerBackground(notePad, color("ListArea_NotePad_BG"));
-    refreshListArea(self, split);
-    if (color("MainSeparators")) {
-        const Obj content = rt::send<Obj>(window, "contentView"_sel);
-        if (classNamed(content, "CLgDocwContentView"))
-            rt::send(content, "setNeedsDisplay:"_sel, true);
-    }
+    step([&] {
+        const rt::Rect frame = mixer ? rt::send<rt::Rect>(mixer, "frame"_sel) : rt::Rect{};
+        rt::send(mixer, "setFrame:"_sel, rt::Rect{frame.origin, {10, 10}});
+        rt::send(mixer, "setFrame:"_sel, frame);
+    });
+    step([&] {
+        if (mixer && rt::respondsToSelector(mixer, "contentSectionView"_sel)) {
+            const Obj content = rt::send<Obj>(mixer, "contentSectionView"_sel);
+            setLayerBackground(content, color("mixerBackgroundColor"));
+            resetMixerNodesOf(self, content);
+        }
+    });
+    step([&] {
+        if (const Obj inspector = find(self, "CLgInspectorAreaView", split)) {
+            if (const Obj strips = find(self, "CLgRupertContentsView", inspector))
+                resetMixerNodesOf(self, strips);
+        }
+    });
+    step([&] {
+        if (mixer)
+            refreshLegend(self, mixer);
+    });
+    bool warn = false;
+    step([&] { refreshArrange(self, split, warn); });
+    step([&] {
+        if (const Obj notePad = find(self, "NotePadBackgroundView", split))
+            setLayerBackground(notePad, color("ListArea_NotePad_BG"));
+    });
+    step([&] { refreshListArea(self, split); });
+    step([&] {
+        if (color("MainSeparators")) {
+            const Obj content = rt::send<Obj>(window, "contentView"_sel);
+            if (classNamed(content, "CLgDocwContentView"))
+                rt::send(content, "setNeedsDisplay:"_sel, true);
+        }
+    });
     return warn;
 }
 
@@ -396,20 +418,27 @@ void refreshWindows(rt::Id self, rt::Sel)
         const Obj controller = rt::send<Obj>(window, "windowController"_sel);
         if (!controller)
             continue;
-        if (rt::respondsToSelector(controller, "inspectorIsVisible"_sel) &&
-            rt::respondsToSelector(controller, "toggleInspectors"_sel) &&
-            rt::send<bool>(controller, "inspectorIsVisible"_sel)) {
-            rt::send(controller, "toggleInspectors"_sel);
-            rt::send(controller, "toggleInspectors"_sel);
-        }
-        if (rt::respondsToSelector(controller, "browserUnilibView"_sel))
-            refreshFileBrowser(self, controller);
-        if (rt::respondsToSelector(controller, "mainSplitView"_sel)) {
-            if (refreshMainArea(self, window, rt::send<Obj>(controller, "mainSplitView"_sel)))
+        step([&] {
+            if (rt::respondsToSelector(controller, "inspectorIsVisible"_sel) &&
+                rt::respondsToSelector(controller, "toggleInspectors"_sel) &&
+                rt::send<bool>(controller, "inspectorIsVisible"_sel)) {
+                rt::send(controller, "toggleInspectors"_sel);
+                rt::send(controller, "toggleInspectors"_sel);
+            }
+        });
+        step([&] {
+            if (rt::respondsToSelector(controller, "browserUnilibView"_sel))
+                refreshFileBrowser(self, controller);
+        });
+        step([&] {
+            if (rt::respondsToSelector(controller, "mainSplitView"_sel) &&
+                refreshMainArea(self, window, rt::send<Obj>(controller, "mainSplitView"_sel)))
                 alert = true;
-        }
-        if (rt::respondsToSelector(controller, "actionBarView"_sel))
-            refreshActionBar(controller);
+        });
+        step([&] {
+            if (rt::respondsToSelector(controller, "actionBarView"_sel))
+                refreshActionBar(controller);
+        });
     }
     if (alert)
         bundle::showArrangeUseTrackColorAlert();

@@ -48,6 +48,13 @@ rt::Id mainSplitView(rt::Id self, rt::Sel)
     return rt::associatedObject(self, &kSplitKey);
 }
 
+// A host whose file browser lookup fails (it raises, as an unanswered message does).
+rt::Id brokenBrowser(rt::Id self, rt::Sel)
+{
+    rt::send(self, "noSuchMethodInThisHost"_sel);
+    return nullptr;
+}
+
 // A mixer node: a name, children, a foreground colour and whether it must be drawn again.
 rt::Id nodeName(rt::Id self, rt::Sel)
 {
@@ -103,6 +110,9 @@ void registerFakeHost()
             rt::def<&toggleInspectors>("toggleInspectors"), rt::def<&mainSplitView>("mainSplitView")};
         rt::ClassBuilder("MainWindowController", "NSWindowController")
             .methods(controllerMethods)
+            .registerClass();
+        rt::ClassBuilder("BrokenBrowserWindowController", "MainWindowController")
+            .method(rt::def<&brokenBrowser>("browserUnilibView"))
             .registerClass();
         for (const char *name : {"Found", "Other", "CLgArrangeView", "MixerLegendView"})
             rt::ClassBuilder(name, "NSView").registerClass();
@@ -183,15 +193,14 @@ protected:
     }
 
     // A host main window whose controller hands out this main split view.
-    Obj openMainWindow(const Obj &split)
+    Obj openMainWindow(const Obj &split, const char *controllerClass = "MainWindowController")
     {
         const Obj window = rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("MAKitWindow"), "alloc"_sel),
                                          "initWithContentRect:styleMask:backing:defer:"_sel,
                                          rt::Rect{{0, 0}, {400, 300}}, 1, 2, false);
         rt::send(window, "setContentView:"_sel, split);
-        const Obj controller =
-            rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("MainWindowController"), "alloc"_sel),
-                          "initWithWindow:"_sel, window);
+        const Obj controller = rt::send<Obj>(rt::send<Obj>(rt::lookUpClass(controllerClass), "alloc"_sel),
+                                             "initWithWindow:"_sel, window);
         rt::setAssociatedObject(controller.get(), &kSplitKey, split.get(), rt::AssociationPolicy::Retain);
         rt::send(window, "orderFront:"_sel, rt::Value());
         m_windows.push_back(window);
@@ -272,6 +281,16 @@ TEST_F(LateLoadingTest, refreshWindows_runsInspectorStep_withoutMixer)
     refresh();
     EXPECT_EQ(g_seen.inspectorToggles, 2);
     EXPECT_EQ(g_seen.legendSetups, 0);
+}
+
+TEST_F(LateLoadingTest, refreshWindows_goesOnWithNextStepsAndWindows_whenAStepFails)
+{
+    openMainWindow(view("Other", {view("CLgArrangeView")}), "BrokenBrowserWindowController");
+    openMainWindow(view("Other"));
+    refresh();
+    // Both inspectors were toggled, and the failing window's arrange area was still looked at.
+    EXPECT_EQ(g_seen.inspectorToggles, 4);
+    EXPECT_EQ(m_alerts, 1);
 }
 
 TEST_F(LateLoadingTest, refreshWindows_setsLegendUpAgainInThemeLabelColour)
