@@ -1,8 +1,10 @@
 // The bundle build for host 11.1 and later.
 #include "buildbind.h"
 #include "buildtables.h"
+#include "categories11_1.h"
 #include "hostkit/functions.h"
 #include "hostkit/objects.h"
+#include "lateloading.h"
 #include "versionswitched.h"
 
 namespace {
@@ -20,11 +22,13 @@ void customAddElements(rt::Id self, rt::Sel)
 const char *bind()
 {
     const bool from11_2 = helperbuilds::hostIsAtLeast(QStringLiteral("11.2"));
-    const char *missing =
-        helperbuilds::bindBuild(helperbuilds::boundClasses11_1(),
-                                from11_2 ? helperbuilds::table11_1From11_2() : helperbuilds::table11_1());
+    const std::span<const bundle::CategoryRow> table =
+        from11_2 ? helperbuilds::table11_1From11_2() : helperbuilds::table11_1();
+    const char *missing = helperbuilds::bindBuild(helperbuilds::boundClasses11_1(), table);
     if (!missing) {
         helperbuilds::registerVersionSwitchedMethods();
+        helperbuilds::registerLateLoading(table);
+        helperbuilds::registerCategories11_1();
         static const rt::MethodDefinition legendControllerMethods[] = {
             rt::def<&customAddElements>("customAddElements")};
         rt::addCategory({"MixerLegendViewController", "ThemeSupport", legendControllerMethods});
