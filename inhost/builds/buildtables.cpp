@@ -1,5 +1,6 @@
 #include "buildtables.h"
 
+#include "effectlayerguard.h"
 #include "runtime/runtime.h"
 
 #include <string_view>
@@ -318,6 +319,10 @@ std::span<const CategoryRow> table11_1()
         for (CategoryRow &row : all)
             if (std::string_view(row.categoryClass) == "MAScaleNode")
                 row = {"MAScaleNode", kScaleTypeTargets};
+        // From 12.3 MAView's installation guards the host's effect layer views first.
+        for (CategoryRow &row : all)
+            if (std::string_view(row.categoryClass) == "MAView")
+                row.installFirst = &installEffectLayerGuard;
         for (const CategoryRow &row :
              baseRows({"LiveLoopsGridHeaderColors", "LiveLoopsGeneralColors", "LiveLoopsGridClockColors",
                        "LiveLoopsDividerHeaderAndFooterColors", "LiveLoopsSceneTriggerColors",

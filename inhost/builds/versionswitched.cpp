@@ -7,6 +7,7 @@
 #include "mynsbitmapimagerep.h"
 #include "recolouring.h"
 #include "themeutility.h"
+#include "tracklayoutcache.h"
 
 #include <map>
 #include <mutex>
@@ -278,6 +279,7 @@ void registerVersionSwitchedMethods()
         rt::addCategory({"NSViewController", "ThemeSupport", controllerMethods});
         static const rt::MethodDefinition scaleMethods[] = {rt::def<&customSetType>("customSetType:")};
         rt::addCategory({"MAScaleNode", "ThemeSupport", scaleMethods});
+        registerTrackLayoutMethods();
     });
 }
 

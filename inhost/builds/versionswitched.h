@@ -11,7 +11,8 @@ namespace helperbuilds {
 bool hostIsAtLeast(const QString &version);
 
 // Gives MAImageNode its replacing method customUpdatePresentationObject:view:, NSViewController
-// customLegendItemForIdentifier: and MAScaleNode customSetType: (idempotent).
+// customLegendItemForIdentifier:, MAScaleNode customSetType: and MAView the track-layout cache's
+// methods (idempotent).
 void registerVersionSwitchedMethods();
 
 } // namespace helperbuilds

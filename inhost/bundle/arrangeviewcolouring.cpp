@@ -87,20 +87,13 @@ double rowHeight(rt::Id element)
     return rt::send<rt::Size>(attribute(element, "AXSize"), "sizeValue"_sel).height;
 }
 
-bool isFolderTrack(rt::Id row)
+bool hasDisclosureTriangle(rt::Id row)
 {
     for (const hk::Obj &child : hk::items(rt::send<hk::Obj>(row, "accessibilityChildren"_sel)))
         if (hk::qstr(attribute(child, "AXRole")) == QLatin1String("AXDisclosureTriangle"))
             return true;
     return false;
 }
-
-struct RowRecord
-{
-    double height = 0;
-    bool selected = false;
-    bool folder = false;
-};
 
 struct RowKind
 {
@@ -175,7 +168,12 @@ hk::Obj stripEntry(const rt::Rect &rect, const hk::Obj &stripColor)
 
 } // namespace
 
-qint64 getXOffsetinTrack(rt::Id self, bool *colorBarShown)
+bool isFolderTrack(rt::Id row)
+{
+    return hasDisclosureTriangle(row);
+}
+
+qint64 getXOffsetinTrack(rt::Id self, bool *colorBarShown, bool *trackNumbersShown)
 {
     if (!store().useTrackColorAsArrangeStripBackground())
         return 0;
@@ -196,6 +194,8 @@ qint64 getXOffsetinTrack(rt::Id self, bool *colorBarShown)
             rt::send<bool>(rt::send<hk::Obj>(shown, "objectAtIndex:"_sel, qint64(14)), "boolValue"_sel);
         if (colorBarShown)
             *colorBarShown = bars;
+        if (trackNumbersShown)
+            *trackNumbersShown = numbers;
         if (!bars)
             return 0;
         if (!element14)
@@ -236,30 +236,41 @@ bool isFolderTrackMethod(rt::Id, rt::Sel, rt::Id row)
     return isFolderTrack(row);
 }
 
-hk::Obj verifyColor(rt::Id self, rt::Sel, rt::Rect dirty)
+} // namespace
+
+std::vector<TrackRow> accessibilityTrackRows(rt::Id self)
 {
-    const hk::Obj list = hk::mutableArray();
-    bool colorBarShown = false;
-    const qint64 column = getXOffsetinTrack(self, &colorBarShown);
+    const DrawingModeGuard guard;
+    std::vector<TrackRow> rows;
+    for (const hk::Obj &child : hk::items(rt::send<hk::Obj>(self, "accessibilityChildren"_sel))) {
+        TrackRow row;
+        row.height = rowHeight(child);
+        row.selected = rt::send<bool>(child, "isSelected"_sel);
+        row.folder = isFolderTrack(child);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+void logIfContextFlipped()
+{
     if (!oldestHostForm() && rt::send<bool>(hk::currentGraphicsContext(), "isFlipped"_sel))
         hk::nsLog(QStringLiteral("Tintora Context is flipped. We need to handle this"));
+}
+
+hk::Obj stripColorList(rt::Id self, rt::Rect dirty, qint64 column, const TrackRowSource &source)
+{
+    const hk::Obj list = hk::mutableArray();
     const rt::Rect frame = frameOf(self);
     const double frameHeight = frame.size.height;
 
     if (column > 0) {
-        std::vector<RowRecord> rows;
+        const std::optional<std::vector<TrackRow>> rows = source();
+        if (!rows)
+            return list;
         double tallest = 0;
-        {
-            const DrawingModeGuard guard;
-            for (const hk::Obj &child : hk::items(rt::send<hk::Obj>(self, "accessibilityChildren"_sel))) {
-                RowRecord row;
-                row.height = rowHeight(child);
-                row.selected = rt::send<bool>(child, "isSelected"_sel);
-                row.folder = isFolderTrack(child);
-                tallest = std::max(tallest, row.height);
-                rows.push_back(row);
-            }
-        }
+        for (const TrackRow &row : *rows)
+            tallest = std::max(tallest, row.height);
         const double width = column < 18 ? 18 : double(column) + 2;
         // Wide enough for the column read, however many control surface bars come first.
         ensureBackupBitmap(self, long(std::ceil(width)));
@@ -277,7 +288,7 @@ hk::Obj verifyColor(rt::Id self, rt::Sel, rt::Rect dirty)
 
         const bool flipped = rt::send<bool>(context, "isFlipped"_sel);
         double y = flipped ? 0 : frameHeight;
-        for (const RowRecord &row : rows) {
+        for (const TrackRow &row : *rows) {
             const double h = row.height;
             rt::Rect rect{{0, 0}, {frame.size.width, h}};
             hk::Obj read;
@@ -312,21 +323,11 @@ hk::Obj verifyColor(rt::Id self, rt::Sel, rt::Rect dirty)
     const SavedGraphicsState saved;
     const bool flipped = rt::send<bool>(hk::currentGraphicsContext(), "isFlipped"_sel);
     double y = flipped ? 0 : frameHeight;
-    std::vector<hk::Obj> children;
-    {
-        const DrawingModeGuard guard;
-        children = hk::items(rt::send<hk::Obj>(self, "accessibilityChildren"_sel));
-    }
-    for (const hk::Obj &child : children) {
-        double h = 0;
-        bool selected = false;
-        bool folder = false;
-        {
-            const DrawingModeGuard guard;
-            h = rowHeight(child);
-            selected = rt::send<bool>(child, "isSelected"_sel);
-            folder = isFolderTrack(child);
-        }
+    const std::optional<std::vector<TrackRow>> rows = source();
+    if (!rows)
+        return list;
+    for (const TrackRow &row : *rows) {
+        const double h = row.height;
         rt::Rect rect{{0, 0}, {frame.size.width, h}};
         if (flipped) {
             rect.origin.y = y;
@@ -335,10 +336,25 @@ hk::Obj verifyColor(rt::Id self, rt::Sel, rt::Rect dirty)
             y -= h;
             rect.origin.y = y;
         }
-        if (const hk::Obj stripColor = color(kindOf(selected, folder).colorKey))
+        if (const hk::Obj stripColor = color(kindOf(row.selected, row.folder).colorKey))
             rt::send(list, "addObject:"_sel, stripEntry(rect, stripColor));
     }
     return list;
+}
+
+hk::Obj verifyColorFromAccessibility(rt::Id self, rt::Rect dirty)
+{
+    bool colorBarShown = false;
+    const qint64 column = getXOffsetinTrack(self, &colorBarShown);
+    logIfContextFlipped();
+    return stripColorList(self, dirty, column, [self] { return accessibilityTrackRows(self); });
+}
+
+namespace {
+
+hk::Obj verifyColor(rt::Id self, rt::Sel, rt::Rect dirty)
+{
+    return verifyColorFromAccessibility(self, dirty);
 }
 
 void drawStripColor(rt::Id, rt::Sel, rt::Id list, rt::Rect dirty)

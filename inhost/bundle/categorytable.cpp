@@ -375,6 +375,8 @@ std::span<const CategoryRow> categoryTable()
 
 void installRow(const CategoryRow &row, const InstallOptions &options)
 {
+    if (row.installFirst)
+        row.installFirst();
     rt::Class *own = rt::lookUpClass(row.categoryClass);
     for (const SwapTarget &target : row.targets) {
         rt::Class *cls = target.hostClassName ? rt::lookUpClass(target.hostClassName) : own;

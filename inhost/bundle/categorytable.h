@@ -37,6 +37,8 @@ struct CategoryRow
     const char *categoryClass;
     std::span<const SwapTarget> targets;
     Condition condition = Condition::Always;
+    // What a build's row installs besides its swaps, run before them; null: nothing.
+    void (*installFirst)() = nullptr;
 };
 
 // The product's table, in installation order.

@@ -159,6 +159,18 @@ std::span<const HostClassRow> hostClassTable()
         {"CLgRupertContentsViewController", "NSViewController", rupertContentsControllerMethods, nullptr,
          nullptr, "11.2.0"},
         {"MAGUI.MADynamicScaleNode", "MAImageNode", nullptr, nullptr, nullptr, "11.2.0"},
+        // From 12.3: the effect layer view and its ten kinds of layer
+        {"EffectLayerView", "NSView", effectLayerViewMethods, nullptr, nullptr, "12.3.0"},
+        {"EffectLayerBlur", "NSObject", nullptr, nullptr, nullptr, "12.3.0"},
+        {"EffectLayerVibrancy", "NSObject", nullptr, nullptr, nullptr, "12.3.0"},
+        {"EffectLayerShadow", "NSObject", nullptr, nullptr, nullptr, "12.3.0"},
+        {"EffectLayerGlow", "NSObject", nullptr, nullptr, nullptr, "12.3.0"},
+        {"EffectLayerTint", "NSObject", nullptr, nullptr, nullptr, "12.3.0"},
+        {"EffectLayerGradient", "NSObject", nullptr, nullptr, nullptr, "12.3.0"},
+        {"EffectLayerNoise", "NSObject", nullptr, nullptr, nullptr, "12.3.0"},
+        {"EffectLayerHighlight", "NSObject", nullptr, nullptr, nullptr, "12.3.0"},
+        {"EffectLayerDim", "NSObject", nullptr, nullptr, nullptr, "12.3.0"},
+        {"EffectLayerMask", "NSObject", nullptr, nullptr, nullptr, "12.3.0"},
     };
     return table;
 }

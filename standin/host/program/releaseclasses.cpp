@@ -127,6 +127,33 @@ STANDIN_METHODS(oldestScaleMethods, rt::def<&oldestScaleTicks>("ticks"))
 STANDIN_METHODS(oldestPlanarPannerMethods,
                 rt::def<&oldestPlanarBackground>("drawBackgroundInRect:inContext:"))
 
+namespace {
+
+// From 12.3: an effect layer view fills itself in the host's colour; its effect layer is an
+// object of one of ten kinds, or none.
+const char kEffectLayerKey = 0;
+
+void effectLayerViewDrawRect(rt::Id self, rt::Sel, rt::Rect)
+{
+    rt::send(hk::makeColor(Color::srgb(0.35, 0.3, 0.45)), "setFill"_sel);
+    NSRectFill(rt::send<rt::Rect>(self, "bounds"_sel));
+}
+
+rt::Id effectLayer(rt::Id self, rt::Sel)
+{
+    return rt::associatedObject(self, &kEffectLayerKey);
+}
+
+void setEffectLayer(rt::Id self, rt::Sel, rt::Id layer)
+{
+    rt::setAssociatedObject(self, &kEffectLayerKey, layer, rt::AssociationPolicy::Retain);
+}
+
+} // namespace
+
+STANDIN_METHODS(effectLayerViewMethods, rt::def<&effectLayerViewDrawRect>("drawRect:"),
+                rt::def<&effectLayer>("effectLayer"), rt::def<&setEffectLayer>("setEffectLayer:"))
+
 #undef RG
 
 } // namespace standin

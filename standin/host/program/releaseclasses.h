@@ -33,5 +33,7 @@ std::span<const rt::MethodDefinition> legendViewControllerMethods();
 std::span<const rt::MethodDefinition> scaleTypeMethods();
 // From 11.2: the mixer contents controller's legend items.
 std::span<const rt::MethodDefinition> rupertContentsControllerMethods();
+// From 12.3: the effect layer view (drawRect:, effectLayer, setEffectLayer:).
+std::span<const rt::MethodDefinition> effectLayerViewMethods();
 
 } // namespace standin

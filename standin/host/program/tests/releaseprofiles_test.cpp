@@ -100,6 +100,10 @@ TEST(ReleaseProfiles, classes_appearAndGoAtEachBoundary)
         {"MixerLegendViewController", "11.0.1", "11.1.0", nullptr, nullptr},
         {"MAGUI.MADynamicScaleNode", "11.1.0", "11.2.0", nullptr, nullptr},
         {"CLgRupertContentsViewController", "11.1.0", "11.2.0", nullptr, nullptr},
+        // From 12.3 (code 33, shared with 12.2.1): the effect layer view and its layer kinds.
+        {"EffectLayerView", "12.2.1", "12.3.0", nullptr, nullptr},
+        {"EffectLayerBlur", "12.2.1", "12.3.0", nullptr, nullptr},
+        {"EffectLayerMask", "12.2.1", "12.3.0", nullptr, nullptr},
     };
     const auto has = [](const char *version, const char *className) {
         return hostClassNames(QString::fromLatin1(version)).contains(QLatin1String(className));

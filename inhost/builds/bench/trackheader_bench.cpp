@@ -1,0 +1,207 @@
+// The arrange track headers of a stand-in host (20 tracks) drawn by the host alone, then with the
+// 11.1 build's strips in track colours as host 12.3 draws them (rows from the track-layout cache)
+// and as 12.2.1 draws them (rows from the accessibility elements in each draw), in one run; prints
+// both ratios against the host's own drawing. The cache's refresh, queued by each draw, runs
+// outside the timed draw as it does in the host (on the main queue after drawing). The host's own
+// drawing runs first: the bundle's replacements stay for the process. Runs in a temporary home.
+// Run it with TINTORA_STANDIN_HOST=build/bin/standin-host (the installer copies that program).
+
+#include "bench/benchisolation.h"
+#include "bench/timesreporter.h"
+#include "buildtables.h"
+#include "categorytable.h"
+#include "common/exchangepaths.h"
+#include "foundation/memoryreuse.h"
+#include "foundation/standardpaths.h"
+#include "hostapplication.h"
+#include "hostinstaller.h"
+#include "hostkit/hostservices.h"
+#include "hostkit/testing.h"
+#include "loaderclass.h"
+#include "model/songfile.h"
+#include "versionswitched.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+
+namespace {
+
+using rt::operator""_sel;
+
+HostApplication *g_host = nullptr;
+QString g_host12_3;
+QString g_host12_2_1;
+
+standin::Obj findView(rt::Id view, const char *className)
+{
+    if (rt::classOf(view) == rt::lookUpClass(className))
+        return standin::Obj(view);
+    for (const standin::Obj &child : hk::items(rt::send<standin::Obj>(view, "subviews"_sel)))
+        if (const standin::Obj found = findView(child.get(), className))
+            return found;
+    return {};
+}
+
+standin::Obj trackHeaders()
+{
+    const standin::Obj window = g_host->window(QStringLiteral("arrange"));
+    return findView(rt::send<standin::Obj>(window, "contentView"_sel).get(), "ArrangeTrackHeaderSectionView");
+}
+
+// The header section drawn as the window would draw it.
+void drawHeaders(rt::Id view)
+{
+    const rt::Rect bounds = rt::send<rt::Rect>(view, "bounds"_sel);
+    const standin::Obj bitmap =
+        rt::send<standin::Obj>(view, "bitmapImageRepForCachingDisplayInRect:"_sel, bounds);
+    rt::send(view, "cacheDisplayInRect:toBitmapImageRep:"_sel, bounds, bitmap.get());
+    benchmark::DoNotOptimize(bitmap.get());
+}
+
+void timedDraws(benchmark::State &state)
+{
+    const standin::Obj headers = trackHeaders();
+    // Steady state: the cache filled (12.3) before timing.
+    drawHeaders(headers.get());
+    hk::testing::drainMainQueue();
+    for (auto _ : state) {
+        drawHeaders(headers.get());
+        state.PauseTiming();
+        hk::testing::drainMainQueue();
+        state.ResumeTiming();
+    }
+}
+
+void hostAlone(benchmark::State &state)
+{
+    timedDraws(state);
+}
+BENCHMARK(hostAlone)->Unit(benchmark::kMicrosecond);
+
+void installStrips()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    bundle::registerLoaderClass(helperbuilds::table11_1From11_2());
+    helperbuilds::registerVersionSwitchedMethods();
+    bundle::registerRows(helperbuilds::table11_1From11_2());
+    bundle::InstallOptions options;
+    options.useTrackColorAsArrangeStripBackground = true;
+    for (const bundle::CategoryRow &row : helperbuilds::table11_1From11_2())
+        if (QLatin1String(row.categoryClass) == QLatin1String("MAView"))
+            bundle::installRow(row, options);
+}
+
+void cachedOn12_3(benchmark::State &state)
+{
+    installStrips();
+    hk::setMainBundlePath(g_host12_3);
+    timedDraws(state);
+}
+BENCHMARK(cachedOn12_3)->Unit(benchmark::kMicrosecond);
+
+void accessibilityOn12_2_1(benchmark::State &state)
+{
+    installStrips();
+    hk::setMainBundlePath(g_host12_2_1);
+    timedDraws(state);
+}
+BENCHMARK(accessibilityOn12_2_1)->Unit(benchmark::kMicrosecond);
+
+void writePlist(const QString &path, const QString &entries)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                  "<plist version=\"1.0\"><dict>%1</dict></plist>\n")
+                       .arg(entries)
+                       .toUtf8());
+}
+
+hostmodel::Song benchSong()
+{
+    hostmodel::Song song;
+    song.name = QStringLiteral("Bench");
+    song.bars = 16;
+    for (int t = 0; t < 20; ++t) {
+        hostmodel::Track track;
+        track.name = QStringLiteral("Track %1").arg(t + 1);
+        track.colorIndex = t % 24;
+        track.height = 24;
+        track.selected = t == 3;
+        track.regions.push_back({QStringLiteral("A"), 1.0 + (t % 4), 3});
+        song.tracks.push_back(track);
+    }
+    song.strips = hostmodel::Song::stripsForTracks(song.tracks);
+    return song;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    foundation::retainFreedMemory(); // as the stand-in host does
+    QTemporaryDir root;
+    if (!root.isValid())
+        return 1;
+    isolateBenchmark(root.path());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    QString bundles[2];
+    const char *versions[2] = {"12.3.0", "12.2.1"};
+    for (int i = 0; i < 2; ++i) {
+        const QString folder = QDir(root.path()).filePath(QStringLiteral("Hosts%1").arg(i));
+        const hostinstaller::Result installed =
+            hostinstaller::install(QString::fromLatin1(versions[i]), folder);
+        if (!installed) {
+            std::fprintf(stderr, "cannot install a stand-in host: %s\n", qPrintable(installed.error));
+            return 1;
+        }
+        bundles[i] = installed.bundlePath;
+    }
+    g_host12_3 = bundles[0];
+    g_host12_2_1 = bundles[1];
+    hk::setMainBundlePath(g_host12_3);
+    writePlist(exchange::applicationPreferencesFile(),
+               QStringLiteral("<key>kLastSelectedTheme</key><string>Night</string>"));
+    writePlist(exchange::pluginHelperFile(),
+               QStringLiteral("<key>useTrackColorAsArrangeStripBackground</key><true/>"
+                              "<key>EmptyAreaBelow</key><string>sRGBColor:{20, 20, 20, 100}</string>"));
+    const QString document = QDir::home().filePath(QStringLiteral("bench.logicx"));
+    if (!songfile::write(benchSong(), document))
+        return 1;
+    HostApplication::Options options;
+    options.documents = {document};
+    HostApplication host(options);
+    if (!host.launch())
+        return 1;
+    hk::testing::drainMainQueue();
+    g_host = &host;
+    if (!trackHeaders()) {
+        std::fprintf(stderr, "no track header view in the arrange window\n");
+        return 1;
+    }
+
+    TimesReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double alone = reporter.time("hostAlone");
+    const double cached = reporter.time("cachedOn12_3");
+    const double reading = reporter.time("accessibilityOn12_2_1");
+    if (alone > 0 && cached > 0 && reading > 0) {
+        std::printf("track headers, 12.3 cache / host alone: %.2fx (target 1.5x)\n", cached / alone);
+        std::printf("track headers, 12.2.1 accessibility in each draw / host alone: %.2fx\n",
+                    reading / alone);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
