@@ -5,6 +5,7 @@
 #include "foundation/userdefaults.h"
 #include "hexadecimalvalueformatter.h"
 #include "namedimages.h"
+#include "nodeoutlineview.h"
 #include "nodetreemodel.h"
 #include "nstreenode.h"
 #include "nstreenodeutility.h"
@@ -109,7 +110,15 @@ void TreeViewTab::filterAndExpandForText(const QString &text)
         expandItem(nullptr, true);
     else
         collapseItem(nullptr, true);
-    reloadData();
+    rereadUnchangedTree();
+}
+
+void TreeViewTab::rereadUnchangedTree()
+{
+    // Nothing in the tree changed since the last reload, only what is open: reading it again would
+    // bring back the same rows, open as they are, at the same scroll position. Of the selection it
+    // keeps the rows still shown.
+    outlineView->reselectShownRows();
 }
 
 void TreeViewTab::searchFieldDidChange()
@@ -225,6 +234,6 @@ void TreeViewTab::useSuggestion(const QStringList &pair)
     applySearchFilter(rootTreeNode(), text, text.isEmpty());
     reloadData();
     expandItem(nullptr, true);
-    reloadData();
+    rereadUnchangedTree();
     SearchSuggestionPopover::shared().performClose();
 }
