@@ -138,7 +138,7 @@ void NodeOutlineView::reselectShownRows()
 {
     if (!selectionModel())
         return;
-    const QModelIndexList shown = shownRows();
+    const QModelIndexList shown = selectionModel()->hasSelection() ? shownRows() : QModelIndexList();
     QList<int> rows = selectedRowIndexes(shown);
     const int last = selectedRow(shown, rows);
     if (last >= 0 && rows.removeOne(last))

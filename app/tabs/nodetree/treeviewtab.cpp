@@ -242,8 +242,13 @@ void TreeViewTab::reloadData()
     ordered.erase(std::remove_if(ordered.begin(), ordered.end(), [rows](int row) { return row >= rows; }),
                   ordered.end());
     outlineView->selectRowIndexes(ordered, false, after);
-    if (origin)
+    if (origin && origin->isNull()) {
+        // The top left is in range whatever rows come: the outline lays them out when it needs them.
+        outlineView->horizontalScrollBar()->setValue(0);
+        outlineView->verticalScrollBar()->setValue(0);
+    } else if (origin) {
         scrollToPoint(*origin);
+    }
 }
 
 QList<int> TreeViewTab::selectedRows() const
