@@ -27,7 +27,14 @@ int NodeOutlineView::columnAtPoint(const QPoint &point) const
 
 QModelIndexList NodeOutlineView::shownRows() const
 {
+    return shownRows(nullptr);
+}
+
+QModelIndexList NodeOutlineView::shownRows(QList<bool> *expanded) const
+{
     QModelIndexList rows;
+    if (expanded)
+        expanded->clear();
     if (!model())
         return rows;
     // Depth first through the expanded rows.
@@ -40,7 +47,10 @@ QModelIndexList NodeOutlineView::shownRows() const
         }
         const QModelIndex child = model()->index(next++, 0, parent);
         rows.append(child);
-        if (isExpanded(child))
+        const bool open = isExpanded(child);
+        if (expanded)
+            expanded->append(open);
+        if (open)
             stack.emplace_back(child, 0);
     }
     return rows;
@@ -62,12 +72,16 @@ QModelIndex NodeOutlineView::indexAtRow(int row) const
 
 QList<int> NodeOutlineView::selectedRowIndexes() const
 {
+    return selectedRowIndexes(shownRows());
+}
+
+QList<int> NodeOutlineView::selectedRowIndexes(const QModelIndexList &shown) const
+{
     QList<int> result;
     if (!selectionModel())
         return result;
-    const QModelIndexList rows = shownRows();
-    for (int row = 0; row < rows.size(); ++row) {
-        if (selectionModel()->isSelected(rows[row]))
+    for (int row = 0; row < shown.size(); ++row) {
+        if (selectionModel()->isSelected(shown[row]))
             result.append(row);
     }
     return result;
@@ -75,18 +89,28 @@ QList<int> NodeOutlineView::selectedRowIndexes() const
 
 int NodeOutlineView::selectedRow() const
 {
-    const QList<int> selected = selectedRowIndexes();
+    const QModelIndexList shown = shownRows();
+    return selectedRow(shown, selectedRowIndexes(shown));
+}
+
+int NodeOutlineView::selectedRow(const QModelIndexList &shown, const QList<int> &selected) const
+{
     if (selected.isEmpty())
         return -1;
-    const int last = rowForIndex(m_lastSelected);
+    const int last =
+        m_lastSelected.isValid() ? int(shown.indexOf(QModelIndex(m_lastSelected).siblingAtColumn(0))) : -1;
     return selected.contains(last) ? last : selected.last();
 }
 
 void NodeOutlineView::selectRowIndexes(const QList<int> &rows, bool extend)
 {
+    selectRowIndexes(rows, extend, shownRows());
+}
+
+void NodeOutlineView::selectRowIndexes(const QList<int> &rows, bool extend, const QModelIndexList &shown)
+{
     if (!selectionModel())
         return;
-    const QModelIndexList shown = shownRows();
     QItemSelection selection;
     QModelIndex last;
     for (const int row : rows) {
@@ -108,6 +132,24 @@ void NodeOutlineView::selectRowIndexes(const QList<int> &rows, bool extend)
         horizontalScrollBar()->setValue(x);
         verticalScrollBar()->setValue(y);
     }
+}
+
+void NodeOutlineView::reselectShownRows()
+{
+    if (!selectionModel())
+        return;
+    const QModelIndexList shown = selectionModel()->hasSelection() ? shownRows() : QModelIndexList();
+    QList<int> rows = selectedRowIndexes(shown);
+    const int last = selectedRow(shown, rows);
+    if (last >= 0 && rows.removeOne(last))
+        rows.append(last);
+    if (rows.isEmpty()) {
+        // A reload leaves neither a current row nor a last selected one behind, and says nothing.
+        selectionModel()->reset();
+        m_lastSelected = QPersistentModelIndex();
+        return;
+    }
+    selectRowIndexes(rows, false, shown);
 }
 
 void NodeOutlineView::notePress(const QPoint &position)

@@ -34,6 +34,8 @@ public:
     int columnAtPoint(const QPoint &point) const;
 
     QModelIndexList shownRows() const; // in the name column
+    // The same, with whether each row is expanded.
+    QModelIndexList shownRows(QList<bool> *expanded) const;
     int numberOfRows() const { return int(shownRows().size()); }
     int rowForIndex(const QModelIndex &index) const;
     QModelIndex indexAtRow(int row) const;
@@ -41,6 +43,13 @@ public:
     // The row most recently added to the selection; -1 without a selection.
     int selectedRow() const;
     void selectRowIndexes(const QList<int> &rows, bool extend);
+    // The same over rows already listed by shownRows, for callers that need several answers at once.
+    QList<int> selectedRowIndexes(const QModelIndexList &shown) const;
+    int selectedRow(const QModelIndexList &shown, const QList<int> &selected) const;
+    void selectRowIndexes(const QList<int> &rows, bool extend, const QModelIndexList &shown);
+    // What reading the same rows again keeps of the selection: the shown selected rows, the row
+    // selected last still last; rows hidden under collapsed parents drop out.
+    void reselectShownRows();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

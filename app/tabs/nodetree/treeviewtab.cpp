@@ -217,13 +217,16 @@ void TreeViewTab::reloadData()
     // A reset forgets what was open and selected; the outline keeps both, and its scroll position,
     // across its own reloads. The tree is the same one, so its open nodes are opened again (outer
     // ones first, as the rows come).
+    // The rows are listed once for all three.
+    QList<bool> expanded;
+    const QModelIndexList before = outlineView->shownRows(&expanded);
     std::vector<NSTreeNode *> open;
-    for (const QModelIndex &row : outlineView->shownRows()) {
-        if (outlineView->isExpanded(row))
-            open.push_back(m_model->nodeForIndex(row));
+    for (qsizetype row = 0; row < before.size(); ++row) {
+        if (expanded[row])
+            open.push_back(m_model->nodeForIndex(before[row]));
     }
-    const QList<int> selection = selectedRows();
-    const int last = selectedRow();
+    const QList<int> selection = outlineView->selectedRowIndexes(before);
+    const int last = outlineView->selectedRow(before, selection);
     const std::optional<QPointF> origin = scrollOrigin();
     m_model->reload();
     for (NSTreeNode *node : open) {
@@ -234,12 +237,18 @@ void TreeViewTab::reloadData()
     QList<int> ordered = selection;
     if (last >= 0 && ordered.removeOne(last))
         ordered.append(last);
-    const int rows = numberOfRows();
+    const QModelIndexList after = outlineView->shownRows();
+    const int rows = int(after.size());
     ordered.erase(std::remove_if(ordered.begin(), ordered.end(), [rows](int row) { return row >= rows; }),
                   ordered.end());
-    selectRows(ordered, false);
-    if (origin)
+    outlineView->selectRowIndexes(ordered, false, after);
+    if (origin && origin->isNull()) {
+        // The top left is in range whatever rows come: the outline lays them out when it needs them.
+        outlineView->horizontalScrollBar()->setValue(0);
+        outlineView->verticalScrollBar()->setValue(0);
+    } else if (origin) {
         scrollToPoint(*origin);
+    }
 }
 
 QList<int> TreeViewTab::selectedRows() const

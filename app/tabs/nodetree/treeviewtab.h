@@ -158,6 +158,8 @@ private:
     void refreshColorData();
     // Steps 2 and 3 of applying the search mode, and the reload after them.
     void filterAndExpandForText(const QString &text);
+    // The reload after an expansion or collapse of the whole outline, with no change to the tree.
+    void rereadUnchangedTree();
     void restoreViewState(const QList<int> &selection, const QString &searchText, int searchSegment,
                           const QPointF &scrollOrigin, const QList<IndexPath> &frontier);
 

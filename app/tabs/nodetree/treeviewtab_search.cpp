@@ -5,6 +5,7 @@
 #include "foundation/userdefaults.h"
 #include "hexadecimalvalueformatter.h"
 #include "namedimages.h"
+#include "nodeoutlineview.h"
 #include "nodetreemodel.h"
 #include "nstreenode.h"
 #include "nstreenodeutility.h"
@@ -19,6 +20,26 @@
 namespace {
 
 const QString kTypeOfSearch = QStringLiteral("kTypeOfSearch");
+
+// A value's colour in the tree as six hex digits; only colour strings have one.
+std::optional<QString> hexColorOfValue(const PlistValue &value, const NSTreeNode *root)
+{
+    if (!value.isString())
+        return std::nullopt;
+    const std::optional<Color> color = NSTreeNodeUtility::colorForKey(value, root);
+    return color ? HexString::hexadecimalValueOfAnNSColor(*color) : std::nullopt;
+}
+
+// Whether the outline lists any child of the node; the search asks this of every container.
+bool hasVisibleChild(const NSTreeNode *node)
+{
+    for (const NSTreeNode::Ptr &child : node->childNodes()) {
+        const std::shared_ptr<VTNodeData> &data = child->representedObject();
+        if (data && data->IsNodeVisible())
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -109,7 +130,15 @@ void TreeViewTab::filterAndExpandForText(const QString &text)
         expandItem(nullptr, true);
     else
         collapseItem(nullptr, true);
-    reloadData();
+    rereadUnchangedTree();
+}
+
+void TreeViewTab::rereadUnchangedTree()
+{
+    // Nothing in the tree changed since the last reload, only what is open: reading it again would
+    // bring back the same rows, open as they are, at the same scroll position. Of the selection it
+    // keeps the rows still shown.
+    outlineView->reselectShownRows();
 }
 
 void TreeViewTab::searchFieldDidChange()
@@ -120,11 +149,7 @@ void TreeViewTab::searchFieldDidChange()
 
 std::optional<QString> TreeViewTab::nodeHexColor(const VTNodeData &data, const NSTreeNode *root)
 {
-    const PlistValue value = data.colorNameRef();
-    if (!value.isString())
-        return std::nullopt;
-    const std::optional<Color> color = NSTreeNodeUtility::colorForKey(value, root);
-    return color ? HexString::hexadecimalValueOfAnNSColor(*color) : std::nullopt;
+    return hexColorOfValue(data.colorNameRef(), root);
 }
 
 bool TreeViewTab::passesValidityTests(const std::shared_ptr<VTNodeData> &data, const PlistValue &value)
@@ -157,13 +182,13 @@ void TreeViewTab::applySearchFilter(NSTreeNode *node, const QString &text, bool 
             match = data->displayName().value_or(QString()).contains(text, Qt::CaseInsensitive);
         } else if (!showAll && mode == kColorSearch) {
             valid = passesValidityTests(data, value);
-            const std::optional<QString> hex = *valid ? nodeHexColor(*data, root) : std::nullopt;
+            const std::optional<QString> hex = *valid ? hexColorOfValue(value, root) : std::nullopt;
             match = hex && hex->contains(text, Qt::CaseInsensitive);
         }
         bool visible = false;
         if (data->isContainer()) {
             applySearchFilter(child.get(), text, match);
-            visible = !NodeTreeModel::visibleChildren(child.get()).empty();
+            visible = hasVisibleChild(child.get());
         } else {
             visible = match && valid.value_or(match && passesValidityTests(data, value));
         }
@@ -225,6 +250,6 @@ void TreeViewTab::useSuggestion(const QStringList &pair)
     applySearchFilter(rootTreeNode(), text, text.isEmpty());
     reloadData();
     expandItem(nullptr, true);
-    reloadData();
+    rereadUnchangedTree();
     SearchSuggestionPopover::shared().performClose();
 }

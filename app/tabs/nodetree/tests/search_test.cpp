@@ -129,6 +129,42 @@ TEST_F(Search, clearingCollapsesAndShowsEveryValidNode_typingExpands)
     EXPECT_EQ(tab->numberOfRows(), int(NodeTreeModel::visibleChildren(root()).size()));
 }
 
+TEST_F(Search, collapseOnEmptyText_dropsTheSelectedRowsItHides_keepsTheShownOnes)
+{
+    chooseMode(TreeViewTab::kTextSearch);
+    NSTreeNode *leaf = node(kStrip);
+    NSTreeNode *top = leaf;
+    while (top->parentNode() != root())
+        top = top->parentNode();
+    struct Case
+    {
+        const char *name;
+        bool withTop;
+    };
+    for (const Case &k : {Case{"leaf and its top container", true}, Case{"leaf alone", false}}) {
+        SCOPED_TRACE(k.name);
+        tab->expandParents(leaf->parentNode());
+        const int topRow = tab->rowForItem(top);
+        const int leafRow = tab->rowForItem(leaf);
+        ASSERT_GE(topRow, 0);
+        ASSERT_GT(leafRow, topRow);
+        tab->selectRows(k.withTop ? QList<int>{topRow, leafRow} : QList<int>{leafRow}, false);
+
+        // The same empty text again: the same rows, then everything collapsed.
+        tab->searchFieldDidChange();
+        EXPECT_TRUE(expandedNames().isEmpty());
+        const QList<int> kept = k.withTop ? QList<int>{tab->rowForItem(top)} : QList<int>{};
+        EXPECT_EQ(tab->selectedRows(), kept);
+        EXPECT_EQ(tab->selectedRow(), k.withTop ? tab->rowForItem(top) : -1);
+        EXPECT_EQ(outline()->currentIndex().isValid(), k.withTop);
+
+        // Opened again, the hidden row is no longer selected.
+        tab->expandParents(leaf->parentNode());
+        EXPECT_FALSE(outline()->selectionModel()->isSelected(outline()->indexAtRow(tab->rowForItem(leaf))));
+        tab->collapseItem(nullptr, true);
+    }
+}
+
 TEST_F(Search, hiddenNode_keepsItsVisibleFlag_whateverTheSearch)
 {
     for (const bool flag : {true, false}) {
