@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
@@ -85,6 +86,16 @@ QString transportText(QNetworkReply::NetworkError error)
     }
 }
 
+// Nothing is kept between requests: no disk cache (a manager has none unless given one), cookies in
+// memory only, in the one jar every manager shares, and a transfer time-out for every request.
+void configureSession(QNetworkAccessManager &session, QNetworkCookieJar &cookies)
+{
+    session.setTransferTimeout(kTransferTimeoutMs);
+    session.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    session.setCookieJar(&cookies);
+    cookies.setParent(nullptr); // a manager adopts the jar it is given; the client keeps it
+}
+
 // The endpoint's name for diagnostics: the path alone, no query.
 QString endpointName(const QUrl &url)
 {
@@ -114,12 +125,14 @@ StoreAPI &StoreAPI::shared()
     return *instance;
 }
 
-StoreAPI::StoreAPI() : m_session(std::make_unique<QNetworkAccessManager>())
+StoreAPI::StoreAPI()
+    : m_cookies(std::make_unique<QNetworkCookieJar>()), m_session(std::make_unique<QNetworkAccessManager>())
 {
-    // Nothing is kept between requests: no disk cache (the manager has none unless given one),
-    // cookies in memory only, and a transfer time-out for every request.
-    m_session->setTransferTimeout(kTransferTimeoutMs);
-    m_session->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    configureSession(*m_session, *m_cookies);
+    for (std::unique_ptr<QNetworkAccessManager> &session : m_downloadSessions) {
+        session = std::make_unique<QNetworkAccessManager>();
+        configureSession(*session, *m_cookies);
+    }
 }
 
 StoreAPI::~StoreAPI() = default;
@@ -239,10 +252,26 @@ QByteArray StoreAPI::multipartBody(const QByteArray &boundary,
 
 void StoreAPI::get(const QUrl &url, std::function<void(StoreReplyOutcome)> done)
 {
+    getWith(*m_session, url, std::move(done));
+}
+
+void StoreAPI::getWith(QNetworkAccessManager &session, const QUrl &url,
+                       std::function<void(StoreReplyOutcome)> done)
+{
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    send(m_session->get(request), std::move(done));
+    send(session.get(request), std::move(done));
+}
+
+std::size_t StoreAPI::quietestDownloadSession() const
+{
+    std::size_t quietest = 0;
+    for (std::size_t i = 1; i < kDownloadSessions; ++i) {
+        if (m_downloadsUnderWay[i] < m_downloadsUnderWay[quietest])
+            quietest = i;
+    }
+    return quietest;
 }
 
 void StoreAPI::post(const QUrl &url, const QByteArray &contentType, const QByteArray &body,

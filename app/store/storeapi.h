@@ -7,12 +7,15 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 
 class QNetworkAccessManager;
+class QNetworkCookieJar;
 class QNetworkReply;
 
 // What a finished transfer left: a transport error, or the reply's status and body.
@@ -105,12 +108,23 @@ private:
                   Completion<Value> completion, std::function<StoreResult<Value>(Model)> map);
     void post(const QUrl &url, const QByteArray &contentType, const QByteArray &body,
               std::function<void(StoreReplyOutcome)> done);
+    void getWith(QNetworkAccessManager &session, const QUrl &url,
+                 std::function<void(StoreReplyOutcome)> done);
     void send(QNetworkReply *reply, std::function<void(StoreReplyOutcome)> done);
+    // The download manager with the fewest downloads under way.
+    std::size_t quietestDownloadSession() const;
     StoreResult<QString> saveDownloadedTheme(const StoreReplyOutcome &outcome, const QString &fileName);
 
     double now() const;
 
+    // Downloads have managers of their own: a manager opens at most six connections to a host over
+    // HTTP/1.1, and a finished purchase starts all its downloads at once.
+    static constexpr std::size_t kDownloadSessions = 2;
+
+    std::unique_ptr<QNetworkCookieJar> m_cookies; // every manager's; declared first, so it outlives them
     std::unique_ptr<QNetworkAccessManager> m_session;
+    std::array<std::unique_ptr<QNetworkAccessManager>, kDownloadSessions> m_downloadSessions;
+    std::array<int, kDownloadSessions> m_downloadsUnderWay{};
     std::optional<QString> m_token;
     double m_tokenExpiry = 0;
     QString m_tokenIdentity; // the store identity the token was issued for

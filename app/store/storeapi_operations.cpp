@@ -95,9 +95,14 @@ void StoreAPI::downloadTheme(qint64 themeId, QString fileName, Completion<QStrin
             requestURLText("download.php?theme=" + decimal(themeId) + "&token=" + percentEncode(*token)));
         if (!url)
             return completion(StoreAPIError::badResponse());
-        get(*url, [this, fileName, completion = std::move(completion)](StoreReplyOutcome outcome) {
-            completion(saveDownloadedTheme(outcome, fileName));
-        });
+        // Spread over the download managers, so that a purchase's downloads all run at once.
+        const std::size_t session = quietestDownloadSession();
+        ++m_downloadsUnderWay[session];
+        getWith(*m_downloadSessions[session], *url,
+                [this, session, fileName, completion = std::move(completion)](StoreReplyOutcome outcome) {
+                    --m_downloadsUnderWay[session];
+                    completion(saveDownloadedTheme(outcome, fileName));
+                });
     });
 }
 

@@ -16,6 +16,7 @@
 #include <QUrlQuery>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <httplib.h>
 #include <thread>
 
@@ -27,6 +28,7 @@ const char kTokenPath[] = "/store_token.php";
 // body is kept byte for byte.
 const char kHiddenContentType[] = "X-Test-Store-Content-Type";
 const char kIdentityHeader[] = "X-Store-Identity";
+constexpr std::size_t kServerThreads = 16;
 
 std::string str(const QByteArray &bytes)
 {
@@ -93,6 +95,9 @@ struct TestStore::Impl
     QHash<qint64, int> orderReplies; // order id -> status replies sent
     int payAutoSuccessMs = -1;
     QHash<QString, int> imageDelays;
+    QHash<QString, int> arrivals; // requests for a held path since its fault was set
+    std::condition_variable arrived;
+    bool stopping = false;
 
     std::unique_ptr<httplib::SSLServer> api;
     std::unique_ptr<httplib::SSLServer> token;
@@ -184,6 +189,19 @@ struct TestStore::Impl
         if (it == faults.constEnd())
             return std::nullopt;
         return *it;
+    }
+
+    // Waits until the fault's count of requests for the path has arrived; false when the limit
+    // passed first or the store is stopping.
+    bool holdUntilArrived(const QString &key, const Fault &fault)
+    {
+        std::unique_lock lock(mutex);
+        ++arrivals[key];
+        arrived.notify_all();
+        const bool released = arrived.wait_for(lock, std::chrono::milliseconds(fault.holdLimitMs), [&] {
+            return stopping || arrivals.value(key) >= fault.holdUntilArrived;
+        });
+        return released && !stopping;
     }
 
     bool tokenValid(const QString &value)
@@ -596,8 +614,11 @@ struct TestStore::Impl
     {
         const Request r = record(req, false);
         const QString key = faultKey(r.path);
-        if (const std::optional<Fault> fault = faultFor(key))
+        if (const std::optional<Fault> fault = faultFor(key)) {
+            if (fault->holdUntilArrived > 0 && !holdUntilArrived(key, *fault))
+                return reply(res, 503, errorReply(QStringLiteral("Held past its limit.")));
             return install(r, res, *fault);
+        }
         if (r.path.startsWith(kApiPrefix))
             return serveApi(key, r, req, res);
         if (r.path.startsWith("/images/") && r.method == "GET")
@@ -676,6 +697,10 @@ bool TestStore::start()
     const testcertificates::Set *set = testcertificates::shared();
     if (!set || d->api)
         return false;
+    {
+        std::lock_guard lock(d->mutex);
+        d->stopping = false;
+    }
     const testcertificates::Pair &pair = d->options.wrongNameCertificate ? set->wrongName : set->loopback;
     d->api = std::make_unique<httplib::SSLServer>(pair.certificate, pair.key);
     d->token = std::make_unique<httplib::SSLServer>(pair.certificate, pair.key);
@@ -688,6 +713,11 @@ bool TestStore::start()
         server->set_keep_alive_max_count(1);
         server->set_keep_alive_timeout(2);
         server->set_read_timeout(2, 0);
+        // Room for every request a test has under way at once, with a thread to spare for a connection
+        // the client opened but has sent nothing on yet (it holds its thread until the read time-out).
+        server->new_task_queue = [] {
+            return new httplib::ThreadPool(kServerThreads);
+        };
     }
 
     // Multipart bodies are kept whole: the server's own parser would take them apart.
@@ -727,6 +757,12 @@ bool TestStore::start()
 
 void TestStore::stop()
 {
+    {
+        // Held requests are let go, or the server would wait for their limit.
+        std::lock_guard lock(d->mutex);
+        d->stopping = true;
+    }
+    d->arrived.notify_all();
     if (d->api)
         d->api->stop();
     if (d->token)
@@ -763,12 +799,14 @@ void TestStore::setFault(const QString &path, Fault fault)
 {
     std::lock_guard lock(d->mutex);
     d->faults.insert(path, std::move(fault));
+    d->arrivals.remove(path);
 }
 
 void TestStore::clearFault(const QString &path)
 {
     std::lock_guard lock(d->mutex);
     d->faults.remove(path);
+    d->arrivals.remove(path);
 }
 
 void TestStore::setTokenMode(TokenMode mode, QString error)

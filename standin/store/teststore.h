@@ -28,6 +28,11 @@ public:
         std::optional<qsizetype> resetAfter;
         // Server-side wait before the reply, for tests of requests that overlap.
         int delayMs = 0;
+        // Each request is held until this many requests for the path have arrived (counted from
+        // when the fault was set), for tests of requests that must be under way together. One
+        // still held after holdLimitMs is answered 503 with an error reply in place of the fault.
+        int holdUntilArrived = 0;
+        int holdLimitMs = 10000;
     };
 
     // One request as it arrived: the raw request line, the headers in the form the server read

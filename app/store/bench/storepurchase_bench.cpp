@@ -1,14 +1,13 @@
-// Finishing a purchase of eight themes whose downloads the test store delays by 200 ms each: the
-// downloads run together, so the purchase should take at most 1.5 times as long as the same eight
-// downloads fetched bare, all at once, through the same client stack (a network access manager set
-// up as the store client's). That floor lives under the same limits as the purchase: the client
-// opens at most six connections per host over HTTP/1.1, which the test store speaks, so eight
-// downloads take two rounds of 200 ms whatever code starts them. One download, purchased and bare,
-// is measured too: eight against one shows that limit, not our code.
+// Finishing a purchase of eight themes whose downloads the test store delays by 200 ms each, against
+// one such download in the same run: the downloads run together, so the purchase should take at most
+// 1.5 times as long as the one download. The floor, bareDownloads, fetches the same downloads bare and
+// all at once, each through a network access manager of its own set up as the store client's, so no
+// per-host connection limit holds any of them back; eight bought against eight bare shows what our
+// own code adds. One download is purchased too.
 // Every case runs once untimed first, so the token, the store identity and the connections exist
 // before timing starts. Run by hand, with the built bundle's themes:
 // TINTORA_BUNDLE_DIR=$PWD/build/Tintora.app build/bench/store_purchase_bench
-// Ratio: finishPurchase/8 over bareDownloads/8 (target 1.5x).
+// Ratio: finishPurchase/8 over bareDownloads/1 (target 1.5x); finishPurchase/8 over bareDownloads/8.
 #include "foundation/userdefaults.h"
 #include "storeapi.h"
 #include "storecart.h"
@@ -23,6 +22,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -95,7 +96,8 @@ void finishPurchase(benchmark::State &state)
 }
 BENCHMARK(finishPurchase)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// The floor: the same downloads bare, started together, their bodies only read.
+// The floor: the same downloads bare, started together, each on a manager of its own, their bodies
+// only read.
 void bareDownloads(benchmark::State &state)
 {
     const int count = int(state.range(0));
@@ -114,10 +116,13 @@ void bareDownloads(benchmark::State &state)
         return;
     }
     const QString token = QString::fromLatin1(QUrl::toPercentEncoding(tokens.last()));
-    // Set up as the store client's own manager.
-    QNetworkAccessManager session;
-    session.setTransferTimeout(60 * 1000);
-    session.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Set up as the store client's own managers, one for each download.
+    std::vector<std::unique_ptr<QNetworkAccessManager>> sessions;
+    for (int i = 0; i < count; ++i) {
+        sessions.push_back(std::make_unique<QNetworkAccessManager>());
+        sessions.back()->setTransferTimeout(60 * 1000);
+        sessions.back()->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    }
     const auto download = [&] {
         int pending = count;
         bool failed = false;
@@ -126,7 +131,7 @@ void bareDownloads(benchmark::State &state)
                 g_store->baseUrl() + QStringLiteral("/download.php?theme=%1&token=%2").arg(i).arg(token)));
             request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
             request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-            QNetworkReply *reply = session.get(request);
+            QNetworkReply *reply = sessions[std::size_t(i - 1)]->get(request);
             QObject::connect(reply, &QNetworkReply::finished, reply, [reply, &pending, &failed] {
                 failed = failed || reply->error() != QNetworkReply::NoError || reply->readAll().isEmpty();
                 reply->deleteLater();

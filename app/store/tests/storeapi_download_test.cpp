@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <array>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -127,4 +128,33 @@ TEST_F(StoreAPITest, download_thatCannotBeWrittenWhole_leavesTheExistingThemeInt
             QDir(Utility::sharedInstance().getStoreThemeFolderPath()).entryList(QDir::Files | QDir::Hidden),
             QStringList{QStringLiteral("Ember.qorvt")});
     });
+}
+
+TEST_F(StoreAPITest, download_eightStartedTogether_areAllUnderWayAtOnce)
+{
+    // The store holds each download until the eighth has arrived. Were the eight limited to six
+    // connections to the store, the last two would wait for the first six and those for them,
+    // until the limit let the first six go with an error.
+    const QList<TestStore::Theme> themes = store.themes();
+    ASSERT_FALSE(themes.isEmpty());
+    TestStore::Fault held;
+    held.body = themes.first().file;
+    held.contentType = "application/octet-stream";
+    held.holdUntilArrived = 8;
+    held.holdLimitMs = 20000;
+    store.setFault(QStringLiteral("download.php"), held);
+
+    std::array<Outcome<QString>, 8> outcomes;
+    for (std::size_t i = 0; i < outcomes.size(); ++i)
+        api().downloadTheme(qint64(i) + 1, QStringLiteral("Held %1").arg(i + 1), outcomes[i].completion());
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        const QString name = QStringLiteral("Held %1").arg(i + 1);
+        const StoreResult<QString> &result = outcomes[i].wait();
+        ASSERT_TRUE(result.ok()) << result.error().localizedDescription().toStdString();
+        EXPECT_EQ(result.value(), name);
+        EXPECT_EQ(outcomes[i].calls, 1);
+        EXPECT_EQ(readAll(themeFile(name)), held.body);
+    }
+    EXPECT_EQ(store.count(QStringLiteral("download.php")), 8);
 }

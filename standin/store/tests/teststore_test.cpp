@@ -144,3 +144,35 @@ TEST(TestStoreCertificate, wrongNameCertificate_failsTheHandshake)
     EXPECT_EQ(reply.error, QNetworkReply::SslHandshakeFailedError);
     EXPECT_EQ(store.requests().size(), 0);
 }
+
+TEST_F(TestStoreTest, heldFault_answersOnceEnoughRequestsArrived_elseAnErrorAtItsLimit)
+{
+    TestStore::Fault held;
+    held.body = "held";
+    held.contentType = "text/plain";
+    held.holdUntilArrived = 2;
+    store.setFault(QStringLiteral("theme.php"), held);
+
+    // Two at once: each waits for the other, then both get the fault's reply.
+    QList<QNetworkReply *> replies;
+    for (int i = 0; i < 2; ++i)
+        replies.append(
+            manager.get(QNetworkRequest(QUrl(store.baseUrl() + QStringLiteral("/theme.php?id=1")))));
+    for (QNetworkReply *reply : std::as_const(replies)) {
+        if (!reply->isFinished()) {
+            QEventLoop loop;
+            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        EXPECT_EQ(reply->error(), QNetworkReply::NoError);
+        EXPECT_EQ(reply->readAll(), QByteArray("held"));
+        delete reply;
+    }
+
+    // Set again, the count starts over: one request alone is let go at the limit with an error.
+    held.holdLimitMs = 50;
+    store.setFault(QStringLiteral("theme.php"), held);
+    const Reply alone = get(manager, store.baseUrl() + QStringLiteral("/theme.php?id=1"));
+    EXPECT_EQ(alone.status, 503);
+    EXPECT_EQ(alone.body, QByteArray(R"({"error":"Held past its limit."})"));
+}
