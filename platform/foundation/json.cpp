@@ -3,6 +3,7 @@
 #include "logging.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -310,43 +311,81 @@ qsizetype countValues(const QByteArray &text)
     return values;
 }
 
+// UTF-8 of a run of UTF-16 code units that need no escape, written in place. A surrogate pair is
+// one character; a lone surrogate becomes '?', as QString::toUtf8 writes it.
+void appendUtf8(QByteArray &out, const char16_t *p, const char16_t *end)
+{
+    if (p == end)
+        return;
+    const qsizetype start = out.size();
+    out.resize(start + 3 * (end - p)); // no code unit takes more than three bytes
+    char *o = out.data() + start;
+    while (p < end) {
+        const char16_t c = *p++;
+        if (c < 0x80) {
+            *o++ = char(c);
+        } else if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
+            const char32_t u = QChar::surrogateToUcs4(c, *p++);
+            *o++ = char(0xF0 | (u >> 18));
+            *o++ = char(0x80 | ((u >> 12) & 0x3F));
+            *o++ = char(0x80 | ((u >> 6) & 0x3F));
+            *o++ = char(0x80 | (u & 0x3F));
+        } else if (QChar::isSurrogate(c)) {
+            *o++ = '?';
+        } else {
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    out.truncate(o - out.constData());
+}
+
 void writeString(QByteArray &out, const QString &s)
 {
     out.append('"');
-    for (const QChar ch : s) {
-        const char16_t c = ch.unicode();
+    const char16_t *p = reinterpret_cast<const char16_t *>(s.utf16());
+    const char16_t *const end = p + s.size();
+    const char16_t *run = p; // start of the characters that need no escape
+    for (; p < end; ++p) {
+        const char16_t c = *p;
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        appendUtf8(out, run, p);
+        run = p + 1;
         switch (c) {
         case '"':
-            out.append("\\\"");
+            out.append("\\\"", 2);
             break;
         case '\\':
-            out.append("\\\\");
+            out.append("\\\\", 2);
             break;
         case '\n':
-            out.append("\\n");
+            out.append("\\n", 2);
             break;
         case '\r':
-            out.append("\\r");
+            out.append("\\r", 2);
             break;
         case '\t':
-            out.append("\\t");
+            out.append("\\t", 2);
             break;
         case '\b':
-            out.append("\\b");
+            out.append("\\b", 2);
             break;
         case '\f':
-            out.append("\\f");
+            out.append("\\f", 2);
             break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                snprintf(buf, sizeof buf, "\\u%04x", unsigned(c));
-                out.append(buf);
-            } else {
-                out.append(QString(ch).toUtf8());
-            }
+        default: {
+            char buf[8];
+            const int n = snprintf(buf, sizeof buf, "\\u%04x", unsigned(c));
+            out.append(buf, n);
+        }
         }
     }
+    appendUtf8(out, run, end);
     out.append('"');
 }
 
@@ -367,9 +406,12 @@ void writeValue(QByteArray &out, const PlistValue &v, bool pretty, int depth)
     case PlistValue::Type::Boolean:
         out.append(v.toBool() ? "true" : "false");
         break;
-    case PlistValue::Type::Integer:
-        out.append(QByteArray::number(v.toInteger()));
+    case PlistValue::Type::Integer: {
+        char buf[24];
+        const auto written = std::to_chars(buf, buf + sizeof buf, v.toInteger());
+        out.append(buf, written.ptr - buf);
         break;
+    }
     case PlistValue::Type::Real: {
         const double d = v.toDouble();
         if (!std::isfinite(d)) {

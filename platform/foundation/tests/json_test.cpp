@@ -1,6 +1,7 @@
 #include "foundation/json.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 TEST(Json, keepsBooleansIntegersAndRealsApart)
 {
@@ -76,4 +77,53 @@ TEST(Json, decodesEscapesAndSurrogatePairs)
     const auto v = json::parse(R"(["\u00e9\ud83c\udfb5\n\/"])");
     ASSERT_TRUE(v);
     EXPECT_EQ(v->toArray().at(0).toString(), QStringLiteral("é🎵\n/"));
+}
+
+TEST(Json, serializeWritesTextAsUtf8WithJsonEscapes)
+{
+    // Expected bytes: UTF-8 (RFC 3629) and the JSON escapes (RFC 8259); a character outside the
+    // basic plane is one four-byte sequence, not two replacement marks.
+    struct Case
+    {
+        QString text;
+        QByteArray json;
+    };
+    QString loneSurrogate = QStringLiteral("a");
+    loneSurrogate.append(QChar(0xD83C));
+    loneSurrogate.append(QLatin1Char('b'));
+    const Case cases[] = {
+        {QStringLiteral("plain ASCII"), "\"plain ASCII\""},
+        {QStringLiteral("q\"b\\s/"), "\"q\\\"b\\\\s/\""},
+        {QStringLiteral("\n\r\t\b\f"), "\"\\n\\r\\t\\b\\f\""},
+        {QString(QChar(0x01)) + QChar(0x1F), "\"\\u0001\\u001f\""},
+        {QStringLiteral("é✓"), "\"\xC3\xA9\xE2\x9C\x93\""},
+        {QStringLiteral("🎵 Group 😀"), "\"\xF0\x9F\x8E\xB5 Group \xF0\x9F\x98\x80\""},
+        {QStringLiteral("\U0010FFFF"), "\"\xF4\x8F\xBF\xBF\""},
+        {loneSurrogate, "\"a?b\""}, // not text that UTF-8 can hold
+        {QString(), "\"\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(json::serialize(PlistValue(c.text)), c.json);
+        EXPECT_EQ(json::serialize(PlistValue(PlistDict{{c.text, PlistValue(1)}})), "{" + c.json + ":1}");
+    }
+    const QString music = QStringLiteral("🎵 Group");
+    const auto back = json::parse(json::serialize(PlistValue(PlistArray{PlistValue(music)})));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->toArray().at(0).toString(), music);
+}
+
+TEST(Json, serializeWritesIntegersInDecimal)
+{
+    const std::pair<qint64, QByteArray> cases[] = {
+        {0, "0"},
+        {-7, "-7"},
+        {100, "100"},
+        {std::numeric_limits<qint64>::max(), "9223372036854775807"},
+        {std::numeric_limits<qint64>::min(), "-9223372036854775808"},
+    };
+    for (const auto &[n, text] : cases) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(json::serialize(PlistValue(n)), text);
+    }
 }

@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits>
+#include <plist/plist.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -354,4 +357,130 @@ TEST(PlistIO, readFileRefusesWhatIsNotARegularFileOfSaneSize)
     // The same list within the limit reads.
     ASSERT_TRUE(plist::writeFile(big, sample()));
     EXPECT_EQ(plist::readFile(big), sample());
+}
+
+namespace {
+
+// The same value as libplist's own node tree, for comparing against libplist's XML text.
+plist_t libplistNode(const PlistValue &v)
+{
+    switch (v.type()) {
+    case PlistValue::Type::Boolean:
+        return plist_new_bool(v.toBool());
+    case PlistValue::Type::Integer:
+        return plist_new_uint(uint64_t(v.toInteger()));
+    case PlistValue::Type::Real:
+        return plist_new_real(v.toDouble());
+    case PlistValue::Type::String:
+        return plist_new_string(v.toString().toUtf8().constData());
+    case PlistValue::Type::Data:
+        return plist_new_data(v.toData().constData(), uint64_t(v.toData().size()));
+    case PlistValue::Type::Array: {
+        plist_t a = plist_new_array();
+        for (const PlistValue &e : v.toArray()) {
+            if (plist_t n = libplistNode(e))
+                plist_array_append_item(a, n);
+        }
+        return a;
+    }
+    case PlistValue::Type::Dictionary: {
+        plist_t d = plist_new_dict();
+        for (const auto &[k, e] : v.toDict()) {
+            if (plist_t n = libplistNode(e))
+                plist_dict_set_item(d, k.toUtf8().constData(), n);
+        }
+        return d;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+QByteArray libplistXml(const PlistValue &v)
+{
+    plist_t node = libplistNode(v);
+    char *out = nullptr;
+    uint32_t len = 0;
+    plist_to_xml(node, &out, &len);
+    QByteArray text(out, qsizetype(len));
+    plist_to_xml_free(out);
+    plist_free(node);
+    return text;
+}
+
+} // namespace
+
+TEST(PlistIO, xmlTextIsLibplistsByteForByte)
+{
+    QString loneSurrogate = QStringLiteral("x");
+    loneSurrogate.append(QChar(0xDC00));
+    PlistValue allKinds = sample(); // without the kinds left to libplist as a whole (one case below)
+    allKinds.dict().remove("date");
+    allKinds.dict().remove("data");
+    const PlistValue cases[] = {
+        PlistValue(PlistDict{
+            {"Name", PlistValue("Tintora")},
+            {"Colors", PlistValue(PlistArray{PlistValue(PlistDict{{"Key", PlistValue("[3] - #33669980")},
+                                                                  {"Red", PlistValue(0.2)},
+                                                                  {"Green", PlistValue(0.4)},
+                                                                  {"Blue", PlistValue(0.6)},
+                                                                  {"Alpha", PlistValue(1.0)}})})},
+        }),
+        allKinds,
+        PlistValue(QStringLiteral("Tin & <tora> \"q\" 'a' é ✓ 🎵 ]]> \t\r\n") + QChar(0x01) + QChar(0x7F)),
+        PlistValue(loneSurrogate),
+        PlistValue(PlistDict{
+            {"", PlistValue("")}, {"k<&>", PlistValue(PlistArray{})}, {"d", PlistValue(PlistDict{})}}),
+        PlistValue(PlistArray{PlistValue(), PlistValue(true), PlistValue(), PlistValue(false)}),
+        PlistValue(PlistArray{PlistValue(), PlistValue()}),
+        PlistValue(PlistDict{{"gone", PlistValue()}, {"kept", PlistValue(-1)}}),
+        PlistValue(PlistArray{PlistValue(0), PlistValue(-5), PlistValue(std::numeric_limits<qint64>::min()),
+                              PlistValue(std::numeric_limits<qint64>::max())}),
+        PlistValue(PlistArray{PlistValue(
+            PlistArray{PlistValue(PlistArray{PlistValue(PlistDict{{"deep", PlistValue(1.5)}})})})}),
+        PlistValue(42),
+        // Left to libplist: data, and reals that are not finite.
+        PlistValue(PlistDict{{"data", PlistValue(QByteArray("\x00\x01\xff", 3))}, {"n", PlistValue(1)}}),
+        PlistValue(PlistArray{PlistValue(std::numeric_limits<double>::infinity()), PlistValue(std::nan(""))}),
+    };
+    for (const PlistValue &c : cases) {
+        SCOPED_TRACE(c.debugText().toStdString());
+        EXPECT_EQ(plist::serialize(c), libplistXml(c));
+    }
+}
+
+TEST(PlistIO, xmlRealsAreLibplistsByteForByte)
+{
+    PlistArray reals;
+    for (const double d : {0.0,
+                           -0.0,
+                           1.0,
+                           -1.0,
+                           0.5,
+                           0.1,
+                           0.2,
+                           1.0 / 3,
+                           1e-7,
+                           1e16,
+                           1e17,
+                           1e20,
+                           123456789.123,
+                           0.30000000000000004,
+                           0.99999999999999989,
+                           2.5e-300,
+                           1e300,
+                           5e-324,
+                           std::numeric_limits<double>::max(),
+                           std::numeric_limits<double>::min()})
+        reals.append(PlistValue(d));
+    // Colour components as the colour list holds them, and a spread of magnitudes.
+    for (int i = 0; i <= 255; ++i)
+        reals.append(PlistValue(i / 255.0));
+    uint64_t state = 0x9E3779B97F4A7C15u; // a fixed sequence
+    for (int i = 0; i < 2000; ++i) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        const double mantissa = double(state >> 11) / double(uint64_t(1) << 53);
+        reals.append(PlistValue((i % 2 ? -1 : 1) * mantissa * std::pow(10.0, (i % 41) - 20)));
+    }
+    EXPECT_EQ(plist::serialize(PlistValue(reals)), libplistXml(PlistValue(reals)));
 }
