@@ -5,6 +5,10 @@
 #include "colorizerunwindow.h"
 #include "previewviewcontroller.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <functional>
+
 namespace editortest {
 
 class ControllerRunWindow final : public ColorizeRunWindow
@@ -29,5 +33,18 @@ public:
 private:
     PreviewViewController &m_controller;
 };
+
+// Handles events until the condition holds; false when it does not within the bound.
+inline bool runUntil(const std::function<bool()> &condition, int boundMilliseconds = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > boundMilliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
 
 } // namespace editortest

@@ -48,18 +48,7 @@ constexpr int kMixerContentHeight = 520;
 
 using ObservedWindow = editortest::ControllerRunWindow;
 
-// Handles events until `done` holds; false when it does not within the bound.
-template<typename F> bool waitUntil(F &&done, int boundMilliseconds = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > boundMilliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using editortest::runUntil;
 
 // Lets the window system deliver what was sent before.
 void settle()
@@ -148,7 +137,7 @@ protected:
             result = QJsonValue::fromVariant(v);
             done = true;
         });
-        EXPECT_TRUE(waitUntil([&] { return done; }));
+        EXPECT_TRUE(runUntil([&] { return done; }));
         return result;
     }
 
@@ -159,7 +148,7 @@ protected:
         const auto connection =
             QObject::connect(tab->webView(), &QWebEngineView::loadFinished, [&](bool ok) { finished = ok; });
         tab->selectTab(windowtype::kMixer);
-        const bool loaded = waitUntil([&] { return finished; }, 30000);
+        const bool loaded = runUntil([&] { return finished; }, 30000);
         QObject::disconnect(connection);
         if (!loaded)
             return false;
@@ -199,7 +188,7 @@ protected:
         };
         ColorizeRun run(observed, services);
         run.colorizeLogicPro();
-        ASSERT_TRUE(waitUntil([&] { return observed.ended; }, kRunBoundMilliseconds));
+        ASSERT_TRUE(runUntil([&] { return observed.ended; }, kRunBoundMilliseconds));
         EXPECT_TRUE(testsupport::ModalResponder::current().alerts.empty());
     }
 
@@ -233,10 +222,10 @@ TEST_F(MixerEndToEnd, stripColourSetInThePanel_colorizesTheHostsMixer_andUndoBri
     ASSERT_TRUE(strip);
     clickAt(*strip);
     KDColorPickerPopover &popover = KDColorPickerPopover::shared();
-    ASSERT_TRUE(waitUntil([&] { return popover.isShown(); }));
+    ASSERT_TRUE(runUntil([&] { return popover.isShown(); }));
     KDPopoverViewController &vc = *popover.contentViewController();
     DockableColorPanel &panel = *DockableColorPanel::shared();
-    ASSERT_TRUE(waitUntil([&] { return panel.isDockedIn(vc.contentView); }));
+    ASSERT_TRUE(runUntil([&] { return panel.isDockedIn(vc.contentView); }));
 
     // The strip background's entry, chosen in the popover's entry popup with the keyboard.
     const auto &entries = popover.varColorInfoCollection;
@@ -253,7 +242,7 @@ TEST_F(MixerEndToEnd, stripColourSetInThePanel_colorizesTheHostsMixer_andUndoBri
         for (int i = popup->currentIndex(); i > target; --i)
             xinput::keys({"Up"});
         xinput::keys({"Return"});
-        ASSERT_TRUE(waitUntil([&] { return popup->currentIndex() == target; }));
+        ASSERT_TRUE(runUntil([&] { return popup->currentIndex() == target; }));
         settle();
     }
 
@@ -267,7 +256,7 @@ TEST_F(MixerEndToEnd, stripColourSetInThePanel_colorizesTheHostsMixer_andUndoBri
     clickAt(hex->mapToGlobal(hex->rect().center()));
     xinput::keys({"Control_L", "a"});
     xinput::keys({"Control_L", "v"});
-    ASSERT_TRUE(waitUntil([&] { return themeValue() == PlistValue(kNewColour); }))
+    ASSERT_TRUE(runUntil([&] { return themeValue() == PlistValue(kNewColour); }))
         << themeValue().toString().toStdString();
     popover.performClose();
     settle();

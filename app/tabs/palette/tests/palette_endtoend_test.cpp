@@ -29,17 +29,7 @@ constexpr double kRegionProbeY = 470;                    // above the row's sepa
 
 using ObservedWindow = editortest::ControllerRunWindow;
 
-bool runUntil(const std::function<bool()> &condition, int boundMilliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > boundMilliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
-}
+using editortest::runUntil;
 
 // One audio track of palette colour 0 with a region over bars 2 to 6.
 QString writeSong()

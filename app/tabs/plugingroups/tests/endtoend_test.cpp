@@ -41,17 +41,7 @@ constexpr double kSlotX = kFirstStripX + 4, kSlotY = 456, kSlotWidth = 62, kSlot
 
 using ObservedWindow = editortest::ControllerRunWindow;
 
-bool runUntil(const std::function<bool()> &condition, int boundMilliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > boundMilliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
-}
+using editortest::runUntil;
 
 // One audio strip whose top insert holds the fixture plug-in, switched on.
 QString writeSong()
