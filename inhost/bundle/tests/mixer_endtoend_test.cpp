@@ -353,9 +353,13 @@ TEST_P(MixerEndToEnd, eachElementShowsItsKeysColour)
         sendTitle = sendTitle || contains(image, stripX(0) + 4, 370, 62, 16, keyColor(key));
     EXPECT_TRUE(sendTitle) << "send";
     EXPECT_EQ(at(image, 30, 10), keyColor("componentsLabelBackgroundColor")) << "legend";
+    // The 11.1 build leaves the legend's label text to the host's legend items (from 11.2) and to the
+    // refresh of windows already open, so on 11.1.0 a legend made after loading keeps the host's text.
+    const bool labelsColouredOnMove = QString::fromLatin1(GetParam()) != QLatin1String("11.1.0");
     for (const double y : {496.0, 476.0, 456.0, 370.0, 320.0, 300.0, 120.0}) {
         SCOPED_TRACE(y);
-        EXPECT_TRUE(contains(image, 4, y, 62, 16, keyColor("componentsLabelColor"))) << "legend label";
+        EXPECT_EQ(contains(image, 4, y, 62, 16, keyColor("componentsLabelColor")), labelsColouredOnMove)
+            << "legend label";
     }
 }
 
