@@ -129,7 +129,9 @@ TEST(ControlServer, peerOfAnotherUser_isCutOffUnanswered)
         if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
             _exit(4);
         const char request[] = "{\"command\":\"state\"}\n";
-        if (write(fd, request, sizeof request - 1) < 0)
+        // A peer already cut off makes a plain write raise SIGPIPE, which would end the child
+        // by the signal instead of the exit status the test reads.
+        if (send(fd, request, sizeof request - 1, MSG_NOSIGNAL) < 0)
             _exit(0); // cut off already
         pollfd p{fd, POLLIN, 0};
         char byte;
