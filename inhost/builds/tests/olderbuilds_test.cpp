@@ -17,12 +17,6 @@ using rt::operator""_sel;
 using namespace bundletest;
 using namespace olderbuildstest;
 
-const QColor kThemeGrid(200, 20, 20);
-const QColor kThemeClockBackground(20, 200, 20);
-const QColor kThemeClockForeground(20, 20, 200);
-const QColor kThemeNotePad(200, 200, 20);
-const QColor kHostGrid(90, 90, 90);
-
 class OlderBuildHookTest : public ::testing::Test
 {
 protected:

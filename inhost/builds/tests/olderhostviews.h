@@ -13,6 +13,13 @@ namespace olderbuildstest {
 inline const QColor kHostClockBackground(40, 50, 60);
 inline const QColor kHostClockGlyph(70, 80, 90);
 inline const QColor kHostNotePad(100, 110, 120);
+// The host's own grid background.
+inline const QColor kHostGrid(90, 90, 90);
+// The colours the tests' theme gives the grid, the clocks and the note pad.
+inline const QColor kThemeGrid(200, 20, 20);
+inline const QColor kThemeClockBackground(20, 200, 20);
+inline const QColor kThemeClockForeground(20, 20, 200);
+inline const QColor kThemeNotePad(200, 200, 20);
 
 // A new instance of the named class: "LiveLoopsRulerClockDisplayView", "LiveLoopsGridClockView",
 // "LiveLoopsGridView", "NotePadBackgroundView" or "CLgDocwNotesListView".
