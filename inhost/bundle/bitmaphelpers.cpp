@@ -115,4 +115,19 @@ void colorAt(long x, long y, std::uint8_t rgba[4], const std::uint8_t *pixels, u
     }
 }
 
+hk::Obj centredTitle(rt::Id title, rt::Id textColor, rt::Id font)
+{
+    const hk::Obj style = rt::send<hk::Obj>(
+        rt::send<hk::Obj>(rt::lookUpClass("NSMutableParagraphStyle"), "alloc"_sel), "init"_sel);
+    rt::send(style, "setAlignment:"_sel, std::int64_t(2)); // centred
+    const hk::Obj text =
+        rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass("NSMutableAttributedString"), "alloc"_sel),
+                          "initWithString:"_sel, title);
+    const rt::Range all{0, rt::send<std::int64_t>(text, "length"_sel)};
+    rt::send(text, "addAttribute:value:range:"_sel, hk::str("NSParagraphStyle"), style, all);
+    rt::send(text, "addAttribute:value:range:"_sel, hk::str("NSColor"), textColor, all);
+    rt::send(text, "addAttribute:value:range:"_sel, hk::str("NSFont"), font, all);
+    return text;
+}
+
 } // namespace bundle

@@ -6,7 +6,8 @@
 #include <cstdint>
 
 // The bundle's small drawing helpers: mixer image names by part, track
-// type and selection, a mixer node's track type, a layer by name, and reading one pixel.
+// type and selection, a mixer node's track type, a layer by name, a centred title, and reading one
+// pixel.
 namespace bundle {
 
 // Track type codes of a mixer strip; -1 when the node is in no strip.
@@ -32,6 +33,8 @@ hk::Obj getNodeWithName(rt::Id nodes, const QString &name);
 int getTrackType(rt::Id node);
 // The first direct sublayer with this name, else nil.
 hk::Obj sublayerWithName(rt::Id layer, const QString &name);
+// The title, centred, in the colour and font, as one attributed string.
+hk::Obj centredTitle(rt::Id title, rt::Id textColor, rt::Id font);
 
 // Bitmap format flags.
 enum BitmapFormat : unsigned { AlphaFirst = 1, AlphaNonpremultiplied = 2, FloatingPointSamples = 4 };

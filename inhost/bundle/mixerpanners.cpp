@@ -220,16 +220,7 @@ void eqDrawTitle(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
         rt::Class *fontClass = rt::lookUpClass("NSFont");
         const double pointSize = rt::send<double>(fontClass, "smallSystemFontSize"_sel);
         const hk::Obj font = rt::send<hk::Obj>(fontClass, "systemFontOfSize:"_sel, pointSize);
-        const hk::Obj style = rt::send<hk::Obj>(
-            rt::send<hk::Obj>(rt::lookUpClass("NSMutableParagraphStyle"), "alloc"_sel), "init"_sel);
-        rt::send(style, "setAlignment:"_sel, std::int64_t(2)); // centred
-        const hk::Obj text =
-            rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass("NSMutableAttributedString"), "alloc"_sel),
-                              "initWithString:"_sel, title);
-        const rt::Range all{0, rt::send<std::int64_t>(text, "length"_sel)};
-        rt::send(text, "addAttribute:value:range:"_sel, hk::str("NSParagraphStyle"), style, all);
-        rt::send(text, "addAttribute:value:range:"_sel, hk::str("NSColor"), labelColor, all);
-        rt::send(text, "addAttribute:value:range:"_sel, hk::str("NSFont"), font, all);
+        const hk::Obj text = centredTitle(title, labelColor, font);
         CGContextSetShouldSmoothFonts(context, false);
         rt::Class *gc = rt::lookUpClass("NSGraphicsContext");
         rt::send(gc, "saveGraphicsState"_sel);
