@@ -592,7 +592,9 @@ void buttonUpdatePresentationObject(rt::Id self, rt::Sel, rt::Value object, rt::
 rt::Value buttonImageForState(rt::Id self, rt::Sel, std::int64_t stateValue)
 {
     rt::Value image = rt::send(self, "customimageForState:"_sel, stateValue);
-    if (stateValue != 2 || !pathOf(self).startsWith(QLatin1String("Buttons.AudioPlugIn")) ||
+    // The oldest hosts' plug-in slots have no group icons to tint.
+    if (oldestHostForm() || stateValue != 2 ||
+        !pathOf(self).startsWith(QLatin1String("Buttons.AudioPlugIn")) ||
         !rt::send<hk::Obj>(self, "representedObject"_sel))
         return image;
     const hk::Obj entry = groupEntry(self);
@@ -671,6 +673,9 @@ rt::Value buttonAttributedTitle(rt::Id self, rt::Sel, std::int64_t stateValue)
     rt::Value hostTitle = rt::send(self, "customAttributedTitleForState:"_sel, stateValue);
     const hk::Obj title = hostTitle.as<hk::Obj>();
     if (!title || !rt::isKindOfClass(title, rt::lookUpClass("NSAttributedString")))
+        return hostTitle;
+    // The oldest hosts ask an empty title nothing more.
+    if (oldestHostForm() && rt::send<std::int64_t>(title, "length"_sel) == 0)
         return hostTitle;
     const QString path = pathOf(self);
     const bool on = isOn(self);
