@@ -166,7 +166,9 @@ void advanceClock(double seconds)
     if (!s.manual)
         return;
     const double target = s.manualUptime + std::max(0.0, seconds);
-    // Timers due on the way run in due order, each with the clock at its own due time.
+    // Timers due on the way are handed to their queues in due order; they run later, when their
+    // queue does, and by then the clock reads the target. Callers that need a timer to see its own
+    // due time (or one it re-arms to fire within the step) advance in steps no longer than it.
     while (!s.timers.empty() && s.timers.begin()->first <= target) {
         auto first = s.timers.begin();
         s.manualUptime = std::max(s.manualUptime, first->first);
