@@ -428,7 +428,8 @@ TEST(HostClasses, shownWindows_areKeptAndShowTheOpenedSong)
     InProcessHost host("12.0.1", nullptr, true);
     QCoreApplication::processEvents();
     const std::vector<QWindow *> before = visibleWindows();
-    ASSERT_EQ(before.size(), 2u);
+    // Arrange, mixer and, from 11.1, the main window.
+    ASSERT_EQ(before.size(), 3u);
 
     hostmodel::Song song = hostmodel::Song::demo();
     song.name = QStringLiteral("Second Song");
@@ -441,7 +442,7 @@ TEST(HostClasses, shownWindows_areKeptAndShowTheOpenedSong)
     QCoreApplication::processEvents();
 
     EXPECT_EQ(visibleWindows(), before);
-    for (const char *name : {"arrange", "mixer"}) {
+    for (const char *name : {"arrange", "mixer", "main"}) {
         SCOPED_TRACE(name);
         const Obj window = host.app->window(QString::fromLatin1(name));
         const QString title = hk::qstr(rt::send<Obj>(window, "title"_sel));
