@@ -7,6 +7,7 @@
 #include "hostkit/testing.h"
 #include "lateloading.h"
 #include "loaderclass.h"
+#include "testsupport/testisolation.h"
 #include "themeutility.h"
 
 #include <QColor>
@@ -336,16 +337,18 @@ TEST_F(LateLoadingTest, resetMixerNode_keepsTrackStateButtonColours_butRedrawsTh
     }
 }
 
-// Runs alone in its process as far as the entry goes: the entry works once per process.
+// In a process of its own: the entry works once per process.
 TEST_F(LateLoadingTest, entry_refreshesOpenWindows_afterInstalling)
 {
-    openMainWindow(view("Other"));
-    rt::send(m_loader, "initialize"_sel);
-    hk::testing::drainMainQueue();
-    EXPECT_EQ(g_seen.inspectorToggles, 2);
-    // Once per process: a second entry refreshes nothing.
-    rt::send(m_loader, "initialize"_sel);
-    EXPECT_EQ(g_seen.inspectorToggles, 2);
+    testsupport::runInFreshProcess([&] {
+        openMainWindow(view("Other"));
+        rt::send(m_loader, "initialize"_sel);
+        hk::testing::drainMainQueue();
+        EXPECT_EQ(g_seen.inspectorToggles, 2);
+        // Once per process: a second entry refreshes nothing.
+        rt::send(m_loader, "initialize"_sel);
+        EXPECT_EQ(g_seen.inspectorToggles, 2);
+    });
 }
 
 } // namespace

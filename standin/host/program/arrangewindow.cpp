@@ -37,6 +37,21 @@ QImage imageOf(CGContextRef context)
 
 } // namespace
 
+Obj makeArrangeView(rt::Id songDocument, rt::Id fenster, const rt::Point &origin)
+{
+    Obj arrange = makeView("CLgArrangeView", {origin, {kWindowWidth, kWindowHeight}});
+    setArrangeViewDocument(arrange, songDocument, fenster);
+    Obj globalHeaders = makeView("CLgSectionView", globalHeaderFrame());
+    setSectionNumber(globalHeaders, 1);
+    Obj globalContents = makeView("CLgSectionView", globalContentsFrame());
+    setSectionNumber(globalContents, 2);
+    for (const Obj &section : {makeView("ArrangeTrackHeaderSectionView", trackHeadersFrame()),
+                               makeView("ArrangeContentsSectionView", contentsFrame()),
+                               makeView("CLgRulerView", rulerFrame()), globalHeaders, globalContents})
+        rt::send(arrange, "addSubview:"_sel, section.get());
+    return arrange;
+}
+
 Obj makeArrangeWindow(rt::Id songDocument, rt::Id fenster)
 {
     const rt::Rect content{{40, 80}, {kWindowWidth, kWindowHeight}};
@@ -48,16 +63,7 @@ Obj makeArrangeWindow(rt::Id songDocument, rt::Id fenster)
 
     const rt::Rect all{{0, 0}, {kWindowWidth, kWindowHeight}};
     Obj contentView = makeView("CLgDocwContentView", all);
-    Obj arrange = makeView("CLgArrangeView", all);
-    setArrangeViewDocument(arrange, songDocument, fenster);
-    Obj globalHeaders = makeView("CLgSectionView", globalHeaderFrame());
-    setSectionNumber(globalHeaders, 1);
-    Obj globalContents = makeView("CLgSectionView", globalContentsFrame());
-    setSectionNumber(globalContents, 2);
-    for (const Obj &section : {makeView("ArrangeTrackHeaderSectionView", trackHeadersFrame()),
-                               makeView("ArrangeContentsSectionView", contentsFrame()),
-                               makeView("CLgRulerView", rulerFrame()), globalHeaders, globalContents})
-        rt::send(arrange, "addSubview:"_sel, section.get());
+    Obj arrange = makeArrangeView(songDocument, fenster, {0, 0});
     rt::send(contentView, "addSubview:"_sel, arrange.get());
     rt::send(window, "setContentView:"_sel, contentView.get());
 

@@ -6,6 +6,9 @@
 
 namespace standin {
 
+// The arrange view of a document with its sections (track headers, contents, ruler, global
+// tracks), the size of the arrange window's content, at that origin of its superview.
+Obj makeArrangeView(rt::Id songDocument, rt::Id fenster, const rt::Point &origin);
 // The arrange window ("<song> - Tracks") of a document, with all its views.
 Obj makeArrangeWindow(rt::Id songDocument, rt::Id fenster);
 

@@ -9,6 +9,7 @@
 #include "hostkit/names.h"
 #include "hostkit/views.h"
 #include "hostprogramlogging.h"
+#include "mainwindow.h"
 #include "mixerwindow.h"
 #include "model/songfile.h"
 #include "recentlist.h"
@@ -171,6 +172,13 @@ void HostApplication::showDocument(const SongRef &song)
     doc->fenster = makeFenster(doc->songDocument);
     m_windows[QStringLiteral("arrange")] = makeArrangeWindow(doc->songDocument, doc->fenster);
     m_windows[QStringLiteral("mixer")] = makeMixerWindow(doc->songDocument, doc->fenster);
+    // From 11.1 the host also has its single main window, open before launching ends, so code the
+    // loader brings in afterwards meets it open.
+    if (m_versionCode >= hostversion::k11_1_0) {
+        MainWindow main = makeMainWindow(doc->songDocument, doc->fenster);
+        m_windows[QStringLiteral("main")] = main.window;
+        doc->mainWindowController = main.controller;
+    }
     for (const auto &[name, window] : m_windows)
         rt::send(window, "orderFront:"_sel, rt::Value());
     m_document = std::move(doc);

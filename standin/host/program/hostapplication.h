@@ -46,7 +46,7 @@ public:
     QString version() const { return m_version; }
     int versionCode() const { return m_versionCode; }
     const HostAssets &assets() const { return m_assets; }
-    // The window of that name ("arrange", "mixer"); nil when there is none.
+    // The window of that name ("arrange", "mixer", from 11.1 "main"); nil when there is none.
     standin::Obj window(const QString &name) const;
 
 private:
@@ -55,6 +55,7 @@ private:
         standin::SongRef song;
         standin::Obj songDocument;
         standin::Obj fenster;
+        standin::Obj mainWindowController; // hosts from 11.1
     };
 
     void loadPlugIns();

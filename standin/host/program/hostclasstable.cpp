@@ -4,6 +4,7 @@
 #include "browserclasses.h"
 #include "common/hostversion.h"
 #include "common/versioncompare.h"
+#include "mainwindow.h"
 #include "mixerclasses.h"
 #include "mixercontrols.h"
 #include "mixerpresentation.h"
@@ -156,6 +157,18 @@ std::span<const HostClassRow> hostClassTable()
          "11.1.0"},
         {"MixerLegendViewController", "NSViewController", legendViewControllerMethods, nullptr, nullptr,
          "11.1.0"},
+        // The main window's controller and the areas it hands out
+        {"CLgDocwWindowController", "NSWindowController", mainWindowControllerMethods, nullptr, nullptr,
+         "11.1.0"},
+        {"CLgRupertView", "MAView", rupertViewMethods, nullptr, nullptr, "11.1.0"},
+        {"CLgInspectorAreaView", "MAView", nullptr, nullptr, nullptr, "11.1.0"},
+        {"CLgLibBrowserView", "MAView", nullptr, nullptr, nullptr, "11.1.0"},
+        {"MALoopBrowserView", "MAView", loopBrowserViewMethods, nullptr, nullptr, "11.1.0"},
+        {"MALoopBrowserViewController", "NSViewController", loopBrowserControllerMethods, nullptr, nullptr,
+         "11.1.0"},
+        {"MALoopBrowserFilterSegmentedControl", "MAView", nullptr, nullptr, nullptr, "11.1.0"},
+        {"CLgActionBarView", "MAView", actionBarViewMethods, nullptr, nullptr, "11.1.0"},
+        {"CLgActionBarItemView", "MAView", nullptr, nullptr, nullptr, "11.1.0"},
         {"CLgRupertContentsViewController", "NSViewController", rupertContentsControllerMethods, nullptr,
          nullptr, "11.2.0"},
         {"MAGUI.MADynamicScaleNode", "MAImageNode", nullptr, nullptr, nullptr, "11.2.0"},

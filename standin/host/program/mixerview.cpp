@@ -38,6 +38,8 @@ const Slot<SongRef> g_dataSourceSong("MAMixerDataSource", "_song");
 const Slot<Obj> g_controllerDataSource("MAMixerController", "_dataSource");
 const Slot<std::int64_t> g_stripIndex("MAChannelStrip", "_index");
 const Slot<Obj> g_delegateFenster("CLgMixerWindowDelegate", "_fenster");
+const char kContentsControllerKey = 0;
+const char kRootNodeKey = 0;
 
 // MANodeView and CLgRupertContentsView
 
@@ -118,7 +120,6 @@ Obj legendLabelColor(rt::Id, rt::Sel)
 {
     return mixerAssetColor(QStringLiteral("Colors.Dark.controlTextColorOff"));
 }
-void addLegendFields(rt::Id legend);
 
 // The legend's rows are text fields of its own (identifier "MAMixerLegend<row>Item"; the volume
 // row's "MAMixerLegendVolumeLabelItem"), each showing its label in the legend's label colour. The
@@ -130,12 +131,14 @@ void legendDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
         context, rt::send<Obj>(rt::send<Obj>(self, "backgroundColor"_sel), "CGColor"_sel).get());
     CGContextFillRect(context, dirty);
     if (hk::items(rt::send<Obj>(self, "subviews"_sel)).empty())
-        addLegendFields(self);
+        addMixerLegendFields(self);
 }
 
 Obj makeView(const char *className, const rt::Rect &frame);
 
-void addLegendFields(rt::Id legend)
+} // namespace
+
+void addMixerLegendFields(rt::Id legend)
 {
     const struct
     {
@@ -162,6 +165,8 @@ void addLegendFields(rt::Id legend)
         rt::send(legend, "addSubview:"_sel, field.get());
     }
 }
+
+namespace {
 
 // MAMixerController, MAMixerDataSource, MAChannelStrip, CLgMixerWindowDelegate
 
@@ -198,6 +203,14 @@ std::int64_t channelStripIndex(rt::Id self, rt::Sel)
 Obj delegateMixerFenster(rt::Id self, rt::Sel)
 {
     return g_delegateFenster(self);
+}
+rt::Id delegateContentsController(rt::Id self, rt::Sel)
+{
+    return rt::associatedObject(self, &kContentsControllerKey).get();
+}
+rt::Id controllerNode(rt::Id self, rt::Sel)
+{
+    return rt::associatedObject(self, &kRootNodeKey).get();
 }
 
 Obj makeView(const char *className, const rt::Rect &frame)
@@ -312,24 +325,18 @@ Obj makeStrip(const hostmodel::MixerStrip &s, std::int64_t index, double x, rt::
 
 } // namespace
 
-Obj makeMixerWindow(rt::Id songDocument, rt::Id fenster)
+MixerViews makeMixerViews(rt::Id songDocument, rt::Id fenster, std::size_t maxStrips)
 {
     const SongRef song = songOf(songDocument);
-    const double stripsWidth = kStripWidth * double(song->strips.size());
-    const double width = std::min(kLegendWidth + 1 + stripsWidth, kMaxMixerWidth);
-    Obj window =
-        rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("MAKitWindow"), "alloc"_sel),
-                      "initWithContentRect:styleMask:backing:defer:"_sel,
-                      rt::Rect{{60, 40}, {width, kMixerHeight}}, std::int64_t(15), std::int64_t(2), false);
-    const Obj name = rt::send<Obj>(songDocument, "displayName"_sel);
-    rt::send(window, "setTitle:"_sel, hk::str(hk::qstr(name) + QStringLiteral(" - Mixer")).get());
-
-    Obj content = makeView("MAView", {{0, 0}, {width, kMixerHeight}});
-    Obj legend = makeView("MixerLegendView", {{0, 0}, {kLegendWidth, kMixerHeight}});
-    Obj strips = makeView("CLgRupertContentsView", {{kLegendWidth + 1, 0}, {stripsWidth, kMixerHeight}});
+    const std::size_t count = std::min(maxStrips, song->strips.size());
+    const double stripsWidth = kStripWidth * double(count);
+    MixerViews views;
+    views.width = std::min(kLegendWidth + 1 + stripsWidth, kMaxMixerWidth);
+    views.legend = makeView("MixerLegendView", {{0, 0}, {kLegendWidth, kMixerHeight}});
+    views.strips = makeView("CLgRupertContentsView", {{kLegendWidth + 1, 0}, {stripsWidth, kMixerHeight}});
     Obj delegate = newObject("CLgMixerWindowDelegate");
     g_delegateFenster(delegate) = Obj(fenster);
-    rt::send(strips, "setDelegate:"_sel, delegate.get());
+    rt::send(views.strips, "setDelegate:"_sel, delegate.get());
 
     Obj dataSource = newObject("MAMixerDataSource");
     g_dataSourceSong(dataSource) = song;
@@ -337,19 +344,35 @@ Obj makeMixerWindow(rt::Id songDocument, rt::Id fenster)
     g_controllerDataSource(controller) = dataSource;
     Obj mixer = makeNode("MANode", QStringLiteral("mixer"), {{0, 0}, {stripsWidth, kMixerHeight}});
     rt::send(mixer, "setController:"_sel, controller.get());
-    rt::send(mixer, "setView:"_sel, strips.get());
-    for (std::size_t i = 0; i < song->strips.size(); ++i)
+    rt::send(mixer, "setView:"_sel, views.strips.get());
+    for (std::size_t i = 0; i < count; ++i)
         addChildNode(mixer, makeStrip(song->strips[i], std::int64_t(i), kStripWidth * double(i), dataSource));
-    rt::send(strips, "setRootNode:"_sel, mixer.get());
+    rt::send(views.strips, "setRootNode:"_sel, mixer.get());
+    // The contents controller that holds the root node; the node view owns both.
+    rt::setAssociatedObject(delegate, &kContentsControllerKey, controller, rt::AssociationPolicy::Retain);
+    rt::setAssociatedObject(controller, &kRootNodeKey, mixer, rt::AssociationPolicy::Assign);
+    return views;
+}
 
-    rt::send(content, "addSubview:"_sel, legend.get());
-    rt::send(content, "addSubview:"_sel, strips.get());
+Obj makeMixerWindow(rt::Id songDocument, rt::Id fenster)
+{
+    const MixerViews views = makeMixerViews(songDocument, fenster);
+    Obj window = rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("MAKitWindow"), "alloc"_sel),
+                               "initWithContentRect:styleMask:backing:defer:"_sel,
+                               rt::Rect{{60, 40}, {views.width, kMixerHeight}}, std::int64_t(15),
+                               std::int64_t(2), false);
+    const Obj name = rt::send<Obj>(songDocument, "displayName"_sel);
+    rt::send(window, "setTitle:"_sel, hk::str(hk::qstr(name) + QStringLiteral(" - Mixer")).get());
+
+    Obj content = makeView("MAView", {{0, 0}, {views.width, kMixerHeight}});
+    rt::send(content, "addSubview:"_sel, views.legend.get());
+    rt::send(content, "addSubview:"_sel, views.strips.get());
     rt::send(window, "setContentView:"_sel, content.get());
     const Obj manager = rt::send<Obj>(songDocument, "unilibDocManager"_sel);
     const std::vector<Obj> visible = hk::items(rt::send<Obj>(manager, "visibleUnilibViews"_sel));
-    std::vector<Obj> views(visible);
-    views.push_back(strips);
-    rt::send(manager, "setVisibleUnilibViews:"_sel, hk::array(views).get());
+    std::vector<Obj> all(visible);
+    all.push_back(views.strips);
+    rt::send(manager, "setVisibleUnilibViews:"_sel, hk::array(all).get());
     return window;
 }
 
@@ -367,7 +390,8 @@ STANDIN_METHODS(rupertContentsViewMethods, rt::def<&rupertBackground>("backgroun
                 rt::def<&rupertViewWillMoveToWindow>("viewWillMoveToWindow:"))
 STANDIN_METHODS(mixerLegendViewMethods, rt::def<&legendBackground>("backgroundColor"),
                 rt::def<&legendLabelColor>("labelColor"), rt::def<&legendDrawRect>("drawRect:"))
-STANDIN_METHODS(mixerControllerMethods, rt::def<&controllerDataSource>("dataSource"))
+STANDIN_METHODS(mixerControllerMethods, rt::def<&controllerDataSource>("dataSource"),
+                rt::def<&controllerNode>("node"))
 std::span<const rt::IvarDefinition> mixerControllerIvars()
 {
     static const rt::IvarDefinition table[] = {{"_dataSource", &rt::ivarType<Obj>()}};
@@ -386,7 +410,8 @@ std::span<const rt::IvarDefinition> channelStripIvars()
     static const rt::IvarDefinition table[] = {{"_index", &rt::ivarType<std::int64_t>()}};
     return table;
 }
-STANDIN_METHODS(mixerWindowDelegateMethods, rt::def<&delegateMixerFenster>("mixerFENSTER"))
+STANDIN_METHODS(mixerWindowDelegateMethods, rt::def<&delegateMixerFenster>("mixerFENSTER"),
+                rt::def<&delegateContentsController>("contentsController"))
 std::span<const rt::IvarDefinition> mixerWindowDelegateIvars()
 {
     static const rt::IvarDefinition table[] = {{"_fenster", &rt::ivarType<Obj>()}};

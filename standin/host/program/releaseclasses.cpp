@@ -3,6 +3,7 @@
 #include "hostkit/colors.h"
 #include "hostkit/coregraphics.h"
 #include "hostkit/drawing.h"
+#include "mixerwindow.h"
 
 namespace standin {
 
@@ -49,6 +50,20 @@ bool highlighted(rt::Id, rt::Sel)
 
 void addElements(rt::Id, rt::Sel)
 {}
+
+// The legend's controller fills its legend view with the rows' labels and lays them out.
+void setupLegendElements(rt::Id self, rt::Sel)
+{
+    rt::send(self, "addElements"_sel);
+    if (const Obj legend = rt::send<Obj>(self, "view"_sel))
+        addMixerLegendFields(legend);
+}
+
+void updateLegendLayout(rt::Id self, rt::Sel)
+{
+    if (const Obj legend = rt::send<Obj>(self, "view"_sel))
+        rt::send(legend, "setNeedsDisplay:"_sel, true);
+}
 
 void setScaleType(rt::Id self, rt::Sel, std::int64_t type)
 {
@@ -119,7 +134,9 @@ STANDIN_METHODS(dividerColorUtilityClassMethods, RG(8, 0, "basicBackgroundColor"
 STANDIN_METHODS(rowTriggerColorUtilityMethods, RG(9, 0, "basicBackgroundColor"),
                 RG(9, 1, "backgroundPressedStateColor"), RG(9, 2, "backgroundMouseoverColor"),
                 RG(9, 3, "glyphColor"), RG(9, 4, "borderColor"))
-STANDIN_METHODS(legendViewControllerMethods, rt::def<&addElements>("addElements"))
+STANDIN_METHODS(legendViewControllerMethods, rt::def<&addElements>("addElements"),
+                rt::def<&setupLegendElements>("setupLegendElements"),
+                rt::def<&updateLegendLayout>("updateLayout"))
 STANDIN_METHODS(scaleTypeMethods, rt::def<&setScaleType>("setType:"), rt::def<&scaleType>("type"))
 STANDIN_METHODS(rupertContentsControllerMethods,
                 rt::def<&legendItemForIdentifier>("legendItemForIdentifier:"))

@@ -333,10 +333,19 @@ TEST(HostClasses, replacedMixerGetter_changesTheStrips)
         return renderView(host.mixerView()).pixelColor(10, 250);
     };
     const QColor before = stripPixel();
-    static const rt::MethodDefinition green[] = {rt::def<&greenColor>("backgroundColor")};
-    rt::addCategory({"MAStripNode", "Test", green});
-    EXPECT_NE(stripPixel(), before);
-    EXPECT_EQ(stripPixel(), QColor(0, 255, 0));
+    // Replaced by exchange and put back, so the case can run again in this process.
+    rt::Class *strip = rt::lookUpClass("MAStripNode");
+    static const rt::MethodDefinition green[] = {rt::def<&greenColor>("testGreenBackgroundColor")};
+    static const int added = rt::addMethods(strip, green);
+    ASSERT_EQ(added, 1);
+    rt::Method *original = strip->instanceMethod("backgroundColor"_sel);
+    rt::Method *replacing = strip->instanceMethod("testGreenBackgroundColor"_sel);
+    ASSERT_TRUE(original && replacing);
+    rt::exchangeImplementations(original, replacing);
+    const QColor after = stripPixel();
+    rt::exchangeImplementations(original, replacing);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, QColor(0, 255, 0));
 }
 
 namespace {
@@ -428,7 +437,8 @@ TEST(HostClasses, shownWindows_areKeptAndShowTheOpenedSong)
     InProcessHost host("12.0.1", nullptr, true);
     QCoreApplication::processEvents();
     const std::vector<QWindow *> before = visibleWindows();
-    ASSERT_EQ(before.size(), 2u);
+    // Arrange, mixer and, from 11.1, the main window.
+    ASSERT_EQ(before.size(), 3u);
 
     hostmodel::Song song = hostmodel::Song::demo();
     song.name = QStringLiteral("Second Song");
@@ -441,7 +451,7 @@ TEST(HostClasses, shownWindows_areKeptAndShowTheOpenedSong)
     QCoreApplication::processEvents();
 
     EXPECT_EQ(visibleWindows(), before);
-    for (const char *name : {"arrange", "mixer"}) {
+    for (const char *name : {"arrange", "mixer", "main"}) {
         SCOPED_TRACE(name);
         const Obj window = host.app->window(QString::fromLatin1(name));
         const QString title = hk::qstr(rt::send<Obj>(window, "title"_sel));

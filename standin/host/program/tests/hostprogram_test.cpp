@@ -92,7 +92,9 @@ TEST(StandInHost, launch_reportsItselfItsWindowsAndItsDocument)
         EXPECT_TRUE(w[QStringLiteral("visible")].toBool());
         titles.append(w[QStringLiteral("title")].toString());
     }
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Demo - Tracks"), QStringLiteral("Demo - Mixer")}));
+    // From 11.1 the main window ("main", titled by the song) beside the arrange and mixer windows.
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Demo - Tracks"), QStringLiteral("Demo"),
+                                   QStringLiteral("Demo - Mixer")}));
     const QStringList libraries = state->value(QStringLiteral("libraries")).toVariant().toStringList();
     EXPECT_FALSE(libraries.filter(QStringLiteral("libtintora_runtime.so")).isEmpty());
     EXPECT_TRUE(state->value(QStringLiteral("bundles")).toArray().isEmpty());
@@ -279,7 +281,7 @@ TEST(StandInHost, documents_openAndSave)
     ASSERT_TRUE(host.start(options)) << host.standardError().toStdString();
     QJsonObject state = *host.request(QStringLiteral("state"));
     EXPECT_EQ(state[QStringLiteral("documents")][0][QStringLiteral("path")].toString(), first);
-    EXPECT_EQ(state[QStringLiteral("windows")][1][QStringLiteral("title")].toString(),
+    EXPECT_EQ(state[QStringLiteral("windows")][2][QStringLiteral("title")].toString(),
               QStringLiteral("Two Tracks - Mixer"));
 
     // The save keystroke writes the front document.
