@@ -435,6 +435,45 @@ TEST_F(TemplateRendering, keptWorkers_drawEveryBatchInItsOwnColours)
     EXPECT_EQ(workerViews(), 0);
 }
 
+TEST_F(TemplateRendering, aWorkerWhosePageFailedToLoad_drawsItsNextPage)
+{
+    const QString path = page(QStringLiteral("SVGImages/fader/default.html"), kHalfRectPage);
+    SVGToNSImageViewController worker(&m_container);
+    worker.templatesRoot = m_root;
+    worker.rootVarColorString = QStringLiteral("--5:#3366CCFF;");
+    worker.show();
+    std::vector<QImage> images;
+    worker.writeImage = [&](const QString &, const QImage &image, const QString &) {
+        images.push_back(image);
+    };
+    const auto load = worker.loadPage;
+    worker.loadPage = [](web::WebView &view, const QByteArray &) {
+        view.loadUrl(web::urlForPath(QStringLiteral("/.svgtemplates/never-registered.html")));
+    };
+    bool done = false;
+    worker.onAllSVGsProcessed = [&] {
+        done = true;
+    };
+    testing::internal::CaptureStdout();
+    worker.svgCollections.insert(path, names({QStringLiteral("lost")}));
+    worker.renderNextSVG();
+    const bool failed = webtest::waitUntil([&] { return done; }, 60000);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(images.empty());
+
+    done = false;
+    worker.loadPage = load;
+    worker.svgCollections.insert(path, names({QStringLiteral("drawn")}));
+    worker.renderNextSVG();
+    // Whatever the failed load left in the view is cleared; a view never seen blank would end the
+    // page at its time limit without an image.
+    ASSERT_TRUE(webtest::waitUntil([&] { return done; }, 60000));
+    ASSERT_EQ(images.size(), 1u);
+    const QColor got = images[0].convertToFormat(QImage::Format_ARGB32).pixelColor(10, 10);
+    EXPECT_TRUE(near(got, QColor(0x33, 0x66, 0xCC))) << got.name(QColor::HexArgb).toStdString();
+}
+
 TEST(TemplateBackdrops, alphaAndColour_comeBackFromTheBlackAndWhiteGrabs)
 {
     // One pixel of colour (r, g, b) at alpha a over black shows a*c, over white a*c + (1 - a)*255.
