@@ -83,6 +83,8 @@ SVGTemplateRenderer::~SVGTemplateRenderer()
 {
     for (const QPointer<SVGToNSImageViewController> &worker : std::as_const(m_workers))
         delete worker.data();
+    for (const QPointer<SVGToNSImageViewController> &worker : std::as_const(m_kept))
+        delete worker.data();
 }
 
 void SVGTemplateRenderer::renderSVGCollections(const PlistDict &svgCollections,
@@ -113,21 +115,39 @@ void SVGTemplateRenderer::renderSVGCollections(const PlistDict &svgCollections,
         svgtemplatepage::cssDeclarationList(m_cssVariables ? m_cssVariables() : CssVariables())
             .join(QString());
     const int count = std::min(std::max(int(svgCollections.size()), 1), kMaximumWorkers);
-    QList<QPointer<SVGToNSImageViewController>> workers;
-    for (int index = 0; index < count; ++index)
-        workers << makeSVGWorker(container, css);
-    // A batch replaces the workers of the one before.
+    // A batch replaces the workers of the one before: their entries end without images.
     for (const QPointer<SVGToNSImageViewController> &old : std::as_const(m_workers))
         delete old.data();
+    m_workers.clear();
+    // Kept workers serve only the view they were laid out in.
+    QList<QPointer<SVGToNSImageViewController>> workers;
+    QList<QPointer<SVGToNSImageViewController>> stillKept;
+    for (const QPointer<SVGToNSImageViewController> &kept : std::as_const(m_kept)) {
+        if (!kept)
+            continue;
+        if (kept->parentWidget() != container)
+            delete kept.data();
+        else if (workers.size() < count)
+            workers << kept;
+        else
+            stillKept << kept;
+    }
+    m_kept = stillKept;
+    while (workers.size() < count)
+        workers << makeSVGWorker(container);
+    for (const QPointer<SVGToNSImageViewController> &worker : std::as_const(workers))
+        prepareWorker(*worker, css);
     m_workers = workers;
     batch->activeCount = int(workers.size());
 
     batch->finish = [self = QPointer<SVGTemplateRenderer>(this), workers,
                      completion = std::move(completion)] {
-        for (const QPointer<SVGToNSImageViewController> &worker : workers)
-            delete worker.data(); // off its superview
-        if (self && self->m_workers == workers)
-            self->m_workers.clear();
+        if (self) {
+            self->batchFinished(workers);
+        } else {
+            for (const QPointer<SVGToNSImageViewController> &worker : workers)
+                delete worker.data(); // off its superview
+        }
         if (completion)
             completion();
     };
@@ -161,14 +181,33 @@ private:
 
 } // namespace
 
-SVGToNSImageViewController *SVGTemplateRenderer::makeSVGWorker(QWidget *container, const QString &css)
+void SVGTemplateRenderer::batchFinished(const QList<QPointer<SVGToNSImageViewController>> &workers)
+{
+    if (m_workers == workers)
+        m_workers.clear();
+    // Workers of a replaced batch are gone already; the others wait, shown, for the next batch.
+    for (const QPointer<SVGToNSImageViewController> &worker : workers) {
+        if (!worker)
+            continue;
+        worker->onAllSVGsProcessed = nullptr;
+        m_kept << worker;
+    }
+}
+
+void SVGTemplateRenderer::prepareWorker(SVGToNSImageViewController &worker, const QString &css) const
+{
+    worker.rootVarColorString = css;
+    worker.writeImage = writeImage;
+    worker.timeLimitMs = timeLimitMs;
+    worker.keyPathList = keyPathList;
+    worker.templatesRoot = templatesRoot;
+    // A kept worker starts each batch as a new one would.
+    worker.resetPageSize();
+}
+
+SVGToNSImageViewController *SVGTemplateRenderer::makeSVGWorker(QWidget *container)
 {
     auto *worker = new SVGToNSImageViewController(container);
-    worker->rootVarColorString = css;
-    worker->writeImage = writeImage;
-    worker->timeLimitMs = timeLimitMs;
-    worker->keyPathList = keyPathList;
-    worker->templatesRoot = templatesRoot;
     new PinToContainer(worker);
     // Behind everything else in the container, yet shown, so its page is painted.
     worker->lower();

@@ -12,7 +12,8 @@
 
 // The editor window's image template renderer: each batch fills up to four workers, placed behind
 // the editor's content, from a queue of its own; the completion runs once the last entry's images
-// have been handed on.
+// have been handed on. Workers are kept, in place, for the next batch: a web view's first page costs
+// a page process start, many times a page load.
 class SVGTemplateRenderer final : public QObject, public TemplateRenderer
 {
     Q_OBJECT
@@ -38,15 +39,21 @@ public:
     QString templatesRoot;
     std::function<void(SVGToNSImageViewController &)> workerMade;
 
+    // The workers of the batch in progress; empty otherwise.
     const QList<QPointer<SVGToNSImageViewController>> &svgWorkers() const { return m_workers; }
+    // The workers waiting, in the editor's view, for the next batch.
+    const QList<QPointer<SVGToNSImageViewController>> &keptWorkers() const { return m_kept; }
     // How many batches have started (each with its own queue).
     int batchesStarted() const { return m_batches; }
 
 private:
-    SVGToNSImageViewController *makeSVGWorker(QWidget *container, const QString &css);
+    SVGToNSImageViewController *makeSVGWorker(QWidget *container);
+    void prepareWorker(SVGToNSImageViewController &worker, const QString &css) const;
+    void batchFinished(const QList<QPointer<SVGToNSImageViewController>> &workers);
 
     std::function<QWidget *()> m_container;
     std::function<CssVariables()> m_cssVariables;
     QList<QPointer<SVGToNSImageViewController>> m_workers;
+    QList<QPointer<SVGToNSImageViewController>> m_kept;
     int m_batches = 0;
 };

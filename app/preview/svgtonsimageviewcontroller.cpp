@@ -16,14 +16,24 @@ Q_LOGGING_CATEGORY(lcTemplates, "tintora.preview.templates")
 namespace {
 
 // Posts "svgReady" once the page has painted: after two animation frames, or after the load event
-// when the document is not complete yet.
+// when the document is not complete yet. A page is laid out at the view's zoom and size only some
+// time after it loaded, so the frames are counted from when its viewport (%1 by %2 CSS pixels) is
+// the view's; after about two seconds of frames they are counted anyway.
 const char kReadinessScript[] = R"JS(
 (function () {
     function notify() {
         if (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.svgReady)
             window.webkit.messageHandlers.svgReady.postMessage("ok");
     }
+    function laidOut() {
+        return Math.abs(window.innerWidth - %1) <= 1 && Math.abs(window.innerHeight - %2) <= 1;
+    }
+    var waited = 0;
     function afterTwoFrames() {
+        if (!laidOut() && ++waited < 120) {
+            requestAnimationFrame(afterTwoFrames);
+            return;
+        }
         requestAnimationFrame(function () { requestAnimationFrame(notify); });
     }
     if (document.readyState === "complete")
@@ -32,6 +42,9 @@ const char kReadinessScript[] = R"JS(
         window.addEventListener("load", afterTwoFrames);
 })();
 )JS";
+
+// Hides the page shown, so that a frame of it still on screen is told from the next page's.
+const char kClearScript[] = "if (document.documentElement) document.documentElement.style.display = 'none';";
 
 // In-memory pages live in a folder no resource has, so their relative references fail.
 const QString kDocumentFolder = QStringLiteral(".svgtemplates");
@@ -46,7 +59,7 @@ SVGToNSImageViewController::SVGToNSImageViewController(QWidget *parent) : QWidge
     };
     m_timeLimit.setSingleShot(true);
     connect(&m_timeLimit, &QTimer::timeout, this, [this] {
-        if (m_stage != Stage::Loading)
+        if (m_stage != Stage::Loading && m_stage != Stage::Clearing)
             return;
         qCWarning(lcTemplates).noquote() << "template page did not answer in time:" << m_currentKey;
         finishCurrent(m_currentKey);
@@ -110,19 +123,48 @@ void SVGToNSImageViewController::renderNextSVG()
             continue;
         }
         const QString filled = svgtemplatepage::replaceRootBlock(*page, rootVarColorString);
-        if (const std::optional<QSizeF> size = svgtemplatepage::viewBoxSize(filled))
-            applyPageSize(*size);
+        applyPageSize(svgtemplatepage::viewBoxSize(filled).value_or(m_pageSize));
         if (webViewSize().isEmpty()) {
             // Nothing to capture: a view without width or height never paints.
             svgCollections.remove(key);
             continue;
         }
         m_currentKey = key;
-        m_stage = Stage::Loading;
         m_timeLimit.start(timeLimitMs);
-        loadPage(*m_webView, filled.toUtf8());
+        clearThenLoad(filled.toUtf8());
         return;
     }
+}
+
+void SVGToNSImageViewController::clearThenLoad(const QByteArray &html)
+{
+    ++m_serial;
+    if (!m_showsPage) {
+        m_stage = Stage::Loading;
+        m_showsPage = true;
+        loadPage(*m_webView, html);
+        return;
+    }
+    // A view that showed a page can present that page's last frame (even laid out anew) well after
+    // the next page reported itself painted, and a grab would take it for the new page. Once the
+    // view shows nothing, a frame that is not the new page's is blank, and blank grabs are retaken.
+    m_stage = Stage::Clearing;
+    m_webView->page()->runJavaScript(QString::fromLatin1(kClearScript));
+    loadWhenBlank(html, m_serial);
+}
+
+void SVGToNSImageViewController::loadWhenBlank(const QByteArray &html, int serial)
+{
+    QTimer::singleShot(kClearPollMs, this, [this, html, serial] {
+        if (m_stage != Stage::Clearing || serial != m_serial)
+            return;
+        if (!isBlank(imageFromBackdrops(grabOver(Qt::black), grabOver(Qt::white)))) {
+            loadWhenBlank(html, serial);
+            return;
+        }
+        m_stage = Stage::Loading;
+        loadPage(*m_webView, html);
+    });
 }
 
 void SVGToNSImageViewController::webViewDidFinishNavigation(bool ok)
@@ -134,7 +176,10 @@ void SVGToNSImageViewController::webViewDidFinishNavigation(bool ok)
         storeSVGSnapshot(QImage(), QStringLiteral("the page did not load"), m_currentKey);
         return;
     }
-    m_webView->page()->runJavaScript(QString::fromLatin1(kReadinessScript));
+    const QSize view = webViewSize();
+    m_webView->page()->runJavaScript(QString::fromLatin1(kReadinessScript)
+                                         .arg(view.width() / kCaptureScale)
+                                         .arg(view.height() / kCaptureScale));
 }
 
 void SVGToNSImageViewController::didReceiveScriptMessage(const QString &name)

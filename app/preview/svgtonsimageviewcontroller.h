@@ -30,6 +30,8 @@ public:
     static constexpr int kBlankGrabRetries = 40;
     static constexpr int kBlankGrabIntervalMs = 50;
     static constexpr double kInitialSide = 40.0;
+    // How often a cleared view is grabbed until it shows nothing.
+    static constexpr int kClearPollMs = 5;
 
     using ImageSink = std::function<void(const QString &imageName, const QImage &image, const QString &key)>;
 
@@ -51,6 +53,9 @@ public:
 
     // Renders the first entry, or reports that none is left.
     void renderNextSVG();
+    // Back to the size of a new worker, for a page without a view box; the view follows with the
+    // next page.
+    void resetPageSize() { m_pageSize = QSizeF(kInitialSide, kInitialSide); }
 
     web::WebView *webView() const { return m_webView; }
     // The drawing's size in points: the last page's view box, 40 by 40 before the first.
@@ -77,10 +82,16 @@ private:
     void finishCurrent(const QString &key);
     QImage grabOver(const QColor &backdrop);
 
-    enum class Stage { Idle, Loading, Capturing };
+    void clearThenLoad(const QByteArray &html);
+    void loadWhenBlank(const QByteArray &html, int serial);
+
+    enum class Stage { Idle, Clearing, Loading, Capturing };
     web::WebView *m_webView = nullptr;
     QSizeF m_pageSize{kInitialSide, kInitialSide};
     Stage m_stage = Stage::Idle;
     QString m_currentKey;
+    // Set once a page was loaded: the view may show it until it is cleared.
+    bool m_showsPage = false;
+    int m_serial = 0;
     QTimer m_timeLimit;
 };

@@ -45,6 +45,7 @@ QStringList g_pages;
 std::unique_ptr<SVGTemplateRenderer> g_renderer;
 PlistDict g_request;
 int g_images = 0;
+int g_blankImages = 0;
 
 void renderBatch()
 {
@@ -84,9 +85,12 @@ int loadAndGrabEveryPage()
 void BM_renderBatchFourWorkers(benchmark::State &state)
 {
     g_images = 0;
+    g_blankImages = 0;
     for (auto _ : state)
         renderBatch();
     state.counters["images"] = double(g_images) / double(state.iterations());
+    // Every page of the kit draws something: a blank picture here is a lost frame.
+    state.counters["blank"] = double(g_blankImages) / double(state.iterations());
 }
 BENCHMARK(BM_renderBatchFourWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -136,8 +140,10 @@ int main(int argc, char **argv)
     g_container->show();
     g_renderer = std::make_unique<SVGTemplateRenderer>([] { return g_container.get(); },
                                                        [] { return g_model->cssVariableValues(); });
-    g_renderer->writeImage = [](const QString &, const QImage &, const QString &) {
+    g_renderer->writeImage = [](const QString &, const QImage &image, const QString &) {
         ++g_images;
+        if (SVGToNSImageViewController::isBlank(image))
+            ++g_blankImages;
     };
     for (const QString &page : std::as_const(g_pages))
         g_request.insert(page,

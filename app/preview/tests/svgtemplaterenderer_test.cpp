@@ -58,6 +58,13 @@ protected:
         QDir().mkpath(m_root);
         m_container.resize(400, 300);
         m_container.show();
+        makeRenderer();
+    }
+
+    // A renderer as the editor window makes it, with a recording image writer; its workers note
+    // every page they load.
+    void makeRenderer()
+    {
         m_renderer =
             std::make_unique<SVGTemplateRenderer>([this] { return &m_container; }, [this] { return m_css; });
         m_renderer->templatesRoot = m_root;
@@ -163,10 +170,11 @@ TEST_F(TemplateRendering, workers_areOnePerEntryUpToFour_andTheCompletionFollows
         EXPECT_EQ(m_workersAtStart, c.workers);
         EXPECT_EQ(m_completions, 1);
         EXPECT_EQ(m_writtenAtCompletion, c.entries);
-        // The workers leave the editor's view with the batch.
+        // The workers leave the batch and wait, in the editor's view, for the next one.
         EXPECT_TRUE(m_renderer->svgWorkers().isEmpty());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(workerViews(), 0);
+        EXPECT_EQ(m_renderer->keptWorkers().size(), c.workers);
+        EXPECT_EQ(workerViews(), c.workers);
         QCoreApplication::processEvents();
         EXPECT_EQ(m_completions, 1);
     }
@@ -290,9 +298,10 @@ TEST_F(TemplateRendering, pagesThatNeverAnswerOrFailToLoad_endWithoutAnImageAndT
     ASSERT_TRUE(render({{silent, names({QStringLiteral("silent")})}}));
     EXPECT_TRUE(m_written.empty());
 
-    // A load that fails: the document's address answers nothing.
+    // A load that fails: the document's address answers nothing. New workers load that way.
     m_written.clear();
-    m_renderer->timeLimitMs = SVGToNSImageViewController::kDefaultTimeLimitMs;
+    m_renderer.reset();
+    makeRenderer();
     m_renderer->workerMade = [](SVGToNSImageViewController &worker) {
         worker.loadPage = [](web::WebView &view, const QByteArray &) {
             view.loadUrl(web::urlForPath(QStringLiteral("/.svgtemplates/never-registered.html")));
@@ -376,6 +385,93 @@ TEST_F(TemplateRendering, drawing_showsTheThemeColourInsideAndIsTransparentOutsi
         for (const QPoint p : {QPoint(22, 2), QPoint(30, 10), QPoint(39, 19)})
             EXPECT_EQ(image.pixelColor(p).alpha(), 0) << p.x() << "," << p.y();
     }
+}
+
+TEST_F(TemplateRendering, keptWorkers_drawEveryBatchInItsOwnColours)
+{
+    // Two drawings of different sizes, so a kept view also changes size between pages: 20 by 10
+    // points filled on the left half, and 12 by 30 points filled on the top half.
+    const QString wide = page(QStringLiteral("SVGImages/fader/default.html"), kHalfRectPage);
+    const QString tall = page(QStringLiteral("SVGImages/knob/default.html"),
+                              "<html><head><style>:root {\n--5:#FF0000FF;\n}\nhtml, body { margin: 0; "
+                              "background: transparent; overflow: hidden; } svg { display: block; }"
+                              "</style></head><body><svg viewBox=\"0 0 12 30\" width=\"12\" height=\"30\">"
+                              "<rect width=\"12\" height=\"15\" fill=\"var(--5)\"/></svg></body></html>");
+    PlistDict request;
+    for (int i = 0; i < 5; ++i) {
+        request.insert(wide + QStringLiteral("?v%1").arg(i), names({QStringLiteral("wide%1").arg(i)}));
+        request.insert(tall + QStringLiteral("?v%1").arg(i), names({QStringLiteral("tall%1").arg(i)}));
+    }
+    const QColor colours[] = {QColor(0x33, 0x66, 0xCC), QColor(0xCC, 0x33, 0x00), QColor(0x00, 0xA0, 0x40)};
+    QList<QPointer<SVGToNSImageViewController>> firstWorkers;
+    for (int round = 0; round < 12; ++round) {
+        const QColor colour = colours[round % 3];
+        SCOPED_TRACE(round);
+        m_written.clear();
+        m_css = {{QStringLiteral("5"), colour.name(QColor::HexRgb).toUpper() + QStringLiteral("FF")}};
+        ASSERT_TRUE(render(request));
+        if (round == 0)
+            firstWorkers = m_renderer->keptWorkers();
+        // The same four views serve every batch, and stay in the editor's view between batches.
+        EXPECT_EQ(m_renderer->keptWorkers(), firstWorkers);
+        EXPECT_EQ(firstWorkers.size(), SVGTemplateRenderer::kMaximumWorkers);
+        EXPECT_TRUE(m_renderer->svgWorkers().isEmpty());
+        ASSERT_EQ(m_written.size(), 10u);
+        for (const Written &w : m_written) {
+            SCOPED_TRACE(w.name.toStdString());
+            const QImage image = w.image.convertToFormat(QImage::Format_ARGB32);
+            const bool isWide = w.name.startsWith(QLatin1String("wide"));
+            ASSERT_EQ(image.size(), isWide ? QSize(40, 20) : QSize(24, 60));
+            const QPoint inside = isWide ? QPoint(10, 10) : QPoint(12, 10);
+            const QPoint outside = isWide ? QPoint(30, 10) : QPoint(12, 50);
+            const QColor got = image.pixelColor(inside);
+            EXPECT_TRUE(near(got, colour)) << got.name(QColor::HexArgb).toStdString();
+            EXPECT_EQ(image.pixelColor(outside).alpha(), 0);
+        }
+    }
+    // The editor closing takes the kept views with it.
+    m_renderer.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(workerViews(), 0);
+}
+
+TEST_F(TemplateRendering, aWorkerWhosePageFailedToLoad_drawsItsNextPage)
+{
+    const QString path = page(QStringLiteral("SVGImages/fader/default.html"), kHalfRectPage);
+    SVGToNSImageViewController worker(&m_container);
+    worker.templatesRoot = m_root;
+    worker.rootVarColorString = QStringLiteral("--5:#3366CCFF;");
+    worker.show();
+    std::vector<QImage> images;
+    worker.writeImage = [&](const QString &, const QImage &image, const QString &) {
+        images.push_back(image);
+    };
+    const auto load = worker.loadPage;
+    worker.loadPage = [](web::WebView &view, const QByteArray &) {
+        view.loadUrl(web::urlForPath(QStringLiteral("/.svgtemplates/never-registered.html")));
+    };
+    bool done = false;
+    worker.onAllSVGsProcessed = [&] {
+        done = true;
+    };
+    testing::internal::CaptureStdout();
+    worker.svgCollections.insert(path, names({QStringLiteral("lost")}));
+    worker.renderNextSVG();
+    const bool failed = webtest::waitUntil([&] { return done; }, 60000);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(images.empty());
+
+    done = false;
+    worker.loadPage = load;
+    worker.svgCollections.insert(path, names({QStringLiteral("drawn")}));
+    worker.renderNextSVG();
+    // Whatever the failed load left in the view is cleared; a view never seen blank would end the
+    // page at its time limit without an image.
+    ASSERT_TRUE(webtest::waitUntil([&] { return done; }, 60000));
+    ASSERT_EQ(images.size(), 1u);
+    const QColor got = images[0].convertToFormat(QImage::Format_ARGB32).pixelColor(10, 10);
+    EXPECT_TRUE(near(got, QColor(0x33, 0x66, 0xCC))) << got.name(QColor::HexArgb).toStdString();
 }
 
 TEST(TemplateBackdrops, alphaAndColour_comeBackFromTheBlackAndWhiteGrabs)
