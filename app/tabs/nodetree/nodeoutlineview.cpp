@@ -56,6 +56,38 @@ QModelIndexList NodeOutlineView::shownRows(QList<bool> *expanded) const
     return rows;
 }
 
+QModelIndexList NodeOutlineView::openShownRows(const std::function<bool(const QModelIndex &row)> &open)
+{
+    QModelIndexList rows;
+    if (!model())
+        return rows;
+    // While a layout is pending the view only notes what opens; laid out row by row, every
+    // opening would move the rows below it.
+    scheduleDelayedItemsLayout();
+    std::vector<std::pair<QModelIndex, int>> stack{{rootIndex(), 0}};
+    while (!stack.empty()) {
+        auto &[parent, next] = stack.back();
+        if (next >= model()->rowCount(parent)) {
+            stack.pop_back();
+            continue;
+        }
+        const QModelIndex child = model()->index(next++, 0, parent);
+        rows.append(child);
+        if (open(child)) {
+            expand(child);
+            stack.emplace_back(child, 0);
+        } else if (isExpanded(child)) {
+            stack.emplace_back(child, 0);
+        }
+    }
+    return rows;
+}
+
+void NodeOutlineView::expandEveryContainer()
+{
+    openShownRows([this](const QModelIndex &row) { return model()->hasChildren(row); });
+}
+
 int NodeOutlineView::rowForIndex(const QModelIndex &index) const
 {
     if (!index.isValid())

@@ -50,6 +50,12 @@ public:
     // What reading the same rows again keeps of the selection: the shown selected rows, the row
     // selected last still last; rows hidden under collapsed parents drop out.
     void reselectShownRows();
+    // Walks the shown rows from the top, opening each row `open` accepts before going into it; the
+    // rows it passed, as shownRows lists them once the walk is done.
+    QModelIndexList openShownRows(const std::function<bool(const QModelIndex &row)> &open);
+    // Opens every row that has children. Unlike expandAll, the rows are laid out when next needed,
+    // not at once: a paint or a query lays them out a single time.
+    void expandEveryContainer();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
