@@ -68,6 +68,14 @@ protected:
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
+    // One parent's rows in a walk down the shown rows.
+    struct Level
+    {
+        QModelIndex parent;
+        int next = 0;
+        int count = 0;
+    };
+    Level level(const QModelIndex &parent) const;
     void notePress(const QPoint &position);
 
     int m_clickedRow = -1;
