@@ -25,6 +25,12 @@ int NodeOutlineView::columnAtPoint(const QPoint &point) const
     return header()->logicalIndexAt(point.x());
 }
 
+NodeOutlineView::Level NodeOutlineView::level(const QModelIndex &parent) const
+{
+    // The walks ask for a parent's row count once, not once per row.
+    return Level{parent, 0, model()->rowCount(parent)};
+}
+
 QModelIndexList NodeOutlineView::shownRows() const
 {
     return shownRows(nullptr);
@@ -38,22 +44,54 @@ QModelIndexList NodeOutlineView::shownRows(QList<bool> *expanded) const
     if (!model())
         return rows;
     // Depth first through the expanded rows.
-    std::vector<std::pair<QModelIndex, int>> stack{{rootIndex(), 0}};
+    std::vector<Level> stack{level(rootIndex())};
     while (!stack.empty()) {
-        auto &[parent, next] = stack.back();
-        if (next >= model()->rowCount(parent)) {
+        Level &at = stack.back();
+        if (at.next >= at.count) {
             stack.pop_back();
             continue;
         }
-        const QModelIndex child = model()->index(next++, 0, parent);
+        const QModelIndex child = model()->index(at.next++, 0, at.parent);
         rows.append(child);
         const bool open = isExpanded(child);
         if (expanded)
             expanded->append(open);
         if (open)
-            stack.emplace_back(child, 0);
+            stack.push_back(level(child));
     }
     return rows;
+}
+
+QModelIndexList NodeOutlineView::openShownRows(const std::function<bool(const QModelIndex &row)> &open)
+{
+    QModelIndexList rows;
+    if (!model())
+        return rows;
+    // While a layout is pending the view only notes what opens; laid out row by row, every
+    // opening would move the rows below it.
+    scheduleDelayedItemsLayout();
+    std::vector<Level> stack{level(rootIndex())};
+    while (!stack.empty()) {
+        Level &at = stack.back();
+        if (at.next >= at.count) {
+            stack.pop_back();
+            continue;
+        }
+        const QModelIndex child = model()->index(at.next++, 0, at.parent);
+        rows.append(child);
+        if (open(child)) {
+            expand(child);
+            stack.push_back(level(child));
+        } else if (isExpanded(child)) {
+            stack.push_back(level(child));
+        }
+    }
+    return rows;
+}
+
+void NodeOutlineView::expandEveryContainer()
+{
+    openShownRows([this](const QModelIndex &row) { return model()->hasChildren(row); });
 }
 
 int NodeOutlineView::rowForIndex(const QModelIndex &index) const

@@ -50,6 +50,12 @@ public:
     // What reading the same rows again keeps of the selection: the shown selected rows, the row
     // selected last still last; rows hidden under collapsed parents drop out.
     void reselectShownRows();
+    // Walks the shown rows from the top, opening each row `open` accepts before going into it; the
+    // rows it passed, as shownRows lists them once the walk is done.
+    QModelIndexList openShownRows(const std::function<bool(const QModelIndex &row)> &open);
+    // Opens every row that has children. Unlike expandAll, the rows are laid out when next needed,
+    // not at once: a paint or a query lays them out a single time.
+    void expandEveryContainer();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -62,6 +68,14 @@ protected:
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
+    // One parent's rows in a walk down the shown rows.
+    struct Level
+    {
+        QModelIndex parent;
+        int next = 0;
+        int count = 0;
+    };
+    Level level(const QModelIndex &parent) const;
     void notePress(const QPoint &position);
 
     int m_clickedRow = -1;

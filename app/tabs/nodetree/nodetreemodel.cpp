@@ -136,6 +136,9 @@ Qt::ItemFlags NodeTreeModel::flags(const QModelIndex &index) const
     if (!node)
         return Qt::NoItemFlags;
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // Told to the view so that it never asks a leaf whether it is open: only containers expand.
+    if (!node->representedObject() || !node->representedObject()->isContainer())
+        result |= Qt::ItemNeverHasChildren;
     if (cellEditable && cellEditable(node, index.column()))
         result |= Qt::ItemIsEditable;
     return result;

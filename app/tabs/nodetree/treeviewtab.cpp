@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSet>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -217,27 +218,24 @@ void TreeViewTab::reloadData()
     // A reset forgets what was open and selected; the outline keeps both, and its scroll position,
     // across its own reloads. The tree is the same one, so its open nodes are opened again (outer
     // ones first, as the rows come).
-    // The rows are listed once for all three.
+    // The rows are listed once before the reset and once after it, while they are opened again.
     QList<bool> expanded;
     const QModelIndexList before = outlineView->shownRows(&expanded);
-    std::vector<NSTreeNode *> open;
+    QSet<const NSTreeNode *> open;
     for (qsizetype row = 0; row < before.size(); ++row) {
         if (expanded[row])
-            open.push_back(m_model->nodeForIndex(before[row]));
+            open.insert(m_model->nodeForIndex(before[row]));
     }
     const QList<int> selection = outlineView->selectedRowIndexes(before);
     const int last = outlineView->selectedRow(before, selection);
     const std::optional<QPointF> origin = scrollOrigin();
     m_model->reload();
-    for (NSTreeNode *node : open) {
-        const QModelIndex index = m_model->indexForNode(node);
-        if (index.isValid() && m_model->hasChildren(index))
-            outlineView->expand(index);
-    }
+    const QModelIndexList after = outlineView->openShownRows([this, &open](const QModelIndex &row) {
+        return open.contains(m_model->nodeForIndex(row)) && m_model->hasChildren(row);
+    });
     QList<int> ordered = selection;
     if (last >= 0 && ordered.removeOne(last))
         ordered.append(last);
-    const QModelIndexList after = outlineView->shownRows();
     const int rows = int(after.size());
     ordered.erase(std::remove_if(ordered.begin(), ordered.end(), [rows](int row) { return row >= rows; }),
                   ordered.end());
@@ -292,7 +290,7 @@ void TreeViewTab::expandItem(NSTreeNode *node, bool children)
     if (!node || node == rootTreeNode()) {
         // The root stands for the whole outline.
         if (!node || children)
-            outlineView->expandAll();
+            outlineView->expandEveryContainer();
         return;
     }
     const QModelIndex index = m_model->indexForNode(node);
