@@ -209,6 +209,10 @@ protected:
     // Row i's probe point in the header, right of the first 32 columns and clear of the text.
     static double rowY(int row) { return kTracksHeight - 44.0 * row - 30; }
 
+    // Hosts before 10.7 load the oldest build, which neither fills the workspace in the theme's
+    // colour nor colours the global tracks' content bar.
+    static bool oldest() { return QString::fromLatin1(GetParam()).startsWith(QLatin1String("10.6.")); }
+
     double m_scale = 1;
 };
 
@@ -219,12 +223,14 @@ TEST_P(ArrangeEndToEnd, themeStripsWorkspaceContentBarAndDocumentBackground)
         const Theme theme;
         const QImage image = run({}, &theme, scale);
         ASSERT_FALSE(image.isNull());
+        // The oldest build colours the content bar nowhere: the host's own shows.
+        const QImage host = oldest() ? run({}, nullptr, scale) : QImage();
         EXPECT_EQ(at(image, 180, rowY(0)), QColor(40, 0, 0)) << "plain row";
         EXPECT_EQ(at(image, 180, rowY(1)), QColor(0, 40, 0)) << "selected row";
         EXPECT_EQ(at(image, 180, rowY(2)), QColor(0, 0, 40)) << "folder row";
         EXPECT_EQ(at(image, 180, rowY(3)), QColor(40, 40, 0)) << "selected folder row";
-        EXPECT_EQ(at(image, 950, rowY(0)), QColor(10, 30, 50)) << "workspace";
-        EXPECT_EQ(at(image, 500, 506), QColor(60, 10, 60)) << "content bar";
+        EXPECT_EQ(at(image, 950, rowY(0)) == QColor(10, 30, 50), !oldest()) << "workspace";
+        EXPECT_EQ(at(image, 500, 506), oldest() ? at(host, 500, 506) : QColor(60, 10, 60)) << "content bar";
         EXPECT_EQ(at(image, 220, 300), QColor(70, 70, 0)) << "document background";
     }
 }
@@ -377,7 +383,7 @@ TEST_P(ArrangeEndToEnd, withoutGlobalTracksSectionTheOtherReplacementsStillHappe
         run({}, &theme, 1, {QStringLiteral("--without-class"), QStringLiteral("CLgSectionView")});
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(at(image, 180, rowY(0)), QColor(40, 0, 0));
-    EXPECT_EQ(at(image, 950, rowY(0)), QColor(10, 30, 50));
+    EXPECT_EQ(at(image, 950, rowY(0)) == QColor(10, 30, 50), !oldest());
     EXPECT_EQ(at(image, 220, 300), QColor(70, 70, 0));
 }
 
@@ -396,9 +402,10 @@ TEST_P(ArrangeEndToEnd, defaultThemeRendersAsTheHostWithoutTheBundle)
     }
 }
 
-// The base build's hosts, and 11.1.0 for the build of host 11.1 and later, which these checks
-// see as the base build.
-INSTANTIATE_TEST_SUITE_P(Hosts, ArrangeEndToEnd, ::testing::Values("10.8.1", "11.0.1", "11.1.0"),
+// The base build's hosts, 11.1.0 for the build of host 11.1 and later, which these checks see as
+// the base build, and one host each for the oldest build and the builds of 10.7 and 10.7.5.
+INSTANTIATE_TEST_SUITE_P(Hosts, ArrangeEndToEnd,
+                         ::testing::Values("10.8.1", "11.0.1", "11.1.0", "10.6.3", "10.7.0", "10.7.9"),
                          [](const auto &info) {
                              std::string name = std::string("Host") + info.param;
                              std::replace(name.begin(), name.end(), '.', '_');

@@ -1,5 +1,5 @@
 // The loop browser, library, action bar, step sequencer and Live Loops windows of stand-in hosts
-// 10.8.1 and 11.0.1 with the bundle loaded among the host's plug-ins, rendered through the control
+// 10.7.0 to 11.1.0 with the bundle loaded among the host's plug-ins, rendered through the control
 // socket and probed by pixel, each element in its own key's colour; a toolbar button pressed
 // through the socket; and theme "Default" against the host without the bundle.
 
@@ -240,12 +240,27 @@ TEST_P(BrowserEndToEnd, eachElementShowsItsKeysColour)
 
     const QImage liveLoops = render("liveLoops");
     ASSERT_FALSE(liveLoops.isNull());
+    // Hosts before 10.8 have neither the general nor the clock colour classes: the grid's own
+    // background (set almost clear, which the builds for 10.7 and 10.7.5 replace) shows where a
+    // release has no getter, and the grid clock is a view of its own over the clock row's first
+    // square. 10.7 has no trigger colour classes; 10.7.5 has them with fewer getters.
+    const QString host = QString::fromLatin1(GetParam());
+    const bool older = host.startsWith(QLatin1String("10.7."));
+    const bool before1075 = older && host < QLatin1String("10.7.5");
+    const auto expectedKey = [&](std::size_t row, std::size_t i) -> const char * {
+        const char *name = kLiveLoopsRows[row].keys[i];
+        if (!older)
+            return name;
+        const bool unpainted = row == 1 || (row == 2 && i > 0) || (row >= 4 && before1075) ||
+                               (row == 4 && i >= 8) || (row == 5 && (i == 9 || i == 11 || i == 12));
+        return unpainted ? "LiveLoopsBackgroundColor" : name;
+    };
     for (std::size_t row = 0; row < std::size(kLiveLoopsRows); ++row)
         for (std::size_t i = 0; i < kLiveLoopsRows[row].keys.size(); ++i) {
             const char *name = kLiveLoopsRows[row].keys[i];
             EXPECT_EQ(
                 at(liveLoops, 10.0 + 24.0 * double(i) + 10, kContentHeight - 30.0 - 24.0 * double(row) + 10),
-                key(name))
+                key(expectedKey(row, i)))
                 << name;
         }
 
@@ -313,9 +328,11 @@ TEST_P(BrowserEndToEnd, defaultTheme_rendersAsTheHostWithoutTheBundle)
     }
 }
 
-// The base build's hosts, and 11.1.0 for the build of host 11.1 and later, which these checks
-// see as the base build.
-INSTANTIATE_TEST_SUITE_P(Hosts, BrowserEndToEnd, ::testing::Values("10.8.1", "11.0.1", "11.1.0"),
+// The base build's hosts, 11.1.0 for the build of host 11.1 and later, which these checks see as
+// the base build, and one host each for the builds of 10.7 and 10.7.5. The oldest build colours
+// none of these browsers' table, tab, split, button or controller classes, so it has no host here.
+INSTANTIATE_TEST_SUITE_P(Hosts, BrowserEndToEnd,
+                         ::testing::Values("10.8.1", "11.0.1", "11.1.0", "10.7.0", "10.7.9"),
                          [](const auto &info) {
                              std::string name = std::string("Host") + info.param;
                              std::replace(name.begin(), name.end(), '.', '_');

@@ -1,4 +1,4 @@
-// The mixer's colouring in stand-in hosts 10.8.1 and 11.0.1, the bundle loaded among the host's
+// The mixer's colouring in stand-in hosts 10.6.3 to 11.1.0, the bundle loaded among the host's
 // plug-ins, the mixer window rendered through the control socket and probed by pixel: a theme that
 // gives each key its own colour, track colours at opacity 40, the bundle's images by track type,
 // selection and shared type, a grouped insert's image set, and "Default" drawn as the host.
@@ -170,6 +170,14 @@ const QColor kHostFaderKnob = QColor::fromRgbF(0.62, 0.62, 0.65);
 class MixerEndToEnd : public ::testing::TestWithParam<const char *>
 {
 protected:
+    // The hosts before 10.7 load the oldest build; before 10.8 the builds of 10.7 and 10.7.5.
+    static bool oldest() { return QString::fromLatin1(GetParam()).startsWith(QLatin1String("10.6.")); }
+    static bool beforeLegendColours()
+    {
+        const QString host = QString::fromLatin1(GetParam());
+        return oldest() || host.startsWith(QLatin1String("10.7."));
+    }
+
     // A host with or without the bundle showing the song; its mixer window rendered once.
     QImage run(const Theme *theme, const char *window = "mixer")
     {
@@ -288,7 +296,10 @@ TEST_P(MixerEndToEnd, eachElementShowsItsKeysColour)
         };
         EXPECT_EQ(at(image, x + 50, 150), keyColor(s.background)) << "strip background";
         EXPECT_EQ(at(image, x + 1, 150), keyColor("stripBorderColor")) << "border";
-        EXPECT_EQ(at(image, x + 0.2, 150), keyColor("mixerBackgroundColor")) << "mixer between strips";
+        // The oldest build swaps the mixer contents view's background when such a view is made,
+        // and the launch document's mixer exists before any build enters: it keeps the host's.
+        EXPECT_EQ(at(image, x + 0.2, 150) == keyColor("mixerBackgroundColor"), !oldest())
+            << "mixer between strips";
         // The last insert slot is empty on every strip: its frame in the slot colour.
         EXPECT_EQ(at(image, x + 35, 396 + 8), keyColor(s.emptySlot)) << "empty slot";
         EXPECT_TRUE(contains(image, x + 4, 18, 62, 16, keyColor(s.name))) << "name";
@@ -331,17 +342,23 @@ TEST_P(MixerEndToEnd, eachElementShowsItsKeysColour)
         EXPECT_EQ(at(image, x + 41, 160),
                   pick("UnselectedGainReductionFillColor", "SelectedGainReductionFillColor"))
             << "gain reduction fill";
-        EXPECT_TRUE(contains(image, x + 48, 130, 16, 12, keyColor("GlyphSymbolsColor"))) << "mute glyph";
+        // The oldest build has no symbol button colouring: the glyphs keep the host's colours.
+        EXPECT_EQ(contains(image, x + 48, 130, 16, 12, keyColor("GlyphSymbolsColor")), !oldest())
+            << "mute glyph";
         // Input monitoring shows its glyph in the host's blink colour; record is armed.
-        EXPECT_TRUE(contains(image, x + 48, 98, 16, 12, keyColor("InputMonitorBlinkOnGlyphSymbolColor")))
+        EXPECT_EQ(contains(image, x + 48, 98, 16, 12, keyColor("InputMonitorBlinkOnGlyphSymbolColor")),
+                  !oldest())
             << "monitoring glyph";
-        EXPECT_TRUE(contains(image, x + 48, 82, 16, 12, keyColor("RecordBlinkOnGlyphSymbolColor")))
+        EXPECT_EQ(contains(image, x + 48, 82, 16, 12, keyColor("RecordBlinkOnGlyphSymbolColor")), !oldest())
             << "record glyph";
         EXPECT_TRUE(contains(image, x + 4, 337, 62, 12, keyColor("emptyEQLabelColor"))) << "EQ title";
         EXPECT_EQ(at(image, x + 51, 195), keyColor("VUMeterBackground")) << "meter texture";
     }
-    // The one surround panner, drawn by the bundle in its grid and background.
-    EXPECT_EQ(at(image, stripX(0) + 36, 276), keyColor("surroundPannerKnobBackgroundColor"))
+    // The one surround panner, drawn by the bundle in its grid and background. The oldest build
+    // replaces only the background drawing, and the host draws its spread region over it.
+    EXPECT_EQ(at(image, stripX(0) + 36, 276) == keyColor("surroundPannerKnobBackgroundColor"), !oldest())
+        << "surround background at the centre";
+    EXPECT_TRUE(contains(image, stripX(0) + 16, 256, 40, 40, keyColor("surroundPannerKnobBackgroundColor")))
         << "surround background";
     EXPECT_TRUE(contains(image, stripX(0) + 16, 256, 40, 40, keyColor("surroundPannerKnobGridColor")))
         << "surround grid";
@@ -352,7 +369,9 @@ TEST_P(MixerEndToEnd, eachElementShowsItsKeysColour)
     for (const char *key : {"sendButtonTitleColor", "sendButtonLowLatencyTitleColor"})
         sendTitle = sendTitle || contains(image, stripX(0) + 4, 370, 62, 16, keyColor(key));
     EXPECT_TRUE(sendTitle) << "send";
-    EXPECT_EQ(at(image, 30, 10), keyColor("componentsLabelBackgroundColor")) << "legend";
+    // The builds before 10.8 leave the legend view's background to the host.
+    EXPECT_EQ(at(image, 30, 10) == keyColor("componentsLabelBackgroundColor"), !beforeLegendColours())
+        << "legend";
     // The 11.1 build leaves the legend's label text to the host's legend items (from 11.2) and to the
     // refresh of windows already open, so on 11.1.0 a legend made after loading keeps the host's text.
     const bool labelsColouredOnMove = QString::fromLatin1(GetParam()) != QLatin1String("11.1.0");
@@ -376,10 +395,16 @@ TEST_P(MixerEndToEnd, trackColoursAtOpacity40)
     ASSERT_FALSE(image.isNull());
     const QColor track = at(image, stripX(0) + 5, 19);
     const QColor strip = at(image, stripX(0) + 50, 150);
-    EXPECT_NEAR(strip.red(), track.red() * 0.4, 1.5);
-    EXPECT_NEAR(strip.green(), track.green() * 0.4, 1.5);
-    EXPECT_NEAR(strip.blue(), track.blue() * 0.4, 1.5);
-    EXPECT_NE(track, QColor(0, 0, 0));
+    // Over the mixer's background between the strips: the theme's black, except on the oldest
+    // hosts, whose launch mixer keeps the host's background (see eachElementShowsItsKeysColour).
+    const QColor background = at(image, stripX(1) + 0.2, 150);
+    if (!oldest()) {
+        EXPECT_EQ(background, QColor(0, 0, 0));
+    }
+    EXPECT_NEAR(strip.red(), track.red() * 0.4 + background.red() * 0.6, 1.5);
+    EXPECT_NEAR(strip.green(), track.green() * 0.4 + background.green() * 0.6, 1.5);
+    EXPECT_NEAR(strip.blue(), track.blue() * 0.4 + background.blue() * 0.6, 1.5);
+    EXPECT_NE(track, background);
 }
 
 // With images the panners, knobs, caps and faders show the bundle's images by track type and
@@ -495,6 +520,9 @@ void addGroupImageSet(const QString &host, const QColor &color)
 // group's on colour; the empty slots keep theirs.
 TEST_P(MixerEndToEnd, groupedInsertShowsItsGroupsImageSetAndTitleColour)
 {
+    if (oldest())
+        GTEST_SKIP() << "the oldest hosts have no mixer framework to hold the group's image set, and the "
+                        "oldest build leaves button images to the host";
     const QColor groupImage(0, 200, 120);
     const QColor onText(255, 255, 0);
     Theme theme;
@@ -544,8 +572,12 @@ TEST_P(MixerEndToEnd, notesAreaNotePadAndButtonMatrix)
     const auto pixel = [](const QImage &i, double x, double y) {
         return i.pixelColor(int(x), int(kTitleBar + 220 - y) - 1);
     };
-    EXPECT_EQ(pixel(image, 150, 150), keyColor("ListArea_NotePad_BG")) << "note pad";
-    EXPECT_EQ(pixel(image, 150, 20), keyColor("ListAreabuttonMatrixBackgroundColor")) << "button matrix";
+    // The oldest build has no notes-area colouring: it shows as the host draws it.
+    EXPECT_EQ(pixel(image, 150, 150), oldest() ? pixel(host, 150, 150) : keyColor("ListArea_NotePad_BG"))
+        << "note pad";
+    EXPECT_EQ(pixel(image, 150, 20),
+              oldest() ? pixel(host, 150, 20) : keyColor("ListAreabuttonMatrixBackgroundColor"))
+        << "button matrix";
     EXPECT_EQ(pixel(image, 150, 60), pixel(host, 150, 60)) << "the list's rows";
     EXPECT_NE(pixel(host, 150, 150), keyColor("ListArea_NotePad_BG"));
     Theme defaultTheme;
@@ -553,9 +585,10 @@ TEST_P(MixerEndToEnd, notesAreaNotePadAndButtonMatrix)
     EXPECT_EQ(run(&defaultTheme, "notes"), host);
 }
 
-// The base build's hosts, and 11.1.0 for the build of host 11.1 and later, which these checks
-// see as the base build.
-INSTANTIATE_TEST_SUITE_P(Hosts, MixerEndToEnd, ::testing::Values("10.8.1", "11.0.1", "11.1.0"),
+// The base build's hosts, 11.1.0 for the build of host 11.1 and later, which these checks see as
+// the base build, and one host each for the oldest build and the builds of 10.7 and 10.7.5.
+INSTANTIATE_TEST_SUITE_P(Hosts, MixerEndToEnd,
+                         ::testing::Values("10.8.1", "11.0.1", "11.1.0", "10.6.3", "10.7.0", "10.7.9"),
                          [](const auto &info) {
                              std::string name = std::string("Host") + info.param;
                              std::replace(name.begin(), name.end(), '.', '_');

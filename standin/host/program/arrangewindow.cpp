@@ -45,10 +45,13 @@ Obj makeArrangeView(rt::Id songDocument, rt::Id fenster, const rt::Point &origin
     setSectionNumber(globalHeaders, 1);
     Obj globalContents = makeView("CLgSectionView", globalContentsFrame());
     setSectionNumber(globalContents, 2);
-    for (const Obj &section : {makeView("ArrangeTrackHeaderSectionView", trackHeadersFrame()),
-                               makeView("ArrangeContentsSectionView", contentsFrame()),
+    const Obj headers = makeView("ArrangeTrackHeaderSectionView", trackHeadersFrame());
+    for (const Obj &section : {headers, makeView("ArrangeContentsSectionView", contentsFrame()),
                                makeView("CLgRulerView", rulerFrame()), globalHeaders, globalContents})
         rt::send(arrange, "addSubview:"_sel, section.get());
+    // The track headers are layer-backed once they are in place (a missing class leaves none).
+    if (headers)
+        rt::send(headers, "setWantsLayer:"_sel, true);
     return arrange;
 }
 

@@ -305,8 +305,19 @@ namespace {
 
 // The Live Loops grid: for each colour class a row, for each of its getters a square in the
 // getter's colour, asked of the class's colour object when drawn.
-void liveLoopsDrawRect(rt::Id, rt::Sel, rt::Rect)
+void liveLoopsDrawRect(rt::Id self, rt::Sel, rt::Rect)
 {
+    // Releases before 10.8 keep the grid's background in the view, set through its setter.
+    if (rt::respondsToSelector(self, "backgroundColor"_sel)) {
+        if (const Obj background = rt::send<Obj>(self, "backgroundColor"_sel)) {
+            rt::send(background, "setFill"_sel);
+            NSRectFill(rt::send<rt::Rect>(self, "bounds"_sel));
+        }
+    }
+    // Their grid header colours answer the same getters under the top and bottom parts' names.
+    static const char *const olderHeaderGetters[] = {"topPartBackgroundColor", "topPartLineColor",
+                                                     "bottomPartBackgroundColor", "bottomPartBottomLineColor",
+                                                     "bottomPartGlobalTrackLineColor"};
     const auto &classes = liveLoopsColourClasses();
     for (std::size_t row = 0; row < classes.size(); ++row) {
         rt::Class *cls = rt::lookUpClass(classes[row].className);
@@ -314,10 +325,13 @@ void liveLoopsDrawRect(rt::Id, rt::Sel, rt::Rect)
             continue;
         const Obj colours = rt::send<Obj>(rt::send<Obj>(cls, "alloc"_sel), "init"_sel);
         for (std::size_t i = 0; i < classes[row].getters.size(); ++i) {
+            rt::Sel getter = rt::sel(classes[row].getters[i]);
+            if (row == 0 && i < std::size(olderHeaderGetters) && !rt::respondsToSelector(colours, getter))
+                getter = rt::sel(olderHeaderGetters[i]);
             // Older releases lack some getters (or have others): those squares stay unpainted.
-            if (!rt::respondsToSelector(colours, rt::sel(classes[row].getters[i])))
+            if (!rt::respondsToSelector(colours, getter))
                 continue;
-            rt::send(rt::send<Obj>(colours, rt::sel(classes[row].getters[i])), "setFill"_sel);
+            rt::send(rt::send<Obj>(colours, getter), "setFill"_sel);
             NSRectFill(liveLoopsSquare(int(row), int(i)));
         }
     }
@@ -539,7 +553,14 @@ Obj liveLoopsWindow()
 {
     const Obj w = window(QStringLiteral("Live Loops"));
     const Obj content = contentView();
-    add(content, view("LiveLoopsGridView", {{0, 0}, {kBrowserWindowWidth, kBrowserWindowHeight}}));
+    const Obj grid = view("LiveLoopsGridView", {{0, 0}, {kBrowserWindowWidth, kBrowserWindowHeight}});
+    add(content, grid);
+    // Releases before 10.8: the grid's background is set on the view, almost clear, and the grid
+    // clock is a view of its own over the clock colours' first square.
+    if (grid && rt::respondsToSelector(grid, "setBackgroundColor:"_sel))
+        rt::send(grid, "setBackgroundColor:"_sel,
+                 hk::makeColor(Color::srgb(30 / 255.0, 30 / 255.0, 34 / 255.0, 0.01)).get());
+    add(grid, view("LiveLoopsGridClockView", liveLoopsSquare(2, 0)));
     rt::send(w, "setContentView:"_sel, content.get());
     return w;
 }

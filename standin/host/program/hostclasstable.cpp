@@ -197,6 +197,7 @@ std::span<const HostCategoryRow> hostCategoryTable()
         {"MAScaleNode", "ScaleType", scaleTypeMethods, "11.1.0"},
         {"MAScaleNode", "OldestTicks", oldestScaleMethods, nullptr, "10.7.0"},
         {"MAPlanarPannerNode", "OldestBackground", oldestPlanarPannerMethods, nullptr, "10.7.0"},
+        {"MADisplayNode", "OldestPeakColour", oldestDisplayMethods, nullptr, "10.7.0"},
     };
     return table;
 }

@@ -103,13 +103,20 @@ Obj displayAssetSetPath(rt::Id self, rt::Sel)
 {
     return hk::str(g_display(self).assetSetPath);
 }
+Obj displayNormalPeakColor(rt::Id, rt::Sel)
+{
+    return hk::makeColor(kPeakColors[0]);
+}
 // A peak display shows its level in the level's colour; an empty group display its label.
 void displayDrawRect(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
 {
     const ControlData &d = g_display(self);
     const bool peak = d.assetSetPath == QLatin1String("Displays.Peak");
-    rt::send(self, "setTextColor:"_sel,
-             hk::makeColor(peak ? kPeakColors[d.peakLevel] : kEmptyGroupLabel).get());
+    // The normal level's colour is the release's own (the oldest releases have another).
+    const Obj levelColor = !peak              ? hk::makeColor(kEmptyGroupLabel)
+                           : d.peakLevel == 0 ? rt::send<Obj>(self, "normalPeakColor"_sel)
+                                              : hk::makeColor(kPeakColors[d.peakLevel]);
+    rt::send(self, "setTextColor:"_sel, levelColor.get());
     CGContextSetFillColorWithColor(context, hk::makeCGColor(kDisplayBackground).get());
     CGContextFillRect(context, r);
     drawText(peak ? QLatin1String(kPeakTexts[d.peakLevel]) : QStringLiteral("Grp"),
@@ -234,7 +241,8 @@ STANDIN_METHODS(capNodeMethods, rt::def<&capDrawRect>("drawRect:inContext:"),
                 rt::def<&capDrawCap>("drawCapInRect:inContext:flipped:"))
 STANDIN_METHODS(displayNodeMethods, rt::def<&displayDrawRect>("drawRect:inContext:"),
                 rt::def<&displayTextColor>("textColor"), rt::def<&displaySetTextColor>("setTextColor:"),
-                rt::def<&displayAssetSetPath>("assetSetPath"))
+                rt::def<&displayAssetSetPath>("assetSetPath"),
+                rt::def<&displayNormalPeakColor>("normalPeakColor"))
 STANDIN_METHODS(gainReductionNodeMethods, rt::def<&gainDrawRect>("drawRect:inContext:"),
                 rt::def<&gainIsOn>("isOn"), rt::def<&gainBackground>("backgroundFillColor"),
                 rt::def<&gainFill>("fillColor"))

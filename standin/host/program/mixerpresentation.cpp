@@ -63,8 +63,13 @@ Obj solidImage(std::size_t width, std::size_t height, const Color &fill, const C
 void planarDrawRect(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
 {
     CGContextSaveGState(context);
-    CGContextSetFillColorWithColor(context, hk::makeCGColor(kSurroundDisc).get());
-    CGContextFillEllipseInRect(context, NSInsetRect(r, 2, 2));
+    // The oldest releases draw the disc in a method of its own (their table adds it).
+    if (rt::respondsToSelector(self, "drawBackgroundInRect:inContext:"_sel)) {
+        rt::send(self, "drawBackgroundInRect:inContext:"_sel, r, context);
+    } else {
+        CGContextSetFillColorWithColor(context, hk::makeCGColor(kSurroundDisc).get());
+        CGContextFillEllipseInRect(context, NSInsetRect(r, 2, 2));
+    }
     const rt::Rect spread = NSInsetRect(r, 6, 6);
     CGContextSetFillColorWithColor(context, cg(rt::send<Obj>(self, "spreadFillColor"_sel)).get());
     CGContextFillEllipseInRect(context, spread);
@@ -183,7 +188,10 @@ Obj faderChildNamed(rt::Id self, rt::Sel, rt::Id name)
 }
 void faderUpdateKnob(rt::Id self, rt::Sel)
 {
-    const Obj knob = rt::send<Obj>(self, "childNodeWithName:"_sel, hk::str("fader knob").get());
+    // The oldest releases' fader is a slider, and its knob is named after it.
+    const char *knobName =
+        rt::className(self) == std::string_view("MASliderNode") ? "slider knob" : "fader knob";
+    const Obj knob = rt::send<Obj>(self, "childNodeWithName:"_sel, hk::str(knobName).get());
     if (!knob)
         return;
     const rt::Size size = rt::send<rt::Rect>(knob, "frame"_sel).size;
@@ -251,8 +259,11 @@ void addStripMeters(rt::Id strip, double x)
 {
     part("MAEQThumbnailNode", "eq", {{x + 4, 337}, {62, 12}}, strip);
     part("MALevelMeterNode", "level", {{x + 48, 156}, {6, 50}}, strip);
-    const Obj fader = part("MAFaderNode", "fader", {{x + 56, 156}, {12, 50}}, strip);
-    part("MAImageNode", "fader knob", {{x + 56, 172}, {12, 24}}, fader);
+    // Releases whose table has the slider class show it in place of the fader.
+    const bool slider = rt::lookUpClass("MASliderNode") != nullptr;
+    const Obj fader =
+        part(slider ? "MASliderNode" : "MAFaderNode", "fader", {{x + 56, 156}, {12, 50}}, strip);
+    part("MAImageNode", slider ? "slider knob" : "fader knob", {{x + 56, 172}, {12, 24}}, fader);
 }
 
 Obj addSurroundPanner(rt::Id strip, double x)

@@ -95,6 +95,12 @@ void oldestPlanarBackground(rt::Id, rt::Sel, rt::Rect r, rt::Id context)
     CGContextFillEllipseInRect(context, NSInsetRect(r, 2, 2));
 }
 
+// The oldest releases' peak displays show the normal level in a darker green.
+Obj oldestNormalPeakColor(rt::Id, rt::Sel)
+{
+    return hk::makeColor(Color::srgb(90 / 255.0, 229 / 255.0, 113 / 255.0));
+}
+
 } // namespace
 
 STANDIN_METHODS(olderGridHeaderColorsMethods, RG(0, 0, "topPartBackgroundColor"),
@@ -141,6 +147,7 @@ STANDIN_METHODS(scaleTypeMethods, rt::def<&setScaleType>("setType:"), rt::def<&s
 STANDIN_METHODS(rupertContentsControllerMethods,
                 rt::def<&legendItemForIdentifier>("legendItemForIdentifier:"))
 STANDIN_METHODS(oldestScaleMethods, rt::def<&oldestScaleTicks>("ticks"))
+STANDIN_METHODS(oldestDisplayMethods, rt::def<&oldestNormalPeakColor>("normalPeakColor"))
 STANDIN_METHODS(oldestPlanarPannerMethods,
                 rt::def<&oldestPlanarBackground>("drawBackgroundInRect:inContext:"))
 

@@ -27,6 +27,8 @@ std::span<const rt::MethodDefinition> dividerColorUtilityClassMethods();
 // Before 10.7: the scale's one tick list and the planar panner's own background drawing.
 std::span<const rt::MethodDefinition> oldestScaleMethods();
 std::span<const rt::MethodDefinition> oldestPlanarPannerMethods();
+// Before 10.7: the peak display's colour of the normal level.
+std::span<const rt::MethodDefinition> oldestDisplayMethods();
 // From 11.1: the row trigger colour utility, the legend's controller and the scale's type.
 std::span<const rt::MethodDefinition> rowTriggerColorUtilityMethods();
 std::span<const rt::MethodDefinition> legendViewControllerMethods();
