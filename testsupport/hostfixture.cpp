@@ -79,4 +79,12 @@ void writeHostPreferences(const PlistDict &values, const QString &identifier)
     plist::writeFile(standardpaths::preferencesFile(identifier), PlistValue(values));
 }
 
+QImage renderedImage(const std::optional<QJsonObject> &reply)
+{
+    if (!reply)
+        return {};
+    return QImage::fromData(QByteArray::fromBase64(reply->value(QStringLiteral("png")).toString().toLatin1()))
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
 } // namespace testsupport

@@ -2,7 +2,10 @@
 
 #include "foundation/plistvalue.h"
 
+#include <QImage>
+#include <QJsonObject>
 #include <QString>
+#include <optional>
 
 namespace testsupport {
 
@@ -24,5 +27,9 @@ bool copyFolder(const QString &from, const QString &to);
 // Writes the host's preference file in the user's Preferences folder.
 void writeHostPreferences(const PlistDict &values,
                           const QString &identifier = QStringLiteral("com.apple.logic10"));
+
+// The picture a stand-in host's `render` reply carries (its `png`), as 32-bit ARGB; null without a
+// reply or a picture.
+QImage renderedImage(const std::optional<QJsonObject> &reply);
 
 } // namespace testsupport

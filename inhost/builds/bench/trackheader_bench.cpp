@@ -19,6 +19,7 @@
 #include "hostkit/testing.h"
 #include "loaderclass.h"
 #include "model/songfile.h"
+#include "testsupport/plistentries.h"
 #include "versionswitched.h"
 
 #include <QDir>
@@ -115,17 +116,6 @@ void accessibilityOn12_2_1(benchmark::State &state)
 }
 BENCHMARK(accessibilityOn12_2_1)->Unit(benchmark::kMicrosecond);
 
-void writePlist(const QString &path, const QString &entries)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                  "<plist version=\"1.0\"><dict>%1</dict></plist>\n")
-                       .arg(entries)
-                       .toUtf8());
-}
-
 hostmodel::Song benchSong()
 {
     hostmodel::Song song;
@@ -172,11 +162,15 @@ int main(int argc, char **argv)
     g_host12_3 = bundles[0];
     g_host12_2_1 = bundles[1];
     hk::setMainBundlePath(g_host12_3);
-    writePlist(exchange::applicationPreferencesFile(),
-               QStringLiteral("<key>kLastSelectedTheme</key><string>Night</string>"));
-    writePlist(exchange::pluginHelperFile(),
-               QStringLiteral("<key>useTrackColorAsArrangeStripBackground</key><true/>"
-                              "<key>EmptyAreaBelow</key><string>sRGBColor:{20, 20, 20, 100}</string>"));
+    if (!testsupport::writePlistEntries(
+            exchange::applicationPreferencesFile(),
+            QStringLiteral("<key>kLastSelectedTheme</key><string>Night</string>")))
+        return 1;
+    if (!testsupport::writePlistEntries(
+            exchange::pluginHelperFile(),
+            QStringLiteral("<key>useTrackColorAsArrangeStripBackground</key><true/>"
+                           "<key>EmptyAreaBelow</key><string>sRGBColor:{20, 20, 20, 100}</string>")))
+        return 1;
     const QString document = QDir::home().filePath(QStringLiteral("bench.logicx"));
     if (!songfile::write(benchSong(), document))
         return 1;

@@ -8,6 +8,7 @@
 #include "foundation/standardpaths.h"
 #include "hostinstaller.h"
 #include "testsupport/hostfixture.h"
+#include "testsupport/plistentries.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,18 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void writePlist(const QString &path, const QString &xmlEntries)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(
-        QStringLiteral(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>%1</dict></plist>\n")
-            .arg(xmlEntries)
-            .toUtf8());
-}
 
 struct HostRun
 {
@@ -59,11 +48,14 @@ HostRun runHost(const QString &version, const char *theme, const char *forcedBui
             : installed.bundlePath + QStringLiteral("/Contents/PlugIns/TintoraHelper.bundle");
     QDir(bundle).removeRecursively();
     EXPECT_TRUE(testsupport::copyFolder(QStringLiteral(TINTORA_HELPER_BUNDLE), bundle));
-    writePlist(exchange::applicationPreferencesFile(),
-               QStringLiteral("<key>kLastSelectedTheme</key><string>%1</string>").arg(QLatin1String(theme)));
-    writePlist(exchange::pluginHelperFile(),
-               QStringLiteral("<key>windowTitleColor</key><string>sRGBColor:{255,0,0,100}</string>"));
-    writePlist(exchange::gridSettingsFile(), QStringLiteral("<key>enabled</key><true/>"));
+    EXPECT_TRUE(testsupport::writePlistEntries(
+        exchange::applicationPreferencesFile(),
+        QStringLiteral("<key>kLastSelectedTheme</key><string>%1</string>").arg(QLatin1String(theme))));
+    EXPECT_TRUE(testsupport::writePlistEntries(
+        exchange::pluginHelperFile(),
+        QStringLiteral("<key>windowTitleColor</key><string>sRGBColor:{255,0,0,100}</string>")));
+    EXPECT_TRUE(testsupport::writePlistEntries(exchange::gridSettingsFile(),
+                                               QStringLiteral("<key>enabled</key><true/>")));
 
     HostProcess host(installed.bundlePath);
     HostProcess::Options options;

@@ -10,6 +10,7 @@
 #include "hostinstaller.h"
 #include "model/songfile.h"
 #include "testsupport/hostfixture.h"
+#include "testsupport/plistentries.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,18 +63,6 @@ QColor keyColor(const char *name)
     return {};
 }
 
-void writePlist(const QString &path, const QString &xmlEntries)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(
-        QStringLiteral(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>%1</dict></plist>\n")
-            .arg(xmlEntries)
-            .toUtf8());
-}
-
 // Four tracks of 44 points (plain, selected, folder, selected folder) and their strips.
 hostmodel::Song song(bool colorBars)
 {
@@ -116,9 +105,9 @@ HostRun run(const char *theme, bool colorBars = true, bool trackColours = false)
     QDir(bundle).removeRecursively();
     if (theme) {
         EXPECT_TRUE(testsupport::copyFolder(QStringLiteral(TINTORA_HELPER_BUNDLE), bundle));
-        writePlist(
+        EXPECT_TRUE(testsupport::writePlistEntries(
             exchange::applicationPreferencesFile(),
-            QStringLiteral("<key>kLastSelectedTheme</key><string>%1</string>").arg(QLatin1String(theme)));
+            QStringLiteral("<key>kLastSelectedTheme</key><string>%1</string>").arg(QLatin1String(theme))));
         QString entries = QStringLiteral("<key>useTrackColorAsArrangeStripBackground</key><%1/>")
                               .arg(trackColours ? QStringLiteral("true") : QStringLiteral("false"));
         for (const Key &k : kKeys)
@@ -127,7 +116,7 @@ HostRun run(const char *theme, bool colorBars = true, bool trackColours = false)
                            .arg(k.color.red())
                            .arg(k.color.green())
                            .arg(k.color.blue());
-        writePlist(exchange::pluginHelperFile(), entries);
+        EXPECT_TRUE(testsupport::writePlistEntries(exchange::pluginHelperFile(), entries));
     }
     const QString document = QDir::home().filePath(QStringLiteral("late.logicx"));
     EXPECT_TRUE(songfile::write(song(colorBars), document));
@@ -144,10 +133,7 @@ HostRun run(const char *theme, bool colorBars = true, bool trackColours = false)
     EXPECT_TRUE(host.request(QStringLiteral("state")));
     const std::optional<QJsonObject> reply =
         host.request(QStringLiteral("render"), {{QStringLiteral("window"), QStringLiteral("main")}});
-    if (reply)
-        result.main = QImage::fromData(
-                          QByteArray::fromBase64(reply->value(QStringLiteral("png")).toString().toLatin1()))
-                          .convertToFormat(QImage::Format_ARGB32);
+    result.main = testsupport::renderedImage(reply);
     EXPECT_TRUE(host.quit());
     result.stderrText = host.standardError();
     result.alerts = int(result.stderrText.count(QLatin1String("Tintora Use Track Color Warning")));

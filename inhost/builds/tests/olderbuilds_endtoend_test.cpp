@@ -7,6 +7,7 @@
 #include "foundation/standardpaths.h"
 #include "hostinstaller.h"
 #include "testsupport/hostfixture.h"
+#include "testsupport/plistentries.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,26 +68,6 @@ QColor key(const char *name)
     return {};
 }
 
-void writePlist(const QString &path, const QString &entries)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(
-        QStringLiteral(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>%1</dict></plist>\n")
-            .arg(entries)
-            .toUtf8());
-}
-
-QImage decode(const std::optional<QJsonObject> &reply)
-{
-    if (!reply)
-        return {};
-    return QImage::fromData(QByteArray::fromBase64(reply->value(QStringLiteral("png")).toString().toLatin1()))
-        .convertToFormat(QImage::Format_ARGB32);
-}
-
 QColor at(const QImage &image, double contentHeight, double x, double y)
 {
     return image.pixelColor(int(x), int(kTitleBar + contentHeight - y) - 1);
@@ -113,8 +94,9 @@ Rendered run(const char *version)
     const QString bundle = r.bundlePath + QStringLiteral("/Contents/PlugIns/TintoraHelper.bundle");
     QDir(bundle).removeRecursively();
     EXPECT_TRUE(testsupport::copyFolder(QStringLiteral(TINTORA_HELPER_BUNDLE), bundle));
-    writePlist(exchange::applicationPreferencesFile(),
-               QStringLiteral("<key>kLastSelectedTheme</key><string>Midnight</string>"));
+    EXPECT_TRUE(testsupport::writePlistEntries(
+        exchange::applicationPreferencesFile(),
+        QStringLiteral("<key>kLastSelectedTheme</key><string>Midnight</string>")));
     QString entries;
     for (const char *name : allKeys()) {
         const QColor c = key(name);
@@ -124,7 +106,7 @@ Rendered run(const char *version)
                        .arg(c.green())
                        .arg(c.blue());
     }
-    writePlist(exchange::pluginHelperFile(), entries);
+    EXPECT_TRUE(testsupport::writePlistEntries(exchange::pluginHelperFile(), entries));
     HostProcess host(r.bundlePath);
     HostProcess::Options options;
     options.environment = QProcessEnvironment::systemEnvironment();
@@ -133,10 +115,10 @@ Rendered run(const char *version)
         ADD_FAILURE() << "the host did not start: " << host.standardError().toStdString();
         return out;
     }
-    out.liveLoops = decode(
+    out.liveLoops = testsupport::renderedImage(
         host.request(QStringLiteral("render"), {{QStringLiteral("window"), QStringLiteral("liveLoops")}}));
-    out.notes =
-        decode(host.request(QStringLiteral("render"), {{QStringLiteral("window"), QStringLiteral("notes")}}));
+    out.notes = testsupport::renderedImage(
+        host.request(QStringLiteral("render"), {{QStringLiteral("window"), QStringLiteral("notes")}}));
     EXPECT_TRUE(host.quit());
     return out;
 }

@@ -9,6 +9,7 @@
 #include "hostinstaller.h"
 #include "model/songfile.h"
 #include "testsupport/hostfixture.h"
+#include "testsupport/plistentries.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,18 +23,6 @@ namespace {
 const QColor kPlainStrip(40, 0, 0);
 const QColor kSelectedStrip(0, 40, 0);
 const QColor kFolderStrip(0, 0, 40);
-
-void writePlist(const QString &path, const QString &xmlEntries)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(
-        QStringLiteral(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>%1</dict></plist>\n")
-            .arg(xmlEntries)
-            .toUtf8());
-}
 
 QString colorEntry(const char *key, const QColor &c)
 {
@@ -85,16 +74,19 @@ protected:
             standardpaths::applicationSupport() + QStringLiteral("/Tintora/Helper/V1/TintoraHelper.bundle");
         QDir(bundle).removeRecursively();
         ASSERT_TRUE(testsupport::copyFolder(QStringLiteral(TINTORA_HELPER_BUNDLE), bundle));
-        writePlist(exchange::applicationPreferencesFile(),
-                   QStringLiteral("<key>kLastSelectedTheme</key><string>Midnight</string>"));
-        writePlist(exchange::pluginHelperFile(),
-                   colorEntry("EmptyAreaBelow", QColor(20, 20, 20)) +
-                       colorEntry("arrangeStripBackgroundColor", kPlainStrip) +
-                       colorEntry("arrangeStripHighlightBackgroundColor", kSelectedStrip) +
-                       colorEntry("arrangeFolderStripBackgroundColor", kFolderStrip) +
-                       colorEntry("arrangeFolderSelectedStripBackgroundColor", QColor(40, 40, 0)));
+        EXPECT_TRUE(testsupport::writePlistEntries(
+            exchange::applicationPreferencesFile(),
+            QStringLiteral("<key>kLastSelectedTheme</key><string>Midnight</string>")));
+        EXPECT_TRUE(testsupport::writePlistEntries(
+            exchange::pluginHelperFile(),
+            colorEntry("EmptyAreaBelow", QColor(20, 20, 20)) +
+                colorEntry("arrangeStripBackgroundColor", kPlainStrip) +
+                colorEntry("arrangeStripHighlightBackgroundColor", kSelectedStrip) +
+                colorEntry("arrangeFolderStripBackgroundColor", kFolderStrip) +
+                colorEntry("arrangeFolderSelectedStripBackgroundColor", QColor(40, 40, 0))));
         // No grid overlay: its own refresh after a drag would mark the arrange area too.
-        writePlist(exchange::gridSettingsFile(), QStringLiteral("<key>enabled</key><false/>"));
+        EXPECT_TRUE(testsupport::writePlistEntries(exchange::gridSettingsFile(),
+                                                   QStringLiteral("<key>enabled</key><false/>")));
         m_document = QDir::home().filePath(QStringLiteral("drag.logicx"));
         ASSERT_TRUE(songfile::write(song(), m_document));
     }
@@ -119,10 +111,7 @@ protected:
                                                     {QStringLiteral("ifNeeded"), ifNeeded}});
         r.ok = reply && reply->value(QStringLiteral("ok")).toBool();
         r.drawn = reply && reply->value(QStringLiteral("drawn")).toBool();
-        if (reply)
-            r.image = QImage::fromData(
-                          QByteArray::fromBase64(reply->value(QStringLiteral("png")).toString().toLatin1()))
-                          .convertToFormat(QImage::Format_ARGB32);
+        r.image = testsupport::renderedImage(reply);
         return r;
     }
 

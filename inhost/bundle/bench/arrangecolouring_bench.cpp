@@ -19,6 +19,7 @@
 #include "hostkit/testing.h"
 #include "loaderclass.h"
 #include "model/songfile.h"
+#include "testsupport/plistentries.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,17 +74,6 @@ void withTrackColoursAndGrid(benchmark::State &state)
 }
 BENCHMARK(withTrackColoursAndGrid)->Unit(benchmark::kMillisecond);
 
-void writePlist(const QString &path, const QString &entries)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                  "<plist version=\"1.0\"><dict>%1</dict></plist>\n")
-                       .arg(entries)
-                       .toUtf8());
-}
-
 hostmodel::Song benchSong()
 {
     hostmodel::Song song;
@@ -123,15 +113,20 @@ int main(int argc, char **argv)
         return 1;
     }
     hk::setMainBundlePath(installed.bundlePath);
-    writePlist(exchange::applicationPreferencesFile(),
-               QStringLiteral("<key>kLastSelectedTheme</key><string>Night</string>"));
-    writePlist(
-        exchange::pluginHelperFile(),
-        QStringLiteral("<key>useTrackColorAsArrangeStripBackground</key><true/>"
-                       "<key>EmptyAreaBelow</key><string>sRGBColor:{20, 20, 20, 100}</string>"
-                       "<key>ArrangeWorkspaceColor</key><string>sRGBColor:{10, 30, 50, 100}</string>"));
-    writePlist(exchange::gridSettingsFile(),
-               QStringLiteral("<key>enabled</key><true/><key>colorMode</key><integer>1</integer>"));
+    if (!testsupport::writePlistEntries(
+            exchange::applicationPreferencesFile(),
+            QStringLiteral("<key>kLastSelectedTheme</key><string>Night</string>")))
+        return 1;
+    if (!testsupport::writePlistEntries(
+            exchange::pluginHelperFile(),
+            QStringLiteral("<key>useTrackColorAsArrangeStripBackground</key><true/>"
+                           "<key>EmptyAreaBelow</key><string>sRGBColor:{20, 20, 20, 100}</string>"
+                           "<key>ArrangeWorkspaceColor</key><string>sRGBColor:{10, 30, 50, 100}</string>")))
+        return 1;
+    if (!testsupport::writePlistEntries(
+            exchange::gridSettingsFile(),
+            QStringLiteral("<key>enabled</key><true/><key>colorMode</key><integer>1</integer>")))
+        return 1;
     const QString document = QDir::home().filePath(QStringLiteral("bench.logicx"));
     if (!songfile::write(benchSong(), document))
         return 1;

@@ -17,6 +17,7 @@
 #include "hostkit/testing.h"
 #include "loaderclass.h"
 #include "model/songfile.h"
+#include "testsupport/plistentries.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,17 +84,6 @@ void withMixerTheme(benchmark::State &state)
     }
 }
 BENCHMARK(withMixerTheme)->Unit(benchmark::kMillisecond);
-
-void writePlist(const QString &path, const QString &entries)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                  "<plist version=\"1.0\"><dict>%1</dict></plist>\n")
-                       .arg(entries)
-                       .toUtf8());
-}
 
 // Every mixer key of the theme in a colour of its own.
 QString themeEntries()
@@ -209,9 +199,12 @@ int main(int argc, char **argv)
         return 1;
     }
     hk::setMainBundlePath(installed.bundlePath);
-    writePlist(exchange::applicationPreferencesFile(),
-               QStringLiteral("<key>kLastSelectedTheme</key><string>Night</string>"));
-    writePlist(exchange::pluginHelperFile(), themeEntries());
+    if (!testsupport::writePlistEntries(
+            exchange::applicationPreferencesFile(),
+            QStringLiteral("<key>kLastSelectedTheme</key><string>Night</string>")))
+        return 1;
+    if (!testsupport::writePlistEntries(exchange::pluginHelperFile(), themeEntries()))
+        return 1;
     const QString document = QDir::home().filePath(QStringLiteral("bench.logicx"));
     if (!songfile::write(benchSong(), document))
         return 1;

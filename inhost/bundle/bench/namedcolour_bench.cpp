@@ -13,6 +13,7 @@
 #include "common/exchangepaths.h"
 #include "hostkit/hostservices.h"
 #include "loaderclass.h"
+#include "testsupport/plistentries.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,17 +51,6 @@ void replacement(benchmark::State &state)
 }
 BENCHMARK(replacement)->Arg(0)->Arg(1)->Arg(2);
 
-void writePlist(const QString &path, const QString &entries)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                  "<plist version=\"1.0\"><dict>%1</dict></plist>\n")
-                       .arg(entries)
-                       .toUtf8());
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -92,12 +82,15 @@ int main(int argc, char **argv)
                               QStringLiteral("com.apple.") + QLatin1String(framework));
     hk::setMainBundlePath(host);
 
-    writePlist(exchange::applicationPreferencesFile(),
-               QStringLiteral("<key>kLastSelectedTheme</key><string>Night</string>"));
+    if (!testsupport::writePlistEntries(
+            exchange::applicationPreferencesFile(),
+            QStringLiteral("<key>kLastSelectedTheme</key><string>Night</string>")))
+        return 1;
     QString theme = QStringLiteral("<key>ThemedColour</key><string>sRGBColor:{10, 20, 30, 100}</string>");
     for (int i = 0; i < 400; ++i)
         theme += QStringLiteral("<key>ThemeKey%1</key><string>sRGBColor:{1, 2, 3, 100}</string>").arg(i);
-    writePlist(exchange::pluginHelperFile(), theme);
+    if (!testsupport::writePlistEntries(exchange::pluginHelperFile(), theme))
+        return 1;
 
     bundle::registerLoaderClass();
     bundle::registerRows(bundle::categoryTable());

@@ -8,6 +8,7 @@
 #include "hostinstaller.h"
 #include "model/songfile.h"
 #include "testsupport/hostfixture.h"
+#include "testsupport/plistentries.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -72,22 +73,6 @@ hostmodel::Song song(const Config &config)
     return s;
 }
 
-void writePlist(const QString &path, const QString &xmlEntries)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    const QString temp = path + QStringLiteral(".tmp");
-    QFile file(temp);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(
-        QStringLiteral(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>%1</dict></plist>\n")
-            .arg(xmlEntries)
-            .toUtf8());
-    file.close();
-    // Replaced whole, as the helper application writes it.
-    ASSERT_EQ(std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()), 0);
-}
-
 QString colorEntry(const char *key, int r, int g, int b)
 {
     return QStringLiteral("<key>%1</key><string>sRGBColor:{%2, %3, %4, 100}</string>")
@@ -99,10 +84,11 @@ QString colorEntry(const char *key, int r, int g, int b)
 
 void writeGrid(bool enabled, const QString &more = {})
 {
-    writePlist(exchange::gridSettingsFile(),
-               QStringLiteral("<key>enabled</key><%1/><key>colorMode</key><integer>0</integer>")
-                       .arg(enabled ? QStringLiteral("true") : QStringLiteral("false")) +
-                   more);
+    EXPECT_TRUE(testsupport::writePlistEntries(
+        exchange::gridSettingsFile(),
+        QStringLiteral("<key>enabled</key><%1/><key>colorMode</key><integer>0</integer>")
+                .arg(enabled ? QStringLiteral("true") : QStringLiteral("false")) +
+            more));
 }
 
 QString tickKinds(bool enabled)
@@ -110,14 +96,6 @@ QString tickKinds(bool enabled)
     const QString value = enabled ? QStringLiteral("<true/>") : QStringLiteral("<false/>");
     return QStringLiteral("<key>barEnabled</key>%1<key>beatEnabled</key>%1<key>divEnabled</key>%1")
         .arg(value);
-}
-
-QImage decode(const std::optional<QJsonObject> &reply)
-{
-    if (!reply)
-        return {};
-    return QImage::fromData(QByteArray::fromBase64(reply->value(QStringLiteral("png")).toString().toLatin1()))
-        .convertToFormat(QImage::Format_ARGB32);
 }
 
 class ArrangeEndToEnd : public ::testing::TestWithParam<const char *>
@@ -134,19 +112,21 @@ protected:
         QDir(bundle).removeRecursively();
         if (theme) {
             EXPECT_TRUE(testsupport::copyFolder(QStringLiteral(TINTORA_HELPER_BUNDLE), bundle));
-            writePlist(exchange::applicationPreferencesFile(),
-                       QStringLiteral("<key>kLastSelectedTheme</key><string>%1</string>").arg(theme->name));
-            writePlist(exchange::pluginHelperFile(),
-                       QStringLiteral("<key>useTrackColorAsArrangeStripBackground</key><%1/>")
-                               .arg(theme->trackColours ? QStringLiteral("true") : QStringLiteral("false")) +
-                           colorEntry("EmptyAreaBelow", 20, 20, 20) +
-                           colorEntry("arrangeStripBackgroundColor", 40, 0, 0) +
-                           colorEntry("arrangeStripHighlightBackgroundColor", 0, 40, 0) +
-                           colorEntry("arrangeFolderStripBackgroundColor", 0, 0, 40) +
-                           colorEntry("arrangeFolderSelectedStripBackgroundColor", 40, 40, 0) +
-                           colorEntry("ArrangeWorkspaceColor", 10, 30, 50) +
-                           colorEntry("GlobalTracks_ContentBar_BG", 60, 10, 60) +
-                           colorEntry("MainSeparators", 70, 70, 0));
+            EXPECT_TRUE(testsupport::writePlistEntries(
+                exchange::applicationPreferencesFile(),
+                QStringLiteral("<key>kLastSelectedTheme</key><string>%1</string>").arg(theme->name)));
+            EXPECT_TRUE(testsupport::writePlistEntries(
+                exchange::pluginHelperFile(),
+                QStringLiteral("<key>useTrackColorAsArrangeStripBackground</key><%1/>")
+                        .arg(theme->trackColours ? QStringLiteral("true") : QStringLiteral("false")) +
+                    colorEntry("EmptyAreaBelow", 20, 20, 20) +
+                    colorEntry("arrangeStripBackgroundColor", 40, 0, 0) +
+                    colorEntry("arrangeStripHighlightBackgroundColor", 0, 40, 0) +
+                    colorEntry("arrangeFolderStripBackgroundColor", 0, 0, 40) +
+                    colorEntry("arrangeFolderSelectedStripBackgroundColor", 40, 40, 0) +
+                    colorEntry("ArrangeWorkspaceColor", 10, 30, 50) +
+                    colorEntry("GlobalTracks_ContentBar_BG", 60, 10, 60) +
+                    colorEntry("MainSeparators", 70, 70, 0)));
             writeGrid(theme->grid, theme->gridEntries);
         }
         const QString document = QDir::home().filePath(QStringLiteral("arrange.logicx"));
@@ -172,7 +152,7 @@ protected:
 
     static QImage render(HostProcess &host)
     {
-        return decode(
+        return testsupport::renderedImage(
             host.request(QStringLiteral("render"), {{QStringLiteral("window"), QStringLiteral("arrange")}}));
     }
 
@@ -183,7 +163,7 @@ protected:
             host.request(QStringLiteral("render"), {{QStringLiteral("window"), QStringLiteral("arrange")},
                                                     {QStringLiteral("ifNeeded"), true}});
         *drawn = reply && reply->value(QStringLiteral("drawn")).toBool();
-        return decode(reply);
+        return testsupport::renderedImage(reply);
     }
 
     static void clock(HostProcess &host, const char *key, double seconds)

@@ -8,6 +8,7 @@
 #include "foundation/standardpaths.h"
 #include "hostinstaller.h"
 #include "testsupport/hostfixture.h"
+#include "testsupport/plistentries.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,26 +95,6 @@ std::map<QString, QColor> themeColours()
     return colours;
 }
 
-void writePlist(const QString &path, const QString &xmlEntries)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(
-        QStringLiteral(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>%1</dict></plist>\n")
-            .arg(xmlEntries)
-            .toUtf8());
-}
-
-QImage decode(const std::optional<QJsonObject> &reply)
-{
-    if (!reply)
-        return {};
-    return QImage::fromData(QByteArray::fromBase64(reply->value(QStringLiteral("png")).toString().toLatin1()))
-        .convertToFormat(QImage::Format_ARGB32);
-}
-
 // The pixel at a point of the window's content (y up).
 QColor at(const QImage &image, double x, double y)
 {
@@ -149,8 +130,9 @@ protected:
         QDir(bundle).removeRecursively();
         if (theme) {
             EXPECT_TRUE(testsupport::copyFolder(QStringLiteral(TINTORA_HELPER_BUNDLE), bundle));
-            writePlist(exchange::applicationPreferencesFile(),
-                       QStringLiteral("<key>kLastSelectedTheme</key><string>%1</string>").arg(*theme));
+            EXPECT_TRUE(testsupport::writePlistEntries(
+                exchange::applicationPreferencesFile(),
+                QStringLiteral("<key>kLastSelectedTheme</key><string>%1</string>").arg(*theme)));
             QString entries;
             for (const auto &[key, c] : themeColours())
                 entries += QStringLiteral("<key>%1</key><string>sRGBColor:{%2, %3, %4, 100}</string>")
@@ -158,7 +140,7 @@ protected:
                                .arg(c.red())
                                .arg(c.green())
                                .arg(c.blue());
-            writePlist(exchange::pluginHelperFile(), entries);
+            EXPECT_TRUE(testsupport::writePlistEntries(exchange::pluginHelperFile(), entries));
         }
         m_host = std::make_unique<HostProcess>(r.bundlePath);
         if (!m_host->start()) {
@@ -177,7 +159,7 @@ protected:
 
     QImage render(const char *window)
     {
-        return decode(
+        return testsupport::renderedImage(
             m_host->request(QStringLiteral("render"), {{QStringLiteral("window"), QLatin1String(window)}}));
     }
 

@@ -10,6 +10,7 @@
 #include "hostinstaller.h"
 #include "model/songfile.h"
 #include "testsupport/hostfixture.h"
+#include "testsupport/plistentries.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,18 +126,6 @@ hostmodel::Song song()
     return s;
 }
 
-void writePlist(const QString &path, const QString &xmlEntries)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(
-        QStringLiteral(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>%1</dict></plist>\n")
-            .arg(xmlEntries)
-            .toUtf8());
-}
-
 QString colorEntry(const char *key, const QColor &c)
 {
     return QStringLiteral("<key>%1</key><string>sRGBColor:{%2, %3, %4, 100}</string>")
@@ -144,14 +133,6 @@ QString colorEntry(const char *key, const QColor &c)
         .arg(c.red())
         .arg(c.green())
         .arg(c.blue());
-}
-
-QImage decode(const std::optional<QJsonObject> &reply)
-{
-    if (!reply)
-        return {};
-    return QImage::fromData(QByteArray::fromBase64(reply->value(QStringLiteral("png")).toString().toLatin1()))
-        .convertToFormat(QImage::Format_ARGB32);
 }
 
 struct Theme
@@ -194,13 +175,14 @@ protected:
                 EXPECT_TRUE(QFile::remove(bundle + QStringLiteral("/Contents/Resources/") + name +
                                           QStringLiteral(".png")))
                     << name.toStdString();
-            writePlist(exchange::applicationPreferencesFile(),
-                       QStringLiteral("<key>kLastSelectedTheme</key><string>%1</string>").arg(theme->name));
+            EXPECT_TRUE(testsupport::writePlistEntries(
+                exchange::applicationPreferencesFile(),
+                QStringLiteral("<key>kLastSelectedTheme</key><string>%1</string>").arg(theme->name)));
             QString entries = theme->more;
             if (theme->keys)
                 for (const Key &k : kKeys)
                     entries += colorEntry(k.name, k.color);
-            writePlist(exchange::pluginHelperFile(), entries);
+            EXPECT_TRUE(testsupport::writePlistEntries(exchange::pluginHelperFile(), entries));
         }
         const QString document = QDir::home().filePath(QStringLiteral("mixer.logicx"));
         EXPECT_TRUE(songfile::write(song(), document));
@@ -211,7 +193,7 @@ protected:
             ADD_FAILURE() << "the host did not start: " << host.standardError().toStdString();
             return {};
         }
-        const QImage image = decode(
+        const QImage image = testsupport::renderedImage(
             host.request(QStringLiteral("render"), {{QStringLiteral("window"), QLatin1String(window)}}));
         if (qEnvironmentVariableIsSet("MIXER_DUMP"))
             image.save(qEnvironmentVariable("MIXER_DUMP"));
