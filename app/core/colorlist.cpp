@@ -1,5 +1,6 @@
 #include "colorlist.h"
 
+#include "foundation/atomicfile.h"
 #include "foundation/plistio.h"
 
 #include <algorithm>
@@ -43,6 +44,12 @@ void ColorList::removeColorWithKey(const QString &key)
 
 bool ColorList::writeToFile(const QString &path) const
 {
+    const QByteArray bytes = fileBytes();
+    return !bytes.isEmpty() && atomicfile::write(path, bytes);
+}
+
+QByteArray ColorList::fileBytes() const
+{
     PlistArray colors;
     for (const Entry &e : m_entries) {
         colors.append(PlistValue(PlistDict{{QStringLiteral("Key"), PlistValue(e.key)},
@@ -53,7 +60,7 @@ bool ColorList::writeToFile(const QString &path) const
     }
     const PlistDict file{{QStringLiteral("Name"), PlistValue(m_name)},
                          {QStringLiteral("Colors"), PlistValue(colors)}};
-    return plist::writeFile(path, PlistValue(file));
+    return plist::serialize(PlistValue(file));
 }
 
 std::optional<ColorList> ColorList::fromFile(const QString &path)

@@ -2,6 +2,7 @@
 
 #include "common/color.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -32,6 +33,8 @@ public:
     void appendNewColor(const Color &color, const QString &key);
 
     bool writeToFile(const QString &path) const;
+    // The file's bytes, for a writer of its own; empty when they cannot be encoded.
+    QByteArray fileBytes() const;
     // None for a missing or unreadable file.
     static std::optional<ColorList> fromFile(const QString &path);
 

@@ -2,6 +2,7 @@
 
 #include "colorpanel/colorpanel.h"
 #include "common/hexstring.h"
+#include "foundation/atomicfile.h"
 #include "foundation/standardpaths.h"
 #include "thememodellogging.h"
 
@@ -94,7 +95,7 @@ void ColorListUtility::deleteColorListForTheme()
     m_themeColors.clear();
 }
 
-void ColorListUtility::generateColorListForTheme()
+void ColorListUtility::generateColorListForTheme(const std::function<void()> &alongside)
 {
     // Rebuilt on every colour edit: built in memory from the counts (each hex text once, so every
     // key is new) and written once; the write replaces the old file whole, which only goes when the
@@ -107,12 +108,18 @@ void ColorListUtility::generateColorListForTheme()
             continue; // unreadable texts are left out
         list.appendNewColor(*color, QStringLiteral("[%1] - %2").arg(count).arg(hex));
     }
-    if (!list.writeToFile(path)) {
+    // Encoded here, so that the worker starts on the disk at once: measured under load, that beat
+    // encoding on the worker. The colour panel is fed here too.
+    const QByteArray bytes = list.fileBytes();
+    const bool written = atomicfile::writeAlongside(
+        path, [bytes] { return bytes; }, alongside);
+    if (!written) {
         qCWarning(lcColorList) << "cannot write the colour list file" << path;
         deleteColorListFile();
     }
 
     std::vector<colorpanel::Swatch> swatches;
+    swatches.reserve(list.entries().size());
     for (const ColorList::Entry &e : list.entries())
         swatches.push_back({e.key, e.color.r, e.color.g, e.color.b, e.color.a});
     colorpanel::attachColorList(list.name(), swatches);

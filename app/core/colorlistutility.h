@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -26,7 +27,9 @@ public:
     ColorList getColorListForTheme();
     void deleteColorListFile();
     void deleteColorListForTheme();
-    void generateColorListForTheme();
+    // Writes the list durably; with alongside, on a worker while alongside() runs here (the theme
+    // save of the same edit), so that the two files reach the disk together.
+    void generateColorListForTheme(const std::function<void()> &alongside = nullptr);
     // (hex text, count as decimal text), most used first.
     std::vector<std::pair<QString, QString>> getColorAndCountListForTheme() const;
 

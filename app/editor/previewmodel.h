@@ -77,6 +77,9 @@ public:
     // Writes the open theme's file (colours only). Never the Default theme unforced, never a store
     // theme.
     void saveTheme(bool force);
+    // After a colour edit: saveTheme(false) and the colour list rebuilt, the two files written to
+    // disk at the same time; returns when both are there.
+    void saveThemeAndColorList();
 
     // ---- the host's resources after "Default" was applied ----
     // The check of the host's files against the signed manifest; handler gets the result on the

@@ -129,3 +129,8 @@ void PreviewModel::saveTheme(bool force)
     if (!NSTreeNodeUtility::sharedInstance().saveTheme(c->rootTreeNode(), c->themeFilePath(), false))
         qCWarning(lcPreviewModel).noquote() << "The theme was not saved:" << c->themeFilePath();
 }
+
+void PreviewModel::saveThemeAndColorList()
+{
+    ColorListUtility::sharedInstance().generateColorListForTheme([this] { saveTheme(false); });
+}

@@ -1,6 +1,5 @@
 // The editor window's editing services: batch colour writes, option switches, the use-track-colour
 // popover, the panels shown inside the window, menu validation and the swallowed key.
-#include "colorlistutility.h"
 #include "common/hexstring.h"
 #include "editorpanels.h"
 #include "foundation/undomanager.h"
@@ -74,8 +73,7 @@ void PreviewViewController::applyColorValues(const QStringList &keyPaths,
                 m_previewModel->setNodeValue(data, plain, true);
         }
     }
-    m_previewModel->saveTheme(false);
-    ColorListUtility::sharedInstance().generateColorListForTheme();
+    m_previewModel->saveThemeAndColorList();
 }
 
 QList<IndexPath> PreviewViewController::expansionFrontier() const

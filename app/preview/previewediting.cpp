@@ -1,6 +1,5 @@
 #include "previewediting.h"
 
-#include "colorlistutility.h"
 #include "colorpickerpopover.h"
 #include "common/hexstring.h"
 #include "foundation/bundle.h"
@@ -315,8 +314,7 @@ std::optional<Color> PreviewEditing::resetKeyPathToDefault(const QString &keyPat
     if (!node || node->isContainer() || !node->colorNameRef().isString())
         return std::nullopt;
     m->setNodeValue(node, PlistValue(*text), true);
-    m->saveTheme(false);
-    ColorListUtility::sharedInstance().generateColorListForTheme();
+    m->saveThemeAndColorList();
     return NSTreeNodeUtility::colorForKey(PlistValue(*text), c->rootTreeNode());
 }
 

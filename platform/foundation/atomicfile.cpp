@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -101,6 +103,28 @@ bool write(const QString &path, const QByteArray &bytes)
         ::unlink(templ.constData());
     }
     return ok;
+}
+
+bool writeAlongside(const QString &path, std::function<QByteArray()> encode,
+                    const std::function<void()> &meanwhile)
+{
+    const auto job = [path, encode = std::move(encode)] {
+        const QByteArray bytes = encode ? encode() : QByteArray();
+        return !bytes.isEmpty() && write(path, bytes);
+    };
+    if (!meanwhile)
+        return job();
+    std::future<bool> written;
+    try {
+        written = std::async(std::launch::async, job);
+    } catch (const std::system_error &) {
+        // No thread to be had: the same two jobs, one after the other.
+        meanwhile();
+        return job();
+    }
+    // Should meanwhile() throw, the future's destructor still waits for the write to end.
+    meanwhile();
+    return written.get();
 }
 
 void removeLeftoverTemporariesOf(const QString &file)

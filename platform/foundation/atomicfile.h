@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <sys/types.h>
 
 // Whole-file writes that never leave a half-written file: the bytes go to a temporary file in the
@@ -10,6 +11,14 @@ namespace atomicfile {
 
 // Writes atomically, creating missing parent folders. An existing file's permissions are kept.
 bool write(const QString &path, const QByteArray &bytes);
+
+// On a worker thread, encode() makes the bytes (empty: nothing to write, a failure) and write()
+// writes them, while meanwhile() runs on the calling thread (where GUI work may go); returns the
+// write's result once both are done, also when meanwhile() throws. encode() must touch only what
+// it owns. Two durable writes overlapped this way wait for the disk about once, not one after the
+// other.
+bool writeAlongside(const QString &path, std::function<QByteArray()> encode,
+                    const std::function<void()> &meanwhile);
 
 // The process umask, read once from the kernel without changing it; new files get 0666 or
 // 0777 minus it.

@@ -1,5 +1,7 @@
 // What the preview's popovers' reports do: the page scripts sent at once, the theme writes and
 // their undo steps.
+#include "colorlist.h"
+#include "colorlistutility.h"
 #include "colorpickerpopover.h"
 #include "common/hexstring.h"
 #include "foundation/bundle.h"
@@ -18,6 +20,10 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <csignal>
+#include <mutex>
+#include <sys/resource.h>
 
 using namespace previewedittest;
 
@@ -442,4 +448,64 @@ TEST_F(PreviewCallbacks, aClickShowsTheRealPopoversAtTheLastPress_whoseReportsWr
     EXPECT_EQ(value(QStringLiteral("AudioPlugin.auxStripHighlightBackgroundColor")).isString(), true);
     ASSERT_TRUE(colour.onUseTrackColorChange && colour.onApplyDefaultColor && colour.onUseSharedStyleChange &&
                 colour.onsvgSymbolChange);
+}
+
+TEST_F(PreviewCallbacks, aColourChange_reachesTheThemeAndColourListFiles_orReportsEachFailedWrite)
+{
+    static std::mutex logLock; // the colour list is written on a worker, which may log
+    static QStringList logged;
+    struct Case
+    {
+        const char *what;
+        bool diskRefuses;
+        Color color;
+    };
+    const Case cases[] = {{"written", false, Color::srgb(0, 1, 0)}, {"refused", true, Color::srgb(0, 0, 1)}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString listPath = ColorListUtility::colorListFilePath();
+        ColorList stale(QStringLiteral("Stale"));
+        ASSERT_TRUE(stale.writeToFile(listPath));
+        const PlistValue onDisk =
+            nodeValueAtKeyPath(kStrip, NSTreeNodeUtility::sharedInstance().treeFromTheme(themePath).get());
+        VarColorInfo entry;
+        entry.varID = QStringLiteral("11");
+        entry.keyPath = kStrip;
+        entry.color = c.color;
+        logged.clear();
+        const auto previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+                const std::lock_guard lock(logLock);
+                logged << m;
+            });
+        // A file size limit makes every file write fail, even for root; only for the change itself.
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        if (c.diskRefuses) {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit tiny = saved;
+            tiny.rlim_cur = 16;
+            setrlimit(RLIMIT_FSIZE, &tiny);
+        }
+        event([&] { editing->colorChanged(entry); });
+        setrlimit(RLIMIT_FSIZE, &saved);
+        qInstallMessageHandler(previous);
+        const QString log = logged.join(QLatin1Char('|'));
+
+        const PlistValue nowOnDisk =
+            nodeValueAtKeyPath(kStrip, NSTreeNodeUtility::sharedInstance().treeFromTheme(themePath).get());
+        EXPECT_EQ(nowOnDisk, c.diskRefuses ? onDisk : value(kStrip));
+        EXPECT_EQ(log.contains(QStringLiteral("The theme was not saved")), c.diskRefuses)
+            << log.toStdString();
+        // An unwritable list does not leave the stale one in its place.
+        const std::optional<ColorList> list = ColorList::fromFile(listPath);
+        EXPECT_EQ(list.has_value(), !c.diskRefuses);
+        EXPECT_EQ(log.contains(QStringLiteral("cannot write the colour list file")), c.diskRefuses)
+            << log.toStdString();
+        if (list) {
+            EXPECT_EQ(list->name(), ColorListUtility::kListName);
+            EXPECT_TRUE(std::any_of(list->entries().cbegin(), list->entries().cend(),
+                                    [&](const ColorList::Entry &e) { return e.color == c.color; }));
+        }
+    }
 }

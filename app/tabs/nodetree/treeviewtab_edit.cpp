@@ -238,8 +238,9 @@ void TreeViewTab::applyValue(const ChangeSet &changes, const std::optional<NodeV
     }
     reloadData();
     if (previewModel)
-        previewModel->saveTheme(false);
-    ColorListUtility::sharedInstance().generateColorListForTheme();
+        previewModel->saveThemeAndColorList();
+    else
+        ColorListUtility::sharedInstance().generateColorListForTheme();
     refreshColorData();
 }
 
@@ -296,8 +297,9 @@ void TreeViewTab::applyDefaultValues(const ChangeSet &changes, const std::shared
     }
     reloadData();
     if (previewModel)
-        previewModel->saveTheme(false);
-    ColorListUtility::sharedInstance().generateColorListForTheme();
+        previewModel->saveThemeAndColorList();
+    else
+        ColorListUtility::sharedInstance().generateColorListForTheme();
 }
 
 bool TreeViewTab::shouldEditTableColumn(int column, NSTreeNode *item)

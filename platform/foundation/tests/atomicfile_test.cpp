@@ -3,14 +3,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 std::atomic<int> g_umaskCalls{0};
@@ -81,6 +85,62 @@ TEST(AtomicFile, neverTouchesTheUmask_whenCreatingOrReplacing)
     ASSERT_TRUE(atomicfile::write(path, "new"));
     ASSERT_TRUE(atomicfile::write(path, "replaced"));
     EXPECT_EQ(g_umaskCalls.load(), before);
+}
+
+TEST(AtomicFile, writeAlongside_writesDuringTheCallersWork_andReportsTheWrite)
+{
+    QTemporaryDir dir;
+    QFile inTheWay(dir.filePath("file"));
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    struct Case
+    {
+        const char *path;
+        QByteArray encoded;
+        bool writable;
+    };
+    // A folder that cannot be made, and bytes that could not be encoded, are failures alike.
+    const Case cases[] = {
+        {"a.plist", "bytes", true}, {"file/below.plist", "bytes", false}, {"empty.plist", "", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString path = dir.filePath(c.path);
+        int runs = 0;
+        std::thread::id ranOn;
+        bool seenMeanwhile = false;
+        const bool wrote = atomicfile::writeAlongside(
+            path, [&c] { return c.encoded; },
+            [&] {
+                ++runs;
+                ranOn = std::this_thread::get_id();
+                // The file arrives while the caller's work is still running, not after it.
+                for (int i = 0; i < 10000 && c.writable && !seenMeanwhile; ++i) {
+                    seenMeanwhile = QFile::exists(path);
+                    if (!seenMeanwhile)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+        EXPECT_EQ(wrote, c.writable);
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(ranOn, std::this_thread::get_id());
+        EXPECT_EQ(seenMeanwhile, c.writable);
+        QFile f(path);
+        EXPECT_EQ(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), c.writable ? "bytes" : "");
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.plist", "file"}));
+}
+
+TEST(AtomicFile, writeAlongside_whenTheCallersWorkThrows_stillWaitsForTheWrite)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.plist");
+    EXPECT_THROW(
+        atomicfile::writeAlongside(
+            path, [] { return QByteArray(1 << 20, 'x'); }, [] { throw std::runtime_error("interrupted"); }),
+        std::runtime_error);
+    // Ended, not still running on a worker: the whole file is there and no temporary is left.
+    EXPECT_EQ(QFileInfo(path).size(), 1 << 20);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.plist"});
 }
 
 TEST(AtomicFile, newFileModeFollowsTheUmask)
