@@ -110,10 +110,7 @@ void ColorListUtility::generateColorListForTheme(const std::function<void()> &al
     }
     // Encoded here, so that the worker starts on the disk at once: measured under load, that beat
     // encoding on the worker. The colour panel is fed here too.
-    const QByteArray bytes = list.fileBytes();
-    const bool written = atomicfile::writeAlongside(
-        path, [bytes] { return bytes; }, alongside);
-    if (!written) {
+    if (!atomicfile::writeAlongside(path, list.fileBytes(), alongside)) {
         qCWarning(lcColorList) << "cannot write the colour list file" << path;
         deleteColorListFile();
     }

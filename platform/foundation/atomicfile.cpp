@@ -105,11 +105,9 @@ bool write(const QString &path, const QByteArray &bytes)
     return ok;
 }
 
-bool writeAlongside(const QString &path, std::function<QByteArray()> encode,
-                    const std::function<void()> &meanwhile)
+bool writeAlongside(const QString &path, const QByteArray &bytes, const std::function<void()> &meanwhile)
 {
-    const auto job = [path, encode = std::move(encode)] {
-        const QByteArray bytes = encode ? encode() : QByteArray();
+    const auto job = [path, bytes] {
         return !bytes.isEmpty() && write(path, bytes);
     };
     if (!meanwhile)

@@ -12,13 +12,11 @@ namespace atomicfile {
 // Writes atomically, creating missing parent folders. An existing file's permissions are kept.
 bool write(const QString &path, const QByteArray &bytes);
 
-// On a worker thread, encode() makes the bytes (empty: nothing to write, a failure) and write()
-// writes them, while meanwhile() runs on the calling thread (where GUI work may go); returns the
-// write's result once both are done, also when meanwhile() throws. encode() must touch only what
-// it owns. Two durable writes overlapped this way wait for the disk about once, not one after the
-// other.
-bool writeAlongside(const QString &path, std::function<QByteArray()> encode,
-                    const std::function<void()> &meanwhile);
+// Writes `bytes` as write() does on a worker thread while meanwhile() runs on the calling thread
+// (where GUI work may go); returns the write's result once both are done, also when meanwhile()
+// throws. Empty bytes stand for contents that could not be encoded: a failure, nothing written.
+// Two durable writes overlapped this way wait for the disk about once, not one after the other.
+bool writeAlongside(const QString &path, const QByteArray &bytes, const std::function<void()> &meanwhile);
 
 // The process umask, read once from the kernel without changing it; new files get 0666 or
 // 0777 minus it.

@@ -108,18 +108,16 @@ TEST(AtomicFile, writeAlongside_writesDuringTheCallersWork_andReportsTheWrite)
         int runs = 0;
         std::thread::id ranOn;
         bool seenMeanwhile = false;
-        const bool wrote = atomicfile::writeAlongside(
-            path, [&c] { return c.encoded; },
-            [&] {
-                ++runs;
-                ranOn = std::this_thread::get_id();
-                // The file arrives while the caller's work is still running, not after it.
-                for (int i = 0; i < 10000 && c.writable && !seenMeanwhile; ++i) {
-                    seenMeanwhile = QFile::exists(path);
-                    if (!seenMeanwhile)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                }
-            });
+        const bool wrote = atomicfile::writeAlongside(path, c.encoded, [&] {
+            ++runs;
+            ranOn = std::this_thread::get_id();
+            // The file arrives while the caller's work is still running, not after it.
+            for (int i = 0; i < 10000 && c.writable && !seenMeanwhile; ++i) {
+                seenMeanwhile = QFile::exists(path);
+                if (!seenMeanwhile)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
         EXPECT_EQ(wrote, c.writable);
         EXPECT_EQ(runs, 1);
         EXPECT_EQ(ranOn, std::this_thread::get_id());
@@ -134,10 +132,9 @@ TEST(AtomicFile, writeAlongside_whenTheCallersWorkThrows_stillWaitsForTheWrite)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("a.plist");
-    EXPECT_THROW(
-        atomicfile::writeAlongside(
-            path, [] { return QByteArray(1 << 20, 'x'); }, [] { throw std::runtime_error("interrupted"); }),
-        std::runtime_error);
+    EXPECT_THROW(atomicfile::writeAlongside(path, QByteArray(1 << 20, 'x'),
+                                            [] { throw std::runtime_error("interrupted"); }),
+                 std::runtime_error);
     // Ended, not still running on a worker: the whole file is there and no temporary is left.
     EXPECT_EQ(QFileInfo(path).size(), 1 << 20);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.plist"});
