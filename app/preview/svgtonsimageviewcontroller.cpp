@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QPalette>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -85,6 +86,9 @@ void SVGToNSImageViewController::setupSVGWebView()
     m_webView->setObjectName(QStringLiteral("svgWebView"));
     m_webView->setContextMenuPolicy(Qt::NoContextMenu);
     m_webView->setDrawsBackground(false);
+    // A failed load ends its entry without an image; an error page in the view would only stand
+    // between it and the next page, as a frame that neither hides nor goes blank.
+    m_webView->page()->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     m_webView->setZoomFactor(kCaptureScale);
     m_webView->addScriptMessageHandler(
         QStringLiteral("svgReady"),
