@@ -7,24 +7,19 @@
 // Run it with TINTORA_STANDIN_HOST=build/bin/standin-host (the installer copies that program).
 
 #include "bench/benchisolation.h"
+#include "bench/standinbench.h"
 #include "bench/timesreporter.h"
 #include "buildtables.h"
 #include "categorytable.h"
-#include "common/exchangepaths.h"
 #include "foundation/memoryreuse.h"
 #include "foundation/standardpaths.h"
 #include "hostapplication.h"
-#include "hostinstaller.h"
 #include "hostkit/hostservices.h"
 #include "hostkit/testing.h"
 #include "loaderclass.h"
-#include "model/songfile.h"
-#include "testsupport/plistentries.h"
 #include "versionswitched.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -116,24 +111,6 @@ void accessibilityOn12_2_1(benchmark::State &state)
 }
 BENCHMARK(accessibilityOn12_2_1)->Unit(benchmark::kMicrosecond);
 
-hostmodel::Song benchSong()
-{
-    hostmodel::Song song;
-    song.name = QStringLiteral("Bench");
-    song.bars = 16;
-    for (int t = 0; t < 20; ++t) {
-        hostmodel::Track track;
-        track.name = QStringLiteral("Track %1").arg(t + 1);
-        track.colorIndex = t % 24;
-        track.height = 24;
-        track.selected = t == 3;
-        track.regions.push_back({QStringLiteral("A"), 1.0 + (t % 4), 3});
-        song.tracks.push_back(track);
-    }
-    song.strips = hostmodel::Song::stripsForTracks(song.tracks);
-    return song;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -151,36 +128,22 @@ int main(int argc, char **argv)
     const char *versions[2] = {"12.3.0", "12.2.1"};
     for (int i = 0; i < 2; ++i) {
         const QString folder = QDir(root.path()).filePath(QStringLiteral("Hosts%1").arg(i));
-        const hostinstaller::Result installed =
-            hostinstaller::install(QString::fromLatin1(versions[i]), folder);
-        if (!installed) {
-            std::fprintf(stderr, "cannot install a stand-in host: %s\n", qPrintable(installed.error));
+        bundles[i] = standinbench::installHost(QString::fromLatin1(versions[i]), folder);
+        if (bundles[i].isEmpty())
             return 1;
-        }
-        bundles[i] = installed.bundlePath;
     }
     g_host12_3 = bundles[0];
     g_host12_2_1 = bundles[1];
     hk::setMainBundlePath(g_host12_3);
-    if (!testsupport::writePlistEntries(
-            exchange::applicationPreferencesFile(),
-            QStringLiteral("<key>kLastSelectedTheme</key><string>Night</string>")))
-        return 1;
-    if (!testsupport::writePlistEntries(
-            exchange::pluginHelperFile(),
+    if (!standinbench::writeThemeSettings(
             QStringLiteral("<key>useTrackColorAsArrangeStripBackground</key><true/>"
                            "<key>EmptyAreaBelow</key><string>sRGBColor:{20, 20, 20, 100}</string>")))
         return 1;
-    const QString document = QDir::home().filePath(QStringLiteral("bench.logicx"));
-    if (!songfile::write(benchSong(), document))
+    const std::unique_ptr<HostApplication> host =
+        standinbench::launchWithSong(standinbench::arrangeSong(false));
+    if (!host)
         return 1;
-    HostApplication::Options options;
-    options.documents = {document};
-    HostApplication host(options);
-    if (!host.launch())
-        return 1;
-    hk::testing::drainMainQueue();
-    g_host = &host;
+    g_host = host.get();
     if (!trackHeaders()) {
         std::fprintf(stderr, "no track header view in the arrange window\n");
         return 1;

@@ -7,6 +7,7 @@
 #include "arrangeviewcolouring.h"
 #include "arrangewindow.h"
 #include "bench/benchisolation.h"
+#include "bench/standinbench.h"
 #include "bench/timesreporter.h"
 #include "categorytable.h"
 #include "common/exchangepaths.h"
@@ -14,16 +15,11 @@
 #include "foundation/standardpaths.h"
 #include "gridsettingsreader.h"
 #include "hostapplication.h"
-#include "hostinstaller.h"
 #include "hostkit/hostservices.h"
 #include "hostkit/testing.h"
 #include "loaderclass.h"
-#include "model/songfile.h"
 #include "testsupport/plistentries.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -74,25 +70,6 @@ void withTrackColoursAndGrid(benchmark::State &state)
 }
 BENCHMARK(withTrackColoursAndGrid)->Unit(benchmark::kMillisecond);
 
-hostmodel::Song benchSong()
-{
-    hostmodel::Song song;
-    song.name = QStringLiteral("Bench");
-    song.bars = 16;
-    for (int t = 0; t < 20; ++t) {
-        hostmodel::Track track;
-        track.name = QStringLiteral("Track %1").arg(t + 1);
-        track.colorIndex = t % 24;
-        track.height = 24;
-        track.selected = t == 3;
-        track.regions.push_back({QStringLiteral("A"), 1.0 + (t % 4), 3});
-        track.regions.push_back({QStringLiteral("B"), 6.0 + (t % 3), 4});
-        song.tracks.push_back(track);
-    }
-    song.strips = hostmodel::Song::stripsForTracks(song.tracks);
-    return song;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -106,19 +83,11 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 
-    const hostinstaller::Result installed =
-        hostinstaller::install(QStringLiteral("10.8.1"), standardpaths::applications());
-    if (!installed) {
-        std::fprintf(stderr, "cannot install a stand-in host: %s\n", qPrintable(installed.error));
+    const QString bundle = standinbench::installHost(QStringLiteral("10.8.1"), standardpaths::applications());
+    if (bundle.isEmpty())
         return 1;
-    }
-    hk::setMainBundlePath(installed.bundlePath);
-    if (!testsupport::writePlistEntries(
-            exchange::applicationPreferencesFile(),
-            QStringLiteral("<key>kLastSelectedTheme</key><string>Night</string>")))
-        return 1;
-    if (!testsupport::writePlistEntries(
-            exchange::pluginHelperFile(),
+    hk::setMainBundlePath(bundle);
+    if (!standinbench::writeThemeSettings(
             QStringLiteral("<key>useTrackColorAsArrangeStripBackground</key><true/>"
                            "<key>EmptyAreaBelow</key><string>sRGBColor:{20, 20, 20, 100}</string>"
                            "<key>ArrangeWorkspaceColor</key><string>sRGBColor:{10, 30, 50, 100}</string>")))
@@ -127,16 +96,11 @@ int main(int argc, char **argv)
             exchange::gridSettingsFile(),
             QStringLiteral("<key>enabled</key><true/><key>colorMode</key><integer>1</integer>")))
         return 1;
-    const QString document = QDir::home().filePath(QStringLiteral("bench.logicx"));
-    if (!songfile::write(benchSong(), document))
+    const std::unique_ptr<HostApplication> host =
+        standinbench::launchWithSong(standinbench::arrangeSong(true));
+    if (!host)
         return 1;
-    HostApplication::Options options;
-    options.documents = {document};
-    HostApplication host(options);
-    if (!host.launch())
-        return 1;
-    hk::testing::drainMainQueue();
-    g_host = &host;
+    g_host = host.get();
 
     TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

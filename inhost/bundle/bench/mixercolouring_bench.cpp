@@ -6,22 +6,16 @@
 // installer copies that program).
 
 #include "bench/benchisolation.h"
+#include "bench/standinbench.h"
 #include "bench/timesreporter.h"
 #include "categorytable.h"
-#include "common/exchangepaths.h"
 #include "foundation/memoryreuse.h"
 #include "foundation/standardpaths.h"
 #include "hostapplication.h"
-#include "hostinstaller.h"
 #include "hostkit/hostservices.h"
 #include "hostkit/testing.h"
 #include "loaderclass.h"
-#include "model/songfile.h"
-#include "testsupport/plistentries.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -192,29 +186,16 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 
-    const hostinstaller::Result installed =
-        hostinstaller::install(QStringLiteral("11.0.1"), standardpaths::applications());
-    if (!installed) {
-        std::fprintf(stderr, "cannot install a stand-in host: %s\n", qPrintable(installed.error));
+    const QString bundle = standinbench::installHost(QStringLiteral("11.0.1"), standardpaths::applications());
+    if (bundle.isEmpty())
         return 1;
-    }
-    hk::setMainBundlePath(installed.bundlePath);
-    if (!testsupport::writePlistEntries(
-            exchange::applicationPreferencesFile(),
-            QStringLiteral("<key>kLastSelectedTheme</key><string>Night</string>")))
+    hk::setMainBundlePath(bundle);
+    if (!standinbench::writeThemeSettings(themeEntries()))
         return 1;
-    if (!testsupport::writePlistEntries(exchange::pluginHelperFile(), themeEntries()))
+    const std::unique_ptr<HostApplication> host = standinbench::launchWithSong(benchSong());
+    if (!host)
         return 1;
-    const QString document = QDir::home().filePath(QStringLiteral("bench.logicx"));
-    if (!songfile::write(benchSong(), document))
-        return 1;
-    HostApplication::Options options;
-    options.documents = {document};
-    HostApplication host(options);
-    if (!host.launch())
-        return 1;
-    hk::testing::drainMainQueue();
-    g_host = &host;
+    g_host = host.get();
 
     TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

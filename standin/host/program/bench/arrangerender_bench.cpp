@@ -4,11 +4,11 @@
 
 #include "arrangewindow.h"
 #include "bench/benchisolation.h"
+#include "bench/standinbench.h"
 #include "bench/timesreporter.h"
 #include "foundation/memoryreuse.h"
 #include "foundation/standardpaths.h"
 #include "hostapplication.h"
-#include "hostinstaller.h"
 #include "hostkit/hostservices.h"
 
 #include <QDir>
@@ -51,13 +51,10 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 
-    const hostinstaller::Result installed =
-        hostinstaller::install(QStringLiteral("12.0.1"), standardpaths::applications());
-    if (!installed) {
-        std::fprintf(stderr, "cannot install a stand-in host: %s\n", qPrintable(installed.error));
+    const QString bundle = standinbench::installHost(QStringLiteral("12.0.1"), standardpaths::applications());
+    if (bundle.isEmpty())
         return 1;
-    }
-    hk::setMainBundlePath(installed.bundlePath);
+    hk::setMainBundlePath(bundle);
     HostApplication host({});
     if (!host.launch())
         return 1;
