@@ -7,6 +7,7 @@
 #include "hostkit/colors.h"
 #include "hostkit/coregraphics.h"
 #include "hostkit/drawing.h"
+#include "releaseclasses.h"
 
 #include <QImage>
 #include <QPainter>
@@ -335,6 +336,7 @@ void liveLoopsDrawRect(rt::Id self, rt::Sel, rt::Rect)
             NSRectFill(liveLoopsSquare(int(row), int(i)));
         }
     }
+    drawOlderLiveLoopsElements();
 }
 
 } // namespace
@@ -561,6 +563,8 @@ Obj liveLoopsWindow()
         rt::send(grid, "setBackgroundColor:"_sel,
                  hk::makeColor(Color::srgb(30 / 255.0, 30 / 255.0, 34 / 255.0, 0.01)).get());
     add(grid, view("LiveLoopsGridClockView", liveLoopsSquare(2, 0)));
+    // The ruler clock: a view of its own in the grid, made after the grid clock.
+    add(grid, view("LiveLoopsRulerClockDisplayView", liveLoopsSquare(6, 13)));
     rt::send(w, "setContentView:"_sel, content.get());
     return w;
 }

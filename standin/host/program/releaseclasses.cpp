@@ -1,5 +1,6 @@
 #include "releaseclasses.h"
 
+#include "browserclasses.h"
 #include "hostkit/colors.h"
 #include "hostkit/coregraphics.h"
 #include "hostkit/drawing.h"
@@ -27,10 +28,15 @@ void fillDividerBackground(rt::Id, rt::Sel, rt::Rect rect, rt::Id context)
     CGContextFillRect(context, rect);
 }
 
+// The clock: its background, and its progress glyph as a bar along the left edge, clear of the
+// middle, where the background shows.
 void clockDrawRect(rt::Id self, rt::Sel, rt::Rect)
 {
+    const rt::Rect bounds = rt::send<rt::Rect>(self, "bounds"_sel);
     rt::send(rt::send<Obj>(self, "backgroundColor"_sel), "setFill"_sel);
-    NSRectFill(rt::send<rt::Rect>(self, "bounds"_sel));
+    NSRectFill(bounds);
+    rt::send(rt::send<Obj>(self, "glyphColor"_sel), "setFill"_sel);
+    NSRectFill({{bounds.origin.x + 2, bounds.origin.y + 2}, {4, bounds.size.height - 4}});
 }
 
 void setGridBackgroundColor(rt::Id self, rt::Sel, rt::Id colour)
@@ -179,5 +185,79 @@ STANDIN_METHODS(effectLayerViewMethods, rt::def<&effectLayerViewDrawRect>("drawR
                 rt::def<&effectLayer>("effectLayer"), rt::def<&setEffectLayer>("setEffectLayer:"))
 
 #undef RG
+
+namespace {
+
+// The Live Loops colour classes of the releases before 10.8 that the grid asks directly: each
+// getter's colour fills a square of the grid's last two rows (row, first square), so that they
+// never cover the squares of the later colour classes. Class getters are asked of the class.
+struct OlderLiveLoopsSquares
+{
+    const char *className;
+    bool classGetters;
+    int row;
+    int first;
+    std::vector<const char *> getters;
+};
+
+const std::vector<OlderLiveLoopsSquares> &olderLiveLoopsSquares()
+{
+    static const std::vector<OlderLiveLoopsSquares> squares = {
+        {"MALiveLoopsColumnTriggerNode",
+         true,
+         6,
+         0,
+         {"foregroundTextColor", "backgroundColor", "backgroundSelectedColor",
+          "mouseoverButtonBackgroundColor", "mouseoverButtonBackgroundColorForFocusScene",
+          "mousePressedButtonGlyphColor", "buttonGlyphColor"}},
+        {"LiveLoopsDividerColorUtility",
+         true,
+         6,
+         7,
+         {"basicBackgroundColor", "backgroundMouseoverColor", "backgroundPressedStateColor", "glyphColor",
+          "borderColor"}},
+        {"MALiveLoopsDividerNodeColors",
+         false,
+         7,
+         0,
+         {"glyphColor", "glyphHighlightedColor", "backgroundColor", "backgroundHighlightedColor",
+          "mouseoverBackgroundColor", "mouseoverBackgroundHighlightedColor", "pressedStateBackgroundColor",
+          "pressedStateBackgroundHighlightedColor"}},
+        {"MALiveLoopsDividerColors", false, 7, 8, {"borderColor", "rowSeparatorColor"}},
+        {"MALiveLoopsDividerNode",
+         false,
+         7,
+         10,
+         {"dividerNodeGlyphColor", "dividerNodeBackgroundColor", "dividerNodeMouseoverBackgroundColor",
+          "dividerNodePressedStateBackgroundColor"}},
+    };
+    return squares;
+}
+
+} // namespace
+
+void drawOlderLiveLoopsElements()
+{
+    for (const OlderLiveLoopsSquares &element : olderLiveLoopsSquares()) {
+        rt::Class *cls = rt::lookUpClass(element.className);
+        if (!cls)
+            continue;
+        const Obj receiver =
+            element.classGetters ? Obj(cls) : rt::send<Obj>(rt::send<Obj>(cls, "alloc"_sel), "init"_sel);
+        for (std::size_t i = 0; i < element.getters.size(); ++i) {
+            const rt::Sel getter = rt::sel(element.getters[i]);
+            if (!rt::respondsToSelector(receiver, getter))
+                continue;
+            rt::send(rt::send<Obj>(receiver, getter), "setFill"_sel);
+            NSRectFill(liveLoopsSquare(element.row, element.first + int(i)));
+        }
+    }
+    // The grid's divider background, drawn by the grid's drawing utility into the current context.
+    if (rt::Class *utility = rt::lookUpClass("MANodeGridViewDrawingUtility")) {
+        const Obj drawing = rt::send<Obj>(rt::send<Obj>(utility, "alloc"_sel), "init"_sel);
+        rt::send(drawing, "fillDividerBackgroundOfRect:inContext:"_sel, liveLoopsSquare(6, 12),
+                 hk::currentCGContext().get());
+    }
+}
 
 } // namespace standin

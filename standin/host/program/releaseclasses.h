@@ -35,6 +35,12 @@ std::span<const rt::MethodDefinition> legendViewControllerMethods();
 std::span<const rt::MethodDefinition> scaleTypeMethods();
 // From 11.2: the mixer contents controller's legend items.
 std::span<const rt::MethodDefinition> rupertContentsControllerMethods();
+// Before 10.8: the Live Loops grid's squares of the column trigger, divider and divider colour
+// classes the host has, and the grid drawing utility's divider background, in the current drawing:
+// row 6 the column trigger (squares 0-6), the divider colour utility (7-11) and the divider
+// background (12); row 7 the divider node colours (0-7), the divider colours (8-9) and the divider
+// node (10-13). The ruler clock is a view of its own, row 6 square 13.
+void drawOlderLiveLoopsElements();
 // From 12.3: the effect layer view (drawRect:, effectLayer, setEffectLayer:).
 std::span<const rt::MethodDefinition> effectLayerViewMethods();
 
