@@ -13,7 +13,6 @@ XmlStream::XmlStream()
         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
         "<plist version=\"1.0\">\n");
-    m_headerSize = m_out.size();
 }
 
 void XmlStream::indent()
@@ -21,14 +20,22 @@ void XmlStream::indent()
     m_out.append(m_open.size(), '\t');
 }
 
-void XmlStream::opened(size_t line)
-{
-    m_open.push_back({line, m_out.size()});
-}
-
-bool XmlStream::closedEmpty()
+void XmlStream::topValue()
 {
     if (m_open.empty()) {
+        m_spoilt = m_spoilt || m_wroteTop;
+        m_wroteTop = true;
+    }
+}
+
+void XmlStream::opened(Kind kind, size_t line)
+{
+    m_open.push_back({kind, line, m_out.size()});
+}
+
+bool XmlStream::closedEmpty(Kind kind)
+{
+    if (m_open.empty() || m_open.back().kind != kind) {
         m_spoilt = true;
         return false;
     }
@@ -43,15 +50,16 @@ bool XmlStream::closedEmpty()
 
 void XmlStream::beginDict()
 {
+    topValue();
     const size_t line = m_out.size();
     indent();
     put("<dict>\n");
-    opened(line);
+    opened(Kind::Dict, line);
 }
 
 void XmlStream::endDict()
 {
-    if (closedEmpty())
+    if (closedEmpty(Kind::Dict))
         put("<dict/>\n");
     else
         put("</dict>\n");
@@ -59,15 +67,16 @@ void XmlStream::endDict()
 
 void XmlStream::beginArray()
 {
+    topValue();
     const size_t line = m_out.size();
     indent();
     put("<array>\n");
-    opened(line);
+    opened(Kind::Array, line);
 }
 
 void XmlStream::endArray()
 {
-    if (closedEmpty())
+    if (closedEmpty(Kind::Array))
         put("<array/>\n");
     else
         put("</array>\n");
@@ -139,6 +148,7 @@ void XmlStream::text(QStringView s, Surrogates surrogates)
 
 void XmlStream::key(QStringView key)
 {
+    m_spoilt = m_spoilt || m_open.empty();
     indent();
     put("<key>");
     text(key, Surrogates::Spoil);
@@ -147,6 +157,7 @@ void XmlStream::key(QStringView key)
 
 void XmlStream::string(QStringView text)
 {
+    topValue();
     indent();
     put("<string>");
     this->text(text, Surrogates::Encode);
@@ -155,6 +166,7 @@ void XmlStream::string(QStringView text)
 
 void XmlStream::integer(qint64 value)
 {
+    topValue();
     char buf[24];
     const char *const end = std::to_chars(buf, buf + sizeof buf, value).ptr;
     indent();
@@ -165,6 +177,7 @@ void XmlStream::integer(qint64 value)
 
 void XmlStream::real(double value)
 {
+    topValue();
     if (!std::isfinite(value)) {
         m_spoilt = true;
         return;
@@ -182,6 +195,7 @@ void XmlStream::real(double value)
 
 void XmlStream::boolean(bool value)
 {
+    topValue();
     indent();
     if (value)
         put("<true/>\n");
@@ -191,7 +205,7 @@ void XmlStream::boolean(bool value)
 
 std::optional<QByteArray> XmlStream::finish()
 {
-    if (m_spoilt || !m_open.empty() || m_out.size() == m_headerSize)
+    if (m_spoilt || !m_open.empty() || !m_wroteTop)
         return std::nullopt;
     put("</plist>\n");
     return QByteArray(m_out.data(), qsizetype(m_out.size()));

@@ -12,8 +12,9 @@ namespace plist {
 // for a writer of a fixed shape that need not build the tree first (the colour list is written
 // again on every colour edit). What serialize() does not write itself (a real that is not finite,
 // a key with a surrogate) or refuses (U+0000 in a key or text) spoils the text: finish() then gives
-// none, and the caller serializes the tree instead. The caller keeps the shape: a key before each
-// value in a dictionary, one value at the top.
+// none, and the caller serializes the tree instead. So does a second value or a key at the top, or
+// a container closed as the other kind; the caller keeps the rest of the shape (a key before each
+// value in a dictionary).
 class XmlStream final
 {
 public:
@@ -35,18 +36,21 @@ public:
 private:
     template<size_t N> void put(const char (&literal)[N]) { m_out.append(literal, N - 1); }
     void indent();
-    void opened(size_t line);
+    void topValue(); // counts the values at the top
+    enum class Kind { Dict, Array };
+    void opened(Kind kind, size_t line);
     // True when the container got no contents: its opening line is taken back, for the caller to
     // write it as one element ("<array/>"), as serialize() does.
-    bool closedEmpty();
+    bool closedEmpty(Kind kind);
     enum class Surrogates { Encode, Spoil };
     void text(QStringView s, Surrogates surrogates);
 
     // Built in a standard string, whose appends are inline; copied out once at the end.
     std::string m_out;
-    size_t m_headerSize = 0;
+    bool m_wroteTop = false;
     struct Open
     {
+        Kind kind;
         size_t line;     // where its opening line begins
         size_t contents; // where its contents begin
     };

@@ -543,6 +543,24 @@ TEST(PlistXmlStream, writesTheTreesTextOrNoneWhenSpoiltOrUnfinished)
              s.endDict();
          },
          PlistValue()},
+        {"an array closed as a dictionary",
+         [](plist::XmlStream &s) {
+             s.beginArray();
+             s.endDict();
+         },
+         PlistValue()},
+        {"two values at the top",
+         [](plist::XmlStream &s) {
+             s.boolean(true);
+             s.boolean(false);
+         },
+         PlistValue()},
+        {"a key at the top",
+         [](plist::XmlStream &s) {
+             s.key(u"k");
+             s.integer(1);
+         },
+         PlistValue()},
         {"a real that is not finite",
          [](plist::XmlStream &s) {
              s.beginArray();
