@@ -445,8 +445,42 @@ double colorComponentFrom(const QString &text, int start, int length)
     return value / 255.0;
 }
 
+namespace {
+
+// Hex digits only, after at most one leading '#': the usual text (the colour list reads hundreds on
+// every colour edit), read without the copies below, which give the same for it. None for any
+// other text, which the general reading takes.
+std::optional<Color> plainHexColor(QStringView text)
+{
+    if (text.startsWith(u'#'))
+        text = text.mid(1);
+    const qsizetype n = text.size();
+    if (n != 3 && n != 4 && n != 6 && n != 8)
+        return std::nullopt;
+    int digits[8];
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        digits[i] = c >= u'0' && c <= u'9'   ? c - u'0'
+                    : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                    : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                                             : -1;
+        if (digits[i] < 0)
+            return std::nullopt;
+    }
+    // A one-digit component stands for the digit twice.
+    const auto component = [&](int i) {
+        return (n < 6 ? digits[i] * 17 : digits[2 * i] * 16 + digits[2 * i + 1]) / 255.0;
+    };
+    return n == 3 || n == 6 ? Color::srgb(component(0), component(1), component(2), 1)
+                            : Color::srgb(component(1), component(2), component(3), component(0));
+}
+
+} // namespace
+
 std::optional<Color> colorWithHexString(const QString &hex)
 {
+    if (const std::optional<Color> plain = plainHexColor(hex))
+        return plain;
     QString s = hex;
     s.remove(QLatin1Char('#'));
     s = s.toUpper();

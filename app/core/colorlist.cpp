@@ -2,8 +2,22 @@
 
 #include "foundation/atomicfile.h"
 #include "foundation/plistio.h"
+#include "foundation/plistxmlstream.h"
 
 #include <algorithm>
+
+namespace {
+
+// The file's keys, in the order they are written.
+const QString kName = QStringLiteral("Name");
+const QString kColors = QStringLiteral("Colors");
+const QString kKey = QStringLiteral("Key");
+const QString kRed = QStringLiteral("Red");
+const QString kGreen = QStringLiteral("Green");
+const QString kBlue = QStringLiteral("Blue");
+const QString kAlpha = QStringLiteral("Alpha");
+
+} // namespace
 
 ColorList::ColorList(const QString &name) : m_name(name)
 {}
@@ -50,35 +64,60 @@ bool ColorList::writeToFile(const QString &path) const
 
 QByteArray ColorList::fileBytes() const
 {
+    // Written straight as text: the list is written again on every colour edit, and a tree of one
+    // dictionary per colour cost more than the text. What the text writer leaves to the tree (a
+    // component that is not finite, U+0000 in a text) goes the tree's way, so the bytes are the same.
+    plist::XmlStream out;
+    out.beginDict();
+    out.key(kName);
+    out.string(m_name);
+    out.key(kColors);
+    out.beginArray();
+    for (const Entry &e : m_entries) {
+        out.beginDict();
+        out.key(kKey);
+        out.string(e.key);
+        out.key(kRed);
+        out.real(e.color.r);
+        out.key(kGreen);
+        out.real(e.color.g);
+        out.key(kBlue);
+        out.real(e.color.b);
+        out.key(kAlpha);
+        out.real(e.color.a);
+        out.endDict();
+    }
+    out.endArray();
+    out.endDict();
+    if (std::optional<QByteArray> text = out.finish())
+        return *std::move(text);
+
     PlistArray colors;
     for (const Entry &e : m_entries) {
-        colors.append(PlistValue(PlistDict{{QStringLiteral("Key"), PlistValue(e.key)},
-                                           {QStringLiteral("Red"), PlistValue(e.color.r)},
-                                           {QStringLiteral("Green"), PlistValue(e.color.g)},
-                                           {QStringLiteral("Blue"), PlistValue(e.color.b)},
-                                           {QStringLiteral("Alpha"), PlistValue(e.color.a)}}));
+        colors.append(PlistValue(PlistDict{{kKey, PlistValue(e.key)},
+                                           {kRed, PlistValue(e.color.r)},
+                                           {kGreen, PlistValue(e.color.g)},
+                                           {kBlue, PlistValue(e.color.b)},
+                                           {kAlpha, PlistValue(e.color.a)}}));
     }
-    const PlistDict file{{QStringLiteral("Name"), PlistValue(m_name)},
-                         {QStringLiteral("Colors"), PlistValue(colors)}};
-    return plist::serialize(PlistValue(file));
+    return plist::serialize(
+        PlistValue(PlistDict{{kName, PlistValue(m_name)}, {kColors, PlistValue(colors)}}));
 }
 
 std::optional<ColorList> ColorList::fromFile(const QString &path)
 {
     const std::optional<PlistDict> file = plist::readDictionaryFile(path);
-    if (!file || !file->value(QStringLiteral("Name")).isString())
+    if (!file || !file->value(kName).isString())
         return std::nullopt;
-    ColorList list(file->value(QStringLiteral("Name")).toString());
-    for (const PlistValue &v : file->value(QStringLiteral("Colors")).toArray()) {
+    ColorList list(file->value(kName).toString());
+    for (const PlistValue &v : file->value(kColors).toArray()) {
         const PlistDict &e = v.toDict();
-        if (!e.value(QStringLiteral("Key")).isString())
+        if (!e.value(kKey).isString())
             continue;
-        const Color c = Color::srgb(e.value(QStringLiteral("Red")).toDouble(),
-                                    e.value(QStringLiteral("Green")).toDouble(),
-                                    e.value(QStringLiteral("Blue")).toDouble(),
-                                    e.value(QStringLiteral("Alpha")).toDouble(1.0))
+        const Color c = Color::srgb(e.value(kRed).toDouble(), e.value(kGreen).toDouble(),
+                                    e.value(kBlue).toDouble(), e.value(kAlpha).toDouble(1.0))
                             .clamped(); // a list file may hold any real
-        list.insertColor(c, e.value(QStringLiteral("Key")).toString(), qsizetype(list.m_entries.size()));
+        list.insertColor(c, e.value(kKey).toString(), qsizetype(list.m_entries.size()));
     }
     return list;
 }

@@ -31,6 +31,7 @@ public:
     void removeColorWithKey(const QString &key);
     // At the end, for a key the caller knows is not listed yet (no search for an earlier place).
     void appendNewColor(const Color &color, const QString &key);
+    void reserve(size_t count) { m_entries.reserve(count); }
 
     bool writeToFile(const QString &path) const;
     // The file's bytes, for a writer of its own; empty when they cannot be encoded.

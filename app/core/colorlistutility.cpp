@@ -8,7 +8,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringBuilder>
 #include <algorithm>
+#include <charconv>
 
 const QString ColorListUtility::kListName = QStringLiteral("Tintora");
 
@@ -102,11 +104,17 @@ void ColorListUtility::generateColorListForTheme(const std::function<void()> &al
     // new one cannot be written.
     const QString path = colorListFilePath();
     ColorList list(kListName);
-    for (const auto &[hex, count] : sortedCounts()) {
+    const std::vector<std::pair<QString, qint64>> counts = sortedCounts();
+    list.reserve(counts.size());
+    for (const auto &[hex, count] : counts) {
         const std::optional<Color> color = HexString::colorWithHexString(hex);
         if (!color)
             continue; // unreadable texts are left out
-        list.appendNewColor(*color, QStringLiteral("[%1] - %2").arg(count).arg(hex));
+        // "[count] - hex", built in one allocation.
+        char digits[24];
+        const char *const end = std::to_chars(digits, digits + sizeof digits, count).ptr;
+        const QString key = QLatin1Char('[') % QLatin1String(digits, end) % QLatin1String("] - ") % hex;
+        list.appendNewColor(*color, key);
     }
     // Encoded here, so that the worker starts on the disk at once: measured under load, that beat
     // encoding on the worker. The colour panel is fed here too.

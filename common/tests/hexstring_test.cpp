@@ -133,6 +133,31 @@ TEST(HexText, readsEveryLengthAndRefusesOthers)
         EXPECT_FALSE(colorWithHexString(QLatin1String(bad))) << bad;
 }
 
+TEST(HexText, readsEitherCaseAnyHashesAndStopsAtANonDigit)
+{
+    // Components are exactly the scanned integer over 255: the colour list writes them in full.
+    const auto c = [](int r, int g, int b, int a) {
+        return Color::srgb(r / 255.0, g / 255.0, b / 255.0, a / 255.0);
+    };
+    const struct
+    {
+        const char *text;
+        Color expected;
+    } cases[] = {
+        {"#AbCdEf", c(0xAB, 0xCD, 0xEF, 255)},
+        {"abcdef", c(0xAB, 0xCD, 0xEF, 255)},
+        {"#8fA0", c(0xFF, 0xAA, 0x00, 0x88)},
+        {"#80ff7f01", c(0xFF, 0x7F, 0x01, 0x80)},
+        {"09f", c(0x00, 0x99, 0xFF, 255)},
+        {"##ABC", c(0xAA, 0xBB, 0xCC, 255)}, // every "#" goes
+        {"A#B#C#", c(0xAA, 0xBB, 0xCC, 255)},
+        {"12345G", c(0x12, 0x34, 0x05, 255)}, // the scan of "5G" stops at the G
+        {"12 3FF", c(0x12, 0x00, 0xFF, 255)}, // " 3": nothing scanned
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(colorWithHexString(QLatin1String(text)), expected) << text;
+}
+
 TEST(HexText, writesUpperCaseInEachOrder)
 {
     const Color red = Color::srgb(1, 0, 0, 1);

@@ -3,13 +3,12 @@
 #include "atomicfile.h"
 #include "logging.h"
 #include "plistprecheck.h"
+#include "plistxmlstream.h"
 
 #include <QFile>
 #include <QTimeZone>
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
 #include <limits>
@@ -221,143 +220,56 @@ bool holdsNul(const PlistValue &value)
     }
 }
 
-// The XML text libplist writes, produced without its node tree: the colour list is written again
-// on every colour edit. Data, dates, reals that are not finite and keys with surrogates are left
-// to libplist (false), as is the whole value when one of them occurs.
-class XmlWriter
+// The XML text libplist writes, produced without its node tree. Data, dates, reals that are not
+// finite and keys with surrogates are left to libplist (none), as is the whole value when one of
+// them occurs.
+bool writeXml(plist::XmlStream &out, const PlistValue &v)
 {
-public:
-    static std::optional<QByteArray> write(const PlistValue &value)
-    {
-        XmlWriter w;
-        w.m_out.reserve(4096);
-        w.m_out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                       "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-                       "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-                       "<plist version=\"1.0\">\n");
-        if (!w.value(value, 0))
-            return std::nullopt;
-        w.m_out.append("</plist>\n");
-        return std::move(w.m_out);
-    }
-
-private:
-    void tabs(int depth)
-    {
-        for (int i = 0; i < depth; ++i)
-            m_out.append('\t');
-    }
-
-    // Only the three characters libplist escapes; the rest goes as UTF-8.
-    void text(const QString &s)
-    {
-        const QByteArray utf8 = s.toUtf8();
-        const char *p = utf8.constData();
-        const char *const end = p + utf8.size();
-        const char *run = p;
-        for (; p < end; ++p) {
-            const char *entity = *p == '&' ? "&amp;" : *p == '<' ? "&lt;" : *p == '>' ? "&gt;" : nullptr;
-            if (!entity)
-                continue;
-            m_out.append(run, p - run);
-            m_out.append(entity);
-            run = p + 1;
-        }
-        m_out.append(run, end - run);
-    }
-
-    void element(const char *open, const char *body, qsizetype length, const char *close)
-    {
-        m_out.append(open);
-        m_out.append(body, length);
-        m_out.append(close);
-    }
-
-    bool value(const PlistValue &v, int depth)
-    {
-        char buf[32];
-        switch (v.type()) {
-        case PlistValue::Type::Boolean:
-            tabs(depth);
-            m_out.append(v.toBool() ? "<true/>\n" : "<false/>\n");
-            return true;
-        case PlistValue::Type::Integer: {
-            const auto end = std::to_chars(buf, buf + sizeof buf, v.toInteger()).ptr;
-            tabs(depth);
-            element("<integer>", buf, end - buf, "</integer>\n");
-            return true;
-        }
-        case PlistValue::Type::Real: {
-            const double d = v.toDouble();
-            if (!std::isfinite(d))
+    switch (v.type()) {
+    case PlistValue::Type::Boolean:
+        out.boolean(v.toBool());
+        return true;
+    case PlistValue::Type::Integer:
+        out.integer(v.toInteger());
+        return true;
+    case PlistValue::Type::Real:
+        out.real(v.toDouble());
+        return true;
+    case PlistValue::Type::String:
+        out.string(v.toString());
+        return true;
+    case PlistValue::Type::Array:
+        // Null entries are left out, as the node tree leaves them out.
+        out.beginArray();
+        for (const PlistValue &e : v.toArray()) {
+            if (!e.isNull() && !writeXml(out, e))
                 return false;
-            // "%.17g" in the C locale, and zero of either sign as "0.0".
-            const auto end =
-                d == 0 ? std::copy_n("0.0", 3, buf)
-                       : std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 17).ptr;
-            tabs(depth);
-            element("<real>", buf, end - buf, "</real>\n");
-            return true;
         }
-        case PlistValue::Type::String:
-            tabs(depth);
-            m_out.append("<string>");
-            text(v.toString());
-            m_out.append("</string>\n");
-            return true;
-        case PlistValue::Type::Array: {
-            // Null entries are left out, as the node tree leaves them out.
-            const PlistArray &a = v.toArray();
-            const bool empty =
-                std::all_of(a.begin(), a.end(), [](const PlistValue &e) { return e.isNull(); });
-            tabs(depth);
-            if (empty) {
-                m_out.append("<array/>\n");
-                return true;
-            }
-            m_out.append("<array>\n");
-            for (const PlistValue &e : a) {
-                if (!e.isNull() && !value(e, depth + 1))
-                    return false;
-            }
-            tabs(depth);
-            m_out.append("</array>\n");
-            return true;
+        out.endArray();
+        return true;
+    case PlistValue::Type::Dictionary:
+        out.beginDict();
+        for (const auto &[k, e] : v.toDict()) {
+            if (e.isNull())
+                continue;
+            out.key(k);
+            if (!writeXml(out, e))
+                return false;
         }
-        case PlistValue::Type::Dictionary: {
-            const PlistDict &d = v.toDict();
-            const bool empty =
-                std::all_of(d.begin(), d.end(), [](const auto &e) { return e.second.isNull(); });
-            tabs(depth);
-            if (empty) {
-                m_out.append("<dict/>\n");
-                return true;
-            }
-            m_out.append("<dict>\n");
-            for (const auto &[k, e] : d) {
-                if (e.isNull())
-                    continue;
-                // Two keys with lone surrogates can end up as one UTF-8 key.
-                if (std::any_of(k.begin(), k.end(), [](QChar c) { return c.isSurrogate(); }))
-                    return false;
-                tabs(depth + 1);
-                m_out.append("<key>");
-                text(k);
-                m_out.append("</key>\n");
-                if (!value(e, depth + 1))
-                    return false;
-            }
-            tabs(depth);
-            m_out.append("</dict>\n");
-            return true;
-        }
-        default:
-            return false;
-        }
+        out.endDict();
+        return true;
+    default:
+        return false;
     }
+}
 
-    QByteArray m_out;
-};
+std::optional<QByteArray> xmlText(const PlistValue &value)
+{
+    plist::XmlStream out;
+    if (!writeXml(out, value))
+        return std::nullopt;
+    return out.finish();
+}
 
 bool looksLikeXml(const QByteArray &bytes)
 {
@@ -411,7 +323,7 @@ QByteArray serialize(const PlistValue &value, Format format)
         return {};
     }
     if (format == Format::Xml) {
-        if (std::optional<QByteArray> text = XmlWriter::write(value))
+        if (std::optional<QByteArray> text = xmlText(value))
             return *std::move(text);
     }
     PlistPtr root(toNode(value));

@@ -153,3 +153,90 @@ TEST(ColorList, componentsOutsideTheirRangeAreClampedOnReading)
     EXPECT_EQ(list->colorWithKey("inf"), Color::srgb(1, 0, 1, 0));
     EXPECT_EQ(list->colorWithKey("far"), Color::srgb(1, 0, 0.25, 1));
 }
+
+TEST(ColorList, fileBytesAreThePropertyListOfTheListAndReadBack)
+{
+    struct Case
+    {
+        const char *what;
+        QString name;
+        std::vector<ColorList::Entry> entries;
+    };
+    const Case cases[] = {
+        {"empty list", "Tintora", {}},
+        {"one colour", "Tintora", {{"[3] - #FF0000FF", Color::srgb(1, 0, 0, 1)}}},
+        {"odd reals",
+         "Tintora",
+         {{"[2] - tenth", Color::srgb(0.1, 1.0 / 3, 0, 1)},
+          {"[1] - tiny", Color::srgb(5e-324, 1e-7, 2.2250738585072014e-308, 0.30000000000000004)},
+          {"[1] - 8-bit", Color::srgb(0x33 / 255.0, 0x66 / 255.0, 0x99 / 255.0, 0x80 / 255.0)}}},
+        {"texts needing escapes",
+         QStringLiteral("Tin & <tora> \"q\" 'a' é"),
+         {{"[12] - a & b < c > d \"q\" 'a'", Color::srgb(0.5, 0.5, 0.5, 0.5)},
+          {QStringLiteral("[1] - grün ✓ 🎵 &amp;"), Color::srgb(0, 0, 1, 1)},
+          {"", Color::srgb(0, 1, 0, 0)}}},
+    };
+    const QString path = QDir::tempPath() + "/bytes.clr";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ColorList list(c.name);
+        PlistArray colors;
+        for (const ColorList::Entry &e : c.entries) {
+            list.appendNewColor(e.color, e.key);
+            colors.append(PlistValue(PlistDict{{"Key", PlistValue(e.key)},
+                                               {"Red", PlistValue(e.color.r)},
+                                               {"Green", PlistValue(e.color.g)},
+                                               {"Blue", PlistValue(e.color.b)},
+                                               {"Alpha", PlistValue(e.color.a)}}));
+        }
+        const QByteArray expected = plist::serialize(
+            PlistValue(PlistDict{{"Name", PlistValue(c.name)}, {"Colors", PlistValue(colors)}}));
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(list.fileBytes(), expected);
+
+        ASSERT_TRUE(list.writeToFile(path));
+        const std::optional<ColorList> read = ColorList::fromFile(path);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->name(), c.name);
+        ASSERT_EQ(read->entries().size(), c.entries.size());
+        for (size_t i = 0; i < c.entries.size(); ++i) {
+            EXPECT_EQ(read->entries()[i].key, c.entries[i].key);
+            EXPECT_EQ(read->entries()[i].color, c.entries[i].color) << "reals come back exactly";
+        }
+    }
+    QFile::remove(path);
+}
+
+TEST(ColorList, whatTheTextCannotHoldIsNotWrittenOrWrittenAsTheTreeIs)
+{
+    const QString path = QDir::tempPath() + "/refused.clr";
+    QFile::remove(path);
+    // U+0000 cannot be written in the file's text: nothing is written, and the caller hears of it.
+    ColorList nul(QStringLiteral("Tin") + QChar(0) + "tora");
+    nul.appendNewColor(Color::srgb(1, 1, 1, 1), "[1] - FFFFFF");
+    EXPECT_TRUE(nul.fileBytes().isEmpty());
+    EXPECT_FALSE(nul.writeToFile(path));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    ColorList nulKey("Tintora");
+    nulKey.appendNewColor(Color::srgb(1, 1, 1, 1), QStringLiteral("é") + QChar(0));
+    EXPECT_TRUE(nulKey.fileBytes().isEmpty());
+
+    // A component that is not finite is written as the tree would be, and reads back clamped.
+    ColorList odd("Tintora");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    odd.appendNewColor(Color::srgb(nan, 0.5, std::numeric_limits<double>::infinity(), 1), "odd");
+    EXPECT_EQ(odd.fileBytes(),
+              plist::serialize(PlistValue(
+                  PlistDict{{"Name", PlistValue("Tintora")},
+                            {"Colors", PlistValue(PlistArray{PlistValue(PlistDict{
+                                           {"Key", PlistValue("odd")},
+                                           {"Red", PlistValue(nan)},
+                                           {"Green", PlistValue(0.5)},
+                                           {"Blue", PlistValue(std::numeric_limits<double>::infinity())},
+                                           {"Alpha", PlistValue(1.0)}})})}})));
+    ASSERT_TRUE(odd.writeToFile(path));
+    const std::optional<ColorList> read = ColorList::fromFile(path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->colorWithKey("odd"), Color::srgb(0, 0.5, 1, 1));
+    QFile::remove(path);
+}

@@ -1,11 +1,13 @@
 #include "foundation/plistio.h"
 #include "foundation/plistprecheck.h"
+#include "foundation/plistxmlstream.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <plist/plist.h>
@@ -483,4 +485,111 @@ TEST(PlistIO, xmlRealsAreLibplistsByteForByte)
         reals.append(PlistValue((i % 2 ? -1 : 1) * mantissa * std::pow(10.0, (i % 41) - 20)));
     }
     EXPECT_EQ(plist::serialize(PlistValue(reals)), libplistXml(PlistValue(reals)));
+}
+
+TEST(PlistXmlStream, writesTheTreesTextOrNoneWhenSpoiltOrUnfinished)
+{
+    using Write = std::function<void(plist::XmlStream &)>;
+    struct Case
+    {
+        const char *what;
+        Write write;
+        PlistValue tree; // null: the stream must give none
+    };
+    const QString nulInAscii = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    const QString nulAfterNonAscii = QStringLiteral("é") + QChar(0);
+    const QString surrogateKey = QStringLiteral("k") + QChar(0xD800);
+    const Case cases[] = {
+        {"empty containers inside others",
+         [](plist::XmlStream &s) {
+             s.beginDict();
+             s.key(u"a");
+             s.beginArray();
+             s.beginDict();
+             s.endDict();
+             s.beginArray();
+             s.endArray();
+             s.endArray();
+             s.key(u"b & <c>");
+             s.beginDict();
+             s.endDict();
+             s.key(u"n");
+             s.integer(-3);
+             s.key(u"t");
+             s.boolean(true);
+             s.endDict();
+         },
+         PlistValue(
+             PlistDict{{"a", PlistValue(PlistArray{PlistValue(PlistDict{}), PlistValue(PlistArray{})})},
+                       {"b & <c>", PlistValue(PlistDict{})},
+                       {"n", PlistValue(-3)},
+                       {"t", PlistValue(true)}})},
+        {"an empty array at the top",
+         [](plist::XmlStream &s) {
+             s.beginArray();
+             s.endArray();
+         },
+         PlistValue(PlistArray{})},
+        {"nothing written", [](plist::XmlStream &) {}, PlistValue()},
+        {"a container left open",
+         [](plist::XmlStream &s) {
+             s.beginArray();
+             s.real(1);
+         },
+         PlistValue()},
+        {"a container closed that was never opened",
+         [](plist::XmlStream &s) {
+             s.string(u"x");
+             s.endDict();
+         },
+         PlistValue()},
+        {"an array closed as a dictionary",
+         [](plist::XmlStream &s) {
+             s.beginArray();
+             s.endDict();
+         },
+         PlistValue()},
+        {"two values at the top",
+         [](plist::XmlStream &s) {
+             s.boolean(true);
+             s.boolean(false);
+         },
+         PlistValue()},
+        {"a key at the top",
+         [](plist::XmlStream &s) {
+             s.key(u"k");
+             s.integer(1);
+         },
+         PlistValue()},
+        {"a real that is not finite",
+         [](plist::XmlStream &s) {
+             s.beginArray();
+             s.real(std::nan(""));
+             s.endArray();
+         },
+         PlistValue()},
+        {"U+0000 in a text", [&](plist::XmlStream &s) { s.string(nulInAscii); }, PlistValue()},
+        {"U+0000 after a character beyond ASCII", [&](plist::XmlStream &s) { s.string(nulAfterNonAscii); },
+         PlistValue()},
+        {"a key with a lone surrogate",
+         [&](plist::XmlStream &s) {
+             s.beginDict();
+             s.key(surrogateKey);
+             s.boolean(false);
+             s.endDict();
+         },
+         PlistValue()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        plist::XmlStream stream;
+        c.write(stream);
+        const std::optional<QByteArray> text = stream.finish();
+        if (c.tree.isNull()) {
+            EXPECT_FALSE(text);
+            continue;
+        }
+        ASSERT_TRUE(text);
+        EXPECT_EQ(*text, libplistXml(c.tree));
+    }
 }
