@@ -47,6 +47,7 @@ const std::vector<NodeTreeModel::Item *> &NodeTreeModel::childrenOf(Item *item) 
     // Only tree nodes with a record have children in the outline; the root is no outline item.
     if (item->parent && !item->node->representedObject())
         return item->children;
+    item->children.reserve(item->node->childNodes().size()); // one allocation, whatever is hidden
     for (const NSTreeNode::Ptr &child : item->node->childNodes()) {
         const std::shared_ptr<VTNodeData> &data = child->representedObject();
         if (!data)
