@@ -507,19 +507,24 @@ std::optional<Color> colorWithHexString(const QString &hex)
 }
 
 namespace {
-// Each component as two upper-case hex digits of its 0-255 value, rounded and clamped; one
-// allocation for the whole text (the previews ask for hundreds at a time).
-QString hexDigits(std::initializer_list<double> components)
+// Each component as two upper-case hex digits of its 0-255 value, rounded and clamped.
+void writeHexDigits(std::initializer_list<double> components, char *out)
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    QString text(qsizetype(components.size()) * 2, Qt::Uninitialized);
-    QChar *out = text.data();
     for (const double component : components) {
         const int v = std::clamp(roundToInt(component * 255.0), 0, 255);
-        *out++ = QLatin1Char(kDigits[v >> 4]);
-        *out++ = QLatin1Char(kDigits[v & 15]);
+        *out++ = kDigits[v >> 4];
+        *out++ = kDigits[v & 15];
     }
-    return text;
+}
+
+// The same as one text, made in one allocation (the previews ask for hundreds at a time).
+QString hexDigits(std::initializer_list<double> components)
+{
+    char digits[8];
+    Q_ASSERT(components.size() <= 4);
+    writeHexDigits(components, digits);
+    return QString::fromLatin1(digits, qsizetype(components.size()) * 2);
 }
 } // namespace
 
@@ -529,6 +534,16 @@ std::optional<QString> hexadecimalValueOfAnNSColor(const Color &color)
     if (!c)
         return std::nullopt;
     return hexDigits({c->r, c->g, c->b});
+}
+
+std::optional<std::array<char, 6>> hexadecimalDigitsOfAnNSColor(const Color &color)
+{
+    const auto c = color.toSRGB();
+    if (!c)
+        return std::nullopt;
+    std::array<char, 6> digits;
+    writeHexDigits({c->r, c->g, c->b}, digits.data());
+    return digits;
 }
 
 std::optional<QString> hexadecimalValueOfAnNSColorWithAlphaChannel(const Color &color)

@@ -29,7 +29,9 @@ bool isWholeColorString(const QString &colorString);
 std::optional<Color> colorWithHexString(const QString &hex);
 double colorComponentFrom(const QString &text, int start, int length);
 
-std::optional<QString> hexadecimalValueOfAnNSColor(const Color &color);                 // RRGGBB
+std::optional<QString> hexadecimalValueOfAnNSColor(const Color &color); // RRGGBB
+// RRGGBB as six characters, for callers that test many colours without making a text of each.
+std::optional<std::array<char, 6>> hexadecimalDigitsOfAnNSColor(const Color &color);
 std::optional<QString> hexadecimalValueOfAnNSColorWithAlphaChannel(const Color &color); // AARRGGBB
 std::optional<QString> getRGBAHexadecimalValue(const Color &color);                     // RRGGBBAA
 

@@ -215,7 +215,7 @@ std::optional<QString> VTNodeData::firstKeyPath() const
 bool VTNodeData::IsNodeVisible() const
 {
     std::lock_guard lock(m_mutex);
-    return m_record.isVisible && !m_record.isHidden;
+    return IsNodeVisible(m_record);
 }
 
 bool VTNodeData::isImageNode() const

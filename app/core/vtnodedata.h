@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 class QMimeData;
 
@@ -126,6 +127,15 @@ public:
     // A copy of the whole record taken under its one lock: its fields agree with each other, which
     // separate getter calls cannot promise while another thread writes.
     Record snapshot() const;
+    // Runs `reader` on the record under its one lock and returns its result: a few fields read
+    // together, without copying the rest. The reader must not call back into this record.
+    template<typename Reader> auto readRecord(Reader &&reader) const
+    {
+        std::lock_guard lock(m_mutex);
+        return std::forward<Reader>(reader)(std::as_const(m_record));
+    }
+    // IsNodeVisible of a record already read.
+    static bool IsNodeVisible(const Record &record) { return record.isVisible && !record.isHidden; }
 
     static const QString kPlainTextType;
     static const QString kURLType;

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -9,8 +10,9 @@ class NSTreeNode;
 
 // The outline's item model over a theme tree that it does not own: each item is a tree node, and a
 // node lists only its visible children. Rows are positions among those visible children; the tree's
-// own index paths (hidden nodes counted) are what survives a reload. The tree must not change shape
-// or visibility between two resets.
+// own index paths (hidden nodes counted) are what survives a reload. The tree must not change shape,
+// visibility or which records are containers between two resets: each parent's shown children are
+// read once after a reset, and the view asks for them many times.
 class NodeTreeModel final : public QAbstractItemModel
 {
     Q_OBJECT
@@ -52,10 +54,28 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    NSTreeNode *currentRoot() const { return root ? root() : nullptr; }
-    const std::vector<NSTreeNode *> &childrenOf(const NSTreeNode *node) const;
+    // A node as the outline lists it: its row among its parent's shown children and, once asked
+    // for, its own. An index points at its item; items live until the next reset.
+    struct Item
+    {
+        NSTreeNode *node = nullptr;
+        Item *parent = nullptr; // none for the root
+        int row = 0;
+        bool container = false;
+        bool listed = false; // `children` has been read
+        std::vector<Item *> children;
+    };
 
-    // Read once per node between resets; the outline asks for the same rows many times.
-    mutable QHash<const NSTreeNode *, std::vector<NSTreeNode *>> m_children;
-    mutable QHash<const NSTreeNode *, int> m_rowOf;
+    NSTreeNode *currentRoot() const { return root ? root() : nullptr; }
+    Item *rootItem() const;
+    Item *itemForIndex(const QModelIndex &index) const;
+    // Shown nodes only; reads the shown children of every node on the way down.
+    Item *itemForNode(const NSTreeNode *node) const;
+    const std::vector<Item *> &childrenOf(Item *item) const;
+
+    mutable std::deque<Item> m_items; // addresses stay put while items are added
+    mutable Item *m_rootItem = nullptr;
+    // Filled from m_items when a node is looked up, which the outline's walks never do.
+    mutable QHash<const NSTreeNode *, Item *> m_itemOf;
+    mutable size_t m_hashed = 0;
 };

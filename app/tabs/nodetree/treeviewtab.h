@@ -163,12 +163,23 @@ private:
     void restoreViewState(const QList<int> &selection, const QString &searchText, int searchSegment,
                           const QPointF &scrollOrigin, const QList<IndexPath> &frontier);
 
+    // What one run of the search filter reads of the tab once, not at every node.
+    struct SearchPass
+    {
+        const QString &text;
+        const NSTreeNode *root;
+        int mode;
+    };
+    // applySearchFilter below `node`; true when it left any child of `node` visible.
+    bool filterChildren(NSTreeNode *node, const SearchPass &pass, bool showAll);
+
     // Whether the host takes and shows a node's value; asks the host's files, so it is kept per
     // record and value until the next tree is loaded.
     bool passesValidityTests(const std::shared_ptr<VTNodeData> &data, const PlistValue &value);
     struct Validity
     {
-        std::weak_ptr<VTNodeData> record;
+        // Held so that no other record can take its address, which keys the entry, while it is kept.
+        std::shared_ptr<const VTNodeData> record;
         PlistValue value;
         bool valid = false;
     };

@@ -30,15 +30,35 @@ std::optional<QString> hexColorOfValue(const PlistValue &value, const NSTreeNode
     return color ? HexString::hexadecimalValueOfAnNSColor(*color) : std::nullopt;
 }
 
-// Whether the outline lists any child of the node; the search asks this of every container.
-bool hasVisibleChild(const NSTreeNode *node)
+// Whether the six digits contain the text, case ignored. Of all characters only the digits
+// themselves and a-f equal one of 0-9 and A-F when case is ignored.
+bool digitsContain(const std::array<char, 6> &digits, QStringView text)
 {
-    for (const NSTreeNode::Ptr &child : node->childNodes()) {
-        const std::shared_ptr<VTNodeData> &data = child->representedObject();
-        if (data && data->IsNodeVisible())
+    const qsizetype length = text.size();
+    for (qsizetype start = 0; start + length <= qsizetype(digits.size()); ++start) {
+        qsizetype i = 0;
+        for (; i < length; ++i) {
+            const char16_t c = text[i].unicode();
+            const char16_t upper = c >= u'a' && c <= u'f' ? char16_t(c - (u'a' - u'A')) : c;
+            if (upper != char16_t(digits[size_t(start + i)]))
+                break;
+        }
+        if (i == length)
             return true;
     }
     return false;
+}
+
+// Whether a value's colour in the tree, as its six hex digits, contains the text; only colour
+// strings have one. Searched without making a text of every colour.
+bool hexColorContains(const PlistValue &value, const NSTreeNode *root, QStringView text)
+{
+    if (!value.isString())
+        return false;
+    const std::optional<Color> color = NSTreeNodeUtility::colorForKey(value, root);
+    const std::optional<std::array<char, 6>> digits =
+        color ? HexString::hexadecimalDigitsOfAnNSColor(*color) : std::nullopt;
+    return digits && digitsContain(*digits, text);
 }
 
 } // namespace
@@ -154,8 +174,9 @@ std::optional<QString> TreeViewTab::nodeHexColor(const VTNodeData &data, const N
 
 bool TreeViewTab::passesValidityTests(const std::shared_ptr<VTNodeData> &data, const PlistValue &value)
 {
-    auto known = m_validity.find(data.get());
-    if (known != m_validity.end() && known->record.lock() == data && known->value == value)
+    // The entry holds its record, so an entry at this address is this record's.
+    auto known = m_validity.constFind(data.get());
+    if (known != m_validity.cend() && known->value == value)
         return known->valid;
     NSTreeNodeUtility &trees = NSTreeNodeUtility::sharedInstance();
     const bool valid =
@@ -166,34 +187,53 @@ bool TreeViewTab::passesValidityTests(const std::shared_ptr<VTNodeData> &data, c
 
 void TreeViewTab::applySearchFilter(NSTreeNode *node, const QString &text, bool showAll)
 {
-    if (!node)
-        return;
-    const NSTreeNode *root = rootTreeNode();
-    const int mode = searchMode();
+    if (node)
+        filterChildren(node, SearchPass{text, rootTreeNode(), searchMode()}, showAll);
+}
+
+bool TreeViewTab::filterChildren(NSTreeNode *node, const SearchPass &pass, bool showAll)
+{
+    const bool byName = !showAll && pass.mode == kTextSearch;
+    const bool byColor = !showAll && pass.mode == kColorSearch;
+    bool anyVisible = false;
     for (const NSTreeNode::Ptr &child : node->childNodes()) {
         const std::shared_ptr<VTNodeData> &data = child->representedObject();
-        // A hidden node keeps its flag, and so does everything below it.
-        if (!data || data->isHidden())
+        if (!data)
             continue;
-        const PlistValue value = data->colorNameRef();
+        // What the filter reads of a record, read at once.
+        struct Fields
+        {
+            bool hidden;
+            bool container;
+            PlistValue value;
+            std::optional<QString> name;
+        };
+        const Fields fields = data->readRecord([byName](const VTNodeData::Record &record) {
+            return Fields{record.isHidden, record.container, record.colorNameRef,
+                          byName ? record.displayName : std::nullopt};
+        });
+        // A hidden node keeps its flag, and so does everything below it.
+        if (fields.hidden)
+            continue;
         bool match = showAll;
         std::optional<bool> valid;
-        if (!showAll && mode == kTextSearch) {
-            match = data->displayName().value_or(QString()).contains(text, Qt::CaseInsensitive);
-        } else if (!showAll && mode == kColorSearch) {
-            valid = passesValidityTests(data, value);
-            const std::optional<QString> hex = *valid ? hexColorOfValue(value, root) : std::nullopt;
-            match = hex && hex->contains(text, Qt::CaseInsensitive);
+        if (byName) {
+            match = fields.name.value_or(QString()).contains(pass.text, Qt::CaseInsensitive);
+        } else if (byColor) {
+            valid = passesValidityTests(data, fields.value);
+            match = *valid && hexColorContains(fields.value, pass.root, pass.text);
         }
         bool visible = false;
-        if (data->isContainer()) {
-            applySearchFilter(child.get(), text, match);
-            visible = hasVisibleChild(child.get());
+        if (fields.container) {
+            // Shown exactly when it keeps a visible child.
+            visible = filterChildren(child.get(), pass, match);
         } else {
-            visible = match && valid.value_or(match && passesValidityTests(data, value));
+            visible = match && valid.value_or(match && passesValidityTests(data, fields.value));
         }
         data->setIsVisible(visible);
+        anyVisible = anyVisible || visible;
     }
+    return anyVisible;
 }
 
 void TreeViewTab::filterColorSuggestions()

@@ -91,6 +91,30 @@ TEST_F(Search, colourMode_matchesHexAnywhere_butSuggestsOnlyColoursStartingWithI
     EXPECT_EQ(tab->searchField->cursorPosition(), 2);
 }
 
+TEST_F(Search, colourFilter_findsTheTextAnywhereInTheSixDigits_caseIgnored)
+{
+    chooseMode(TreeViewTab::kColorSearch);
+    struct Case
+    {
+        const char16_t *text;
+        bool headerTop; // 1C233F
+        bool strip;     // 0A141E
+    };
+    const Case cases[] = {
+        {u"1C233F", true, false}, {u"1c233f", true, false},   {u"C23", true, false},
+        {u"a14", false, true},    {u"1", true, true},         {u"E", false, true},
+        {u"F3", false, false},    {u"1C233F0", false, false}, // seven characters
+        {u"3G", false, false},    {u"3\uFF26", false, false}, // a full-width F is no F
+    };
+    for (const Case &k : cases) {
+        const QString text = QString::fromUtf16(k.text);
+        SCOPED_TRACE(text.toStdString());
+        tab->applySearchFilter(root(), text, false);
+        EXPECT_EQ(visible(kHeaderTop), k.headerTop);
+        EXPECT_EQ(visible(kStrip), k.strip);
+    }
+}
+
 TEST_F(Search, colourMode_takesUpToEightHexDigitsInUpperCase_andBeepsAtAnythingElse)
 {
     chooseMode(TreeViewTab::kColorSearch);
