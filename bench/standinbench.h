@@ -33,8 +33,9 @@ inline QString installHost(const QString &version, const QString &folder)
 // Selects the theme "Night" and gives the plug-in helper's settings `helperEntries` (plist entries).
 inline bool writeThemeSettings(const QString &helperEntries)
 {
-    return testsupport::writePlistEntries(exchange::applicationPreferencesFile(),
-                                          QStringLiteral("<key>kLastSelectedTheme</key><string>Night</string>")) &&
+    return testsupport::writePlistEntries(
+               exchange::applicationPreferencesFile(),
+               QStringLiteral("<key>kLastSelectedTheme</key><string>Night</string>")) &&
            testsupport::writePlistEntries(exchange::pluginHelperFile(), helperEntries);
 }
 
