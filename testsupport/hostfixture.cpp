@@ -1,10 +1,12 @@
 #include "hostfixture.h"
 
+#include "common/exchangepaths.h"
 #include "common/hostversion.h"
 #include "common/versioncompare.h"
 #include "foundation/filecopy.h"
 #include "foundation/plistio.h"
 #include "foundation/standardpaths.h"
+#include "plistentries.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,6 +74,22 @@ bool copyFolder(const QString &from, const QString &to)
             return false;
     }
     return true;
+}
+
+QString plugInHelperBundle(const QString &hostBundle)
+{
+    return hostBundle + QStringLiteral("/Contents/PlugIns/TintoraHelper.bundle");
+}
+
+QString loaderHelperBundle()
+{
+    return standardpaths::applicationSupport() + QStringLiteral("/Tintora/Helper/V1/TintoraHelper.bundle");
+}
+
+bool selectTheme(const QString &name)
+{
+    return writePlistEntries(exchange::applicationPreferencesFile(),
+                             QStringLiteral("<key>kLastSelectedTheme</key><string>%1</string>").arg(name));
 }
 
 void writeHostPreferences(const PlistDict &values, const QString &identifier)

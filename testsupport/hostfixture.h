@@ -24,6 +24,14 @@ QString makeHostBundle(const QString &parentFolder, const QString &shortVersion,
 // Copies a folder with everything in it, keeping file modes; false when anything fails.
 bool copyFolder(const QString &from, const QString &to);
 
+// Where a host finds the helper bundle: in its own plug-in folder, or where the loader takes it from.
+QString plugInHelperBundle(const QString &hostBundle);
+QString loaderHelperBundle();
+
+// Selects the theme `name` as the application does, in its preferences; false when they cannot be
+// written.
+[[nodiscard]] bool selectTheme(const QString &name);
+
 // Writes the host's preference file in the user's Preferences folder.
 void writeHostPreferences(const PlistDict &values,
                           const QString &identifier = QStringLiteral("com.apple.logic10"));

@@ -42,15 +42,11 @@ HostRun runHost(const QString &version, const char *theme, const char *forcedBui
     HostRun run;
     const hostinstaller::Result installed = hostinstaller::install(version, standardpaths::applications());
     EXPECT_TRUE(installed) << installed.error.toStdString();
-    const QString bundle =
-        byLoader(version)
-            ? standardpaths::applicationSupport() + QStringLiteral("/Tintora/Helper/V1/TintoraHelper.bundle")
-            : installed.bundlePath + QStringLiteral("/Contents/PlugIns/TintoraHelper.bundle");
+    const QString bundle = byLoader(version) ? testsupport::loaderHelperBundle()
+                                             : testsupport::plugInHelperBundle(installed.bundlePath);
     QDir(bundle).removeRecursively();
     EXPECT_TRUE(testsupport::copyFolder(QStringLiteral(TINTORA_HELPER_BUNDLE), bundle));
-    EXPECT_TRUE(testsupport::writePlistEntries(
-        exchange::applicationPreferencesFile(),
-        QStringLiteral("<key>kLastSelectedTheme</key><string>%1</string>").arg(QLatin1String(theme))));
+    EXPECT_TRUE(testsupport::selectTheme(QLatin1String(theme)));
     EXPECT_TRUE(testsupport::writePlistEntries(
         exchange::pluginHelperFile(),
         QStringLiteral("<key>windowTitleColor</key><string>sRGBColor:{255,0,0,100}</string>")));

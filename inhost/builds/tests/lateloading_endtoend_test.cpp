@@ -100,14 +100,11 @@ HostRun run(const char *theme, bool colorBars = true, bool trackColours = false)
     const hostinstaller::Result installed =
         hostinstaller::install(QStringLiteral("12.0.1"), standardpaths::applications());
     EXPECT_TRUE(installed) << installed.error.toStdString();
-    const QString bundle =
-        standardpaths::applicationSupport() + QStringLiteral("/Tintora/Helper/V1/TintoraHelper.bundle");
+    const QString bundle = testsupport::loaderHelperBundle();
     QDir(bundle).removeRecursively();
     if (theme) {
         EXPECT_TRUE(testsupport::copyFolder(QStringLiteral(TINTORA_HELPER_BUNDLE), bundle));
-        EXPECT_TRUE(testsupport::writePlistEntries(
-            exchange::applicationPreferencesFile(),
-            QStringLiteral("<key>kLastSelectedTheme</key><string>%1</string>").arg(QLatin1String(theme))));
+        EXPECT_TRUE(testsupport::selectTheme(QLatin1String(theme)));
         QString entries = QStringLiteral("<key>useTrackColorAsArrangeStripBackground</key><%1/>")
                               .arg(trackColours ? QStringLiteral("true") : QStringLiteral("false"));
         for (const Key &k : kKeys)

@@ -143,12 +143,10 @@ Rendered run(const char *version)
     const hostinstaller::Result r =
         hostinstaller::install(QString::fromLatin1(version), standardpaths::applications());
     EXPECT_TRUE(r) << r.error.toStdString();
-    const QString bundle = r.bundlePath + QStringLiteral("/Contents/PlugIns/TintoraHelper.bundle");
+    const QString bundle = testsupport::plugInHelperBundle(r.bundlePath);
     QDir(bundle).removeRecursively();
     EXPECT_TRUE(testsupport::copyFolder(QStringLiteral(TINTORA_HELPER_BUNDLE), bundle));
-    EXPECT_TRUE(testsupport::writePlistEntries(
-        exchange::applicationPreferencesFile(),
-        QStringLiteral("<key>kLastSelectedTheme</key><string>Midnight</string>")));
+    EXPECT_TRUE(testsupport::selectTheme(QStringLiteral("Midnight")));
     QString entries;
     for (const char *name : allKeys()) {
         const QColor c = key(name);

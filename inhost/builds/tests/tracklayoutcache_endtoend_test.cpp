@@ -70,13 +70,10 @@ protected:
             hostinstaller::install(QStringLiteral("12.3.0"), standardpaths::applications());
         ASSERT_TRUE(installed) << installed.error.toStdString();
         m_app = installed.bundlePath;
-        const QString bundle =
-            standardpaths::applicationSupport() + QStringLiteral("/Tintora/Helper/V1/TintoraHelper.bundle");
+        const QString bundle = testsupport::loaderHelperBundle();
         QDir(bundle).removeRecursively();
         ASSERT_TRUE(testsupport::copyFolder(QStringLiteral(TINTORA_HELPER_BUNDLE), bundle));
-        EXPECT_TRUE(testsupport::writePlistEntries(
-            exchange::applicationPreferencesFile(),
-            QStringLiteral("<key>kLastSelectedTheme</key><string>Midnight</string>")));
+        EXPECT_TRUE(testsupport::selectTheme(QStringLiteral("Midnight")));
         EXPECT_TRUE(testsupport::writePlistEntries(
             exchange::pluginHelperFile(),
             colorEntry("EmptyAreaBelow", QColor(20, 20, 20)) +

@@ -108,13 +108,11 @@ protected:
         const hostinstaller::Result r =
             hostinstaller::install(QString::fromLatin1(GetParam()), standardpaths::applications());
         EXPECT_TRUE(r) << r.error.toStdString();
-        const QString bundle = r.bundlePath + QStringLiteral("/Contents/PlugIns/TintoraHelper.bundle");
+        const QString bundle = testsupport::plugInHelperBundle(r.bundlePath);
         QDir(bundle).removeRecursively();
         if (theme) {
             EXPECT_TRUE(testsupport::copyFolder(QStringLiteral(TINTORA_HELPER_BUNDLE), bundle));
-            EXPECT_TRUE(testsupport::writePlistEntries(
-                exchange::applicationPreferencesFile(),
-                QStringLiteral("<key>kLastSelectedTheme</key><string>%1</string>").arg(theme->name)));
+            EXPECT_TRUE(testsupport::selectTheme(theme->name));
             EXPECT_TRUE(testsupport::writePlistEntries(
                 exchange::pluginHelperFile(),
                 QStringLiteral("<key>useTrackColorAsArrangeStripBackground</key><%1/>")

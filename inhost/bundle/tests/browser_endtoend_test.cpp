@@ -127,13 +127,11 @@ protected:
         EXPECT_TRUE(r) << r.error.toStdString();
         if (!r)
             return false;
-        const QString bundle = r.bundlePath + QStringLiteral("/Contents/PlugIns/TintoraHelper.bundle");
+        const QString bundle = testsupport::plugInHelperBundle(r.bundlePath);
         QDir(bundle).removeRecursively();
         if (theme) {
             EXPECT_TRUE(testsupport::copyFolder(QStringLiteral(TINTORA_HELPER_BUNDLE), bundle));
-            EXPECT_TRUE(testsupport::writePlistEntries(
-                exchange::applicationPreferencesFile(),
-                QStringLiteral("<key>kLastSelectedTheme</key><string>%1</string>").arg(*theme)));
+            EXPECT_TRUE(testsupport::selectTheme(*theme));
             QString entries;
             for (const auto &[key, c] : themeColours())
                 entries += QStringLiteral("<key>%1</key><string>sRGBColor:{%2, %3, %4, 100}</string>")

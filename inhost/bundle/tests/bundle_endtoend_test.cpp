@@ -43,14 +43,10 @@ HostRun runHost(const char *version, const char *theme, Route route = Route::Plu
     const QString app = install(version);
     // Where each route finds the bundle: the host's plug-in folder, or the folder the loader reads.
     const QString bundle =
-        route == Route::PlugIn
-            ? app + QStringLiteral("/Contents/PlugIns/TintoraHelper.bundle")
-            : standardpaths::applicationSupport() + QStringLiteral("/Tintora/Helper/V1/TintoraHelper.bundle");
+        route == Route::PlugIn ? testsupport::plugInHelperBundle(app) : testsupport::loaderHelperBundle();
     QDir(bundle).removeRecursively();
     EXPECT_TRUE(testsupport::copyFolder(QStringLiteral(TINTORA_HELPER_BUNDLE), bundle));
-    EXPECT_TRUE(testsupport::writePlistEntries(
-        exchange::applicationPreferencesFile(),
-        QStringLiteral("<key>kLastSelectedTheme</key><string>%1</string>").arg(QLatin1String(theme))));
+    EXPECT_TRUE(testsupport::selectTheme(QLatin1String(theme)));
     EXPECT_TRUE(testsupport::writePlistEntries(
         exchange::pluginHelperFile(),
         QStringLiteral("<key>windowTitleColor</key><string>sRGBColor:{255,0,0,100}</string>")));

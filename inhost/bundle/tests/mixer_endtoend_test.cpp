@@ -167,7 +167,7 @@ protected:
         EXPECT_TRUE(r) << r.error.toStdString();
         if (theme && theme->prepareHost)
             theme->prepareHost(r.bundlePath);
-        const QString bundle = r.bundlePath + QStringLiteral("/Contents/PlugIns/TintoraHelper.bundle");
+        const QString bundle = testsupport::plugInHelperBundle(r.bundlePath);
         QDir(bundle).removeRecursively();
         if (theme) {
             EXPECT_TRUE(testsupport::copyFolder(QStringLiteral(TINTORA_HELPER_BUNDLE), bundle));
@@ -175,9 +175,7 @@ protected:
                 EXPECT_TRUE(QFile::remove(bundle + QStringLiteral("/Contents/Resources/") + name +
                                           QStringLiteral(".png")))
                     << name.toStdString();
-            EXPECT_TRUE(testsupport::writePlistEntries(
-                exchange::applicationPreferencesFile(),
-                QStringLiteral("<key>kLastSelectedTheme</key><string>%1</string>").arg(theme->name)));
+            EXPECT_TRUE(testsupport::selectTheme(theme->name));
             QString entries = theme->more;
             if (theme->keys)
                 for (const Key &k : kKeys)
