@@ -7,6 +7,8 @@
 #include <QLoggingCategory>
 #include <QPalette>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <algorithm>
 #include <cmath>
@@ -35,12 +37,29 @@ const char kReadinessScript[] = R"JS(
             requestAnimationFrame(afterTwoFrames);
             return;
         }
+        if (window.tintoraShowPage)
+            window.tintoraShowPage();
         requestAnimationFrame(function () { requestAnimationFrame(notify); });
     }
     if (document.readyState === "complete")
         afterTwoFrames();
     else
         window.addEventListener("load", afterTwoFrames);
+})();
+)JS";
+
+// Keeps every page of the view invisible from its first frame until the readiness script shows it.
+// Frames drawn before the page has the view's zoom and size then show nothing, and blank grabs are
+// taken again; without it the view can still present such a frame, the drawing at the wrong scale,
+// when the page reports itself painted.
+const char kHoldScript[] = R"JS(
+(function () {
+    var hold = new CSSStyleSheet();
+    hold.replaceSync("html { opacity: 0 !important; }");
+    document.adoptedStyleSheets = document.adoptedStyleSheets.concat([hold]);
+    window.tintoraShowPage = function () {
+        document.adoptedStyleSheets = document.adoptedStyleSheets.filter(function (s) { return s !== hold; });
+    };
 })();
 )JS";
 
@@ -90,6 +109,13 @@ void SVGToNSImageViewController::setupSVGWebView()
     // between it and the next page, as a frame that neither hides nor goes blank.
     m_webView->page()->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     m_webView->setZoomFactor(kCaptureScale);
+    QWebEngineScript hold;
+    hold.setName(QStringLiteral("tintora-svg-hold"));
+    hold.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    hold.setWorldId(QWebEngineScript::MainWorld);
+    hold.setRunsOnSubFrames(false);
+    hold.setSourceCode(QString::fromLatin1(kHoldScript));
+    m_webView->page()->scripts().insert(hold);
     m_webView->addScriptMessageHandler(
         QStringLiteral("svgReady"),
         [this](const QString &name, const QByteArray &) { didReceiveScriptMessage(name); });

@@ -359,6 +359,38 @@ TEST_F(TemplateRendering, onlyTheReadinessMessage_takesTheSnapshot)
     EXPECT_TRUE(worker.svgCollections.isEmpty());
 }
 
+TEST_F(TemplateRendering, aPageNotYetLaidOutAtTheViewsSize_showsNothing)
+{
+    // A frame drawn before the page had the view's zoom would show the drawing at the wrong scale.
+    // This page never finds itself laid out, and its frames never come, so it is never shown; a
+    // readiness message sent all the same gets a blank picture.
+    const QString stopped =
+        page(QStringLiteral("SVGImages/stopped/default.html"),
+             "<html><head><script>window.requestAnimationFrame = function () {};"
+             "Object.defineProperty(window, 'innerWidth', {get: function () { return 1; }});"
+             "</script>"
+             "</head><body style=\"margin:0\"><svg viewBox=\"0 0 10 10\">"
+             "<rect width=\"10\" height=\"10\" fill=\"#FF0000\"/></svg></body></html>");
+    SVGToNSImageViewController worker(&m_container);
+    worker.templatesRoot = m_root;
+    worker.show();
+    bool loaded = false;
+    QObject::connect(worker.webView(), &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
+    std::vector<QImage> images;
+    worker.writeImage = [&](const QString &, const QImage &image, const QString &) {
+        images.push_back(image);
+    };
+    worker.svgCollections.insert(stopped, names({QStringLiteral("x")}));
+    worker.renderNextSVG();
+    ASSERT_TRUE(webtest::waitUntil([&] { return loaded; }));
+    // Time for the page to paint, had it been shown.
+    webtest::waitUntil([] { return false; }, 500);
+    worker.didReceiveScriptMessage(QStringLiteral("svgReady"));
+    ASSERT_TRUE(webtest::waitUntil([&] { return !images.empty(); }));
+    ASSERT_FALSE(images[0].isNull());
+    EXPECT_TRUE(SVGToNSImageViewController::isBlank(images[0]));
+}
+
 TEST_F(TemplateRendering, drawing_showsTheThemeColourInsideAndIsTransparentOutside)
 {
     const QString path = page(QStringLiteral("SVGImages/fader/default.html"), kHalfRectPage);
