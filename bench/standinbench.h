@@ -13,8 +13,10 @@
 
 #include <QDir>
 #include <QString>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace standinbench {
 
@@ -77,6 +79,21 @@ inline std::unique_ptr<HostApplication> launchWithSong(const hostmodel::Song &so
         return nullptr;
     hk::testing::drainMainQueue();
     return host;
+}
+
+// Runs the benchmark `hostOwn`, the host drawing alone, and then every other one. The bundle's
+// replacements, once installed, stay for the process, so the host's own drawing is timed first
+// whatever order (random interleaving included) the command line asks for. A filter given on the
+// command line is run as it stands.
+inline void runHostOwnFirst(benchmark::BenchmarkReporter &reporter, const std::string &hostOwn)
+{
+    if (const std::string asked = benchmark::GetBenchmarkFilter();
+        !asked.empty() && asked != "." && asked != "all") {
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        return;
+    }
+    benchmark::RunSpecifiedBenchmarks(&reporter, "^" + hostOwn + "$");
+    benchmark::RunSpecifiedBenchmarks(&reporter, "-^" + hostOwn + "$");
 }
 
 } // namespace standinbench

@@ -150,7 +150,7 @@ int main(int argc, char **argv)
     }
 
     TimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    standinbench::runHostOwnFirst(reporter, "hostAlone");
     const double alone = reporter.time("hostAlone");
     const double cached = reporter.time("cachedOn12_3");
     const double reading = reporter.time("accessibilityOn12_2_1");

@@ -103,7 +103,7 @@ int main(int argc, char **argv)
     g_host = host.get();
 
     TimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    standinbench::runHostOwnFirst(reporter, "hostAlone");
     const double alone = reporter.time("hostAlone"), themed = reporter.time("withTrackColoursAndGrid");
     if (alone > 0 && themed > 0)
         std::printf("arrange window with track colours and grid / host alone: %.2fx\n", themed / alone);

@@ -198,7 +198,7 @@ int main(int argc, char **argv)
     g_host = host.get();
 
     TimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    standinbench::runHostOwnFirst(reporter, "hostAlone");
     const double alone = reporter.time("hostAlone"), themed = reporter.time("withMixerTheme");
     if (alone > 0 && themed > 0)
         std::printf("mixer window (32 strips) with the theme / host alone: %.2fx\n", themed / alone);
