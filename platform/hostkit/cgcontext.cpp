@@ -8,6 +8,7 @@
 
 #include <QColorSpace>
 #include <QColorTransform>
+#include <algorithm>
 #include <cmath>
 
 namespace hk {
@@ -210,6 +211,39 @@ std::shared_ptr<Surface> contextSurface(rt::Id context)
     return d ? d->surface : nullptr;
 }
 
+namespace {
+
+// The clip as whole pixels when it is a rectangle on the pixel grid. Qt clips to such a rectangle
+// far faster than to the same rectangle as a path, which it rasterises for every painter.
+std::optional<QRect> wholePixelRectangle(const QPainterPath &path)
+{
+    const int count = path.elementCount();
+    const QRectF box = path.boundingRect();
+    const QRect pixels = box.toAlignedRect();
+    if (count < 4 || count > 5 || box.isEmpty() || QRectF(pixels) != box)
+        return std::nullopt;
+    const int corners = 4;
+    if (count == 5 && QPointF(path.elementAt(4)) != QPointF(path.elementAt(0)))
+        return std::nullopt;
+    for (int i = 0; i < corners; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        const QPainterPath::Element next = path.elementAt((i + 1) % corners);
+        const bool onCorner =
+            (e.x == box.left() || e.x == box.right()) && (e.y == box.top() || e.y == box.bottom());
+        // Four different corners joined by edges along the axes go round the rectangle once.
+        if ((i == 0 ? !e.isMoveTo() : !e.isLineTo()) || !onCorner || (e.x != next.x && e.y != next.y))
+            return std::nullopt;
+        for (int j = 0; j < i; ++j)
+            if (QPointF(path.elementAt(j)) == QPointF(e))
+                return std::nullopt;
+    }
+    if (count == 5 && !path.elementAt(4).isLineTo())
+        return std::nullopt;
+    return pixels;
+}
+
+} // namespace
+
 void paintInUserSpace(rt::Id context, const std::function<void(QPainter &)> &work)
 {
     ContextData *d = data(context);
@@ -220,13 +254,36 @@ void paintInUserSpace(rt::Id context, const std::function<void(QPainter &)> &wor
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, s.antialias);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, s.interpolation != kCGInterpolationNone);
-        if (s.clip)
+        if (const std::optional<QRect> rectangle = s.clip ? wholePixelRectangle(*s.clip) : std::nullopt)
+            painter.setClipRect(*rectangle);
+        else if (s.clip)
             painter.setClipPath(*s.clip);
         painter.setOpacity(std::clamp(s.alpha, 0.0, 1.0));
         painter.setCompositionMode(s.blend);
         painter.setWorldTransform(s.ctm);
         work(painter);
     });
+}
+
+void fillRectInRows(QPainter &painter, const QRectF &rect, const QColor &color)
+{
+    // Fewer rows than Qt's raster engine shares out among threads.
+    constexpr int kBandRows = 64;
+    const QTransform transform = painter.combinedTransform();
+    const QRectF device = transform.mapRect(rect.normalized());
+    const QRect pixels(int(std::lround(device.x())), int(std::lround(device.y())),
+                       int(std::lround(device.width())), int(std::lround(device.height())));
+    const bool wholePixels = transform.type() <= QTransform::TxScale && QRectF(pixels) == device;
+    if (!wholePixels || pixels.height() <= kBandRows) {
+        painter.fillRect(rect, color);
+        return;
+    }
+    painter.save();
+    painter.resetTransform(); // the clip stays where it was set, in pixels
+    for (int top = pixels.top(); top <= pixels.bottom(); top += kBandRows)
+        painter.fillRect(
+            QRect(pixels.left(), top, pixels.width(), std::min(kBandRows, pixels.bottom() + 1 - top)), color);
+    painter.restore();
 }
 
 QColor targetColor(rt::Id context, const Color &color)
@@ -619,7 +676,8 @@ void CGContextClearRect(CGContextRef c, CGRect rect)
     paintInUserSpace(c, [&](QPainter &p) {
         p.setCompositionMode(QPainter::CompositionMode_Clear);
         p.setOpacity(1);
-        p.fillRect(QRectF(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height), Qt::transparent);
+        fillRectInRows(p, QRectF(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height),
+                       Qt::transparent);
     });
 }
 void CGContextFillEllipseInRect(CGContextRef c, CGRect rect)

@@ -39,6 +39,10 @@ std::shared_ptr<Surface> contextSurface(rt::Id context);
 // Runs work with a painter whose world transform is the context's transform and whose clip,
 // opacity, composition and antialiasing are the context's current ones.
 void paintInUserSpace(rt::Id context, const std::function<void(QPainter &)> &work);
+// Fills a user-space rectangle with the painter's state. A tall fill whose edges lie on whole
+// pixels is filled in bands of rows: Qt's raster engine hands a blended fill of more rows to its
+// thread pool and waits for it, which costs more than the fill on small pictures. Same pixels.
+HK_EXPORT void fillRectInRows(QPainter &painter, const QRectF &rect, const QColor &color);
 // The colour as the target stores it (converted to the calibrated space for calibrated pixels).
 QColor targetColor(rt::Id context, const Color &color);
 Color fillColor(rt::Id context);

@@ -146,7 +146,7 @@ void fillWithOperation(NSRect rect, int operation)
     const QColor color = targetColor(cg, fillColor(cg));
     paintInUserSpace(cg, [&](QPainter &p) {
         p.setCompositionMode(mode);
-        p.fillRect(QRectF(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height), color);
+        fillRectInRows(p, QRectF(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height), color);
     });
 }
 

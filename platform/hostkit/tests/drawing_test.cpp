@@ -3,11 +3,14 @@
 // colours converted for calibrated bitmaps.
 
 #include "fixtures.h"
+#include "hostkit/contextdata.h"
 #include "hostkit/drawing.h"
 #include "hostkit/names.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
+#include <vector>
 
 using namespace rt;
 using namespace hktest;
@@ -236,4 +239,112 @@ TEST(Contexts, hostAddsImageWithColorToTheImageClass)
     // The original is untouched.
     const Obj original = hk::items(send<Obj>(image, "representations"_sel)).front();
     EXPECT_EQ(hk::srgbOf(send<Obj>(original, "colorAtX:y:"_sel, 1, 1)), Color::srgb(0, 0, 0));
+}
+
+TEST(Contexts, tallRectFills_giveQtsOwnPixels)
+{
+    // Tall fills are made in bands of rows; every pixel has to come out as one fill by Qt gives it,
+    // whatever the transform, colour, operation, opacity and clip.
+    const struct
+    {
+        const char *name;
+        QTransform transform;
+        QRectF rect;
+    } cases[] = {
+        {"identity", QTransform(), QRectF(3, 2, 40, 190)},
+        {"scaled twice", QTransform::fromScale(2, 2), QRectF(1.5, 1, 20, 97)},
+        {"flipped", QTransform(1, 0, 0, -1, 0, 200), QRectF(4, 10, 30, 170)},
+        {"flipped and scaled twice", QTransform(2, 0, 0, -2, 0, 200), QRectF(2, 5, 15, 80)},
+        {"off the pixel grid", QTransform(), QRectF(3.25, 2.5, 40, 150.5)},
+        {"rotated", QTransform().rotate(10), QRectF(20, 5, 30, 150)},
+    };
+    const QColor colours[] = {QColor(20, 120, 220), QColor(200, 40, 40, 128), QColor(Qt::transparent)};
+    const QPainter::CompositionMode modes[] = {
+        QPainter::CompositionMode_SourceOver, QPainter::CompositionMode_Source,
+        QPainter::CompositionMode_Clear, QPainter::CompositionMode_Multiply};
+    QImage backdrop(64, 200, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < backdrop.height(); ++y)
+        for (int x = 0; x < backdrop.width(); ++x)
+            backdrop.setPixelColor(x, y, QColor(x * 4, y, (x * y) % 256, 64 + (x + y) % 192));
+    QPainterPath clip;
+    clip.addEllipse(QRectF(2, 4, 58, 190));
+    for (const auto &c : cases) {
+        for (const QColor &colour : colours) {
+            for (const QPainter::CompositionMode mode : modes) {
+                for (const double opacity : {1.0, 0.75}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << c.name << " " << colour.name(QColor::HexArgb).toStdString() << " mode "
+                                 << int(mode) << " opacity " << opacity);
+                    QImage inRows = backdrop, whole = backdrop;
+                    const auto paint = [&](QImage &image, bool rows) {
+                        QPainter painter(&image);
+                        painter.setRenderHint(QPainter::Antialiasing);
+                        painter.setClipPath(clip);
+                        painter.setOpacity(opacity);
+                        painter.setCompositionMode(mode);
+                        painter.setWorldTransform(c.transform);
+                        if (rows)
+                            hk::fillRectInRows(painter, c.rect, colour);
+                        else
+                            painter.fillRect(c.rect, colour);
+                    };
+                    paint(inRows, true);
+                    paint(whole, false);
+                    ASSERT_EQ(inRows, whole);
+                }
+            }
+        }
+    }
+}
+
+TEST(Contexts, clipsGiveTheSamePixelsAsQtsOwnClipToTheirPath)
+{
+    // Rectangles on whole pixels are clipped to by a faster route than other clips; both have to
+    // leave the pixels one clip to the path by Qt leaves.
+    constexpr int kSide = 40;
+    const QTransform deviceFromUser(1, 0, 0, -1, 0, kSide);
+    const auto rectPath = [](const QRectF &r) {
+        QPainterPath p;
+        p.addRect(r);
+        return p;
+    };
+    const struct
+    {
+        const char *name;
+        std::vector<QRectF> rects; // intersected, in user space
+        double rotation;
+    } cases[] = {
+        {"whole pixels", {QRectF(3, 5, 20, 30)}, 0},
+        {"two rectangles on whole pixels", {QRectF(3, 5, 20, 30), QRectF(10, 1, 25, 20)}, 0},
+        {"half pixels", {QRectF(3.5, 5, 20, 30.5)}, 0},
+        {"turned", {QRectF(8, 4, 20, 20)}, 15},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Obj context = CGBitmapContextCreate(kSide, kSide);
+        QTransform userToDevice = deviceFromUser;
+        if (c.rotation != 0) {
+            CGContextRotateCTM(context, c.rotation * M_PI / 180);
+            userToDevice = QTransform().rotate(c.rotation) * deviceFromUser;
+        }
+        std::optional<QPainterPath> clip;
+        for (const QRectF &r : c.rects) {
+            CGContextClipToRect(context, NSMakeRect(r.x(), r.y(), r.width(), r.height()));
+            const QPainterPath device = userToDevice.map(rectPath(r));
+            clip = clip ? clip->intersected(device) : device;
+        }
+        CGContextSetRGBFillColor(context, 0.2, 0.6, 0.9, 0.7);
+        CGContextFillEllipseInRect(context, NSMakeRect(0, 2, 36, 33));
+
+        QImage expected(kSide, kSide, hk::contextImage(context).format());
+        expected.fill(Qt::transparent);
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipPath(*clip);
+        QPainterPath ellipse;
+        ellipse.addEllipse(QRectF(0, 2, 36, 33));
+        painter.fillPath(userToDevice.map(ellipse), QColor::fromRgbF(0.2f, 0.6f, 0.9f, 0.7f));
+        painter.end();
+        EXPECT_EQ(hk::contextImage(context), expected);
+    }
 }
