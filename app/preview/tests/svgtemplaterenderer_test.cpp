@@ -120,6 +120,24 @@ protected:
         return webtest::waitUntil([this] { return m_completions > 0; }, 60000);
     }
 
+    // Starts `worker`, a worker of its own, on the one page `path` (image "x"); false when the page
+    // never loads.
+    bool loadAlone(SVGToNSImageViewController &worker, const QString &path,
+                   SVGToNSImageViewController::ImageSink sink)
+    {
+        worker.templatesRoot = m_root;
+        worker.show();
+        bool loaded = false;
+        const QMetaObject::Connection connection = QObject::connect(
+            worker.webView(), &QWebEngineView::loadFinished, [&loaded](bool) { loaded = true; });
+        worker.writeImage = std::move(sink);
+        worker.svgCollections.insert(path, names({QStringLiteral("x")}));
+        worker.renderNextSVG();
+        const bool done = webtest::waitUntil([&loaded] { return loaded; });
+        QObject::disconnect(connection);
+        return done;
+    }
+
     int workerViews() const { return int(m_container.findChildren<SVGToNSImageViewController *>().size()); }
 
     QTemporaryDir m_dir;
@@ -337,17 +355,10 @@ TEST_F(TemplateRendering, onlyTheReadinessMessage_takesTheSnapshot)
                                 "<html><head><script>window.requestAnimationFrame = function () {};</script>"
                                 "</head><body><svg viewBox=\"0 0 10 10\"></svg></body></html>");
     SVGToNSImageViewController worker(&m_container);
-    worker.templatesRoot = m_root;
-    worker.show();
-    bool loaded = false;
-    QObject::connect(worker.webView(), &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
     std::vector<QString> names_;
-    worker.writeImage = [&](const QString &name, const QImage &, const QString &) {
+    ASSERT_TRUE(loadAlone(worker, silent, [&](const QString &name, const QImage &, const QString &) {
         names_.push_back(name);
-    };
-    worker.svgCollections.insert(silent, names({QStringLiteral("x")}));
-    worker.renderNextSVG();
-    ASSERT_TRUE(webtest::waitUntil([&] { return loaded; }));
+    }));
     for (const char *other : {"onClick", "imageChanged", "svgready"})
         worker.didReceiveScriptMessage(QString::fromLatin1(other));
     EXPECT_TRUE(names_.empty());
@@ -372,17 +383,10 @@ TEST_F(TemplateRendering, aPageNotYetLaidOutAtTheViewsSize_showsNothing)
              "</head><body style=\"margin:0\"><svg viewBox=\"0 0 10 10\">"
              "<rect width=\"10\" height=\"10\" fill=\"#FF0000\"/></svg></body></html>");
     SVGToNSImageViewController worker(&m_container);
-    worker.templatesRoot = m_root;
-    worker.show();
-    bool loaded = false;
-    QObject::connect(worker.webView(), &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
     std::vector<QImage> images;
-    worker.writeImage = [&](const QString &, const QImage &image, const QString &) {
+    ASSERT_TRUE(loadAlone(worker, stopped, [&](const QString &, const QImage &image, const QString &) {
         images.push_back(image);
-    };
-    worker.svgCollections.insert(stopped, names({QStringLiteral("x")}));
-    worker.renderNextSVG();
-    ASSERT_TRUE(webtest::waitUntil([&] { return loaded; }));
+    }));
     // Time for the page to paint, had it been shown.
     webtest::waitUntil([] { return false; }, 500);
     worker.didReceiveScriptMessage(QStringLiteral("svgReady"));
