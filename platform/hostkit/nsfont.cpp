@@ -7,7 +7,11 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
+#include <cmath>
+#include <map>
 #include <mutex>
+#include <unordered_map>
+#include <utility>
 
 namespace hk {
 
@@ -244,7 +248,48 @@ QFontMetricsF metrics(const FontData &data)
         setPointResolution(i);
         return i;
     }();
-    return QFontMetricsF(qfont(data), &device);
+    // Making a Qt font and its metrics costs more than measuring a word with them, and text is
+    // drawn in few sizes: each thread keeps the metrics of those it used (the family never changes).
+    constexpr std::size_t kSizesKept = 64;
+    thread_local std::map<std::pair<double, bool>, QFontMetricsF> kept;
+    if (!std::isfinite(data.pointSize))
+        return QFontMetricsF(qfont(data), &device);
+    const std::pair<double, bool> key(data.pointSize, data.bold);
+    if (const auto it = kept.find(key); it != kept.end())
+        return it->second;
+    const QFontMetricsF made(qfont(data), &device);
+    if (kept.size() < kSizesKept)
+        kept.emplace(key, made);
+    return made;
+}
+
+double textAdvance(const FontData &font, const QString &text)
+{
+    // Laying text out shapes every piece, often the same names in every draw; the widths of the
+    // pieces a thread measured last are kept.
+    struct Key
+    {
+        double pointSize;
+        bool bold;
+        QString text;
+        bool operator==(const Key &) const = default;
+    };
+    struct KeyHash
+    {
+        std::size_t operator()(const Key &k) const { return qHashMulti(0, k.pointSize, k.bold, k.text); }
+    };
+    constexpr std::size_t kPiecesKept = 4096;
+    thread_local std::unordered_map<Key, double, KeyHash> kept;
+    if (!std::isfinite(font.pointSize))
+        return metrics(font).horizontalAdvance(text);
+    Key key{font.pointSize, font.bold, text};
+    if (const auto it = kept.find(key); it != kept.end())
+        return it->second;
+    const double width = metrics(font).horizontalAdvance(text);
+    if (kept.size() >= kPiecesKept)
+        kept.clear();
+    kept.emplace(std::move(key), width);
+    return width;
 }
 
 FontData defaultFont()

@@ -22,6 +22,8 @@ Obj makeFont(const FontData &data);
 // The one font family text is drawn with (DejaVu Sans), without antialiasing so pixels are stable.
 QFont qfont(const FontData &data);
 QFontMetricsF metrics(const FontData &data);
+// The width of `text` in `font`, as metrics(font).horizontalAdvance(text) gives it.
+double textAdvance(const FontData &font, const QString &text);
 FontData defaultFont(); // 12 points
 
 std::int64_t paragraphAlignment(rt::Id style); // 0 left, 1 right, 2 centre, 3 justified, 4 natural

@@ -43,7 +43,7 @@ Piece pieceFor(const QString &text, rt::Id attributes)
             p.color = *col;
     if (const Obj c = objectForKey(attributes, NSBackgroundColorAttributeName))
         p.background = colorOf(c);
-    p.width = metrics(p.font).horizontalAdvance(text);
+    p.width = textAdvance(p.font, text);
     return p;
 }
 
@@ -95,7 +95,7 @@ std::vector<Line> layOut(const std::vector<TextRun> &runs, double wrapWidth)
                 double used = 0;
                 for (const Piece &q : line.pieces)
                     used += q.width;
-                const double visible = metrics(p.font).horizontalAdvance(words[w]);
+                const double visible = textAdvance(p.font, words[w]);
                 if (wrapWidth > 0 && !line.pieces.empty() && used + visible > wrapWidth + 1e-9) {
                     finish(line, lines, lastFont);
                     line.alignment = alignment;

@@ -150,3 +150,21 @@ TEST(TextDrawing, sizeGrowsWithLines)
     EXPECT_GT(one.width, 0);
     EXPECT_DOUBLE_EQ(two.height, 2 * one.height);
 }
+
+TEST(TextDrawing, widthsFollowTheFontsSizeAndWeight_measuredInAnyOrder)
+{
+    // Widths of pieces are kept between draws; each size and weight keeps its own.
+    const auto width = [](const char *selector, double size) {
+        const Obj attrs = hk::dictionary(
+            {{hk::str(NSFontAttributeName), send<Obj>(cls("NSFont"), rt::sel(selector), size)}});
+        return send<Size>(hk::str("Track 12"), "sizeWithAttributes:"_sel, attrs.get()).width;
+    };
+    const double regular = width("systemFontOfSize:", 11);
+    const double twice = width("systemFontOfSize:", 22);
+    const double bold = width("boldSystemFontOfSize:", 11);
+    EXPECT_GT(regular, 0);
+    EXPECT_NEAR(twice, 2 * regular, 0.1 * regular);
+    EXPECT_GT(bold, regular);
+    EXPECT_EQ(width("systemFontOfSize:", 11), regular);
+    EXPECT_EQ(width("boldSystemFontOfSize:", 11), bold);
+}
