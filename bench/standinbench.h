@@ -81,10 +81,10 @@ inline std::unique_ptr<HostApplication> launchWithSong(const hostmodel::Song &so
     return host;
 }
 
-// Runs the benchmark `hostOwn`, the host drawing alone, and then every other one. The bundle's
-// replacements, once installed, stay for the process, so the host's own drawing is timed first
-// whatever order (random interleaving included) the command line asks for. A filter given on the
-// command line is run as it stands.
+// Runs the benchmarks `hostOwn` matches (a pattern of whole names: the host's own drawing), then
+// every other one. The bundle's replacements, once installed, stay for the process, so the host's
+// own drawing is timed first whatever order (random interleaving included) the command line asks
+// for. A filter given on the command line is run as it stands.
 inline void runHostOwnFirst(benchmark::BenchmarkReporter &reporter, const std::string &hostOwn)
 {
     if (const std::string asked = benchmark::GetBenchmarkFilter();
@@ -92,8 +92,8 @@ inline void runHostOwnFirst(benchmark::BenchmarkReporter &reporter, const std::s
         benchmark::RunSpecifiedBenchmarks(&reporter);
         return;
     }
-    benchmark::RunSpecifiedBenchmarks(&reporter, "^" + hostOwn + "$");
-    benchmark::RunSpecifiedBenchmarks(&reporter, "-^" + hostOwn + "$");
+    benchmark::RunSpecifiedBenchmarks(&reporter, "^(" + hostOwn + ")$");
+    benchmark::RunSpecifiedBenchmarks(&reporter, "-^(" + hostOwn + ")$");
 }
 
 } // namespace standinbench

@@ -1,8 +1,10 @@
-// One rendering batch over every image template of the kit (four workers), against the floor of
-// loading and grabbing the same pages one after another in one plain web view in the same run.
-// Both sides are warmed up once, untimed. Prints the ratio (target: at most 0.6); with
-// --benchmark_repetitions the ratio of the medians. Runs headless in a private HOME over the built
-// bundle.
+// One rendering batch over every image template of the kit (four workers), against floors of
+// loading and grabbing the same pages one after another in one plain web view in the same run:
+// grabbing as soon as each load finishes (which, as the "stale" counter shows, takes a picture
+// that is not yet the page's), and grabbing until the picture is the page's own (the earliest a
+// plain view shows it, known from its settled picture taken beforehand). Both sides are warmed up
+// once, untimed. Prints both ratios (target: at most 0.6); with --benchmark_repetitions the
+// ratios of the medians. Runs headless in a private HOME over the built bundle.
 #include "../../../platform/web/tests/engineinit.h"
 #include "bench/timesreporter.h"
 #include "foundation/bundle.h"
@@ -16,9 +18,11 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
@@ -54,32 +58,75 @@ void renderBatch()
     loop.exec();
 }
 
-// The floor: one view made once, each page loaded and grabbed once at its own capture size.
+// The floors: one view made once, each page loaded and grabbed at its own capture size.
 std::unique_ptr<web::WebView> g_view;
 struct FloorPage
 {
     QByteArray text;
     QSize size;
+    QImage settled; // what the view shows once the page has long been painted
 };
 std::vector<FloorPage> g_floorPages;
 
-// Returns how many of the grabs showed nothing.
-int loadAndGrabEveryPage()
+QImage grabView()
 {
-    int blank = 0;
-    for (const FloorPage &page : g_floorPages) {
-        g_view->setFixedSize(page.size);
-        QEventLoop loop;
-        const auto c =
-            QObject::connect(g_view.get(), &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
-        g_view->loadHtml(page.text, QStringLiteral(".svgtemplates"));
-        loop.exec();
-        QObject::disconnect(c);
-        if (SVGToNSImageViewController::isBlank(
-                g_view->grab().toImage().convertToFormat(QImage::Format_ARGB32)))
-            ++blank;
+    return g_view->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+void loadInView(const FloorPage &page)
+{
+    g_view->setFixedSize(page.size);
+    QEventLoop loop;
+    const auto c = QObject::connect(g_view.get(), &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
+    g_view->loadHtml(page.text, QStringLiteral(".svgtemplates"));
+    loop.exec();
+    QObject::disconnect(c);
+}
+
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The picture a page settles on: grabs 50 ms apart, from 300 ms after the load, until two agree.
+void settleEveryPage()
+{
+    for (FloorPage &page : g_floorPages) {
+        loadInView(page);
+        spin(300);
+        QImage last = grabView();
+        for (int i = 0; i < 40; ++i) {
+            spin(50);
+            QImage next = grabView();
+            if (next == last)
+                break;
+            last = std::move(next);
+        }
+        page.settled = last;
     }
-    return blank;
+}
+
+// Returns how many of the pictures taken were not the page's settled one.
+int loadAndGrabEveryPage(bool untilPainted)
+{
+    int stale = 0;
+    for (const FloorPage &page : g_floorPages) {
+        loadInView(page);
+        QImage picture = grabView();
+        if (untilPainted) {
+            QElapsedTimer waited;
+            waited.start();
+            while (picture != page.settled && waited.elapsed() < 2000) {
+                spin(1);
+                picture = grabView();
+            }
+        }
+        if (picture != page.settled)
+            ++stale;
+    }
+    return stale;
 }
 
 void BM_renderBatchFourWorkers(benchmark::State &state)
@@ -96,13 +143,22 @@ BENCHMARK(BM_renderBatchFourWorkers)->Unit(benchmark::kMillisecond)->UseRealTime
 
 void BM_loadAndGrabInSequence(benchmark::State &state)
 {
-    int blank = 0;
+    int stale = 0;
     for (auto _ : state)
-        blank += loadAndGrabEveryPage();
-    // Grabs taken before the page's frame arrived: the floor did less than the batch there.
-    state.counters["blank"] = double(blank) / double(state.iterations());
+        stale += loadAndGrabEveryPage(false);
+    // Grabs that did not show the page's own picture: this floor did less than the batch there.
+    state.counters["stale"] = double(stale) / double(state.iterations());
 }
 BENCHMARK(BM_loadAndGrabInSequence)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_loadAndGrabOncePainted(benchmark::State &state)
+{
+    int stale = 0;
+    for (auto _ : state)
+        stale += loadAndGrabEveryPage(true);
+    state.counters["stale"] = double(stale) / double(state.iterations());
+}
+BENCHMARK(BM_loadAndGrabOncePainted)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -159,20 +215,28 @@ int main(int argc, char **argv)
                                   .value_or(QSizeF(SVGToNSImageViewController::kInitialSide,
                                                    SVGToNSImageViewController::kInitialSide));
         g_floorPages.push_back(
-            {text, QSize(int(std::ceil(points.width() * SVGToNSImageViewController::kCaptureScale)),
-                         int(std::ceil(points.height() * SVGToNSImageViewController::kCaptureScale)))});
+            {text,
+             QSize(int(std::ceil(points.width() * SVGToNSImageViewController::kCaptureScale)),
+                   int(std::ceil(points.height() * SVGToNSImageViewController::kCaptureScale))),
+             QImage()});
     }
     // Untimed warm-up of both sides: the engine's start and the first pages are not what is compared.
     renderBatch();
-    loadAndGrabEveryPage();
+    settleEveryPage();
+    loadAndGrabEveryPage(false);
     TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double batch = reporter.time("BM_renderBatchFourWorkers/real_time"),
-                 floor = reporter.time("BM_loadAndGrabInSequence/real_time");
-    if (batch > 0 && floor > 0)
-        std::printf(
-            "%lld templates: batch of four workers / one view in sequence: %.2f (target: at most 0.6)\n",
-            static_cast<long long>(g_pages.size()), batch / floor);
+                 loaded = reporter.time("BM_loadAndGrabInSequence/real_time"),
+                 painted = reporter.time("BM_loadAndGrabOncePainted/real_time");
+    if (batch > 0 && loaded > 0)
+        std::printf("%lld templates: batch of four workers / one view grabbing at each load's end: %.2f "
+                    "(target: at most 0.6)\n",
+                    static_cast<long long>(g_pages.size()), batch / loaded);
+    if (batch > 0 && painted > 0)
+        std::printf("%lld templates: batch of four workers / one view grabbing once each page shows: %.2f "
+                    "(target: at most 0.6)\n",
+                    static_cast<long long>(g_pages.size()), batch / painted);
     g_view.reset();
     g_renderer.reset();
     g_container.reset();

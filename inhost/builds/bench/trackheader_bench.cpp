@@ -3,7 +3,9 @@
 // and as 12.2.1 draws them (rows from the accessibility elements in each draw), in one run; prints
 // both ratios against the host's own drawing. The cache's refresh, queued by each draw, runs
 // outside the timed draw as it does in the host (on the main queue after drawing). The host's own
-// drawing runs first: the bundle's replacements stay for the process. Runs in a temporary home.
+// drawing runs first: the bundle's replacements stay for the process. Also times, on its own, the
+// host's drawing into the narrow bitmap the track colours are read from, which every draw with
+// strips in track colours repeats. Runs in a temporary home.
 // Run it with TINTORA_STANDIN_HOST=build/bin/standin-host (the installer copies that program).
 
 #include "bench/benchisolation.h"
@@ -79,6 +81,26 @@ void hostAlone(benchmark::State &state)
 }
 BENCHMARK(hostAlone)->Unit(benchmark::kMicrosecond);
 
+// What the colour read adds to each draw, timed on its own: the host's own drawing of the headers
+// into an 18-point-wide bitmap, as the bundle does it to read the track colours.
+void hostIntoColourBitmap(benchmark::State &state)
+{
+    const standin::Obj headers = trackHeaders();
+    const rt::Rect bounds = rt::send<rt::Rect>(headers, "bounds"_sel);
+    const standin::Obj bitmap = rt::send<standin::Obj>(headers, "bitmapImageRepForCachingDisplayInRect:"_sel,
+                                                       rt::Rect{{0, 0}, {32, bounds.size.height}});
+    const rt::Id contextClass = rt::lookUpClass("NSGraphicsContext");
+    for (auto _ : state) {
+        rt::send(contextClass, "saveGraphicsState"_sel);
+        const standin::Obj context =
+            rt::send<standin::Obj>(contextClass, "graphicsContextWithBitmapImageRep:"_sel, bitmap.get());
+        rt::send(contextClass, "setCurrentContext:"_sel, context.get());
+        rt::send(headers, "drawRect:"_sel, rt::Rect{{0, 0}, {18, bounds.size.height}});
+        rt::send(contextClass, "restoreGraphicsState"_sel);
+    }
+}
+BENCHMARK(hostIntoColourBitmap)->Unit(benchmark::kMicrosecond);
+
 void installStrips()
 {
     static bool done = false;
@@ -150,8 +172,9 @@ int main(int argc, char **argv)
     }
 
     TimesReporter reporter;
-    standinbench::runHostOwnFirst(reporter, "hostAlone");
+    standinbench::runHostOwnFirst(reporter, "hostAlone|hostIntoColourBitmap");
     const double alone = reporter.time("hostAlone");
+    const double colourBitmap = reporter.time("hostIntoColourBitmap");
     const double cached = reporter.time("cachedOn12_3");
     const double reading = reporter.time("accessibilityOn12_2_1");
     if (alone > 0 && cached > 0 && reading > 0) {
@@ -159,6 +182,9 @@ int main(int argc, char **argv)
         std::printf("track headers, 12.2.1 accessibility in each draw / host alone: %.2fx\n",
                     reading / alone);
     }
+    if (alone > 0 && colourBitmap > 0)
+        std::printf("of which the host's own drawing into the colour-reading bitmap / host alone: %.2fx\n",
+                    colourBitmap / alone);
     benchmark::Shutdown();
     return 0;
 }
