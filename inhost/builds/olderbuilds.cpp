@@ -26,10 +26,7 @@ bool gateSaysYes()
                                                  : bundle::useCustomTheme();
 }
 
-hk::Obj color(const char *key)
-{
-    return ThemeUtility::shared().colorForKey(QLatin1String(key));
-}
+using bundle::color;
 
 // After the swaps the replacing selectors run the host's own getters and setter.
 hk::Obj rulerClockDisplayBackgroundColor(rt::Id self, rt::Sel)

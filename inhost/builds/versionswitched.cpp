@@ -22,10 +22,7 @@ using bundle::RectToSourceColorData;
 
 constexpr char kHelperBundleIdentifier[] = "com.veltrosa.tintorahelper";
 
-hk::Obj color(const char *key)
-{
-    return ThemeUtility::shared().colorForKey(QLatin1String(key));
-}
+using bundle::color;
 
 hk::Obj white(double alpha)
 {

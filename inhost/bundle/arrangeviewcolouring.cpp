@@ -35,16 +35,6 @@ rt::Class *maViewClass()
     return cls;
 }
 
-ThemeUtility &store()
-{
-    return ThemeUtility::shared();
-}
-
-hk::Obj color(const char *key)
-{
-    return store().colorForKey(QLatin1String(key));
-}
-
 rt::Class *graphicsContextClass()
 {
     return rt::lookUpClass("NSGraphicsContext");

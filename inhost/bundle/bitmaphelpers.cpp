@@ -130,4 +130,9 @@ hk::Obj centredTitle(rt::Id title, rt::Id textColor, rt::Id font)
     return text;
 }
 
+hk::Obj cgColorOf(rt::Id color)
+{
+    return color ? rt::send<hk::Obj>(color, "CGColor"_sel) : hk::Obj();
+}
+
 } // namespace bundle

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 // The bundle's small drawing helpers: mixer image names by part, track
-// type and selection, a mixer node's track type, a layer by name, a centred title, and reading one
-// pixel.
+// type and selection, a mixer node's track type, a layer by name, a centred title, a colour's
+// CGColor, and reading one pixel.
 namespace bundle {
 
 // Track type codes of a mixer strip; -1 when the node is in no strip.
@@ -35,6 +35,8 @@ int getTrackType(rt::Id node);
 hk::Obj sublayerWithName(rt::Id layer, const QString &name);
 // The title, centred, in the colour and font, as one attributed string.
 hk::Obj centredTitle(rt::Id title, rt::Id textColor, rt::Id font);
+// The colour's CGColor; nil for no colour.
+hk::Obj cgColorOf(rt::Id color);
 
 // Bitmap format flags.
 enum BitmapFormat : unsigned { AlphaFirst = 1, AlphaNonpremultiplied = 2, FloatingPointSamples = 4 };

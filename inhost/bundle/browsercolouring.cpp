@@ -18,11 +18,6 @@ namespace {
 
 using rt::operator""_sel;
 
-hk::Obj color(const char *key)
-{
-    return ThemeUtility::shared().colorForKey(QLatin1String(key));
-}
-
 bool classNamed(rt::Id object, const char *name)
 {
     return object && rt::className(object) == name;

@@ -25,16 +25,6 @@ constexpr char kHelperBundleIdentifier[] = "com.veltrosa.tintorahelper";
 // The radius the host rounds its empty slots with.
 constexpr std::uint64_t kHostSlotRadius = 4;
 
-ThemeUtility &store()
-{
-    return ThemeUtility::shared();
-}
-
-hk::Obj color(const char *key)
-{
-    return store().colorForKey(QLatin1String(key));
-}
-
 QString nameOf(rt::Id node)
 {
     return hk::qstr(rt::send<hk::Obj>(node, "name"_sel));
@@ -66,11 +56,6 @@ bool sameColor(rt::Id a, rt::Id b)
     if (!a || !b)
         return !a && !b;
     return rt::send<bool>(a, "isEqual:"_sel, b);
-}
-
-hk::Obj cgColorOf(rt::Id c)
-{
-    return c ? rt::send<hk::Obj>(c, "CGColor"_sel) : hk::Obj();
 }
 
 // The host's own value of a getter that the bundle replaced: after the swap the replacing name

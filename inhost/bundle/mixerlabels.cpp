@@ -19,21 +19,6 @@ namespace {
 
 using rt::operator""_sel;
 
-ThemeUtility &store()
-{
-    return ThemeUtility::shared();
-}
-
-hk::Obj color(const char *key)
-{
-    return store().colorForKey(QLatin1String(key));
-}
-
-hk::Obj cgColorOf(rt::Id c)
-{
-    return c ? rt::send<hk::Obj>(c, "CGColor"_sel) : hk::Obj();
-}
-
 bool isHighlighted(rt::Id node)
 {
     return node && rt::send<std::int64_t>(node, "highlightState"_sel) != 0;

@@ -21,16 +21,6 @@ namespace {
 
 using rt::operator""_sel;
 
-ThemeUtility &store()
-{
-    return ThemeUtility::shared();
-}
-
-hk::Obj color(const char *key)
-{
-    return store().colorForKey(QLatin1String(key));
-}
-
 hk::Obj pickKey(bool first, const char *firstKey, const char *secondKey)
 {
     return color(first ? firstKey : secondKey);
@@ -49,11 +39,6 @@ hk::Obj parentOf(rt::Id node)
 bool isHighlighted(rt::Id node)
 {
     return node && rt::send<std::int64_t>(node, "highlightState"_sel) != 0;
-}
-
-hk::Obj cgColorOf(rt::Id c)
-{
-    return c ? rt::send<hk::Obj>(c, "CGColor"_sel) : hk::Obj();
 }
 
 rt::Size frameSize(rt::Id node)

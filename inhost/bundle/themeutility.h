@@ -82,6 +82,20 @@ private:
     hk::Obj m_observer;
 };
 
+namespace bundle {
+
+// The process's store, and its colour for a key named in the code: what every replacing method asks.
+inline ThemeUtility &store()
+{
+    return ThemeUtility::shared();
+}
+inline hk::Obj color(const char *key)
+{
+    return store().colorForKey(QLatin1String(key));
+}
+
+} // namespace bundle
+
 // Blanks localized format strings made on the main thread while the bundle questions the host's
 // track header view through its accessibility interface; the flag is cleared on every way out.
 class DrawingModeGuard final
