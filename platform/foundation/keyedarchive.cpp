@@ -2,8 +2,6 @@
 
 #include "plistio.h"
 
-#include <memory>
-#include <plist/plist.h>
 #include <vector>
 
 namespace keyedarchive {
@@ -13,16 +11,7 @@ namespace {
 const QString kUidKey = QStringLiteral("CF$UID");
 constexpr int kMaxDepth = 256;
 
-// The foundation's reader turns a UID into {"CF$UID": n}.
-std::optional<qint64> uidOf(const PlistValue &value)
-{
-    if (!value.isDict() || value.toDict().size() != 1)
-        return std::nullopt;
-    const PlistValue &uid = value.toDict().value(kUidKey);
-    if (!uid.isInteger())
-        return std::nullopt;
-    return uid.toInteger();
-}
+using plist::uidOf;
 
 class Decoder
 {
@@ -143,11 +132,6 @@ private:
     std::vector<qint64> m_open;
 };
 
-struct NodeFree
-{
-    void operator()(void *node) const { plist_free(static_cast<plist_t>(node)); }
-};
-
 class Encoder
 {
 public:
@@ -227,41 +211,6 @@ private:
     QHash<QString, qint64> m_classes;
 };
 
-// Like the foundation's writer, but a {"CF$UID": n} dictionary becomes a UID again.
-plist_t toNode(const PlistValue &value)
-{
-    if (const std::optional<qint64> uid = uidOf(value))
-        return plist_new_uid(uint64_t(*uid));
-    switch (value.type()) {
-    case PlistValue::Type::Boolean:
-        return plist_new_bool(value.toBool() ? 1 : 0);
-    case PlistValue::Type::Integer:
-        return plist_new_uint(static_cast<uint64_t>(value.toInteger()));
-    case PlistValue::Type::Real:
-        return plist_new_real(value.toDouble());
-    case PlistValue::Type::String:
-        return plist_new_string(value.toString().toUtf8().constData());
-    case PlistValue::Type::Data: {
-        const QByteArray d = value.toData();
-        return plist_new_data(d.constData(), uint64_t(d.size()));
-    }
-    case PlistValue::Type::Array: {
-        plist_t array = plist_new_array();
-        for (const PlistValue &item : value.toArray())
-            plist_array_append_item(array, toNode(item));
-        return array;
-    }
-    case PlistValue::Type::Dictionary: {
-        plist_t dict = plist_new_dict();
-        for (const auto &[key, item] : value.toDict())
-            plist_dict_set_item(dict, key.toUtf8().constData(), toNode(item));
-        return dict;
-    }
-    default:
-        return plist_new_string(""); // not reached: the encoder writes no other kind
-    }
-}
-
 } // namespace
 
 std::optional<PlistValue> decode(const QByteArray &bytes, QString *error)
@@ -300,13 +249,7 @@ QByteArray encode(const PlistValue &root)
         {QStringLiteral("$top"), PlistDict{{QStringLiteral("root"), Encoder::reference(*rootUid)}}},
         {QStringLiteral("$objects"), encoder.objects},
     };
-    std::unique_ptr<void, NodeFree> node(toNode(PlistValue(archive)));
-    char *out = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(static_cast<plist_t>(node.get()), &out, &length);
-    QByteArray bytes(out, qsizetype(length));
-    plist_to_bin_free(out);
-    return bytes;
+    return plist::serializeArchive(PlistValue(archive));
 }
 
 } // namespace keyedarchive

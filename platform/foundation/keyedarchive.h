@@ -15,7 +15,8 @@ namespace keyedarchive {
 // The archive's top-level object ("$top" / "root"); none, with the reason, for anything that is
 // not a well-formed archive (a reference out of range, a cycle, a dictionary key that is no text).
 std::optional<PlistValue> decode(const QByteArray &bytes, QString *error = nullptr);
-// Empty when the value holds something the encoder does not write (a date).
+// Empty when the value holds something the encoder does not write (a date) or a key or text
+// holding U+0000.
 QByteArray encode(const PlistValue &root);
 
 } // namespace keyedarchive

@@ -19,6 +19,8 @@
 
 namespace {
 
+const QString kUidKey = QStringLiteral("CF$UID");
+
 // Dates in property lists count seconds from 2001-01-01 UTC.
 const QDateTime &referenceDate()
 {
@@ -74,7 +76,7 @@ std::optional<PlistValue> fromUid(plist_t node)
     uint64_t u = 0;
     plist_get_uid_val(node, &u);
     PlistDict ref;
-    ref.insert(QStringLiteral("CF$UID"), PlistValue(static_cast<qint64>(u)));
+    ref.insert(kUidKey, PlistValue(static_cast<qint64>(u)));
     return PlistValue(ref);
 }
 
@@ -147,8 +149,13 @@ std::optional<PlistValue> fromNode(plist_t node, int depth)
     }
 }
 
-plist_t toNode(const PlistValue &value)
+// With `uids`, a {"CF$UID": n} dictionary becomes the UID n again.
+plist_t toNode(const PlistValue &value, bool uids)
 {
+    if (uids) {
+        if (const std::optional<qint64> uid = plist::uidOf(value))
+            return plist_new_uid(uint64_t(*uid));
+    }
     switch (value.type()) {
     case PlistValue::Type::Null:
         return nullptr;
@@ -179,7 +186,7 @@ plist_t toNode(const PlistValue &value)
     case PlistValue::Type::Array: {
         plist_t arr = plist_new_array();
         for (const PlistValue &v : value.toArray()) {
-            if (plist_t n = toNode(v))
+            if (plist_t n = toNode(v, uids))
                 plist_array_append_item(arr, n);
         }
         return arr;
@@ -187,7 +194,7 @@ plist_t toNode(const PlistValue &value)
     case PlistValue::Type::Dictionary: {
         plist_t dict = plist_new_dict();
         for (const auto &[k, v] : value.toDict()) {
-            if (plist_t n = toNode(v))
+            if (plist_t n = toNode(v, uids))
                 plist_dict_set_item(dict, k.toUtf8().constData(), n);
         }
         return dict;
@@ -315,7 +322,9 @@ std::optional<PlistValue> parse(const QByteArray &bytes)
     return fromNode(root, 0);
 }
 
-QByteArray serialize(const PlistValue &value, Format format)
+namespace {
+
+QByteArray written(const PlistValue &value, Format format, bool uids)
 {
     // libplist ends text at U+0000, and XML cannot hold it at all: refuse rather than write it cut.
     if (holdsNul(value)) {
@@ -326,7 +335,7 @@ QByteArray serialize(const PlistValue &value, Format format)
         if (std::optional<QByteArray> text = xmlText(value))
             return *std::move(text);
     }
-    PlistPtr root(toNode(value));
+    PlistPtr root(toNode(value, uids));
     if (!root)
         return {};
     char *out = nullptr;
@@ -341,6 +350,28 @@ QByteArray serialize(const PlistValue &value, Format format)
     QByteArray bytes(out, qsizetype(len));
     plist_to_xml_free(out);
     return bytes;
+}
+
+} // namespace
+
+QByteArray serialize(const PlistValue &value, Format format)
+{
+    return written(value, format, false);
+}
+
+std::optional<qint64> uidOf(const PlistValue &value)
+{
+    if (!value.isDict() || value.toDict().size() != 1)
+        return std::nullopt;
+    const PlistValue &uid = value.toDict().value(kUidKey);
+    if (!uid.isInteger())
+        return std::nullopt;
+    return uid.toInteger();
+}
+
+QByteArray serializeArchive(const PlistValue &value)
+{
+    return written(value, Format::Binary, true);
 }
 
 std::optional<PlistValue> readFile(const QString &path)

@@ -17,6 +17,13 @@ std::optional<PlistValue> parse(const QByteArray &bytes);
 // Fails (empty) when a key or string holds U+0000, which the format's text cannot carry.
 QByteArray serialize(const PlistValue &value, Format format = Format::Xml);
 
+// A binary list's UIDs (keyed-archive references) read as {"CF$UID": n}: the n of such a
+// dictionary, none for any other value.
+std::optional<qint64> uidOf(const PlistValue &value);
+// Binary, as serialize() writes it, with every {"CF$UID": n} dictionary written as the UID n: the
+// form keyed archives take.
+QByteArray serializeArchive(const PlistValue &value);
+
 // The largest file readFile takes: far above any host list, preference file or colour list
 // (the largest are a few megabytes).
 inline constexpr qint64 kMaxFileSize = qint64(64) << 20;

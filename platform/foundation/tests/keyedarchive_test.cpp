@@ -166,4 +166,7 @@ TEST(KeyedArchive, encode_roundTripsAndWritesRealUids)
     EXPECT_EQ(plist_get_node_type(root), PLIST_UID);
     plist_free(node);
     EXPECT_TRUE(keyedarchive::encode(PlistValue(QDateTime::currentDateTimeUtc())).isEmpty());
+    // A text holding U+0000 is refused, not written cut short at it.
+    EXPECT_TRUE(
+        keyedarchive::encode(PlistValue(PlistDict{{"name", QString::fromUtf8("a\0b", 3)}})).isEmpty());
 }
