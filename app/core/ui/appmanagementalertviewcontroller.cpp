@@ -182,20 +182,17 @@ bool AppManagementAlertViewController::runTerminalPermissionFix(const QStringLis
 
 void AppManagementAlertViewController::continueNowAction()
 {
-    const int answer = Utility::sharedInstance().showAlert(
-        QStringLiteral("Permissions Issue"), QStringLiteral("Authorize"), QStringLiteral("Cancel"),
-        QStringLiteral("Attention! It seems you don't have write permission.\r\nPlease authorize Tintora."));
-    if (answer != modal::kFirstButton) {
-        m_services.quit();
+    switch (m_services.askToAuthorize()) {
+    case PermissionServices::Authorization::Quit:
         return;
-    }
-    if (m_services.FixPermission() && m_services.CheckPermission()) {
-        m_services.verifyAudioPlugin();
+    case PermissionServices::Authorization::Fixed:
         window()->close();
         return;
+    case PermissionServices::Authorization::NotFixed:
+        showingTerminalWindowView = true;
+        updateAlertContent();
+        return;
     }
-    showingTerminalWindowView = true;
-    updateAlertContent();
 }
 
 void AppManagementAlertViewController::quitButtonAction()

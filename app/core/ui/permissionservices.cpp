@@ -1,5 +1,6 @@
 #include "permissionservices.h"
 
+#include "modal/modalui.h"
 #include "relaunch.h"
 #include "utility.h"
 
@@ -54,6 +55,22 @@ PermissionServices PermissionServices::fromUtility()
         return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     };
     return s;
+}
+
+PermissionServices::Authorization PermissionServices::askToAuthorize() const
+{
+    const int answer = Utility::sharedInstance().showAlert(
+        QStringLiteral("Permissions Issue"), QStringLiteral("Authorize"), QStringLiteral("Cancel"),
+        QStringLiteral("Attention! It seems you don't have write permission.\r\nPlease authorize Tintora."));
+    if (answer != modal::kFirstButton) {
+        quit();
+        return Authorization::Quit;
+    }
+    if (FixPermission() && CheckPermission()) {
+        verifyAudioPlugin();
+        return Authorization::Fixed;
+    }
+    return Authorization::NotFixed;
 }
 
 namespace permissionflags {

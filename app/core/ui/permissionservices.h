@@ -28,6 +28,12 @@ struct PermissionServices
     std::function<QString()> executablePath;
 
     static PermissionServices fromUtility();
+
+    // The "Permissions Issue" alert of both permission windows: Cancel quits (Quit); Authorize
+    // repairs the write permission and checks it, and once it holds verifies the plug-in (Fixed);
+    // a repair that does not hold gives NotFixed.
+    enum class Authorization { Quit, Fixed, NotFixed };
+    Authorization askToAuthorize() const;
 };
 
 // Whether the user opened the pane of Full Disk Access or App Management in this run: such a row

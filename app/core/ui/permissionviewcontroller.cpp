@@ -2,11 +2,9 @@
 
 #include "appmanagementalertviewcontroller.h"
 #include "common/hexstring.h"
-#include "modal/modalui.h"
 #include "namedimages.h"
 #include "permissionrows.h"
 #include "permissiontablecellview.h"
-#include "utility.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -263,24 +261,20 @@ void PermissionViewController::closeAction()
 
 void PermissionViewController::continueBtnAction()
 {
-    const int answer = Utility::sharedInstance().showAlert(
-        QStringLiteral("Permissions Issue"), QStringLiteral("Authorize"), QStringLiteral("Cancel"),
-        QStringLiteral("Attention! It seems you don't have write permission.\r\nPlease authorize Tintora."));
-    if (answer != modal::kFirstButton) {
-        m_services.quit();
+    switch (m_services.askToAuthorize()) {
+    case PermissionServices::Authorization::Quit:
         return;
+    case PermissionServices::Authorization::Fixed:
+        break;
+    case PermissionServices::Authorization::NotFixed: {
+        auto *alert = new AppManagementWindowController(m_services);
+        alert->contentViewController()->showingTerminalWindowView = true;
+        alert->contentViewController()->updateAlertContent();
+        alert->show();
+        m_appManagementWindow = alert;
+        break;
     }
-    if (m_services.FixPermission() && m_services.CheckPermission()) {
-        m_services.verifyAudioPlugin();
-        window()->close();
-        refreshEditorControls();
-        return;
     }
-    auto *alert = new AppManagementWindowController(m_services);
-    alert->contentViewController()->showingTerminalWindowView = true;
-    alert->contentViewController()->updateAlertContent();
-    alert->show();
-    m_appManagementWindow = alert;
     window()->close();
     refreshEditorControls();
 }
