@@ -523,6 +523,10 @@ TEST_F(HelperEndToEnd, theToggleHotKey_hidesAndShowsTheStatusItem)
     ASSERT_TRUE(showing(1)) << "shown again";
     EXPECT_EQ(tray.docked().size(), 2);
     EXPECT_EQ(program.helper.state(), QProcess::Running);
+    // The docked item has its image: the tray says so when it has none.
+    program.log += program.helper.readAllStandardError();
+    EXPECT_FALSE(program.log.contains("No Icon set")) << program.log.constData();
+    EXPECT_FALSE(program.log.contains("TintoraStatusIcon")) << program.log.constData();
 }
 
 namespace {
