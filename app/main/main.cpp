@@ -5,6 +5,7 @@
 #include "previewcheck.h"
 #include "web/enginesetup.h"
 #include "web/webscheme.h"
+#include "widgets/darkappearance.h"
 
 #include <QApplication>
 
@@ -17,6 +18,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tintora"));
     QApplication::setOrganizationDomain(QStringLiteral("veltrosa.com"));
+    // One dark palette for every window: menus, dialogs and sheets as well as the editor.
+    QApplication::setPalette(darkappearance::palette());
     // Before the first web view: the sandbox as root, software rendering without a GPU.
     web::prepareEngine();
     const std::optional<QString> check = previewcheck::requested(QApplication::arguments());
