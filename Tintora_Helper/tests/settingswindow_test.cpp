@@ -3,9 +3,12 @@
 #include "helperfixture.h"
 #include "preferenceswindow.h"
 #include "shortcutdefaults.h"
+#include "testsupport/modalresponder.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -91,6 +94,26 @@ TEST_F(SettingsWindowFixture, clearingTheLaunchRecorder_removesItsKeys_andLeaves
     EXPECT_FALSE(controller->statusItemVisible());
 }
 
+// The helper's settings cannot be written (their lock file's place holds a folder): the recorder
+// keeps showing the stored shortcut, the hot key stays, and the user is told.
+TEST_F(SettingsWindowFixture, aChangeThatCannotBeStored_keepsTheShortcutAndTellsWhy)
+{
+    controller->openSettings();
+    const QString lock = helperDefaults.filePath() + QStringLiteral(".lock");
+    QFile::remove(lock); // left by earlier writes; nothing holds it now
+    ASSERT_TRUE(QDir().mkpath(lock));
+    view()->launchRecorder->clearButton()->click();
+    QDir(lock).removeRecursively();
+
+    const auto &alerts = testsupport::ModalResponder::current().alerts;
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, QStringLiteral("The shortcut could not be saved."));
+    EXPECT_EQ(view()->launchRecorder->value(), (RecordedShortcut{37, kCtrlAltMeta}));
+    EXPECT_EQ(helperDefaults.integer(shortcutKeyCodeKey), 37);
+    EXPECT_EQ(launchNotices, 0);
+    EXPECT_TRUE(controller->launchHotKeyRegistered());
+}
+
 TEST_F(SettingsWindowFixture, rerecordingTheCurrentLaunchHotKey_doesNotLaunch_andStoresItAgain)
 {
     workspace.hosts = {hostProcess(4242, makeHost("Apps", "12.0.1"))};
@@ -127,9 +150,9 @@ TEST_F(SettingsWindowFixture, closeAndReopen_bringsBackTheSameWindow_withTheStor
     EXPECT_FALSE(window->isVisible());
 
     // Stored behind the window's back: the next showing reloads, including a value that is not set.
-    helperDefaults.setObject(shortcutKeyCodeKey, 122); // F1
-    helperDefaults.setObject(shortcutModifiersKey, 0x0200);
-    helperDefaults.setObject(toggleKeyCodeKey, 0); // the A key counts as not set
+    EXPECT_TRUE(helperDefaults.setObject(shortcutKeyCodeKey, 122)); // F1
+    EXPECT_TRUE(helperDefaults.setObject(shortcutModifiersKey, 0x0200));
+    EXPECT_TRUE(helperDefaults.setObject(toggleKeyCodeKey, 0)); // the A key counts as not set
     controller->openSettings();
     EXPECT_EQ(controller->preferencesWC(), first);
     EXPECT_EQ(controller->preferencesWC()->window(), window);
@@ -158,10 +181,10 @@ TEST_F(SettingsWindowFixture, storedValuesThatAreNotSet_showAnEmptyRecorder)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         // Removed first: the defaults take an equal number of the other type for no change.
-        helperDefaults.remove(shortcutKeyCodeKey);
-        helperDefaults.remove(shortcutModifiersKey);
-        helperDefaults.setObject(shortcutKeyCodeKey, c.code);
-        helperDefaults.setObject(shortcutModifiersKey, c.mods);
+        EXPECT_TRUE(helperDefaults.remove(shortcutKeyCodeKey));
+        EXPECT_TRUE(helperDefaults.remove(shortcutModifiersKey));
+        EXPECT_TRUE(helperDefaults.setObject(shortcutKeyCodeKey, c.code));
+        EXPECT_TRUE(helperDefaults.setObject(shortcutModifiersKey, c.mods));
         controller->openSettings();
         EXPECT_FALSE(view()->launchRecorder->value().has_value());
         EXPECT_EQ(view()->toggleRecorder->value(), (RecordedShortcut{4, kCtrlAltMeta}));
