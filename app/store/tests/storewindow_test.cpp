@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -99,6 +100,20 @@ TEST_F(StoreWindowTest, gallery_laysOutTwoColumnsBetweenTheInsets_atEveryWidth)
         const int content = 20 + rows * h + (rows - 1) * 16 + 40;
         EXPECT_EQ(grid->verticalScrollBar()->maximum(), std::max(0, content - grid->viewport()->height()));
     }
+
+    // A click on the second cell opens that theme.
+    std::optional<qint64> selected;
+    main.gridController()->onSelectTheme = [&](qint64 id) {
+        selected = id;
+    };
+    const QPointF at = cell(1).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid->viewport(), &event);
+    }
+    EXPECT_EQ(selected, main.gridController()->items().at(1).id);
+    EXPECT_TRUE(grid->selectionModel()->selectedIndexes().isEmpty()); // deselected at once
 }
 
 TEST_F(StoreWindowTest, catalogue_sendsTheSearchAndSort_asTyped)
