@@ -639,6 +639,7 @@ TEST(Launch, helpOpensTheUserManualAndAboutShowsTheCopyright)
     delegate.showAboutPanel();
     const auto &alerts = testsupport::ModalResponder::current().alerts;
     ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].style, modal::AlertStyle::Informational);
     EXPECT_TRUE(alerts[0].informativeText.contains(QStringLiteral("\u00A9") +
                                                    QString::number(QDate::currentDate().year())));
 }
