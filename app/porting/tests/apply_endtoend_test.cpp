@@ -1,6 +1,5 @@
 // The fixture theme applied end to end to generated hosts of four versions: what lands in the
 // asset lists and PluginHelper.plist, a second apply with fewer groups and the restore of "Default".
-#include "applyfixture.h"
 #include "assetcatalog/assetstorage.h"
 #include "assetcatalog/renditionrecord.h"
 #include "colorizethemehelper.h"
@@ -16,6 +15,7 @@
 #include "imagefile.h"
 #include "imagetestsupport.h"
 #include "testsupport/applyfixture.h"
+#include "testsupport/applyhostfixture.h"
 
 #include <QRegularExpression>
 #include <algorithm>

@@ -3,19 +3,19 @@
 // into the theme, and Colorize onto a generated stand-in host puts it into the host's asset list and
 // its rendered mixer window. Undo and a second Colorize bring the old colour back. Runs on the xcb
 // platform under Xvfb (ctest starts one with xvfb-run); on any other platform it is skipped.
-#include "../../../platform/web/tests/engineinit.h"
 #include "colorizerun.h"
 #include "colorpanel/widgets/dockablecolorpanel.h"
 #include "colorpickerpopover.h"
 #include "control/controlclient.h"
 #include "control/hostprocess.h"
-#include "editor/tests/controllerrunwindow.h"
-#include "editor/tests/windowfixture.h"
 #include "editorpreviewviews.h"
-#include "porting/tests/applyfixture.h"
 #include "previewviewcontroller.h"
 #include "previewwindow.h"
+#include "testsupport/applyhostfixture.h"
+#include "testsupport/controllerrunwindow.h"
+#include "testsupport/engineinit.h"
 #include "testsupport/modalresponder.h"
+#include "testsupport/windowfixture.h"
 #include "web/webview.h"
 #include "windowstabview.h"
 #include "windowtype.h"

@@ -2,7 +2,7 @@
 #include "forcelogicresourceupdate.h"
 #include "foundation/standardpaths.h"
 #include "foundation/userdefaults.h"
-#include "porting/tests/portingfixture.h"
+#include "testsupport/portingfixture.h"
 #include "testsupport/zipwriter.h"
 #include "workspace/terminationnotices.h"
 

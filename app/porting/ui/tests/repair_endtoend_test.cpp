@@ -6,10 +6,10 @@
 #include "control/controlprotocol.h"
 #include "crypto/crypto.h"
 #include "defaultintegrity.h"
-#include "editor/tests/colorizerunfixture.h"
 #include "foundation/plistio.h"
-#include "porting/tests/applyfixture.h"
-#include "porting/tests/httpstestserver.h"
+#include "testsupport/applyhostfixture.h"
+#include "testsupport/colorizerunfixture.h"
+#include "testsupport/httpstestserver.h"
 #include "testsupport/zipwriter.h"
 
 #include <QDirIterator>

@@ -4,12 +4,12 @@
 #include "colorizerun.h"
 #include "control/controlclient.h"
 #include "control/hostprocess.h"
-#include "editor/tests/controllerrunwindow.h"
 #include "model/song.h"
 #include "model/songfile.h"
 #include "palettefixture.h"
-#include "porting/tests/applyfixture.h"
-#include "widgets/tests/sliderdrag.h"
+#include "testsupport/applyhostfixture.h"
+#include "testsupport/controllerrunwindow.h"
+#include "testsupport/sliderdrag.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>

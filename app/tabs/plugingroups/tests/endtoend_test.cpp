@@ -4,19 +4,19 @@
 #include "colorizerun.h"
 #include "colorpickerpopover.h"
 #include "common/pluginid.h"
-#include "components/tests/componentfixture.h"
 #include "control/controlclient.h"
 #include "control/hostprocess.h"
-#include "editor/tests/controllerrunwindow.h"
-#include "editor/tests/windowfixture.h"
 #include "foundation/standardpaths.h"
 #include "model/song.h"
 #include "model/songfile.h"
 #include "plugingrouptab.h"
-#include "porting/tests/applyfixture.h"
 #include "previewmodel.h"
 #include "previewwindow.h"
+#include "testsupport/applyhostfixture.h"
+#include "testsupport/componentfixture.h"
+#include "testsupport/controllerrunwindow.h"
 #include "testsupport/modalresponder.h"
+#include "testsupport/windowfixture.h"
 
 #include <QElapsedTimer>
 #include <QTest>
