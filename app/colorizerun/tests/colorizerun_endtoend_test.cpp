@@ -2,9 +2,9 @@
 // running applications, termination notices and detached start, the save keystroke and activation
 // over the host's control socket) and the real apply, with the window a recording double. Only the
 // half-second wait after activating a host and the application's own quit are recorded instead.
-#include "control/controlclient.h"
-#include "control/controlprotocol.h"
 #include "control/hostprocess.h"
+#include "hostcontrol/controlclient.h"
+#include "hostcontrol/controlprotocol.h"
 #include "model/song.h"
 #include "model/songfile.h"
 #include "testsupport/applyfixture.h"
