@@ -1,9 +1,9 @@
 #include "foundation/bundle.h"
 #include "foundation/plistio.h"
 #include "foundation/standardpaths.h"
-#include "permissionfixture.h"
 #include "system/systemversion.h"
 #include "testsupport/modalresponder.h"
+#include "testsupport/permissionfixture.h"
 #include "workspace/runningapps.h"
 
 #include <QThread>

@@ -1,5 +1,5 @@
 #include "colorizethemehelper.h"
-#include "modelfixture.h"
+#include "testsupport/modelfixture.h"
 #include "utility.h"
 
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // The key path list of the preview pages: generated from the vocabulary with the editor's own names,
 // none twice, and read once by the model.
-#include "editorfixture.h"
 #include "foundation/bundle.h"
 #include "keypathlist.h"
+#include "testsupport/editorfixture.h"
 #include "testsupport/testisolation.h"
 #include "vocabulary/generatedresources.h"
 #include "vocabulary/vocabulary.h"

@@ -14,12 +14,12 @@
 #include "previewwindow.h"
 #include "settingsviewcontroller.h"
 #include "splashwindow.h"
+#include "testsupport/engineinit.h"
 #include "testsupport/hostfixture.h"
 #include "testsupport/modalresponder.h"
 #include "testsupport/testisolation.h"
 #include "themeselectionviewcontroller.h"
 #include "utility.h"
-#include "web/tests/engineinit.h"
 #include "workspace/urlopener.h"
 
 #include <QApplication>

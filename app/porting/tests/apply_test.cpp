@@ -1,9 +1,9 @@
 // The apply end to end on generated hosts, and its steps one by one.
-#include "applyfixture.h"
 #include "colorizethemehelper.h"
 #include "coreconstants.h"
 #include "foundation/atomicfile.h"
 #include "foundation/userdefaults.h"
+#include "testsupport/applyhostfixture.h"
 #include "themetreefixture.h"
 
 #include <gtest/gtest.h>

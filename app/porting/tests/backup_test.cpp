@@ -3,7 +3,7 @@
 #include "foundation/fileflags.h"
 #include "foundation/userdefaults.h"
 #include "imagefile.h"
-#include "portingfixture.h"
+#include "testsupport/portingfixture.h"
 
 #include <QFile>
 #include <csignal>

@@ -4,8 +4,8 @@
 #include "foundation/bundle.h"
 #include "foundation/standardpaths.h"
 #include "foundation/userdefaults.h"
-#include "httpstestserver.h"
-#include "portingfixture.h"
+#include "testsupport/httpstestserver.h"
+#include "testsupport/portingfixture.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -2,8 +2,8 @@
 #include "defaultintegrityrepair.h"
 #include "foundation/standardpaths.h"
 #include "foundation/userdefaults.h"
-#include "portingfixture.h"
 #include "testsupport/modalresponder.h"
+#include "testsupport/portingfixture.h"
 #include "testsupport/zipwriter.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "editorbridge.h"
 #include "imagetestsupport.h"
-#include "portingfixture.h"
+#include "testsupport/portingfixture.h"
 
 #include <QFile>
 #include <QFileInfo>

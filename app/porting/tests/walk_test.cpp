@@ -1,7 +1,7 @@
 // The tree walk of an apply and the track grid preferences it writes.
 #include "colorizethemehelper.h"
 #include "foundation/userdefaults.h"
-#include "portingfixture.h"
+#include "testsupport/portingfixture.h"
 #include "themetreefixture.h"
 
 #include <gtest/gtest.h>

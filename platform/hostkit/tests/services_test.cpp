@@ -1,12 +1,12 @@
 // Host services: the main bundle and bundles by identifier, user defaults of the host's domain and
 // of other domains, the notification centre, queues on the host clock, file events and paths.
 
-#include "fixtures.h"
 #include "foundation/plistio.h"
 #include "foundation/standardpaths.h"
 #include "hostkit/functions.h"
 #include "hostkit/names.h"
 #include "hostkit/testing.h"
+#include "testsupport/hostkitfixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 #include "forcelogicresourceupdate.h"
 #include "foundation/standardpaths.h"
 #include "foundation/userdefaults.h"
-#include "porting/tests/portingfixture.h"
 #include "testsupport/modalresponder.h"
+#include "testsupport/portingfixture.h"
 #include "testsupport/zipwriter.h"
 #include "workspace/terminationnotices.h"
 

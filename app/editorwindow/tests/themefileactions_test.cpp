@@ -3,9 +3,9 @@
 #include "nstreenodeutility.h"
 #include "testsupport/modalresponder.h"
 #include "testsupport/testisolation.h"
+#include "testsupport/windowfixture.h"
 #include "vtnodedata.h"
 #include "widgets/currentevent.h"
-#include "windowfixture.h"
 #include "workspace/urlopener.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "fixtures.h"
+#include "testsupport/hostkitfixtures.h"
 
 #include "assetcatalog/assetstorage.h"
 #include "assetcatalog/renditionrecord.h"

@@ -7,11 +7,11 @@
 #include "previewwindow.h"
 #include "progressview.h"
 #include "system/systemversion.h"
+#include "testsupport/sendinput.h"
+#include "testsupport/windowfixture.h"
 #include "vtnodedata.h"
 #include "widgets/currentevent.h"
-#include "widgets/tests/sendinput.h"
 #include "widgets/windowinput.h"
-#include "windowfixture.h"
 
 #include <QFile>
 #include <QLabel>

@@ -2,14 +2,14 @@
 // running applications, termination notices and detached start, the save keystroke and activation
 // over the host's control socket) and the real apply, with the window a recording double. Only the
 // half-second wait after activating a host and the application's own quit are recorded instead.
-#include "colorizerunfixture.h"
-#include "control/controlclient.h"
-#include "control/controlprotocol.h"
 #include "control/hostprocess.h"
+#include "hostcontrol/controlclient.h"
+#include "hostcontrol/controlprotocol.h"
 #include "model/song.h"
 #include "model/songfile.h"
-#include "porting/tests/applyfixture.h"
 #include "testsupport/applyfixture.h"
+#include "testsupport/applyhostfixture.h"
+#include "testsupport/colorizerunfixture.h"
 #include "themestate.h"
 #include "workspace/terminationnotices.h"
 
