@@ -2,6 +2,7 @@
 
 #include "colorizerunwindow.h"
 #include "colorizethemehelper.h"
+#include "common/defaultskeys.h"
 #include "common/hostversion.h"
 #include "defaultintegrityrepair.h"
 #include "editorbridge.h"
@@ -255,7 +256,8 @@ void ColorizeRun::themeAppliedToHost(const QString &themeName, std::function<voi
                                      bool applied)
 {
     if (applied) {
-        if (!UserDefaults::standard().setObject(QStringLiteral("kLastSelectedTheme"), PlistValue(themeName)))
+        if (!UserDefaults::standard().setObject(QLatin1String(defaultskeys::kLastSelectedTheme),
+                                                PlistValue(themeName)))
             qCWarning(lcColorizeRun) << "the applied theme could not be recorded";
         if (!ThemeState::publish())
             qCWarning(lcColorizeRun) << "the applied-theme state could not be written";

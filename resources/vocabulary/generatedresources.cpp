@@ -1,6 +1,7 @@
 #include "generatedresources.h"
 
 #include "common/bundleimagenames.h"
+#include "common/defaultskeys.h"
 #include "common/hexstring.h"
 #include "common/hostparts.h"
 #include "common/pluginid.h"
@@ -45,7 +46,7 @@ PlistDict nodeDictionary(const VocabularyNode &node)
     if (!node.value.isNull())
         d.insert(QStringLiteral("colorNameRef"), node.value);
     if (!node.trackGridSettings.isEmpty())
-        d.insert(QStringLiteral("trackGridSettings"), node.trackGridSettings);
+        d.insert(QLatin1String(defaultskeys::kTrackGridSettings), node.trackGridSettings);
     if (!node.children.empty()) {
         PlistArray children;
         for (const VocabularyNode &child : node.children)

@@ -1,5 +1,6 @@
 #include "forcelogicresourceupdate.h"
 
+#include "common/defaultskeys.h"
 #include "foundation/dispatch.h"
 #include "foundation/standardpaths.h"
 #include "foundation/userdefaults.h"
@@ -263,8 +264,10 @@ void ForceLogicResourceUpdate::finish()
     if (!m_services.restoreLogicState())
         qCWarning(lcPorting) << "Restore: the host could not be restored whole from the new backup";
     UserDefaults &defaults = UserDefaults::standard();
-    defaults.setObject(QStringLiteral("kLastSelectedTheme"), PlistValue(QStringLiteral("Default")));
-    defaults.setObject(QStringLiteral("kLastSelectedThemeType"), PlistValue(QStringLiteral("Theme")));
+    defaults.setObject(QLatin1String(defaultskeys::kLastSelectedTheme),
+                       PlistValue(QStringLiteral("Default")));
+    defaults.setObject(QLatin1String(defaultskeys::kLastSelectedThemeType),
+                       PlistValue(QStringLiteral("Theme")));
     setStatus(QStringLiteral("Logic State Restored."));
     m_restoreButton->setText(QStringLiteral("Done"));
     m_progressIndicator->setRange(0, 100);
