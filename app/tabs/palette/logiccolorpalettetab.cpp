@@ -12,6 +12,7 @@
 #include "newthemeuiviewcontroller.h"
 #include "previewmodel.h"
 #include "previewviewcontroller.h"
+#include "regionpalettekeys.h"
 #include "utility.h"
 #include "vcnumberformatter.h"
 #include "vtnodedata.h"
@@ -52,20 +53,18 @@ const QString LogicColorPaletteTab::kDefaultTutorialURL =
 
 namespace {
 
-const QString kGroupsKeyPath = QStringLiteral("Colors.Regions.Values.groups");
-const QString kBrightnessKeyPath = QStringLiteral("Colors.Regions.Values.baseBrightness");
-const QString kSaturationKeyPath = QStringLiteral("Colors.Regions.Values.baseSaturation");
-const QString kBrightnessDiffKeyPath = QStringLiteral("Colors.Regions.Values.brightnessDiff");
-const QString kSaturationDiffKeyPath = QStringLiteral("Colors.Regions.Values.saturationDiff");
+using regionpalettekeys::baseHueKeyPath;
+using Value = regionpalettekeys::Value;
+
+const QString kGroupsKeyPath = regionpalettekeys::keyPath(Value::Groups);
+const QString kBrightnessKeyPath = regionpalettekeys::keyPath(Value::BaseBrightness);
+const QString kSaturationKeyPath = regionpalettekeys::keyPath(Value::BaseSaturation);
+const QString kBrightnessDiffKeyPath = regionpalettekeys::keyPath(Value::BrightnessDiff);
+const QString kSaturationDiffKeyPath = regionpalettekeys::keyPath(Value::SaturationDiff);
 const QString kDefaultTemplateName = QStringLiteral("Default");
 const QString kTemplateFileName = QStringLiteral("ColorPaletteTheme");
 constexpr int kColumnWidth = 29;
 constexpr int kRowHeight = 21;
-
-QString baseHueKeyPath(int column)
-{
-    return QStringLiteral("Colors.Regions.%1.BaseHue").arg(column + 1, 2, 10, QLatin1Char('0'));
-}
 
 // The colour string of a column's pure hue, as the theme stores it.
 QString pureHueString(int hue)
