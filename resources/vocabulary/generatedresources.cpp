@@ -401,22 +401,7 @@ PlistDict hostPreferences(const Vocabulary &v)
 
 int hueDegrees(const Color &c)
 {
-    const double mx = std::max({c.r, c.g, c.b});
-    const double mn = std::min({c.r, c.g, c.b});
-    const double d = mx - mn;
-    if (d <= 0)
-        return 0;
-    double h;
-    if (mx == c.r)
-        h = std::fmod((c.g - c.b) / d, 6.0);
-    else if (mx == c.g)
-        h = (c.b - c.r) / d + 2.0;
-    else
-        h = (c.r - c.g) / d + 4.0;
-    h *= 60.0;
-    if (h < 0)
-        h += 360.0;
-    const int degrees = int(std::lround(h));
+    const int degrees = int(std::lround(c.hueComponent() * 360.0));
     return degrees >= 360 ? 0 : degrees;
 }
 
