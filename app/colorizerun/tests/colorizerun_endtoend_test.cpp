@@ -200,7 +200,8 @@ TEST_F(ColorizeEndToEnd, hostRunningOrNot_byVersion)
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.version << (c.running ? ", running" : ", not running"));
         window.calls.clear();
-        UserDefaults::standard().setObject(QStringLiteral("kLastSelectedTheme"), PlistValue("Before"));
+        EXPECT_TRUE(
+            UserDefaults::standard().setObject(QStringLiteral("kLastSelectedTheme"), PlistValue("Before")));
         // Each case has its own backups of the host's resources, as each would on its own machine.
         const QString dataHome =
             QDir::home().filePath(QStringLiteral("data-%1-%2").arg(c.version).arg(c.running));
@@ -410,7 +411,8 @@ TEST_F(ColorizeEndToEnd, failedApply_relaunchesAndAlerts)
 {
     Utility &u = prepare(QStringLiteral("12.0.1"));
     QFile::remove(u.getThemeFolderPath() + QStringLiteral("/Apply Fixture.qorvt"));
-    UserDefaults::standard().setObject(QStringLiteral("kLastSelectedTheme"), PlistValue("Before"));
+    EXPECT_TRUE(
+        UserDefaults::standard().setObject(QStringLiteral("kLastSelectedTheme"), PlistValue("Before")));
     HostProcess &host = startHost(u.logicProApplicationPath(), false);
 
     auto run = makeRun();

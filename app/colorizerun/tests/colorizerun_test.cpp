@@ -405,7 +405,8 @@ TEST_F(ColorizeRunTest, failedApply_recordsNothingRelaunchesAndAlerts)
             window.calls.clear();
             platform = RecordingPlatform();
             platform.applyAnswer = false;
-            UserDefaults::standard().setObject(QStringLiteral("kLastSelectedTheme"), PlistValue("Before"));
+            EXPECT_TRUE(UserDefaults::standard().setObject(QStringLiteral("kLastSelectedTheme"),
+                                                           PlistValue("Before")));
             QFile::remove(ThemeState::fileURL());
             const QString host = recordHost(QStringLiteral("12.0.1"));
             installLoader();

@@ -105,10 +105,10 @@ protected:
     void SetUp() override
     {
         startWithHost(kVersion);
-        UserDefaults::standard().setObject(porting::integritykeys::kArchiveServer,
-                                           PlistValue(QStringLiteral("https://archives.invalid")));
-        UserDefaults::standard().setObject(porting::integritykeys::kSupportEmail,
-                                           PlistValue(QStringLiteral("help@example.org")));
+        EXPECT_TRUE(UserDefaults::standard().setObject(
+            porting::integritykeys::kArchiveServer, PlistValue(QStringLiteral("https://archives.invalid"))));
+        EXPECT_TRUE(UserDefaults::standard().setObject(porting::integritykeys::kSupportEmail,
+                                                       PlistValue(QStringLiteral("help@example.org"))));
         backup = standardpaths::applicationSupport() + "/Tintora/Qorv/" + kVersion;
         writeFile(backup + "/Resources/Assets.car", "changed backup");
         testsupport::ZipWriter zip;

@@ -16,8 +16,8 @@ Q_LOGGING_CATEGORY(lcTemplates, "tintora.editor.templates")
 void tellNotSaved(const Result<void> &failed)
 {
     qCWarning(lcTemplates).noquote() << failed.error();
-    (void)Utility::sharedInstance().showAlert(QStringLiteral("The templates could not be saved."),
-                                              QStringLiteral("OK"), QString(), failed.error());
+    Utility::sharedInstance().showFailure(QStringLiteral("The templates could not be saved."),
+                                          failed.error());
 }
 
 } // namespace

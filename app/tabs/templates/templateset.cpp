@@ -5,11 +5,8 @@
 #include "foundation/bundle.h"
 #include "foundation/plistio.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -19,14 +16,7 @@ Result<void> writeWhole(const QString &file, const PlistValue &value)
     const QByteArray bytes = plist::serialize(value, plist::Format::Xml);
     if (bytes.isEmpty())
         return Failure(QStringLiteral("The templates could not be written as a property list."));
-    errno = 0;
-    if (!atomicfile::write(file, bytes)) {
-        const QString reason = errno ? QString::fromLocal8Bit(std::strerror(errno)) : QString();
-        return Failure(QStringLiteral("\"%1\" could not be written%2.")
-                           .arg(QDir::toNativeSeparators(file),
-                                reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
-    }
-    return ResultOk;
+    return atomicfile::write(file, bytes);
 }
 
 } // namespace
@@ -97,7 +87,7 @@ Result<void> TemplateSet::save() const
     const QString file = path();
     if (file.isEmpty())
         return ResultOk;
-    QDir().mkpath(QFileInfo(file).path());
+    // The writer makes the support folder when it is missing.
     return writeWhole(file, PlistValue(m_templates));
 }
 

@@ -129,8 +129,9 @@ TEST(Defaults, hostDomainWritesThroughAndSuitesReadOtherDomains)
 {
     QTemporaryDir dir;
     hk::setMainBundlePath(makeHost(dir.path(), "com.apple.logic10"));
-    plist::writeFile(standardpaths::preferencesFile("com.veltrosa.Tintora"),
-                     PlistValue(PlistDict{{"kLastSelectedTheme", "Midnight"}, {"count", qint64(3)}}));
+    EXPECT_TRUE(
+        plist::writeFile(standardpaths::preferencesFile("com.veltrosa.Tintora"),
+                         PlistValue(PlistDict{{"kLastSelectedTheme", "Midnight"}, {"count", qint64(3)}})));
 
     const Obj standard = send<Obj>(cls("NSUserDefaults"), "standardUserDefaults"_sel);
     EXPECT_FALSE(send<bool>(standard, "boolForKey:"_sel, hk::str("SkipTrackColorWarning").get()));

@@ -2,6 +2,7 @@
 #include "forcelogicresourceupdate.h"
 #include "foundation/standardpaths.h"
 #include "foundation/userdefaults.h"
+#include "testsupport/modalresponder.h"
 #include "testsupport/portingfixture.h"
 #include "testsupport/recordedhosts.h"
 #include "testsupport/zipwriter.h"
@@ -57,6 +58,7 @@ struct FakePlatform
     int downloads = 0;
     testsupport::RecordedHosts hosts;
     int restores = 0;
+    bool restoreSucceeds = true;
 
     void startHost() { hosts.hosts = {testsupport::RecordedHosts::host(kHostPid, "/Applications/Host.app")}; }
 
@@ -83,7 +85,7 @@ struct FakePlatform
         s.host = hosts.services();
         s.restoreLogicState = [this] {
             ++restores;
-            return true;
+            return restoreSucceeds;
         };
         return s;
     }
@@ -117,10 +119,12 @@ protected:
     {
         hostPath = startWithHost(kVersion).logicProApplicationPath();
         UserDefaults &defaults = UserDefaults::standard();
-        defaults.setObject(porting::integritykeys::kArchiveServer,
-                           PlistValue(QStringLiteral("https://archives.invalid")));
-        defaults.setObject(QStringLiteral("kLastSelectedTheme"), PlistValue(QStringLiteral("Mine")));
-        defaults.setObject(QStringLiteral("kLastSelectedThemeType"), PlistValue(QStringLiteral("Store")));
+        EXPECT_TRUE(defaults.setObject(porting::integritykeys::kArchiveServer,
+                                       PlistValue(QStringLiteral("https://archives.invalid"))));
+        EXPECT_TRUE(
+            defaults.setObject(QStringLiteral("kLastSelectedTheme"), PlistValue(QStringLiteral("Mine"))));
+        EXPECT_TRUE(defaults.setObject(QStringLiteral("kLastSelectedThemeType"),
+                                       PlistValue(QStringLiteral("Store"))));
         backupFile =
             standardpaths::applicationSupport() + "/Tintora/Qorv/" + kVersion + "/Resources/Assets.car";
         ASSERT_TRUE(writeFile(backupFile, kChanged));
@@ -210,6 +214,27 @@ TEST_F(ForceLogicResourceUpdateTest, hostNotRunning_restoresAtOnce_withoutStarti
     EXPECT_FALSE(QFile::exists(ForceLogicResourceUpdate::temporaryArchivePath(platform.downloadedPath)));
 }
 
+// A host that could not be put back whole still carries a theme: the panel says the restore
+// failed, tells the user, records nothing and returns to idle for another try.
+TEST_F(ForceLogicResourceUpdateTest, restoreThatFails_isToldAndRecordsNothing)
+{
+    platform.restoreSucceeds = false;
+    ForceLogicResourceUpdate *panel = makePanel();
+    panel->restoreButton()->click();
+    ASSERT_TRUE(runUntil([&] { return platform.restores == 1 && idle(panel); }));
+
+    EXPECT_EQ(statuses.last(), QStringLiteral("Restore failed"));
+    const auto &alerts = testsupport::ModalResponder::current().alerts;
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, QStringLiteral("The host could not be restored."));
+    EXPECT_FALSE(panel->isUpdateDone());
+    EXPECT_EQ(panel->restoreButton()->text(), "Restore");
+    EXPECT_TRUE(panel->progressIndicator()->isHidden());
+    EXPECT_FALSE(selectedDefault());
+    EXPECT_EQ(UserDefaults::standard().string(QStringLiteral("kLastSelectedTheme")), QStringLiteral("Mine"));
+    EXPECT_EQ(refreshes, 0);
+}
+
 TEST_F(ForceLogicResourceUpdateTest, hostRunning_savedQuitRestoredAndStartedAgain_onItsOwnNoticeOnly)
 {
     platform.startHost();
@@ -264,8 +289,8 @@ TEST_F(ForceLogicResourceUpdateTest, hostHoldingItsQuit_isEndedByForceAfterFiveS
     EXPECT_EQ(platform.opened(), QStringList{hostPath});
 }
 
-// A host that outlives even its force leaves the panel idle with that failure named, the host's
-// files not restored, rather than busy for good.
+// A host that outlives even its force leaves the panel idle with the restore failed and the user
+// told, the host's files not restored, rather than busy for good.
 TEST_F(ForceLogicResourceUpdateTest, hostOutlivingItsForce_returnsToIdleWithTheFailureNamed)
 {
     platform.startHost();
@@ -279,7 +304,10 @@ TEST_F(ForceLogicResourceUpdateTest, hostOutlivingItsForce_returnsToIdleWithTheF
     EXPECT_FALSE(idle(panel));
     platform.hosts.clock.advance(0.25);
     EXPECT_TRUE(idle(panel));
-    EXPECT_EQ(panel->statusLabel()->text(), QStringLiteral("Logic Pro could not be quit"));
+    EXPECT_EQ(panel->statusLabel()->text(), QStringLiteral("Restore failed"));
+    const auto &alerts = testsupport::ModalResponder::current().alerts;
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, QStringLiteral("Logic Pro could not be quit."));
     EXPECT_FALSE(panel->isUpdateDone());
     EXPECT_EQ(platform.restores, 0);
     EXPECT_TRUE(platform.opened().isEmpty());
@@ -420,10 +448,10 @@ TEST_F(ForceLogicResourceUpdateTest, doneHidesTheContainer_cancelAndCrossRemoveT
 // No network: the real platform's check and download, against a port nobody listens on.
 TEST_F(ForceLogicResourceUpdateTest, noNetwork_downloadFailed)
 {
-    UserDefaults::standard().setObject(porting::integritykeys::kManifestServer,
-                                       PlistValue(QStringLiteral("https://127.0.0.1:1")));
-    UserDefaults::standard().setObject(porting::integritykeys::kArchiveServer,
-                                       PlistValue(QStringLiteral("https://127.0.0.1:1")));
+    EXPECT_TRUE(UserDefaults::standard().setObject(porting::integritykeys::kManifestServer,
+                                                   PlistValue(QStringLiteral("https://127.0.0.1:1"))));
+    EXPECT_TRUE(UserDefaults::standard().setObject(porting::integritykeys::kArchiveServer,
+                                                   PlistValue(QStringLiteral("https://127.0.0.1:1"))));
     ForceLogicResourceUpdate panel(ForceLogicResourceUpdate::platformServices());
     panel.restoreButton()->click();
     ASSERT_TRUE(runUntil([&] { return idle(&panel); }));

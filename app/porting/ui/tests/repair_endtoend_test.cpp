@@ -171,8 +171,10 @@ TEST_F(RepairEndToEnd, changedHostAndBackup_defaultRepairsTheHostAndRelaunchesIt
     server.setRoute("/manifests/Default-" + kVersion + ".json.sig",
                     {200, crypto::base64Encode(testsupport::signRsaSha256(manifest, key.privatePem))});
     server.setRoute("/logic_" + kVersion + "/", {200, archive.bytes()});
-    UserDefaults::standard().setObject(porting::integritykeys::kManifestServer, PlistValue(server.baseUrl()));
-    UserDefaults::standard().setObject(porting::integritykeys::kArchiveServer, PlistValue(server.baseUrl()));
+    EXPECT_TRUE(UserDefaults::standard().setObject(porting::integritykeys::kManifestServer,
+                                                   PlistValue(server.baseUrl())));
+    EXPECT_TRUE(UserDefaults::standard().setObject(porting::integritykeys::kArchiveServer,
+                                                   PlistValue(server.baseUrl())));
 
     // The same change in the host's root asset list and in its backup copy.
     PlistDict changed = plist::readDictionaryFile(liveAssets).value_or(PlistDict());
