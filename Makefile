@@ -31,7 +31,7 @@ run: configure
 # Every test case in its own process, then every test binary once whole and shuffled.
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
-	@cmake -DBUILD_DIR=$(BUILD_DIR) -DSEED=$(SEED) "-DSKIP=$(SHUFFLE_SKIP)" -P scripts/run-shuffled.cmake
+	@cmake -DBUILD_DIR=$(BUILD_DIR) -DJOBS=$(JOBS) -DSEED=$(SEED) "-DSKIP=$(SHUFFLE_SKIP)" -P scripts/run-shuffled.cmake
 
 # The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer in its own folder.
 # A sanitizer report fails the test that caused it. Leaks inside system libraries are suppressed
