@@ -184,11 +184,16 @@ TEST_F(ThemeFiles, new_refusesCustomCreatedSinceTheMenuWasBuilt_thenWritesAndBac
 TEST_F(ThemeFiles, new_refusesNamesThatAreNoFileName)
 {
     c->btnNewTheme->click();
-    for (const QString &name : {QStringLiteral("a/b"), QStringLiteral(".."), QStringLiteral(".")}) {
+    const std::pair<QString, QString> refusals[] = {
+        {QStringLiteral("a/b"), QStringLiteral("Theme name may not contain “/”.")},
+        {QStringLiteral(".."), QStringLiteral("Theme name may not be “.” or “..”.")},
+        {QStringLiteral("."), QStringLiteral("Theme name may not be “.” or “..”.")},
+    };
+    for (const auto &[name, reason] : refusals) {
         SCOPED_TRACE(name.toStdString());
         responder().reset();
         answer(name);
-        EXPECT_EQ(alertTexts(), std::vector<QString>{QStringLiteral("Theme name may not contain “/”.")});
+        EXPECT_EQ(alertTexts(), std::vector<QString>{reason});
     }
     cancel();
     EXPECT_EQ(QDir(themeFolder()).entryList(QDir::Files), QStringList());
