@@ -565,7 +565,9 @@ void PreviewViewController::menuWillHighlightItem(QMenu *menu, QAction *item)
     }
     const QString title = item ? item->text() : QString();
     const bool isStoreMenu = storeThemeMenu && menu == storeThemeMenu.data();
-    if (!allThemeNames.contains(title) && !isStoreMenu) {
+    // Nothing highlighted (the pointer is off the items): there is no theme to preview, in the
+    // Store submenu either.
+    if (!item || (!allThemeNames.contains(title) && !isStoreMenu)) {
         popovers.closeThemePreviewPopover();
         return;
     }

@@ -401,6 +401,7 @@ TEST_F(EditorWindow, hoverPreview_showsOnlyForThemeItemsOfTheThemeMenuAndItsSubm
     for (const Case &k : {Case{"new item", &themeMenu, newItem, "popover.close"},
                           Case{"section item", &themeMenu, favorites->menuAction(), "popover.close"},
                           Case{"no item", favorites, nullptr, "popover.close"},
+                          Case{"no item in the store menu", store, nullptr, "popover.close"},
                           Case{"favourite", favorites, mine, "popover.show Mine"},
                           Case{"top level theme", &themeMenu, top, "popover.show Mine"},
                           Case{"store item", store, bought, "popover.show Bought"},
