@@ -602,6 +602,18 @@ void PreviewViewController::applyToolTips()
     };
     for (const auto &[widget, key] : tips)
         widget->setToolTip(editorresources::localizedString(QLatin1String(key)));
+    useTrackColorBtn->setToolTip(editorresources::localizedString(QStringLiteral("tooltipUseTrackColor")));
+    // Screen readers read a button's name: these buttons show only an image or a sign.
+    const std::pair<QWidget *, const char *> names[] = {
+        {btnVirtualDisplayTool, "nameVirtualDisplay"},
+        {btnTreeDisplayTool, "nameTreeView"},
+        {useTrackColorBtn, "nameUseTrackColor"},
+        {btnAddToFavorite, "nameAddToFavorite"},
+        {btnColorize, "nameColorize"},
+        {permissionIssueBtn, "namePermissionIssue"},
+    };
+    for (const auto &[widget, key] : names)
+        widget->setAccessibleName(editorresources::localizedString(QLatin1String(key)));
 }
 
 // ---- Colorize and its overlay ----

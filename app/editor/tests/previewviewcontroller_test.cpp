@@ -13,6 +13,7 @@
 #include "widgets/windowinput.h"
 #include "windowfixture.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -346,6 +347,29 @@ TEST_F(EditorWindow, viewDidLoad_setsUpTheViewsInOrder_andPutsTheOverlayAway)
     const size_t calls = log.size();
     c->viewDidLoad();
     EXPECT_EQ(log.size(), calls);
+}
+
+TEST_F(EditorWindow, everyToolbarButtonHasANameAScreenReaderReads_andATip)
+{
+    PreviewWindow window(make());
+    PreviewViewController *c = window.controller();
+    window.show();
+    // The toolbar's buttons.
+    const QList<QAbstractButton *> buttons =
+        c->view()->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly);
+    ASSERT_GE(buttons.size(), 15);
+    for (QAbstractButton *button : buttons) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(reader, nullptr);
+        const QString name = reader->text(QAccessible::Name);
+        // A sign such as "★" or "!" is no name.
+        EXPECT_GE(name.size(), 3) << name.toStdString();
+        EXPECT_FALSE(button->toolTip().isEmpty());
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(c->btnAddToFavorite)->text(QAccessible::Name),
+              QStringLiteral("Favourite"));
+    EXPECT_EQ(c->useTrackColorBtn->toolTip(), QStringLiteral("Use the track colours as backgrounds"));
 }
 
 TEST_F(EditorWindow, theRefreshNotificationReopensTheAppliedTheme_andAGoneControllerIsNotCalled)
