@@ -164,5 +164,12 @@ void AppDelegate::showAboutPanel()
 
 void AppDelegate::ShowHelp()
 {
-    workspace::openURL(QString::fromLatin1(kUserManualURL));
+    const QString manual = QString::fromLatin1(kUserManualURL);
+    if (workspace::openURL(manual))
+        return;
+    // Without the desktop's opener nothing would show: the user learns where the manual is.
+    qCWarning(lcLaunch) << "no program opened the user manual" << manual;
+    modal::runAlert({QStringLiteral("The user manual could not be opened."), QStringLiteral("OK"), QString(),
+                     QStringLiteral("No program to open web pages was found. The manual is at ") + manual +
+                         QLatin1Char('.')});
 }

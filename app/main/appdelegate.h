@@ -48,6 +48,7 @@ public:
     void LoadFinish();
     void newDocument();
     void showAboutPanel();
+    // Opens the user manual; an alert says where it is when nothing can open it.
     void ShowHelp();
 
     bool launchedFirstTime() const { return m_launchedFirstTime; }

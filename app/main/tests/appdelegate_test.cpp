@@ -622,6 +622,17 @@ TEST(EditorBridgeWindows, registrationLastsAsLongAsItsOwner)
     EXPECT_EQ(EditorBridge::shared(), nullptr);
 }
 
+TEST(Launch, helpThatNothingCanOpen_saysWhereTheManualIs)
+{
+    workspace::setURLOpenerForTesting([](const QString &) { return false; });
+    AppDelegate delegate;
+    delegate.ShowHelp();
+    const auto &alerts = testsupport::ModalResponder::current().alerts;
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, QStringLiteral("The user manual could not be opened."));
+    EXPECT_TRUE(alerts[0].informativeText.contains(QString::fromLatin1(AppDelegate::kUserManualURL)));
+}
+
 TEST(Launch, helpOpensTheUserManualAndAboutShowsTheCopyright)
 {
     QStringList opened;
@@ -634,6 +645,8 @@ TEST(Launch, helpOpensTheUserManualAndAboutShowsTheCopyright)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(QUrl(opened[0]).isValid());
     EXPECT_EQ(QUrl(opened[0]).path(), "/user-manual/");
+
+    EXPECT_TRUE(testsupport::ModalResponder::current().alerts.empty());
 
     delegate.showAboutPanel();
     const auto &alerts = testsupport::ModalResponder::current().alerts;
