@@ -16,6 +16,7 @@
 #include "utility.h"
 #include "workspace/urlopener.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
@@ -27,8 +28,9 @@ LaunchServices withDefaults(LaunchServices services, AppDelegate *delegate)
 {
     if (!services.makeEditorWindow) {
         const EditorMenu menu{[delegate] { delegate->newDocument(); }, [delegate] { delegate->ShowHelp(); },
+                              [delegate] { delegate->showAboutPanel(); },
                               [delegate] {
-                                  delegate->showAboutPanel();
+                                  delegate->quit();
                               }};
         services.makeEditorWindow = [menu] {
             return std::make_unique<EditorWindowEntry>(menu);
@@ -160,6 +162,14 @@ void AppDelegate::showAboutPanel()
     modal::runAlert(
         {QStringLiteral("Tintora"), QStringLiteral("OK"), QString(),
          QStringLiteral("Version ") + Bundle::main().shortVersion() + QLatin1Char('\n') + copyrightLine()});
+}
+
+void AppDelegate::quit()
+{
+    // The windows close as the user would close them (a popover saves as it closes); then the
+    // event loop ends and main() returns.
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
 }
 
 void AppDelegate::ShowHelp()

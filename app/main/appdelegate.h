@@ -50,6 +50,8 @@ public:
     void showAboutPanel();
     // Opens the user manual; an alert says where it is when nothing can open it.
     void ShowHelp();
+    // The Quit command: closes the windows and ends the event loop.
+    void quit();
 
     bool launchedFirstTime() const { return m_launchedFirstTime; }
     SplashWindow *splashWindow() const { return m_splashWindow.get(); }

@@ -7,6 +7,7 @@
 #include "foundation/standardpaths.h"
 #include "foundation/userdefaults.h"
 #include "hostinstaller.h"
+#include "launchreset.h"
 #include "nstreenodeutility.h"
 #include "permissionwindowcontroller.h"
 #include "permissionwindowentry.h"
@@ -41,14 +42,8 @@
 
 namespace {
 
-// Each launch starts a new process in real life: the host record, the registered defaults and the
-// theme model's default colours of an earlier case go. A registered null reads as no registered value.
 const int kNewProcess = testsupport::addTestReset([] {
-    Utility::sharedInstance().resetForTesting();
-    UserDefaults::standard().registerDefaults({{QStringLiteral("kLastSelectedTheme"), PlistValue()},
-                                               {QStringLiteral("kLastSelectedThemeType"), PlistValue()},
-                                               {QStringLiteral("kTypeOfSearch"), PlistValue()}});
-    NSTreeNodeUtility::sharedInstance().setDictFromBackup(PlistDict());
+    launchtest::forgetEarlierLaunch();
     workspace::setURLOpenerForTesting({});
 });
 
