@@ -61,12 +61,39 @@ void showImportFailure(const QString &reason)
                                         QStringLiteral("OK"), QString(), reason);
 }
 
-void storeFavorites(const QStringList &names)
+Result<void> storeFavorites(const QStringList &names)
 {
     PlistArray array;
     for (const QString &name : names)
         array.append(PlistValue(name));
-    UserDefaults::standard().setObject(kFavoriteThemes, PlistValue(array));
+    return UserDefaults::standard().setObject(kFavoriteThemes, PlistValue(array));
+}
+
+// The favourites without `oldName`, and with `newName` when one is given; stored first, so the
+// window's list changes only with the file. False, told to the user, when it cannot be stored.
+bool replaceFavorite(QStringList &favorites, const QString &oldName, const QString &newName)
+{
+    QStringList changed = favorites;
+    changed.removeAll(oldName);
+    if (!newName.isEmpty())
+        changed.append(newName);
+    if (const Result<void> stored = storeFavorites(changed); !stored) {
+        Utility::sharedInstance().showFailure(QStringLiteral("The favourite themes could not be saved."),
+                                              stored.error());
+        return false;
+    }
+    favorites = changed;
+    return true;
+}
+
+// Removes a file, saying why when it cannot.
+Result<void> removeFile(const QString &path)
+{
+    QFile file(path);
+    if (file.remove())
+        return {};
+    qCWarning(lcThemeFiles) << "cannot remove" << path << file.errorString();
+    return Failure(QStringLiteral("Cannot remove “%1”: %2.").arg(path, file.errorString()));
 }
 
 } // namespace
@@ -203,21 +230,29 @@ void PreviewViewController::renameThemeBtnClick()
             const QString lastSelected = defaults.string(kLastSelectedTheme);
             const QString oldPath = themeFileIn(folder, oldName);
             const QString newPath = themeFileIn(folder, name);
-            if (!QFile::rename(oldPath, newPath)) {
+            QFile file(oldPath);
+            if (!file.rename(newPath)) {
                 // The theme keeps its name: no default changes, the open theme stays.
-                qCWarning(lcThemeFiles) << "cannot rename" << oldPath << "to" << newPath;
+                qCWarning(lcThemeFiles)
+                    << "cannot rename" << oldPath << "to" << newPath << file.errorString();
+                Utility::sharedInstance().showFailure(
+                    QStringLiteral("The theme “%1” could not be renamed.").arg(oldName),
+                    QStringLiteral("Cannot rename “%1” to “%2”: %3.")
+                        .arg(oldPath, newPath, file.errorString()));
                 return;
             }
+            // The theme file has its new name; what follows only keeps the records in step.
             const QString oldBackup = customThemeBackupPath(oldPath);
             if (QFileInfo::exists(oldBackup) && !QFile::rename(oldBackup, customThemeBackupPath(newPath)))
                 qCWarning(lcThemeFiles) << "cannot rename the backup" << oldBackup;
-            if (lastSelected == oldName)
-                defaults.setObject(kLastSelectedTheme, PlistValue(name));
-            if (self.favoriteThemeNames.contains(oldName)) {
-                self.favoriteThemeNames.removeAll(oldName);
-                self.favoriteThemeNames.append(name);
-                storeFavorites(self.favoriteThemeNames);
+            if (lastSelected == oldName) {
+                if (const Result<void> stored = defaults.setObject(kLastSelectedTheme, PlistValue(name));
+                    !stored)
+                    Utility::sharedInstance().showFailure(
+                        QStringLiteral("The selected theme could not be recorded."), stored.error());
             }
+            if (self.favoriteThemeNames.contains(oldName))
+                replaceFavorite(self.favoriteThemeNames, oldName, name);
             self.selectTheme(name);
         });
 }
@@ -230,15 +265,17 @@ void PreviewViewController::deleteThemeBtnClick()
     if (!confirm(QStringLiteral("Are you sure you want to delete the ") + name + QStringLiteral(" theme?")))
         return;
     const QString path = themeFileIn(themeFolder(), name);
-    if (!QFile::remove(path))
-        qCWarning(lcThemeFiles) << "cannot remove" << path;
-    const QString backup = customThemeBackupPath(path);
-    if (QFileInfo::exists(backup) && !QFile::remove(backup))
-        qCWarning(lcThemeFiles) << "cannot remove the backup" << backup;
-    if (favoriteThemeNames.contains(name)) {
-        favoriteThemeNames.removeAll(name);
-        storeFavorites(favoriteThemeNames);
+    if (const Result<void> removed = removeFile(path); !removed) {
+        // The theme is still there: it stays open and listed.
+        Utility::sharedInstance().showFailure(
+            QStringLiteral("The theme “%1” could not be deleted.").arg(name), removed.error());
+        return;
     }
+    const QString backup = customThemeBackupPath(path);
+    if (QFileInfo::exists(backup))
+        (void)removeFile(backup); // logged; a stale backup only offers an older revert
+    if (favoriteThemeNames.contains(name))
+        replaceFavorite(favoriteThemeNames, name, QString());
     selectTheme(kDefaultThemeName);
 }
 
@@ -264,8 +301,12 @@ void PreviewViewController::RevertToOriginalTheme()
             return;
         target = themeFileIn(themeFolder(), name);
     }
-    if (!themefilecopy::replaceWithCopy(source, target))
+    if (const Result<void> copied = themefilecopy::replaceWithCopy(source, target); !copied) {
         qCWarning(lcThemeFiles) << "cannot revert" << target << "from" << source;
+        Utility::sharedInstance().showFailure(
+            QStringLiteral("The theme “%1” could not be reverted.").arg(name), copied.error());
+        return;
+    }
     selectTheme(m_selectedThemeName);
 }
 
@@ -360,11 +401,10 @@ void PreviewViewController::ExportTheme()
 
 void PreviewViewController::addToFavoriteAction()
 {
-    if (favoriteThemeNames.contains(m_selectedThemeName))
-        favoriteThemeNames.removeAll(m_selectedThemeName);
-    else
-        favoriteThemeNames.append(m_selectedThemeName);
-    storeFavorites(favoriteThemeNames);
+    const bool isFavorite = favoriteThemeNames.contains(m_selectedThemeName);
+    replaceFavorite(favoriteThemeNames, m_selectedThemeName, isFavorite ? QString() : m_selectedThemeName);
+    // The star shows what is stored: a click whose change could not be saved leaves it as it was.
+    btnAddToFavorite->setChecked(favoriteThemeNames.contains(m_selectedThemeName));
 }
 
 void PreviewViewController::btnActionExploreCustomUserTheme()
