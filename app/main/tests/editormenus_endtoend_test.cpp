@@ -18,6 +18,7 @@
 #include "previewwindow.h"
 #include "settingsviewcontroller.h"
 #include "system/systemversion.h"
+#include "testsupport/engineinit.h"
 #include "testsupport/modalresponder.h"
 #include "testsupport/testisolation.h"
 #include "themepreviewpopover.h"
@@ -25,7 +26,6 @@
 #include "treeviewtab.h"
 #include "utility.h"
 #include "vtnodedata.h"
-#include "web/tests/engineinit.h"
 #include "workspace/urlopener.h"
 #include "xinput.h"
 
