@@ -273,10 +273,6 @@ protected:
     EditorMenuBar *bar = nullptr;
 };
 
-// DISABLED CHECK, fault "redo does not save": the redo of a tree edit saves the theme before the
-// node is written again, so the file keeps the undone colour. Set to true once that is mended.
-constexpr bool kRedoSaves = false;
-
 const char *const kEditItems[] = {
     "UndoMenuAction:", "RedoMenuAction:", "cut:", "copy:", "paste:", "selectAll:"};
 
@@ -325,9 +321,7 @@ TEST_F(EditorMenus, copyPasteUndoRedo_throughShortcutsAndTheMenuBar_withTheFileR
 
     press({"Control_L", "Shift_L", "z"});
     EXPECT_EQ(valueOf(to), copied) << "redo writes the colour again";
-    if (kRedoSaves) {
-        EXPECT_EQ(fileValue(keyPathOf(to)), copied) << "and saves it";
-    }
+    EXPECT_EQ(fileValue(keyPathOf(to)), copied) << "and saves it";
 
     // The same through the menu bar.
     ASSERT_TRUE(choose("UndoMenuAction:"));
@@ -335,9 +329,7 @@ TEST_F(EditorMenus, copyPasteUndoRedo_throughShortcutsAndTheMenuBar_withTheFileR
     EXPECT_EQ(fileValue(keyPathOf(to)), before);
     ASSERT_TRUE(choose("RedoMenuAction:"));
     EXPECT_EQ(valueOf(to), copied);
-    if (kRedoSaves) {
-        EXPECT_EQ(fileValue(keyPathOf(to)), copied);
-    }
+    EXPECT_EQ(fileValue(keyPathOf(to)), copied);
     ASSERT_TRUE(choose("UndoMenuAction:"));
     EXPECT_EQ(fileValue(keyPathOf(to)), before);
     clickRow(from);
