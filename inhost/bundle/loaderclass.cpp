@@ -1,5 +1,6 @@
 #include "loaderclass.h"
 
+#include "arrangeviewcolouring.h"
 #include "common/exchangepaths.h"
 #include "gridsettingsreader.h"
 #include "hostkit/objects.h"
@@ -81,6 +82,7 @@ void enter(std::span<const CategoryRow> table)
             options.useTrackColorAsArrangeStripBackground = store.useTrackColorAsArrangeStripBackground();
             options.useImagesToDraw = store.useImagesToDraw();
             installRows(table, options);
+            registerShownArrangeContentsForGridSettings();
         }
         QorvBundleGridStart();
     });
