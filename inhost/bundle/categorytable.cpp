@@ -218,7 +218,8 @@ const SwapPair kRupertContentsPairs[] = {
     {"backgroundColor", "mixerBackgroundColor"},
     {"viewWillMoveToWindow:", "customViewWillMoveToWindow:"},
 };
-const SwapTarget kNodeViewTargets[] = {{"CLgRupertContentsView", kRupertContentsPairs}};
+// The mixer contents class is looked up at the first send only.
+const SwapTarget kNodeViewTargets[] = {{"CLgRupertContentsView", kRupertContentsPairs, true, true}};
 const SwapPair kSymbolButtonPairs[] = {
     {"setForegroundColor:", "customSetForegroundColor:"},
     {"setSymbol:", "customSetSymbol:"},
