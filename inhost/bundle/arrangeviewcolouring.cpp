@@ -482,9 +482,12 @@ QString classNameOf(rt::Id object)
     return cls ? QString::fromUtf8(cls->name()) : QString();
 }
 
-// The selected-theme gate of the loaded build.
+// The selected-theme gate of the loaded build, as the name field's override asks it: the build for
+// 11.1 and later does not ask.
 bool themeGate()
 {
+    if (lateHostForm())
+        return true;
     return oldestHostForm() ? useCustomThemeFromPreferenceFile() : useCustomTheme();
 }
 

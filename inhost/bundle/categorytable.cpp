@@ -1,6 +1,7 @@
 #include "categorytable.h"
 
 #include "hostkit/objects.h"
+#include "loaderclass.h"
 #include "themeutility.h"
 #include "utility.h"
 
@@ -376,6 +377,8 @@ std::span<const CategoryRow> categoryTable()
 
 void installRow(const CategoryRow &row, const InstallOptions &options)
 {
+    if (row.asksGate && !useCustomTheme())
+        return;
     if (row.installFirst)
         row.installFirst();
     rt::Class *own = rt::lookUpClass(row.categoryClass);
