@@ -1,6 +1,7 @@
 #include "lateloading.h"
 
 #include "arrangeviewcolouring.h"
+#include "bundlelogging.h"
 #include "gridsettingsreader.h"
 #include "hostkit/objects.h"
 #include "loaderclass.h"
@@ -36,7 +37,8 @@ template<class F> void step(F &&work)
 {
     try {
         work();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        bundle::logCaught("a late-loading step", e);
     }
 }
 
