@@ -4,7 +4,6 @@
 // are rendered once each; each key's colour must show in them, or the key is in the list of keys
 // the stand-in does not draw (standin/host/README.md) for that release, with the reason.
 
-#include "applyfixture.h"
 #include "colorizethemehelper.h"
 #include "common/hexstring.h"
 #include "common/previewnames.h"
@@ -13,6 +12,7 @@
 #include "foundation/bundle.h"
 #include "foundation/plistio.h"
 #include "model/songfile.h"
+#include "testsupport/applyhostfixture.h"
 #include "testsupport/hostfixture.h"
 
 #include <QDir>
