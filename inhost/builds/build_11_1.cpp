@@ -2,6 +2,7 @@
 #include "buildbind.h"
 #include "buildtables.h"
 #include "categories11_1.h"
+#include "hostform.h"
 #include "hostkit/functions.h"
 #include "hostkit/objects.h"
 #include "lateloading.h"
@@ -21,6 +22,8 @@ void customAddElements(rt::Id self, rt::Sel)
 
 const char *bind()
 {
+    // The bundle's code takes this build's form before any of it is registered.
+    bundle::g_lateHostForm.store(true);
     const bool from11_2 = helperbuilds::hostIsAtLeast(QStringLiteral("11.2"));
     const std::span<const bundle::CategoryRow> table =
         from11_2 ? helperbuilds::table11_1From11_2() : helperbuilds::table11_1();

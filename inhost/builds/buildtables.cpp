@@ -369,10 +369,14 @@ std::span<const CategoryRow> table11_1()
         for (CategoryRow &row : all)
             if (std::string_view(row.categoryClass) == "MAScaleNode")
                 row = {"MAScaleNode", scaleTypeTargets()};
-        // From 12.3 MAView's installation guards the host's effect layer views first.
-        for (CategoryRow &row : all)
-            if (std::string_view(row.categoryClass) == "MAView")
+        // From 12.3 MAView's installation guards the host's effect layer views first. MAView,
+        // MAStripNode and NSButton ask the selected-theme gate again when sent.
+        for (CategoryRow &row : all) {
+            const std::string_view name(row.categoryClass);
+            if (name == "MAView")
                 row.installFirst = &installEffectLayerGuard;
+            row.asksGate = name == "MAView" || name == "MAStripNode" || name == "NSButton";
+        }
         for (const CategoryRow &row :
              baseRows({"LiveLoopsGridHeaderColors", "LiveLoopsGeneralColors", "LiveLoopsGridClockColors",
                        "LiveLoopsDividerHeaderAndFooterColors", "LiveLoopsSceneTriggerColors",

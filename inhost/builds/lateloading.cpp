@@ -1,5 +1,6 @@
 #include "lateloading.h"
 
+#include "arrangeviewcolouring.h"
 #include "bundlelogging.h"
 #include "gridsettingsreader.h"
 #include "hostkit/objects.h"
@@ -459,6 +460,9 @@ void lateEntry(rt::Id self, rt::Sel)
             options.useImagesToDraw = store.useImagesToDraw();
             bundle::installRows(g_table, options);
             rt::send(self, "refreshWindows"_sel);
+            // The refresh registers the main window's arrange area; any other arrange area already
+            // shown (a document's own tracks window) is registered too.
+            bundle::registerShownArrangeContentsForGridSettings();
         }
         QorvBundleGridStart();
     });

@@ -1,5 +1,6 @@
 #include "olderbuilds.h"
 
+#include "arrangeviewcolouring.h"
 #include "buildbind.h"
 #include "buildtables.h"
 #include "gridsettingsreader.h"
@@ -210,6 +211,7 @@ void oldestEntry(rt::Id, rt::Sel)
             options.useTrackColorAsArrangeStripBackground = store.useTrackColorAsArrangeStripBackground();
             options.useImagesToDraw = store.useImagesToDraw();
             bundle::installRows(g_oldestTable, options);
+            bundle::registerShownArrangeContentsForGridSettings();
         }
         QorvBundleGridStart();
     });

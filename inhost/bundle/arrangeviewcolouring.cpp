@@ -485,9 +485,12 @@ QString classNameOf(rt::Id object)
     return cls ? QString::fromUtf8(cls->name()) : QString();
 }
 
-// The selected-theme gate of the loaded build.
+// The selected-theme gate of the loaded build, as the name field's override asks it: the build for
+// 11.1 and later does not ask.
 bool themeGate()
 {
+    if (lateHostForm())
+        return true;
     return oldestHostForm() ? useCustomThemeFromPreferenceFile() : useCustomTheme();
 }
 
@@ -537,7 +540,31 @@ void oldestSetWantsLayer(rt::Id self, rt::Sel, bool flag)
     rt::sendSuper(maViewClass(), self, "setWantsLayer:"_sel, flag);
 }
 
+// Every view below this one, depth first.
+void forEachSubview(rt::Id view, const std::function<void(rt::Id)> &f)
+{
+    for (const hk::Obj &subview : hk::items(rt::send<hk::Obj>(view, "subviews"_sel))) {
+        f(subview);
+        forEachSubview(subview, f);
+    }
+}
+
 } // namespace
+
+void registerShownArrangeContentsForGridSettings()
+{
+    rt::Class *contentsClass = rt::lookUpClass("ArrangeContentsSectionView");
+    if (!contentsClass)
+        return;
+    const hk::Obj application = rt::send<hk::Obj>(rt::lookUpClass("NSApplication"), "sharedApplication"_sel);
+    for (const hk::Obj &window : hk::items(rt::send<hk::Obj>(application, "windows"_sel))) {
+        forEachSubview(rt::send<hk::Obj>(window, "contentView"_sel), [contentsClass](rt::Id view) {
+            if (rt::isKindOfClass(view, contentsClass) && rt::send<hk::Obj>(view, "window"_sel) &&
+                rt::respondsToSelector(view, "qorv_registerForGridSettingsIfNeeded"_sel))
+                rt::send(view, "qorv_registerForGridSettingsIfNeeded"_sel);
+        });
+    }
+}
 
 void registerArrangeViewThemeSupport()
 {

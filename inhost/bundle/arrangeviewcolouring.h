@@ -42,4 +42,9 @@ hk::Obj stripColorList(rt::Id headerSection, rt::Rect dirty, qint64 column, cons
 // The base form of verifyColor:, reading the rows from the accessibility elements in the draw.
 hk::Obj verifyColorFromAccessibility(rt::Id headerSection, rt::Rect dirty);
 
+// Registers the arrange contents views that are already in a window for the grid settings. The
+// entry runs after the host has put the launch document's views in their windows, so their
+// viewDidMoveToWindow came before the swap and never registered them.
+void registerShownArrangeContentsForGridSettings();
+
 } // namespace bundle

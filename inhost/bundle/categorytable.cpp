@@ -1,6 +1,7 @@
 #include "categorytable.h"
 
 #include "hostkit/objects.h"
+#include "loaderclass.h"
 #include "themeutility.h"
 #include "utility.h"
 
@@ -218,7 +219,8 @@ const SwapPair kRupertContentsPairs[] = {
     {"backgroundColor", "mixerBackgroundColor"},
     {"viewWillMoveToWindow:", "customViewWillMoveToWindow:"},
 };
-const SwapTarget kNodeViewTargets[] = {{"CLgRupertContentsView", kRupertContentsPairs}};
+// The mixer contents class is looked up at the first send only.
+const SwapTarget kNodeViewTargets[] = {{"CLgRupertContentsView", kRupertContentsPairs, true, true}};
 const SwapPair kSymbolButtonPairs[] = {
     {"setForegroundColor:", "customSetForegroundColor:"},
     {"setSymbol:", "customSetSymbol:"},
@@ -375,6 +377,8 @@ std::span<const CategoryRow> categoryTable()
 
 void installRow(const CategoryRow &row, const InstallOptions &options)
 {
+    if (row.asksGate && !useCustomTheme())
+        return;
     if (row.installFirst)
         row.installFirst();
     rt::Class *own = rt::lookUpClass(row.categoryClass);

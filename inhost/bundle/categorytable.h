@@ -39,6 +39,8 @@ struct CategoryRow
     Condition condition = Condition::Always;
     // What a build's row installs besides its swaps, run before them; null: nothing.
     void (*installFirst)() = nullptr;
+    // Asks the selected-theme gate again at each send and installs nothing when it says no.
+    bool asksGate = false;
 };
 
 // The product's table, in installation order.

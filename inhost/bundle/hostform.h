@@ -14,4 +14,13 @@ inline bool oldestHostForm()
     return g_oldestHostForm.load(std::memory_order_relaxed);
 }
 
+// The build for host 11.1 and later, which its hosts load late (after launch, from 12.0.1): it asks
+// the selected-theme gate where the base build relies on the entry's one answer, and nowhere else.
+inline std::atomic<bool> g_lateHostForm{false};
+
+inline bool lateHostForm()
+{
+    return g_lateHostForm.load(std::memory_order_relaxed);
+}
+
 } // namespace bundle

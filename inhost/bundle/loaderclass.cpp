@@ -1,5 +1,6 @@
 #include "loaderclass.h"
 
+#include "arrangeviewcolouring.h"
 #include "common/defaultskeys.h"
 #include "common/exchangepaths.h"
 #include "gridsettingsreader.h"
@@ -84,6 +85,7 @@ void enter(std::span<const CategoryRow> table)
             options.useTrackColorAsArrangeStripBackground = store.useTrackColorAsArrangeStripBackground();
             options.useImagesToDraw = store.useImagesToDraw();
             installRows(table, options);
+            registerShownArrangeContentsForGridSettings();
         }
         QorvBundleGridStart();
     });

@@ -116,7 +116,8 @@ void symbolSetSymbol(rt::Id self, rt::Sel, rt::Id symbol)
     if (isAttributed(symbol) && lengthOf(symbol) > 0) {
         const hk::Obj r = rt::send<hk::Obj>(symbol, "attribute:atIndex:effectiveRange:"_sel,
                                             hk::str("NSColor"), std::int64_t(0), rt::Value());
-        const bool grey = !r || rt::send<std::int64_t>(r, "numberOfComponents"_sel) == 2;
+        // A glyph without a foreground colour has no components, which is not the grey's two.
+        const bool grey = r && rt::send<std::int64_t>(r, "numberOfComponents"_sel) == 2;
         const QString name = hk::qstr(rt::send<hk::Obj>(self, "name"_sel));
         hk::Obj chosen;
         bool named = false;

@@ -1,7 +1,9 @@
 #include "themeutility.h"
 
 #include "common/exchangepaths.h"
+#include "hostform.h"
 #include "hostkit/colors.h"
+#include "loaderclass.h"
 #include "trackcolorwarning.h"
 #include "utility.h"
 
@@ -204,7 +206,9 @@ void ThemeUtility::windowDidUpdate(rt::Id notification) const
 void ThemeUtility::read(rt::Id settings)
 {
     hk::Obj value;
-    if (present(settings, "useImagesToDrawKnob", value))
+    // The build for 11.1 and later takes the images option only while a theme is selected.
+    if (present(settings, "useImagesToDrawKnob", value) &&
+        (!bundle::lateHostForm() || bundle::useCustomTheme()))
         m_useImagesToDraw = rt::send<bool>(value, "boolValue"_sel);
     if (present(settings, "useTrackColorAsStripBackground", value))
         m_useTrackColorAsStripBackground = rt::send<bool>(value, "boolValue"_sel);

@@ -204,8 +204,10 @@ TEST(CssValues, keyPathEntries_replaceGridAndPaletteValues_whenTheTreeHasAColour
     Opened o = open(paletteValues());
     const QString palette1 = nameOf("Palette.x1.y1");
     EXPECT_EQ(o.css.value(palette1), paletteHex(*o.model, 0, 1.0));
-    // The grid background is also a theme key path: the theme's colour wins over the grid settings'.
-    EXPECT_EQ(o.css.value(nameOf("Colors.Arrange.Grid.Background")), QStringLiteral("#1E2120FF"));
+    // The grid background is the preview's own name, no key of the theme: the lanes show the grid
+    // settings' workspace colour, which is what the host draws there.
+    EXPECT_EQ(o.css.value(nameOf("Colors.Arrange.Grid.Background")),
+              QLatin1Char('#') + *HexString::getRGBAHexadecimalValue(o.model->gridBackgroundColor));
     EXPECT_EQ(o.css.value(nameOf("Grid.horizontal")),
               QLatin1Char('#') + *HexString::getRGBAHexadecimalValue(o.model->horizontalGridColor));
 

@@ -53,7 +53,8 @@ TEST(KeyPathList, builtList_holdsEveryTreeKeyPathAndTheEditorsNames_noneTwice)
     EXPECT_EQ(list.indexOf(QString()) + (list.size() - named.size()), 2400) << "empty texts end at 2400";
 
     // Every key path of the default tree, and each of the editor's names, declared once in the
-    // named entries: the 2 grid line names, 24 palette columns and 34 track-colour images.
+    // named entries: the grid's background and 2 line names, 24 palette columns and 34 track-colour
+    // images.
     QStringList treeKeyPaths;
     const NSTreeNode::Ptr tree = NSTreeNodeUtility::sharedInstance().defaultTree();
     ASSERT_TRUE(tree);
@@ -62,7 +63,7 @@ TEST(KeyPathList, builtList_holdsEveryTreeKeyPathAndTheEditorsNames_noneTwice)
     for (const QString &k : treeKeyPaths)
         EXPECT_NE(keypathlist::indexOf(k), keypathlist::kNotFound) << k.toStdString();
     const QStringList own = namedPreviewNames();
-    EXPECT_EQ(own.size(), 2 + 24 + 34);
+    EXPECT_EQ(own.size(), 3 + 24 + 34);
     EXPECT_EQ(QSet<QString>(own.begin(), own.end()).size(), own.size());
     for (const QString &name : own) {
         SCOPED_TRACE(name.toStdString());
@@ -70,6 +71,7 @@ TEST(KeyPathList, builtList_holdsEveryTreeKeyPathAndTheEditorsNames_noneTwice)
         EXPECT_FALSE(treeKeyPaths.contains(name)) << "the vocabulary declares it after all";
     }
     EXPECT_TRUE(own.contains(QStringLiteral("Palette.x24.y1")));
+    EXPECT_TRUE(own.contains(QStringLiteral("Colors.Arrange.Grid.Background")));
     EXPECT_TRUE(
         own.contains(QStringLiteral("MixerChannelStripBackground/MixerChannelStripBG_Selected_Master")));
     EXPECT_EQ(keypathlist::variableName(QStringLiteral("no such name")),

@@ -1,9 +1,11 @@
-// The 11.1 build's own forms of two base categories, on small host classes of the test's own: the
-// legend's text fields and the plug-in slot buttons' images.
+// The 11.1 build's own forms of base categories, on small host classes of the test's own: the
+// legend's text fields, the plug-in slot buttons' images, and the rows and options that ask the
+// selected-theme gate again.
 
 #include "buildtables.h"
 #include "bundlefixture.h"
 #include "categories11_1.h"
+#include "hostform.h"
 #include "hostkit/colors.h"
 #include "loaderclass.h"
 #include "mixercolouring.h"
@@ -98,6 +100,7 @@ class Categories11_1Test : public ::testing::Test
 protected:
     void SetUp() override
     {
+        bundle::g_lateHostForm.store(true);
         writeSelectedTheme(QStringLiteral("Midnight"));
         // One plug-in group with its own image set and icon colours for plug-in 7.
         const Obj group = hk::dictionary({{hk::str("image"), hk::str("AudioPlugIn_Reverb")},
@@ -172,6 +175,46 @@ TEST_F(Categories11_1Test, legendField_colorsOnlyVolumeLabelBackground_notLabelT
                                    std::int64_t(0), rt::Value()));
         const Obj background = rt::send<Obj>(rt::send<Obj>(holder, "layer"_sel), "backgroundColor"_sel);
         EXPECT_EQ(bool(background), c.background);
+    }
+}
+
+TEST_F(Categories11_1Test, gate_askedAgainByTheArrangeStripAndButtonRowsOnly)
+{
+    for (const auto table : {helperbuilds::table11_1(), helperbuilds::table11_1From11_2()}) {
+        for (const bundle::CategoryRow &row : table) {
+            const std::string_view name(row.categoryClass);
+            SCOPED_TRACE(row.categoryClass);
+            EXPECT_EQ(row.asksGate, name == "MAView" || name == "MAStripNode" || name == "NSButton");
+        }
+    }
+    for (const bundle::CategoryRow &row : helperbuilds::table10_8())
+        EXPECT_FALSE(row.asksGate) << row.categoryClass;
+
+    // Sent while the built-in theme is selected, the toolbar buttons' row installs nothing; sent
+    // again once a theme is selected, it installs.
+    const bundle::CategoryRow *buttons = nullptr;
+    for (const bundle::CategoryRow &row : helperbuilds::table11_1())
+        if (std::string_view(row.categoryClass) == "NSButton")
+            buttons = &row;
+    ASSERT_TRUE(buttons);
+    writeSelectedTheme(QStringLiteral("Default"));
+    rt::clearSwapLog();
+    bundle::installRow(*buttons, {});
+    EXPECT_TRUE(swaps().isEmpty()) << swaps().join(QLatin1Char('\n')).toStdString();
+    writeSelectedTheme(QStringLiteral("Midnight"));
+    bundle::installRow(*buttons, {});
+    const QString installed = swaps().join(QLatin1Char('\n'));
+    EXPECT_TRUE(installed.contains(QLatin1String("-[NSButton setImage:]"))) << installed.toStdString();
+}
+
+TEST_F(Categories11_1Test, imagesOption_takenOnlyWhileAThemeIsSelected)
+{
+    for (const bool custom : {false, true}) {
+        SCOPED_TRACE(custom);
+        writeSelectedTheme(custom ? QStringLiteral("Midnight") : QStringLiteral("Default"));
+        writePluginHelper({{QStringLiteral("useImagesToDrawKnob"), hk::number(true)}});
+        ThemeUtility::reloadOnNextUseForTesting();
+        EXPECT_EQ(ThemeUtility::shared().useImagesToDraw(), custom);
     }
 }
 

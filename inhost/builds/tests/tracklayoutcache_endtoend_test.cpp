@@ -1,7 +1,8 @@
-// The track-layout cache in a 12.3.0 stand-in host with the bundle brought in by the loader, its
-// timing driven through the control socket's clock and mouse: a region drag of two seconds
-// refreshes nothing until 0.4 s after the button is released, and a refresh that finds the same
-// rows asks for no redraw.
+// The track-layout cache and the effect layer guard in a 12.3.0 stand-in host with the bundle
+// brought in by the loader, driven through the control socket's clock and mouse: a region drag of
+// two seconds refreshes nothing until 0.4 s after the button is released, a refresh that finds the
+// same rows asks for no redraw, and an effect layer of a kind not met yet draws only once met with
+// the button down.
 
 #include "common/exchangepaths.h"
 #include "control/hostprocess.h"
@@ -187,5 +188,27 @@ TEST_F(TrackLayoutCacheEndToEnd, dragPutsTheRefreshOffUntilAfterRelease_unchange
         ASSERT_TRUE(again.ok);
         EXPECT_FALSE(again.drawn) << "pass " << pass;
     }
+    EXPECT_TRUE(host.quit());
+}
+
+// The arrange window's effect layer view: its layer's kind is unknown to the guard, so the view
+// draws nothing until the left button is down during a draw, and from then on always.
+TEST_F(TrackLayoutCacheEndToEnd, effectLayerView_drawsOnceItsKindWasMetWithTheButtonDown)
+{
+    HostProcess host(m_app);
+    ASSERT_TRUE(start(host)) << host.standardError().toStdString();
+    // The view's middle: content point (13, 545) under 22 points of title bar.
+    const auto middle = [](const Render &r) {
+        return r.image.pixel(13, 22 + 560 - 545 - 1);
+    };
+    const Render before = render(host, false);
+    ASSERT_TRUE(before.ok) << host.standardError().toStdString();
+    ASSERT_TRUE(request(host, "mouse", "buttons", 1));
+    const Render held = render(host, false);
+    ASSERT_TRUE(held.ok);
+    EXPECT_NE(middle(held), middle(before)) << "drawn while the button is down, not before";
+    EXPECT_EQ(QColor(middle(held)), QColor::fromRgb(89, 77, 115)) << "in the view's own colour";
+    ASSERT_TRUE(request(host, "mouse", "buttons", 0));
+    EXPECT_EQ(middle(render(host, false)), middle(held)) << "its kind is known from then on";
     EXPECT_TRUE(host.quit());
 }

@@ -167,7 +167,7 @@ hostmodel::Song benchSong()
             strip.inserts.push_back({QStringLiteral("FX %1").arg(k + 1), 0x61756678,
                                      0x636f6d70u + unsigned(k), 0x4c6f6f70, k % 2 == 0});
         if (i % 2)
-            strip.sends.push_back(QStringLiteral("Bus 1"));
+            strip.sends.push_back({QStringLiteral("Bus 1")});
         song.strips.push_back(strip);
     }
     return song;

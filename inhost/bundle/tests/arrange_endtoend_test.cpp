@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QJsonArray>
 #include <QThread>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -284,6 +283,35 @@ TEST_P(ArrangeEndToEnd, gridLinesInsideRegionsFollowTheSettingsFile)
         ASSERT_EQ(at(withGrid, x, rowY(1)), at(plain, x, rowY(1))) << "none in the cycle area, x " << x;
 }
 
+// The bundle enters after the host has put the launch document's arrange area in its window; the
+// area is registered for the grid settings all the same, so a change of the file redraws it.
+TEST_P(ArrangeEndToEnd, gridSettingsChangeRedrawsTheLaunchDocumentsArrangeArea)
+{
+    Theme theme;
+    theme.grid = true;
+    theme.gridEntries = tickKinds(false);
+    run({}, &theme, 1, {}, [&](HostProcess &host, QImage &launched) {
+        ASSERT_FALSE(launched.isNull());
+        bool drawn = true;
+        renderIfNeeded(host, &drawn);
+        EXPECT_FALSE(drawn) << "nothing asked for a redraw yet";
+        writeGrid(true, tickKinds(true));
+        QImage redrawn;
+        const QDeadlineTimer deadline(10000);
+        do {
+            redrawn = renderIfNeeded(host, &drawn);
+        } while (!drawn && !deadline.hasExpired() && (QThread::msleep(20), true));
+        ASSERT_TRUE(drawn) << "the settings change redraws the launch document's arrange area";
+        const double y = rowY(0) + 10;
+        const double regionLeft = kContentsX + 4 + 48, regionRight = kContentsX + 4 + 4 * 48;
+        int changedInside = 0;
+        for (double x = regionLeft; x < regionRight; ++x)
+            if (at(redrawn, x, y) != at(launched, x, y))
+                ++changedInside;
+        EXPECT_GE(changedInside, 3) << "the ticks now turned on show as lines";
+    });
+}
+
 TEST_P(ArrangeEndToEnd, mouseHeldFreezesTheSnapshotAndOneRedrawFollowsWithin150msOfRelease)
 {
     // The first snapshot is taken with every tick kind off, so it holds the region but no ticks;
@@ -297,13 +325,6 @@ TEST_P(ArrangeEndToEnd, mouseHeldFreezesTheSnapshotAndOneRedrawFollowsWithin150m
         SCOPED_TRACE(scale);
         run({}, &theme, scale, {}, [&](HostProcess &host, QImage &launched) {
             ASSERT_FALSE(launched.isNull());
-            // The bundle enters after the launch document's windows exist, so their arrange area
-            // never observes the grid settings; a document opened now does.
-            const std::optional<QJsonObject> opened =
-                host.request(QStringLiteral("open"),
-                             {{QStringLiteral("paths"),
-                               QJsonArray{QDir::home().filePath(QStringLiteral("arrange.logicx"))}}});
-            ASSERT_TRUE(opened && opened->value(QStringLiteral("ok")).toBool());
             const QImage first = render(host);
             EXPECT_EQ(first, launched);
             bool drawn = true;

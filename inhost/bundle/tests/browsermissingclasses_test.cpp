@@ -1,6 +1,6 @@
-// The browser rows whose host classes are looked up by name, in a host that lacks them at the
-// entry's send and registers them later: the text field cells and the library controller are
-// looked up again at a later send, the controls view never. A process of its own: which classes
+// The rows whose host classes are looked up by name, in a host that lacks them at the entry's send
+// and registers them later: the text field cells and the library controller are looked up again at
+// a later send, the controls view and the mixer contents view never. A process of its own: which classes
 // exist, and what was installed, is the process's.
 
 #include "bundlefixture.h"
@@ -20,10 +20,16 @@ void noUpdate(rt::Id, rt::Sel, bool)
 {}
 void noDrawing(rt::Id, rt::Sel, rt::Rect)
 {}
+hk::Obj noColour(rt::Id, rt::Sel)
+{
+    return {};
+}
+void noMove(rt::Id, rt::Sel, rt::Id)
+{}
 
 void sendRows()
 {
-    for (const char *cls : {"MATextFieldCell", "NSViewController", "MAKitView"})
+    for (const char *cls : {"MATextFieldCell", "NSViewController", "MAKitView", "MANodeView"})
         rt::send(rt::lookUpClass(cls), "addSwizzleMethod"_sel);
 }
 
@@ -35,6 +41,7 @@ TEST(BrowserMissingClasses, namedClassesMissingAtFirstSend_areSkippedAndLaterFou
         .method(rt::def<&noAttributes>("setTextAttributes:"))
         .registerClass();
     rt::ClassBuilder("MAKitView", "NSView").registerClass();
+    rt::ClassBuilder("MANodeView", "NSView").registerClass();
     writeSelectedTheme(QStringLiteral("Night"));
     bundle::registerRows(bundle::categoryTable());
 
@@ -54,6 +61,10 @@ TEST(BrowserMissingClasses, namedClassesMissingAtFirstSend_areSkippedAndLaterFou
         .registerClass();
     rt::ClassBuilder("CLgDocwControlsView", "MAKitView")
         .method(rt::def<&noDrawing>("drawRect:"))
+        .registerClass();
+    rt::ClassBuilder("CLgRupertContentsView", "MANodeView")
+        .method(rt::def<&noColour>("backgroundColor"))
+        .method(rt::def<&noMove>("viewWillMoveToWindow:"))
         .registerClass();
 
     rt::clearSwapLog();
@@ -75,11 +86,15 @@ TEST(BrowserMissingClasses, namedClassesMissingAtFirstSend_areSkippedAndLaterFou
         << joined.toStdString();
     // The controls view was looked up once, at the first send, when it was missing.
     EXPECT_FALSE(joined.contains(QLatin1String("CLgDocwControlsView"))) << joined.toStdString();
+    // So was the mixer contents view.
+    EXPECT_FALSE(joined.contains(QLatin1String("CLgRupertContentsView"))) << joined.toStdString();
 
-    // Later sends install nothing more for the library controller or the controls view.
+    // Later sends install nothing more for the library controller, the controls view or the mixer
+    // contents.
     rt::clearSwapLog();
     rt::send(rt::lookUpClass("NSViewController"), "addSwizzleMethod"_sel);
     rt::send(rt::lookUpClass("MAKitView"), "addSwizzleMethod"_sel);
+    rt::send(rt::lookUpClass("MANodeView"), "addSwizzleMethod"_sel);
     EXPECT_TRUE(swaps().isEmpty()) << swaps().join(QLatin1Char('\n')).toStdString();
 }
 

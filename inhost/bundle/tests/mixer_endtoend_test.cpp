@@ -116,7 +116,7 @@ hostmodel::Song song()
     };
     hostmodel::MixerStrip plain = strip("Bass", hostmodel::TrackKind::Audio, 1, 3, false);
     plain.inserts.push_back({QStringLiteral("Comp"), 0x61756678, 0x636f6d70, 0x4c6f6f70, true});
-    plain.sends.push_back(QStringLiteral("Bus 1"));
+    plain.sends.push_back({QStringLiteral("Bus 1")});
     s.strips = {plain,
                 strip("Keys", hostmodel::TrackKind::Audio, 2, 10, true),
                 strip("Drums", hostmodel::TrackKind::Folder, 3, 20, false),
@@ -244,8 +244,7 @@ TEST_P(MixerEndToEnd, eachElementShowsItsKeysColour)
     const Theme theme;
     const QImage image = run(&theme);
     ASSERT_FALSE(image.isNull());
-    // The labels light with their own highlight, which the host's labels never have; the
-    // strips light with theirs.
+    // A selected strip lights its labels with it.
     struct Strip
     {
         const char *background;
@@ -255,15 +254,15 @@ TEST_P(MixerEndToEnd, eachElementShowsItsKeysColour)
     };
     const Strip strips[] = {
         {"stripBackgroundColor", "emptySlotBGColor", "nameAndNumberTitleColor", "typeAndNumberTitleColor"},
-        {"stripHighlightBackgroundColor", "emptySlotSelectedBGColor", "nameAndNumberTitleColor",
-         "typeAndNumberTitleColor"},
+        {"stripHighlightBackgroundColor", "emptySlotSelectedBGColor", "nameAndNumberTitleHighlightColor",
+         "typeAndNumberTitleHighlightColor"},
         {"folderStripBackgroundColor", "emptySlotBGColor", "nameAndNumberTitleColor",
          "typeAndNumberTitleColor"},
-        {"folderStripHighlightBackgroundColor", "emptySlotSelectedBGColor", "nameAndNumberTitleColor",
-         "typeAndNumberTitleColor"},
+        {"folderStripHighlightBackgroundColor", "emptySlotSelectedBGColor",
+         "nameAndNumberTitleHighlightColor", "typeAndNumberTitleHighlightColor"},
         {"auxStripBackgroundColor", "emptySlotBGColor", "nameAndNumberTitleColor", "typeAndNumberTitleColor"},
-        {"auxStripHighlightBackgroundColor", "emptySlotSelectedBGColor", "nameAndNumberTitleColor",
-         "typeAndNumberTitleColor"},
+        {"auxStripHighlightBackgroundColor", "emptySlotSelectedBGColor", "nameAndNumberTitleHighlightColor",
+         "typeAndNumberTitleHighlightColor"},
     };
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);

@@ -346,37 +346,44 @@ TEST_F(MixerLabelsTest, glyphs_byNameStateAndGrey)
     setTheme(keys);
     const hk::Obj greyColour =
         rt::send<hk::Obj>(rt::lookUpClass("NSColor"), "colorWithWhite:alpha:"_sel, 0.6, 1.0);
+    // The glyph's own foreground colour: a grey (two components), a colour of more components, or
+    // none at all (no components, which is not grey either).
+    enum class Glyph { Grey, Coloured, None };
     struct Case
     {
         const char *name;
         std::int64_t state;
-        bool grey;
+        Glyph glyph;
         const char *key;
     };
     const Case cases[] = {
-        {"mute", 1, true, "MuteBlinkOffGlyphSymbolColor"},
-        {"mute", 0, false, "MuteBlinkOnGlyphSymbolColor"},
-        {"mute", 0, true, "GlyphSymbolsColor"},
-        {"solo", 1, false, "SoloBlinkOffGlyphSymbolColor"},
-        {"solo", 2, false, "SoloBlinkOnGlyphSymbolColor"},
-        {"monitoring", 1, true, "InputMonitorBlinkOffGlyphSymbolColor"},
-        {"monitoring", 0, false, "InputMonitorBlinkOnGlyphSymbolColor"},
-        {"record", 1, true, "RecordBlinkOnGlyphSymbolColor"},
-        {"record", 0, false, "RecordBlinkOffGlyphSymbolColor"},
-        {"record", 0, true, "GlyphSymbolsColor"},
-        {"bounce", 1, false, "GlyphSymbolsColor"},
+        {"mute", 1, Glyph::Grey, "MuteBlinkOffGlyphSymbolColor"},
+        {"mute", 0, Glyph::Coloured, "MuteBlinkOnGlyphSymbolColor"},
+        {"mute", 0, Glyph::Grey, "GlyphSymbolsColor"},
+        {"mute", 0, Glyph::None, "MuteBlinkOnGlyphSymbolColor"},
+        {"solo", 1, Glyph::Coloured, "SoloBlinkOffGlyphSymbolColor"},
+        {"solo", 2, Glyph::Coloured, "SoloBlinkOnGlyphSymbolColor"},
+        {"monitoring", 1, Glyph::Grey, "InputMonitorBlinkOffGlyphSymbolColor"},
+        {"monitoring", 0, Glyph::Coloured, "InputMonitorBlinkOnGlyphSymbolColor"},
+        {"record", 1, Glyph::Grey, "RecordBlinkOnGlyphSymbolColor"},
+        {"record", 0, Glyph::Coloured, "RecordBlinkOffGlyphSymbolColor"},
+        {"record", 0, Glyph::Grey, "GlyphSymbolsColor"},
+        {"record", 0, Glyph::None, "RecordBlinkOffGlyphSymbolColor"},
+        {"bounce", 1, Glyph::Coloured, "GlyphSymbolsColor"},
     };
     const hk::Obj button = rt::createInstance(rt::lookUpClass("MASymbolButtonNode"));
     for (const Case &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 state %2 grey %3")
+        SCOPED_TRACE(QStringLiteral("%1 state %2 glyph %3")
                          .arg(QLatin1String(c.name))
                          .arg(c.state)
-                         .arg(c.grey)
+                         .arg(int(c.glyph))
                          .toStdString());
         g_host.name = QLatin1String(c.name);
         g_host.state = c.state;
-        rt::send(button, "setSymbol:"_sel,
-                 attributed(QStringLiteral("MS"), c.grey ? greyColour : hk::makeColor(kHost)));
+        const hk::Obj glyph = c.glyph == Glyph::Grey       ? greyColour
+                              : c.glyph == Glyph::Coloured ? hk::makeColor(kHost)
+                                                           : hk::Obj();
+        rt::send(button, "setSymbol:"_sel, attributed(QStringLiteral("MS"), glyph));
         EXPECT_EQ(keyOf(colourAt(g_host.symbolSet, 1)), QLatin1String(c.key));
     }
     // A state key the theme lacks gives no colour: the plain glyph key does not stand in.

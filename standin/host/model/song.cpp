@@ -24,8 +24,15 @@ PluginSlot effect(const char *name, bool on = true)
 {
     const BuiltInPlugin *p = Vocabulary::builtIn().builtInPlugin(QString::fromLatin1(name));
     Q_ASSERT(p);
-    return p ? PluginSlot{p->name, p->type, p->subtype, p->manufacturer, on}
-             : PluginSlot{QString::fromLatin1(name)};
+    PluginSlot slot;
+    slot.name = p ? p->name : QString::fromLatin1(name);
+    if (p) {
+        slot.type = p->type;
+        slot.subType = p->subtype;
+        slot.manufacturer = p->manufacturer;
+    }
+    slot.on = on;
+    return slot;
 }
 
 Region region(const char *name, double start, double length, int colorIndex = -1, bool selected = false)
@@ -69,12 +76,21 @@ std::vector<MixerStrip> Song::stripsForTracks(const std::vector<Track> &tracks)
         if (t.kind == TrackKind::Instrument)
             s.instrument = QStringLiteral("Synth");
         if (t.kind == TrackKind::Audio || t.kind == TrackKind::Instrument)
-            s.sends = {QStringLiteral("Bus 1")};
+            s.sends = {SendSlot{QStringLiteral("Bus 1")}};
         strips.push_back(std::move(s));
     }
-    strips.push_back({QStringLiteral("Aux 1"), TrackKind::Aux, 1, 13, false, {}, {effect("Reverb")}, {}});
-    strips.push_back({QStringLiteral("Stereo Out"), TrackKind::StereoOut, 1, 10, false, {}, {}, {}});
-    strips.push_back({QStringLiteral("Master"), TrackKind::Master, 1, 10, false, {}, {}, {}});
+    const auto strip = [](const char *name, TrackKind kind, int colorIndex) {
+        MixerStrip s;
+        s.name = QLatin1String(name);
+        s.kind = kind;
+        s.number = 1;
+        s.colorIndex = colorIndex;
+        return s;
+    };
+    strips.push_back(strip("Aux 1", TrackKind::Aux, 13));
+    strips.back().inserts = {effect("Reverb")};
+    strips.push_back(strip("Stereo Out", TrackKind::StereoOut, 10));
+    strips.push_back(strip("Master", TrackKind::Master, 10));
     return strips;
 }
 

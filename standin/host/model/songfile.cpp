@@ -72,21 +72,6 @@ public:
             fail(key);
         return std::uint32_t(v.toInteger());
     }
-    std::vector<QString> texts(const PlistDict &d, const char *key, int maxCount)
-    {
-        std::vector<QString> out;
-        const PlistValue &v = d.value(QLatin1String(key));
-        if (!v.isNull() && !v.isArray())
-            fail(key);
-        if (!fitsCount(key, v, maxCount))
-            return out;
-        for (const PlistValue &item : v.toArray()) {
-            if (!item.isString())
-                fail(key);
-            out.push_back(item.toString());
-        }
-        return out;
-    }
     TrackKind kind(const PlistDict &d, TrackKind fallback)
     {
         const PlistValue &v = d.value(QStringLiteral("Kind"));
@@ -139,15 +124,9 @@ public:
         return out;
     }
 
-private:
     void fail(const char *key)
     {
         failWith(QStringLiteral("\"%1\" has the wrong kind of value").arg(QLatin1String(key)));
-    }
-    void failWith(const QString &message)
-    {
-        if (error.isEmpty())
-            error = message;
     }
     bool fitsCount(const char *key, const PlistValue &list, int maxCount)
     {
@@ -155,6 +134,13 @@ private:
             return true;
         failWith(QStringLiteral("\"%1\" holds more than %2 entries").arg(QLatin1String(key)).arg(maxCount));
         return false;
+    }
+
+private:
+    void failWith(const QString &message)
+    {
+        if (error.isEmpty())
+            error = message;
     }
 };
 
@@ -183,6 +169,36 @@ Track readTrack(Reader &r, const PlistDict &d)
     return t;
 }
 
+PluginSlot readPlugIn(Reader &r, const PlistDict &d)
+{
+    PluginSlot slot;
+    slot.name = r.text(d, "Name", QString());
+    slot.type = r.code(d, "Type");
+    slot.subType = r.code(d, "SubType");
+    slot.manufacturer = r.code(d, "Manufacturer");
+    slot.on = r.boolean(d, "On", true);
+    slot.lowLatency = r.boolean(d, "LowLatency", false);
+    slot.dim = r.boolean(d, "Dim", false);
+    return slot;
+}
+
+SendSlot readSend(Reader &r, const PlistValue &v)
+{
+    if (v.isString())
+        return {v.toString()};
+    if (!v.isDict()) {
+        r.fail("Sends");
+        return {};
+    }
+    const PlistDict &d = v.toDict();
+    SendSlot send;
+    send.bus = r.text(d, "Bus", QString());
+    send.on = r.boolean(d, "On", true);
+    send.type = r.integer(d, "Type", 1, 0, 3);
+    send.lowLatency = r.boolean(d, "LowLatency", false);
+    return send;
+}
+
 MixerStrip readStrip(Reader &r, const PlistDict &d, int index)
 {
     MixerStrip s;
@@ -192,17 +208,48 @@ MixerStrip readStrip(Reader &r, const PlistDict &d, int index)
     s.colorIndex = r.integer(d, "Color", 0, 0, 1000);
     s.selected = r.boolean(d, "Selected", false);
     s.instrument = r.text(d, "Instrument", QString());
-    for (const PlistDict &p : r.dicts(d, "Inserts", kMaxSlotsPerStrip)) {
-        PluginSlot slot;
-        slot.name = r.text(p, "Name", QString());
-        slot.type = r.code(p, "Type");
-        slot.subType = r.code(p, "SubType");
-        slot.manufacturer = r.code(p, "Manufacturer");
-        slot.on = r.boolean(p, "On", true);
-        s.inserts.push_back(slot);
-    }
-    s.sends = r.texts(d, "Sends", kMaxSlotsPerStrip);
+    s.instrumentOn = r.boolean(d, "InstrumentOn", true);
+    s.instrumentDim = r.boolean(d, "InstrumentDim", false);
+    for (const PlistDict &p : r.dicts(d, "Inserts", kMaxSlotsPerStrip))
+        s.inserts.push_back(readPlugIn(r, p));
+    for (const PlistDict &p : r.dicts(d, "MIDIInserts", kMaxSlotsPerStrip))
+        s.midiInserts.push_back(readPlugIn(r, p));
+    // A send is its bus's name, or a dictionary with its state.
+    const PlistValue &sends = d.value(QStringLiteral("Sends"));
+    if (!sends.isNull() && !sends.isArray())
+        r.fail("Sends");
+    else if (r.fitsCount("Sends", sends, kMaxSlotsPerStrip))
+        for (const PlistValue &item : sends.toArray())
+            s.sends.push_back(readSend(r, item));
+    s.automation = AutomationMode(r.integer(d, "Automation", 0, 0, int(AutomationMode::Write)));
+    s.automationOn = r.boolean(d, "AutomationOn", true);
+    s.panKnob = r.boolean(d, "PanKnob", false);
+    s.inverseSpread = r.boolean(d, "InverseSpread", false);
+    s.inputGain = r.boolean(d, "InputGain", false);
+    s.settingOn = r.boolean(d, "SettingOn", true);
+    s.gainReductionOn = r.boolean(d, "GainReductionOn", true);
+    const auto state = [&](const char *key, StateButton fallback) {
+        return StateButton(r.integer(d, key, int(fallback), 0, int(StateButton::Blinking)));
+    };
+    s.mute = state("Mute", s.mute);
+    s.solo = state("Solo", s.solo);
+    s.monitoring = state("Monitoring", s.monitoring);
+    s.record = state("Record", s.record);
     return s;
+}
+
+PlistArray plugInArray(const std::vector<PluginSlot> &plugIns)
+{
+    PlistArray a;
+    for (const PluginSlot &p : plugIns)
+        a.append(PlistDict{{QStringLiteral("Name"), p.name},
+                           {QStringLiteral("Type"), qint64(p.type)},
+                           {QStringLiteral("SubType"), qint64(p.subType)},
+                           {QStringLiteral("Manufacturer"), qint64(p.manufacturer)},
+                           {QStringLiteral("On"), p.on},
+                           {QStringLiteral("LowLatency"), p.lowLatency},
+                           {QStringLiteral("Dim"), p.dim}});
+    return a;
 }
 
 PlistArray flagArray(const std::vector<bool> &flags)
@@ -233,6 +280,11 @@ std::optional<Song> read(const QString &path, QString *error)
     song.cycleStartBar = r.real(*file, "CycleStart", 0, 0, kMaxBarPosition);
     song.cycleEndBar = r.real(*file, "CycleEnd", 0, 0, kMaxBarPosition);
     song.controlSurfaceBars = r.integer(*file, "ControlSurfaceBars", 0, 0, 4);
+    song.playheadBar = r.real(*file, "Playhead", 0, 0, kMaxBarPosition);
+    song.marqueeStartBar = r.real(*file, "MarqueeStart", 0, 0, kMaxBarPosition);
+    song.marqueeEndBar = r.real(*file, "MarqueeEnd", 0, 0, kMaxBarPosition);
+    song.editedTrack = r.integer(*file, "EditedTrack", -1, -1, kMaxTracks - 1);
+    song.globalEvents = r.boolean(*file, "GlobalEvents", false);
     const PlistDict header = file->value(QStringLiteral("TrackHeaderConfig")).toDict();
     song.headerConfig.elementsShown = r.flags(header, "trackelemShow", song.headerConfig.elementsShown);
     song.headerConfig.showTrackNumbers = r.boolean(header, "isshowtrnums", true);
@@ -275,25 +327,34 @@ bool write(const Song &song, const QString &path)
     }
     PlistArray strips;
     for (const MixerStrip &s : song.strips) {
-        PlistArray inserts;
-        for (const PluginSlot &p : s.inserts) {
-            inserts.append(PlistDict{{QStringLiteral("Name"), p.name},
-                                     {QStringLiteral("Type"), qint64(p.type)},
-                                     {QStringLiteral("SubType"), qint64(p.subType)},
-                                     {QStringLiteral("Manufacturer"), qint64(p.manufacturer)},
-                                     {QStringLiteral("On"), p.on}});
-        }
         PlistArray sends;
-        for (const QString &b : s.sends)
-            sends.append(b);
+        for (const SendSlot &b : s.sends)
+            sends.append(PlistDict{{QStringLiteral("Bus"), b.bus},
+                                   {QStringLiteral("On"), b.on},
+                                   {QStringLiteral("Type"), b.type},
+                                   {QStringLiteral("LowLatency"), b.lowLatency}});
         strips.append(PlistDict{{QStringLiteral("Name"), s.name},
                                 {QStringLiteral("Kind"), kindName(s.kind)},
                                 {QStringLiteral("Number"), s.number},
                                 {QStringLiteral("Color"), s.colorIndex},
                                 {QStringLiteral("Selected"), s.selected},
                                 {QStringLiteral("Instrument"), s.instrument},
-                                {QStringLiteral("Inserts"), inserts},
-                                {QStringLiteral("Sends"), sends}});
+                                {QStringLiteral("InstrumentOn"), s.instrumentOn},
+                                {QStringLiteral("InstrumentDim"), s.instrumentDim},
+                                {QStringLiteral("Inserts"), plugInArray(s.inserts)},
+                                {QStringLiteral("MIDIInserts"), plugInArray(s.midiInserts)},
+                                {QStringLiteral("Sends"), sends},
+                                {QStringLiteral("Automation"), int(s.automation)},
+                                {QStringLiteral("AutomationOn"), s.automationOn},
+                                {QStringLiteral("PanKnob"), s.panKnob},
+                                {QStringLiteral("InverseSpread"), s.inverseSpread},
+                                {QStringLiteral("InputGain"), s.inputGain},
+                                {QStringLiteral("SettingOn"), s.settingOn},
+                                {QStringLiteral("GainReductionOn"), s.gainReductionOn},
+                                {QStringLiteral("Mute"), int(s.mute)},
+                                {QStringLiteral("Solo"), int(s.solo)},
+                                {QStringLiteral("Monitoring"), int(s.monitoring)},
+                                {QStringLiteral("Record"), int(s.record)}});
     }
     const PlistDict file{
         {QStringLiteral("Name"), song.name},
@@ -303,6 +364,11 @@ bool write(const Song &song, const QString &path)
         {QStringLiteral("CycleStart"), song.cycleStartBar},
         {QStringLiteral("CycleEnd"), song.cycleEndBar},
         {QStringLiteral("ControlSurfaceBars"), song.controlSurfaceBars},
+        {QStringLiteral("Playhead"), song.playheadBar},
+        {QStringLiteral("MarqueeStart"), song.marqueeStartBar},
+        {QStringLiteral("MarqueeEnd"), song.marqueeEndBar},
+        {QStringLiteral("EditedTrack"), song.editedTrack},
+        {QStringLiteral("GlobalEvents"), song.globalEvents},
         {QStringLiteral("TrackHeaderConfig"),
          PlistDict{{QStringLiteral("trackelemShow"), flagArray(song.headerConfig.elementsShown)},
                    {QStringLiteral("isshowtrnums"), song.headerConfig.showTrackNumbers}}},

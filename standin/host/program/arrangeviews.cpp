@@ -8,11 +8,13 @@
 #include "arrangeclasses.h"
 #include "arrangelayout.h"
 #include "hostkit/drawing.h"
+#include "runtime/associations.h"
 #include "songclasses.h"
 
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace standin {
 
@@ -217,18 +219,44 @@ template<class Via> std::vector<double> rowHeights(rt::Id self)
     return heights;
 }
 
+// The area below the last track, where the header section draws no row.
+rt::Rect emptyHeaderArea(const std::vector<double> &heights)
+{
+    double used = 0;
+    for (double h : heights)
+        used += h;
+    return {{0, 0}, {kHeaderWidth, std::max(0.0, kTracksHeight - used)}};
+}
+
+// While a track's name is edited, its header holds the name field: a line editor over the row,
+// half clear, as the host shows it. Added when the headers are first drawn, once.
+const char kNameFieldKey = 0;
+void addNameFieldIfEdited(rt::Id self, const std::vector<double> &heights)
+{
+    if (rt::associatedObject(self, &kNameFieldKey))
+        return;
+    const SongRef song = songOfSection(self);
+    rt::Class *fieldClass = rt::lookUpClass("GCMALineEditorTextField");
+    if (!song || !fieldClass || song->editedTrack < 0 || std::size_t(song->editedTrack) >= heights.size())
+        return;
+    const rt::Rect row = rowRect(heights, std::size_t(song->editedTrack), kTracksHeight, kHeaderWidth);
+    const Obj field = rt::send<Obj>(rt::send<Obj>(fieldClass, "alloc"_sel), "initWithFrame:"_sel,
+                                    rt::Rect{{60, row.origin.y + row.size.height - 20}, {120, 16}});
+    rt::send(field, "setStringValue:"_sel, hk::str(song->tracks[std::size_t(song->editedTrack)].name).get());
+    rt::send(field, "setDrawsBackground:"_sel, true);
+    rt::send(field, "setBackgroundColor:"_sel,
+             rt::send<Obj>(rt::lookUpClass("NSColor"), "colorWithWhite:alpha:"_sel, 0.2, 0.5).get());
+    rt::setAssociatedObject(self, &kNameFieldKey, field, rt::AssociationPolicy::Retain);
+    rt::send(self, "addSubview:"_sel, field.get());
+}
+
 template<class Via> void drawTrackHeaders(rt::Id self, rt::Rect dirty)
 {
     const Obj context = hk::currentCGContext();
     CGContextRef c = context.get();
     const std::vector<double> heights = rowHeights<Via>(self);
-    double used = 0;
-    for (double h : heights)
-        used += h;
-    const rt::Rect empty{{0, 0}, {kHeaderWidth, std::max(0.0, kTracksHeight - used)}};
-    if (meets(empty, dirty))
-        fill(c, Via::template call<&headerEmptyAreaColor>(self, "emptyAreaColor"_sel),
-             NSIntersectionRect(empty, dirty));
+    if constexpr (std::is_same_v<Via, ViaSend>)
+        addNameFieldIfEdited(self, heights);
 
     const bool bars = Via::template call<&headerShowsColorBars>(self, "showsColorBars"_sel);
     const bool numbers = Via::template call<&headerShowsTrackNumbers>(self, "showsTrackNumbers"_sel);
@@ -303,6 +331,14 @@ Obj contentsSelectedBorderColor(rt::Id, rt::Sel)
 Obj contentsMutedRegionColor(rt::Id, rt::Sel)
 {
     return catalogColor("Colors/Regions/Muted");
+}
+Obj contentsPlayheadColor(rt::Id, rt::Sel)
+{
+    return assetColor("Colors.Arrange.Playhead");
+}
+Obj contentsMarqueeColor(rt::Id, rt::Sel)
+{
+    return assetColor("Colors.Arrange.Marquee");
 }
 std::int64_t contentsNumberOfBars(rt::Id self, rt::Sel)
 {
@@ -405,6 +441,18 @@ template<class Via> void drawContents(rt::Id self, rt::Rect dirty)
             }
         }
     }
+    // The marquee selection over the first track, and the playhead over everything.
+    const SongRef song = songOfSection(self);
+    if (song && song->marqueeEndBar > song->marqueeStartBar && !heights.empty()) {
+        const rt::Rect row = rowRect(heights, 0, kTracksHeight, kContentsWidth);
+        const double x0 = std::round(xForBar(song->marqueeStartBar)),
+                     x1 = std::round(xForBar(song->marqueeEndBar));
+        fill(c, Via::template call<&contentsMarqueeColor>(self, "marqueeColor"_sel),
+             NSIntersectionRect({{x0, row.origin.y + 4}, {x1 - x0, row.size.height - 8}}, dirty));
+    }
+    if (song && song->playheadBar >= 1)
+        fill(c, Via::template call<&contentsPlayheadColor>(self, "playheadColor"_sel),
+             NSIntersectionRect({{std::round(xForBar(song->playheadBar)), 0}, {1, kTracksHeight}}, dirty));
 }
 void contentsDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
 {
@@ -489,6 +537,18 @@ Obj sectionLabelColor(rt::Id, rt::Sel)
 {
     return assetColor("Colors.TrackHeader.TrackName");
 }
+Obj sectionMarkerColor(rt::Id, rt::Sel)
+{
+    return assetColor("Colors.GlobalTracks.Marker");
+}
+Obj sectionSignatureColor(rt::Id, rt::Sel)
+{
+    return assetColor("Colors.GlobalTracks.Signature");
+}
+Obj sectionTempoColor(rt::Id, rt::Sel)
+{
+    return assetColor("Colors.GlobalTracks.Tempo");
+}
 
 template<class Via> void drawSection(rt::Id self, rt::Rect)
 {
@@ -508,6 +568,15 @@ template<class Via> void drawSection(rt::Id self, rt::Rect)
     for (int b = 1; b <= song->bars; b += 8) {
         const double x0 = std::round(xForBar(b)), x1 = std::round(xForBar(std::min(b + 8, song->bars + 1)));
         fill(c, marker, {{x0 + 1, 3}, {x1 - x0 - 2, kGlobalTrackHeight - 6}});
+    }
+    // A marker at bar 3, a signature change at bar 5 and a tempo change from bar 9 to 12.
+    if (song->globalEvents) {
+        fill(c, Via::template call<&sectionMarkerColor>(self, "markerColor"_sel),
+             {{std::round(xForBar(3)), 6}, {8, 8}});
+        fill(c, Via::template call<&sectionSignatureColor>(self, "signatureColor"_sel),
+             {{std::round(xForBar(5)), 6}, {8, 8}});
+        fill(c, Via::template call<&sectionTempoColor>(self, "tempoColor"_sel),
+             {{std::round(xForBar(9)), 11}, {std::round(xForBar(12) - xForBar(9)), 2}});
     }
 }
 void sectionDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
@@ -593,6 +662,11 @@ template<class Via> void drawArrange(rt::Id self, rt::Rect dirty)
             Via::template call<&arrangeGradientBottom>(self, "headerGradientBottomColor:"_sel, selected),
             row);
     }
+    // The empty area below the last track, behind the header section.
+    const rt::Rect empty = emptyHeaderArea(heights);
+    if (meets(empty, dirty))
+        fill(c, Via::template call<&headerEmptyAreaColor>(headers.get(), "emptyAreaColor"_sel),
+             NSIntersectionRect(empty, dirty));
     fill(c, Via::template call<&arrangeGradientBottom>(self, "headerGradientBottomColor:"_sel, false),
          NSIntersectionRect(globalHeaderFrame(), dirty));
     fill(c, Via::template call<&arrangeWorkspaceColor>(self, "workspaceColor"_sel),
@@ -659,7 +733,9 @@ STANDIN_METHODS(rulerViewMethods, rt::def<&rulerTopColor>("backgroundTopColor"),
                 rt::def<&rulerDrawRect>("drawRect:"))
 STANDIN_METHODS(sectionViewMethods, rt::def<&sectionSection>("section"),
                 rt::def<&sectionArrangementColor>("arrangementColor"),
-                rt::def<&sectionLabelColor>("labelColor"), rt::def<&sectionDrawRect>("drawRect:"))
+                rt::def<&sectionLabelColor>("labelColor"), rt::def<&sectionMarkerColor>("markerColor"),
+                rt::def<&sectionSignatureColor>("signatureColor"), rt::def<&sectionTempoColor>("tempoColor"),
+                rt::def<&sectionDrawRect>("drawRect:"))
 std::span<const rt::IvarDefinition> sectionViewIvars()
 {
     static const rt::IvarDefinition table[] = {{"_section", &rt::ivarType<std::int64_t>()}};
@@ -678,21 +754,20 @@ STANDIN_METHODS(trackHeaderSectionMethods, rt::def<&headerParentView>("parentVie
                 rt::def<&headerShowsTrackNumbers>("showsTrackNumbers"),
                 rt::def<&headerColorBarOffset>("colorBarOffset"), rt::def<&headerDrawRect>("drawRect:"),
                 rt::def<&headerAccessibilityChildren>("accessibilityChildren"))
-STANDIN_METHODS(contentsSectionMethods, rt::def<&headerParentView>("parentView"),
-                rt::def<&contentsHeaderSection>("headerSection"),
-                rt::def<&contentsGridLineColor>("gridLineColor"),
-                rt::def<&contentsLaneSeparatorColor>("laneSeparatorColor"),
-                rt::def<&contentsRegionNameColor>("regionNameColor"),
-                rt::def<&contentsSelectedBorderColor>("selectedRegionBorderColor"),
-                rt::def<&contentsMutedRegionColor>("mutedRegionColor"),
-                rt::def<&contentsNumberOfBars>("numberOfBars"),
-                rt::def<&contentsNumberOfRegionsInRow>("numberOfRegionsInRow:"),
-                rt::def<&contentsNameOfRegion>("nameOfRegion:inRow:"),
-                rt::def<&contentsColorOfRegion>("colorOfRegion:inRow:"),
-                rt::def<&contentsIsRegionSelected>("isRegionSelected:inRow:"),
-                rt::def<&contentsIsRegionMuted>("isRegionMuted:inRow:"),
-                rt::def<&contentsFrameOfRegion>("frameOfRegion:inRow:rowFrame:"),
-                rt::def<&contentsDrawRect>("drawRect:"),
-                rt::def<&contentsAccessibilityChildrenM>("accessibilityChildren"))
+STANDIN_METHODS(
+    contentsSectionMethods, rt::def<&headerParentView>("parentView"),
+    rt::def<&contentsHeaderSection>("headerSection"), rt::def<&contentsGridLineColor>("gridLineColor"),
+    rt::def<&contentsLaneSeparatorColor>("laneSeparatorColor"),
+    rt::def<&contentsRegionNameColor>("regionNameColor"),
+    rt::def<&contentsSelectedBorderColor>("selectedRegionBorderColor"),
+    rt::def<&contentsMutedRegionColor>("mutedRegionColor"), rt::def<&contentsPlayheadColor>("playheadColor"),
+    rt::def<&contentsMarqueeColor>("marqueeColor"), rt::def<&contentsNumberOfBars>("numberOfBars"),
+    rt::def<&contentsNumberOfRegionsInRow>("numberOfRegionsInRow:"),
+    rt::def<&contentsNameOfRegion>("nameOfRegion:inRow:"),
+    rt::def<&contentsColorOfRegion>("colorOfRegion:inRow:"),
+    rt::def<&contentsIsRegionSelected>("isRegionSelected:inRow:"),
+    rt::def<&contentsIsRegionMuted>("isRegionMuted:inRow:"),
+    rt::def<&contentsFrameOfRegion>("frameOfRegion:inRow:rowFrame:"), rt::def<&contentsDrawRect>("drawRect:"),
+    rt::def<&contentsAccessibilityChildrenM>("accessibilityChildren"))
 
 } // namespace standin

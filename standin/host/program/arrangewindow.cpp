@@ -68,6 +68,12 @@ Obj makeArrangeWindow(rt::Id songDocument, rt::Id fenster)
     Obj contentView = makeView("CLgDocwContentView", all);
     Obj arrange = makeArrangeView(songDocument, fenster, {0, 0});
     rt::send(contentView, "addSubview:"_sel, arrange.get());
+    // From 12.3 the window's corner holds an effect layer view, its layer a blur.
+    if (rt::lookUpClass("EffectLayerView")) {
+        const Obj effect = makeView("EffectLayerView", {{4, kWindowHeight - 24}, {18, 18}});
+        rt::send(effect, "setEffectLayer:"_sel, newObject("EffectLayerBlur").get());
+        rt::send(contentView, "addSubview:"_sel, effect.get());
+    }
     rt::send(window, "setContentView:"_sel, contentView.get());
 
     rt::send(fenster, "setWindow:"_sel, window.get());

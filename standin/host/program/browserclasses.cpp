@@ -7,10 +7,12 @@
 #include "hostkit/colors.h"
 #include "hostkit/coregraphics.h"
 #include "hostkit/drawing.h"
+#include "mixerclasses.h"
 #include "releaseclasses.h"
 
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 
 namespace standin {
 
@@ -147,12 +149,64 @@ void controlsViewDrawRect(rt::Id, rt::Sel, rt::Rect dirty)
     NSRectFill(dirty);
 }
 
-// The step sequencer's row headers: the empty area in the host's colour for it.
-void stepSequencerDrawRect(rt::Id, rt::Sel, rt::Rect dirty)
+// A list of the host's own (library, file browser): its background, and its second row selected.
+const char kListBackgroundKey = 0;
+const char kListSelectionKey = 0;
+void hostListDrawRect(rt::Id self, rt::Sel, rt::Rect)
+{
+    const rt::Rect bounds = rt::send<rt::Rect>(self, "bounds"_sel);
+    const auto keyPath = [self](const char *key) {
+        return hk::qstr(rt::associatedObject(self, key)).toLatin1();
+    };
+    if (const Obj background = mixerAssetColor(QString::fromLatin1(keyPath(&kListBackgroundKey)))) {
+        rt::send(background, "setFill"_sel);
+        NSRectFill(bounds);
+    }
+    if (const Obj selection = mixerAssetColor(QString::fromLatin1(keyPath(&kListSelectionKey)))) {
+        rt::send(selection, "setFill"_sel);
+        NSRectFill({{0, bounds.size.height - 36}, {bounds.size.width, 16}});
+    }
+}
+
+// The step sequencer: three rows of sixteen steps from the top, the first row selected.
+constexpr int kStepRows = 3;
+constexpr int kSteps = 16;
+constexpr double kStepRowHeight = 24;
+
+void fillAsset(const char *keyPath, const rt::Rect &r)
+{
+    if (const Obj c = mixerAssetColor(QLatin1String(keyPath))) {
+        rt::send(c, "setFill"_sel);
+        NSRectFill(r);
+    }
+}
+
+// Its row headers: the rows in the host's header colours, the empty area below them in the host's
+// colour for it.
+void stepSequencerDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
 {
     rt::send(rt::send<Obj>(rt::lookUpClass("NSColor"), "stepSequencerRowHeadersBackgroundColor"_sel),
              "setFill"_sel);
     NSRectFill(dirty);
+    const rt::Rect bounds = rt::send<rt::Rect>(self, "bounds"_sel);
+    for (int row = 0; row < kStepRows; ++row)
+        fillAsset(row == 0 ? "Colors.StepSequencer.RowHeaderSelected" : "Colors.StepSequencer.RowHeader",
+                  {{0, bounds.size.height - kStepRowHeight * (row + 1) + 1},
+                   {bounds.size.width, kStepRowHeight - 2}});
+}
+
+// Its steps: every third step on, and the playhead at the fifth.
+void stepSequencerStepsDrawRect(rt::Id self, rt::Sel, rt::Rect)
+{
+    const rt::Rect bounds = rt::send<rt::Rect>(self, "bounds"_sel);
+    fillAsset("Colors.StepSequencer.Background", bounds);
+    const double width = bounds.size.width / kSteps;
+    for (int row = 0; row < kStepRows; ++row)
+        for (int step = 0; step < kSteps; ++step)
+            fillAsset(step % 3 == 0 ? "Colors.StepSequencer.StepOn" : "Colors.StepSequencer.StepOff",
+                      {{width * step + 2, bounds.size.height - kStepRowHeight * (row + 1) + 3},
+                       {width - 4, kStepRowHeight - 6}});
+    fillAsset("Colors.StepSequencer.Playhead", {{std::round(width * 4.5), 0}, {2, bounds.size.height}});
 }
 
 // The pop-up's title in its title colour, white until one is set.
@@ -250,6 +304,8 @@ std::span<const rt::IvarDefinition> controlsViewIvars()
     return ivars;
 }
 STANDIN_METHODS(stepSequencerViewMethods, rt::def<&stepSequencerDrawRect>("drawRect:"))
+STANDIN_METHODS(stepSequencerStepsViewMethods, rt::def<&stepSequencerStepsDrawRect>("drawRect:"))
+STANDIN_METHODS(hostListViewMethods, rt::def<&hostListDrawRect>("drawRect:"))
 
 STANDIN_METHODS(liveLoopsGridHeaderColorsMethods, LL(0, 0, "backgroundColor"), LL(0, 1, "lineColor"),
                 LL(0, 2, "globalTrackPlaceholderBackgroundColor"),
@@ -459,6 +515,7 @@ Obj loopBrowserWindow()
     // The search buttons, the loops menu and the sends pop-ups' arrows, over the outline view.
     add(content, cellView(kSearchButtonOneRow, searchLabel("Bass", 1), CellViewMode::Label));
     add(content, cellView(kSearchButtonTwoRows, searchLabel("All\nLoops", 0), CellViewMode::Label));
+    add(content, cellView(kSearchButtonTwoRowsOn, searchLabel("My\nLoops", 1), CellViewMode::Label));
     const Obj loops = view("MAPopUpButton", kLoopsMenu);
     if (loops)
         rt::send(loops, "setQuickHelpID:"_sel, hk::str("LPB_023_LoopsMenu").get());
@@ -479,6 +536,16 @@ Obj textAttributesCell(const char *className, const Obj &controlView)
     rt::send(cell, "setTextAttributes:"_sel,
              hk::dictionary({{hk::str("NSColor"), colour(200, 200, 200)}}).get());
     return cell;
+}
+
+Obj hostList(const rt::Rect &frame, const char *background, const char *selection)
+{
+    const Obj list = view("HostListView", frame);
+    if (list) {
+        remember(list, &kListBackgroundKey, hk::str(background).get());
+        remember(list, &kListSelectionKey, hk::str(selection).get());
+    }
+    return list;
 }
 
 Obj fileBrowserWindow()
@@ -503,6 +570,7 @@ Obj fileBrowserWindow()
         rt::send(info, "setAttributesPlain:"_sel,
                  hk::dictionary({{hk::str("NSColor"), colour(200, 200, 200)}}).get());
     add(content, cellView(kBinInfoCell, info, CellViewMode::PlainAttributes));
+    add(content, hostList(kFileBrowserList, "Colors.FileBrowser.Background", "Colors.FileBrowser.Selection"));
     rt::send(w, "setContentView:"_sel, content.get());
     return w;
 }
@@ -527,6 +595,7 @@ Obj libraryWindow()
     rt::send(filter, "selectItemAtIndex:"_sel, std::int64_t(0));
     add(content, search);
     add(content, header);
+    add(content, hostList(kLibraryList, "Colors.Library.Background", "Colors.Library.Selection"));
     add(content, title);
     add(content, filter);
     rt::send(w, "setContentView:"_sel, content.get());
@@ -547,6 +616,7 @@ Obj stepSequencerWindow()
     const Obj w = window(QStringLiteral("Step Sequencer"));
     const Obj content = contentView();
     add(content, view("StepSequencerRowHeadersView", kStepSequencerHeaders));
+    add(content, view("StepSequencerStepsView", kStepSequencerSteps));
     rt::send(w, "setContentView:"_sel, content.get());
     return w;
 }
@@ -598,6 +668,11 @@ Obj actionBarWindow()
     // On/off: its state shows by its background; one-click: no state.
     add(content, actionBarButton("MAABButton", kOnOffButton, 6, "onOff"));
     add(content, actionBarButton("MAActionBarButton", kOneClickButton, 0, "oneClick"));
+    // An on/off button the user has turned on.
+    const Obj on = actionBarButton("MAABButton", kOnOffButtonOn, 6, "onOffLit");
+    if (on)
+        rt::send(on, "setState:"_sel, std::int64_t(1));
+    add(content, on);
     rt::send(w, "setContentView:"_sel, content.get());
     return w;
 }

@@ -23,6 +23,8 @@ std::span<const rt::MethodDefinition> libraryViewControllerMethods();
 std::span<const rt::MethodDefinition> controlsViewMethods();
 std::span<const rt::IvarDefinition> controlsViewIvars();
 std::span<const rt::MethodDefinition> stepSequencerViewMethods();
+std::span<const rt::MethodDefinition> stepSequencerStepsViewMethods();
+std::span<const rt::MethodDefinition> hostListViewMethods();
 std::span<const rt::MethodDefinition> liveLoopsGridViewMethods();
 std::span<const rt::MethodDefinition> cellViewMethods();
 
@@ -45,6 +47,7 @@ inline constexpr rt::Rect kLoopBrowserTable{{200, 100}, {200, 100}};
 inline constexpr rt::Rect kLoopBrowserOutline{{0, 0}, {200, 100}};
 inline constexpr rt::Rect kSearchButtonOneRow{{10, 60}, {80, 30}};
 inline constexpr rt::Rect kSearchButtonTwoRows{{100, 50}, {80, 40}};
+inline constexpr rt::Rect kSearchButtonTwoRowsOn{{200, 50}, {80, 40}};
 inline constexpr rt::Rect kLoopsMenu{{10, 10}, {80, 30}};
 inline constexpr rt::Rect kArrowOff{{100, 10}, {30, 30}};
 inline constexpr rt::Rect kArrowOn{{140, 10}, {30, 30}};
@@ -57,8 +60,12 @@ inline constexpr rt::Rect kLibraryColorHeader{{200, 0}, {200, 150}};
 inline constexpr rt::Rect kLibraryHeaderTitle{{0, 170}, {100, 20}};
 inline constexpr rt::Rect kLibraryFilter{{200, 170}, {150, 22}};
 inline constexpr rt::Rect kStepSequencerHeaders{{0, 0}, {120, 200}};
+inline constexpr rt::Rect kStepSequencerSteps{{120, 0}, {280, 200}};
+inline constexpr rt::Rect kLibraryList{{100, 150}, {100, 50}};
+inline constexpr rt::Rect kFileBrowserList{{280, 100}, {110, 80}};
 inline constexpr rt::Rect kOnOffButton{{20, 80}, {40, 40}};
 inline constexpr rt::Rect kOneClickButton{{100, 80}, {40, 40}};
+inline constexpr rt::Rect kOnOffButtonOn{{180, 80}, {40, 40}};
 
 // The Live Loops colour classes with their getters, in the grid's rows.
 struct LiveLoopsColourClass

@@ -31,18 +31,28 @@ PlistDict readList(const QString &path)
     return plist::readDictionaryFile(path).value_or(PlistDict());
 }
 
+// Along dictionaries by key and lists by "[index]" (gradient stops).
 const PlistValue &walk(const PlistDict &root, const QStringList &parts)
 {
     static const PlistValue none;
-    const PlistValue *v = nullptr;
-    const PlistDict *d = &root;
-    for (const QString &part : parts) {
-        if (!d)
+    static const QRegularExpression index(QStringLiteral("^\\[(\\d+)\\]$"));
+    if (parts.isEmpty())
+        return none;
+    const PlistValue *v = &root.value(parts.first());
+    for (qsizetype k = 1; k < parts.size(); ++k) {
+        const QString &part = parts[k];
+        if (v->isDict()) {
+            v = &v->toDict().value(part);
+        } else if (const QRegularExpressionMatch m = index.match(part); m.hasMatch() && v->isArray()) {
+            const qsizetype i = m.captured(1).toLongLong();
+            if (i >= v->toArray().size())
+                return none;
+            v = &v->toArray().at(i);
+        } else {
             return none;
-        v = &d->value(part);
-        d = v->isDict() ? &v->toDict() : nullptr;
+        }
     }
-    return v ? *v : none;
+    return *v;
 }
 
 } // namespace

@@ -96,6 +96,8 @@ std::span<const HostClassRow> hostClassTable()
         {"CLgLibraryViewController", "NSViewController", libraryViewControllerMethods},
         {"CLgDocwControlsView", "MAKitView", controlsViewMethods, nullptr, controlsViewIvars},
         {"StepSequencerRowHeadersView", "MAView", stepSequencerViewMethods},
+        {"StepSequencerStepsView", "MAView", stepSequencerStepsViewMethods},
+        {"HostListView", "MAView", hostListViewMethods},
         {"LiveLoopsGridView", "MAView", liveLoopsGridViewMethods},
         {"BrowserCellView", "MAView", cellViewMethods},
         {"LiveLoopsGridHeaderColors", "NSObject", liveLoopsGridHeaderColorsMethods, nullptr, nullptr, "10.8"},
@@ -111,14 +113,16 @@ std::span<const HostClassRow> hostClassTable()
         {"CLgDocwNotesListView", "NSView", notesListViewMethods},
         {"NotePadDecorationView", "NSView", notePadDecorationViewMethods},
         // The mixer legend's fields
-        {"MATextField", "NSTextField"},
+        {"MATextField", "NSTextField", mixerTextFieldMethods},
         // The strips' controls
         {"MAKnobNode", "MANode", knobNodeMethods},
+        {"MAKnobValueNode", "MANode", knobValueNodeMethods},
+        {"MASendDescription", "NSObject", sendDescriptionMethods, nullptr, sendDescriptionIvars},
         {"MAStereoPannerNode", "MANode", stereoPannerNodeMethods},
         {"_MAStereoPannerCapNode", "MANode", capNodeMethods},
         {"_MACapNode", "MANode", capNodeMethods},
         {"MADisplayNode", "MANode", displayNodeMethods, nullptr, controlNodeIvars},
-        {"MAGainReductionMeterNode", "MANode", gainReductionNodeMethods},
+        {"MAGainReductionMeterNode", "MANode", gainReductionNodeMethods, nullptr, controlNodeIvars},
         {"MASymbolButtonNode", "MANode", symbolButtonNodeMethods, nullptr, controlNodeIvars},
         // The strips' panner parts, meters and fader
         {"MAPlanarPannerNode", "MANode", planarPannerNodeMethods},

@@ -20,6 +20,8 @@ struct ButtonData
     std::int64_t state = 0;
     QString title;
     Obj foreground;
+    bool lowLatency = false;
+    bool dim = false;
 };
 
 struct PlugInData
@@ -48,18 +50,39 @@ Obj assetObject(const QString &keyPath)
     return rt::send<Obj>(manager, "objectForKeyPath:"_sel, hk::str(keyPath).get());
 }
 
-// The title colour the host gives a button of that set and state.
-QString styleColorKey(const QString &path, bool on)
+Obj grey(double white)
 {
-    if (path.startsWith(QLatin1String("Buttons.AudioPlugIn")) ||
-        path == QLatin1String("Buttons.CustomInstrument"))
-        return on ? QStringLiteral("AttributedStringStyles.Mixer_CSInsertButtonTitle.NSColor")
-                  : QStringLiteral("AttributedStringStyles.Mixer_CSInsertButtonTitleBypass.NSColor");
-    if (path == QLatin1String("Buttons.MIDIPlugIn"))
-        return on ? QStringLiteral("AttributedStringStyles.Mixer_CSMIDIButtonTitle.NSColor")
-                  : QStringLiteral("AttributedStringStyles.Mixer_CSMIDIButtonTitleBypass.NSColor");
-    return on ? QStringLiteral("Colors.Dark.controlTextColor")
-              : QStringLiteral("Colors.Dark.controlTextColorOff");
+    return rt::send<Obj>(rt::lookUpClass("NSColor"), "colorWithWhite:alpha:"_sel, white, 1.0);
+}
+
+// The title colour the host gives a button of that set and state. Plug-in slots and sends title
+// their plain states in greys; a slot in low latency mode, or one the host is not running (dim, half
+// clear), and a low latency send in colours of their styles; automation buttons that are off in a
+// grey, on in the control text colour.
+Obj hostTitleColor(const ButtonData &d)
+{
+    const QString path = hk::qstr(d.assetSetPath);
+    const bool on = d.state != 0;
+    const auto style = [](const char *name) {
+        return mixerAssetColor(QStringLiteral("AttributedStringStyles.%1.NSColor").arg(QLatin1String(name)));
+    };
+    const bool plugIn = path.startsWith(QLatin1String("Buttons.AudioPlugIn")) ||
+                        path == QLatin1String("Buttons.CustomInstrument");
+    const bool midi = path == QLatin1String("Buttons.MIDIPlugIn");
+    const bool send = path == QLatin1String("Buttons.Send") || path == QLatin1String("Buttons.SendIsOnFader");
+    if (plugIn || midi || send) {
+        if (d.dim && !send) {
+            const Obj dim = style(midi ? "Mixer_CSMIDIButtonTitleDim" : "Mixer_CSInsertButtonTitleDim");
+            return midi || !dim ? dim : rt::send<Obj>(dim, "colorWithAlphaComponent:"_sel, 0.5);
+        }
+        if (d.lowLatency && !midi)
+            return style(send ? "Mixer_CSSendButtonTitleLowLatency" : "Mixer_CSInsertButtonTitle");
+        return grey(on ? 0.85 : 0.55);
+    }
+    if (path.startsWith(QLatin1String("Buttons.Automation")))
+        return on ? mixerAssetColor(QStringLiteral("Colors.Dark.controlTextColor")) : grey(0.55);
+    return mixerAssetColor(on ? QStringLiteral("Colors.Dark.controlTextColor")
+                              : QStringLiteral("Colors.Dark.controlTextColorOff"));
 }
 
 Obj buttonAssetSetPath(rt::Id self, rt::Sel)
@@ -89,8 +112,7 @@ void buttonSetTitle(rt::Id self, rt::Sel, rt::Id title)
 Obj buttonForegroundColor(rt::Id self, rt::Sel)
 {
     const ButtonData &d = g_button(self);
-    return d.foreground ? d.foreground
-                        : mixerAssetColor(styleColorKey(hk::qstr(d.assetSetPath), d.state != 0));
+    return d.foreground ? d.foreground : hostTitleColor(d);
 }
 void buttonSetForegroundColor(rt::Id self, rt::Sel, rt::Id color)
 {
@@ -100,11 +122,17 @@ std::int64_t buttonNumberOfSegments(rt::Id self, rt::Sel)
 {
     return rt::send<std::int64_t>(assetObject(setKeyPath(self, "segments")), "integerValue"_sel);
 }
+// Plug-in slots and automation buttons title in the style of their state; the other buttons in
+// their foreground colour.
 Obj buttonAttributedTitle(rt::Id self, rt::Sel, std::int64_t)
 {
+    const ButtonData &d = g_button(self);
+    const QString path = hk::qstr(d.assetSetPath);
+    const bool styled = path.startsWith(QLatin1String("Buttons.AudioPlugIn")) ||
+                        path.startsWith(QLatin1String("Buttons.Automation"));
     const Obj font = rt::send<Obj>(rt::lookUpClass("NSFont"), "systemFontOfSize:"_sel, 9.0);
     std::vector<std::pair<Obj, Obj>> entries{{hk::str("NSFont"), font}};
-    if (const Obj color = rt::send<Obj>(self, "foregroundColor"_sel))
+    if (const Obj color = styled ? hostTitleColor(d) : rt::send<Obj>(self, "foregroundColor"_sel))
         entries.push_back({hk::str("NSColor"), color});
     const Obj attributes = hk::dictionary(entries);
     const Obj text = rt::send<Obj>(rt::lookUpClass("NSAttributedString"), "alloc"_sel);
@@ -133,15 +161,17 @@ rt::Value buttonImageForState(rt::Id self, rt::Sel, std::int64_t)
 // The host sets its title colour for the current state whenever the button is presented.
 void buttonUpdatePresentation(rt::Id self, rt::Sel, rt::Id, rt::Id)
 {
-    const ButtonData &d = g_button(self);
-    rt::send(self, "setForegroundColor:"_sel,
-             mixerAssetColor(styleColorKey(hk::qstr(d.assetSetPath), d.state != 0)).get());
+    rt::send(self, "setForegroundColor:"_sel, hostTitleColor(g_button(self)).get());
 }
 void buttonDrawRect(rt::Id self, rt::Sel, rt::Rect rect, rt::Id context)
 {
     const std::int64_t state = g_button(self).state;
     if (const Obj image = rt::send<Obj>(self, "imageForState:"_sel, state)) {
+        // The set's picture is drawn pixel for pixel, stretched to the slot without blending.
+        CGContextSaveGState(context);
+        CGContextSetInterpolationQuality(context, kCGInterpolationNone);
         rt::send(image, "drawInRect:"_sel, rect);
+        CGContextRestoreGState(context);
     } else {
         CGContextSetFillColorWithColor(
             context,
@@ -199,6 +229,12 @@ Obj imageWithColor(rt::Id self, rt::Sel, rt::Id color)
 }
 
 } // namespace
+
+void setButtonTitleState(rt::Id button, bool lowLatency, bool dim)
+{
+    g_button(button).lowLatency = lowLatency;
+    g_button(button).dim = dim;
+}
 
 Obj makePlugInDescription(const QString &name, std::uint32_t componentType, std::uint32_t componentSubType,
                           std::uint32_t manufacturer)

@@ -36,6 +36,10 @@ std::span<const rt::MethodDefinition> nodeViewMethods();
 std::span<const rt::IvarDefinition> nodeViewIvars();
 std::span<const rt::MethodDefinition> rupertContentsViewMethods();
 std::span<const rt::MethodDefinition> mixerLegendViewMethods();
+// MATextField, the legend's items: the volume scale's item shows a picture.
+std::span<const rt::MethodDefinition> mixerTextFieldMethods();
+// From 11.2: the mixer contents' controller, which hands the legend's items out.
+std::span<const rt::MethodDefinition> rupertContentsControllerMethods();
 std::span<const rt::MethodDefinition> mixerWindowDelegateMethods();
 std::span<const rt::IvarDefinition> mixerWindowDelegateIvars();
 // The host's own additions to the platform's image class (imageWithColor:).
@@ -46,6 +50,9 @@ std::span<const rt::MethodDefinition> imageAdditionMethods();
 // `subType`, so the bundle's group lookup forms the identifier installed components have.
 Obj makePlugInDescription(const QString &name, std::uint32_t componentType, std::uint32_t componentSubType,
                           std::uint32_t manufacturer);
+
+// A slot's or send's look beside on and off: in low latency mode, or dimmed (not running).
+void setButtonTitleState(rt::Id button, bool lowLatency, bool dim);
 
 // Node helpers shared by the mixer's files.
 void setStripLayout(rt::Id strip, std::vector<std::pair<rt::Rect, QString>> emptySlots, const rt::Rect &knob);

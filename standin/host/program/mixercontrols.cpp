@@ -12,6 +12,8 @@
 #include "mixerclasses.h"
 #include "mixerpresentation.h"
 
+#include <cmath>
+
 namespace standin {
 
 namespace {
@@ -38,36 +40,79 @@ struct ControlData
     Obj textColor;
     Obj symbol;
     Obj foreground;
+    hostmodel::StateButton state = hostmodel::StateButton::Off; // symbol buttons
+    bool on = true;                                             // gain reduction meters
 };
 
 const Slot<ControlData> g_display("MADisplayNode", "_control");
 const Slot<ControlData> g_symbol("MASymbolButtonNode", "_control");
+const Slot<ControlData> g_control("MAGainReductionMeterNode", "_control");
 
 Obj cg(rt::Id color)
 {
     return color ? rt::send<Obj>(color, "CGColor"_sel) : Obj();
 }
 
-// Knobs and the stereo panner: the meter ring, then the knob's fill.
-void knobDrawRect(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
+const char kInverseSpreadKey = 0;
+
+// Knobs and the stereo panner: the meter ring. A knob's value is a node of its own inside the ring
+// (below), which the knob's drawing leaves to it.
+void knobDrawRect(rt::Id, rt::Sel, rt::Rect r, rt::Id context)
 {
     CGContextSetStrokeColorWithColor(context, hk::makeCGColor(kRing).get());
     CGContextSetLineWidth(context, 3.5);
     CGContextStrokeEllipseInRect(context, NSInsetRect(r, 2.5, 2.5));
-    if (rt::respondsToSelector(self, "fillColor"_sel)) {
-        CGContextSetFillColorWithColor(context, cg(rt::send<Obj>(self, "fillColor"_sel)).get());
-        CGContextFillEllipseInRect(context, NSInsetRect(r, 5, 5));
-    }
 }
-Obj knobFillColor(rt::Id, rt::Sel)
+// The knob's fill: a send whose send is bypassed shows it in a grey.
+Obj knobFillColor(rt::Id self, rt::Sel)
 {
+    const Obj send = rt::send<Obj>(self, "representedObject"_sel);
+    if (send && rt::respondsToSelector(send, "isOn"_sel) && !rt::send<bool>(send, "isOn"_sel))
+        return rt::send<Obj>(rt::lookUpClass("NSColor"), "colorWithWhite:alpha:"_sel, 0.45, 1.0);
     return hk::makeColor(kKnobFill);
 }
 
-// The stereo panner's spread runs from the centre outwards.
-bool pannerInverseSpread(rt::Id, rt::Sel)
+// A knob's value: a sector from the top to the value, in the knob's fill colour, between the ring
+// and the cap, so the fill shows around the cap.
+void knobValueDrawRect(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
 {
-    return false;
+    const Obj knob = rt::send<Obj>(self, "parent"_sel);
+    if (!knob || !rt::respondsToSelector(knob, "fillColor"_sel))
+        return;
+    const rt::Rect e = NSInsetRect(r, 4, 4);
+    const double cx = e.origin.x + e.size.width / 2, cy = e.origin.y + e.size.height / 2;
+    CGContextSaveGState(context);
+    CGContextSetFillColorWithColor(context, cg(rt::send<Obj>(knob, "fillColor"_sel)).get());
+    CGContextBeginPath(context);
+    CGContextMoveToPoint(context, cx, cy);
+    // From the top clockwise over 250 degrees (y up, so clockwise runs to smaller angles).
+    CGContextAddArc(context, cx, cy, e.size.width / 2, M_PI / 2, M_PI / 2 - 250 * M_PI / 180, 1);
+    CGContextClosePath(context);
+    CGContextFillPath(context);
+    CGContextRestoreGState(context);
+}
+
+// The stereo panner's spread runs from the centre outwards, or inwards from the sides.
+bool pannerInverseSpread(rt::Id self, rt::Sel)
+{
+    const rt::Id flag = rt::associatedObject(self, &kInverseSpreadKey);
+    return flag && rt::send<bool>(flag, "boolValue"_sel);
+}
+
+// MASendDescription: what a send knob represents, its send's type and whether it is on.
+struct SendData
+{
+    std::int64_t type = 1;
+    bool on = true;
+};
+const Slot<SendData> g_send("MASendDescription", "_send");
+std::int64_t sendType(rt::Id self, rt::Sel)
+{
+    return g_send(self).type;
+}
+bool sendIsOn(rt::Id self, rt::Sel)
+{
+    return g_send(self).on;
 }
 
 // Caps: the centre disc.
@@ -124,9 +169,9 @@ void displayDrawRect(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
 }
 
 // MAGainReductionMeterNode: its background, then the reduction from the top.
-bool gainIsOn(rt::Id, rt::Sel)
+bool gainIsOn(rt::Id self, rt::Sel)
 {
-    return true;
+    return g_control(self).on;
 }
 Obj gainBackground(rt::Id, rt::Sel)
 {
@@ -154,12 +199,11 @@ void symbolSetForeground(rt::Id self, rt::Sel, rt::Id color)
 {
     g_symbol(self).foreground = Obj(color);
 }
-// The record button is armed; the others are off.
 std::int64_t symbolState(rt::Id self, rt::Sel)
 {
-    return hk::qstr(rt::send<Obj>(self, "name"_sel)) == QLatin1String("record") ? 1 : 0;
+    return g_symbol(self).state == hostmodel::StateButton::On ? 1 : 0;
 }
-// Each button's letter; input monitoring shows its glyph in the host's blink colour, the others
+// Each button's letter; a blinking button shows its glyph in the host's blink colour, the others
 // in grey.
 QString symbolLetter(const QString &name)
 {
@@ -171,9 +215,9 @@ QString symbolLetter(const QString &name)
         return QStringLiteral("R");
     return QStringLiteral("S");
 }
-Obj symbolGlyphColor(const QString &name)
+Obj symbolGlyphColor(hostmodel::StateButton state)
 {
-    if (name == QLatin1String("monitoring"))
+    if (state == hostmodel::StateButton::Blinking)
         return hk::makeColor(kMonitorBlink);
     return rt::send<Obj>(rt::lookUpClass("NSColor"), "colorWithWhite:alpha:"_sel, 0.7, 1.0);
 }
@@ -183,7 +227,7 @@ void symbolDrawRect(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
     rt::send(self, "setForegroundColor:"_sel, hk::makeColor(kGlyph).get());
     const Obj attributes = hk::dictionary(
         {{hk::str("NSFont"), rt::send<Obj>(rt::lookUpClass("NSFont"), "systemFontOfSize:"_sel, 9.0)},
-         {hk::str("NSColor"), symbolGlyphColor(name)}});
+         {hk::str("NSColor"), symbolGlyphColor(g_symbol(self).state)}});
     const Obj symbol =
         rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("NSAttributedString"), "alloc"_sel),
                       "initWithString:attributes:"_sel, hk::str(symbolLetter(name)).get(), attributes.get());
@@ -202,30 +246,62 @@ Obj control(const char *cls, const char *name, const rt::Rect &frame, rt::Id par
 
 } // namespace
 
-void addStripControls(rt::Id strip, double x, std::int64_t index)
+void addStripControls(rt::Id strip, double x, std::int64_t index, const hostmodel::MixerStrip &model)
 {
-    const bool surround = index == 0;
+    const bool surround = index == 0 && !model.panKnob;
     const rt::Rect pan{{x + 24, 264}, {24, 24}};
+    Obj panControl;
     if (surround) {
         addSurroundPanner(strip, x);
+    } else if (model.panKnob) {
+        panControl = control("MAKnobNode", "pan", pan, strip);
+        control("MAKnobValueNode", "value", pan, panControl);
+        control("_MACapNode", "cap", NSInsetRect(pan, 7, 7), panControl);
     } else {
-        const Obj panner = control("MAStereoPannerNode", "pan", pan, strip);
-        addPannerParts(panner);
-        control("_MAStereoPannerCapNode", "cap", NSInsetRect(pan, 6, 6), panner);
+        panControl = control("MAStereoPannerNode", "pan", pan, strip);
+        if (model.inverseSpread)
+            rt::setAssociatedObject(panControl, &kInverseSpreadKey, hk::number(true),
+                                    rt::AssociationPolicy::RetainNonatomic);
+        addPannerParts(panControl);
+        control("_MAStereoPannerCapNode", "cap", NSInsetRect(pan, 6, 6), panControl);
+    }
+    // The pan position's read-out, above the pan control.
+    if (panControl) {
+        const Obj readout = control("MATextNode", "panner readout", {{x + 18, 288}, {36, 12}}, panControl);
+        rt::send(readout, "setString:"_sel, hk::str(QStringLiteral("0")).get());
+    }
+    if (model.inputGain) {
+        const rt::Rect gain{{x + 4, 266}, {18, 18}};
+        const Obj knob = control("MAKnobNode", "inputGainKnob", gain, strip);
+        control("MAKnobValueNode", "value", gain, knob);
     }
     const rt::Rect send{{x + 46, 236}, {20, 20}};
     const Obj knob = control("MAKnobNode", "sendKnob", send, strip);
-    control("_MACapNode", "cap", NSInsetRect(send, 5, 5), knob);
+    // The knob stands for the strip's first send: its type, and whether it is on.
+    Obj sendObject = newObject("MASendDescription");
+    if (!model.sends.empty())
+        g_send(sendObject) = {model.sends.front().type, model.sends.front().on};
+    rt::send(knob, "setRepresentedObject:"_sel, sendObject.get());
+    control("MAKnobValueNode", "value", send, knob);
+    control("_MACapNode", "cap", NSInsetRect(send, 6, 6), knob);
     const Obj peak = control("MADisplayNode", "peak", {{x + 38, 212}, {28, 12}}, strip);
     g_display(peak).assetSetPath = QStringLiteral("Displays.Peak");
     g_display(peak).peakLevel = int(index % 3);
     const Obj group = control("MADisplayNode", "group", {{x + 4, 236}, {20, 12}}, strip);
     g_display(group).assetSetPath = QStringLiteral("Displays.Empty");
-    control("MAGainReductionMeterNode", "gainReduction", {{x + 38, 70}, {6, 100}}, strip);
-    control("MASymbolButtonNode", "mute", {{x + 48, 130}, {16, 12}}, strip);
-    control("MASymbolButtonNode", "solo", {{x + 48, 114}, {16, 12}}, strip);
-    control("MASymbolButtonNode", "monitoring", {{x + 48, 98}, {16, 12}}, strip);
-    control("MASymbolButtonNode", "record", {{x + 48, 82}, {16, 12}}, strip);
+    const Obj gain = control("MAGainReductionMeterNode", "gainReduction", {{x + 38, 70}, {6, 100}}, strip);
+    g_control(gain).on = model.gainReductionOn;
+    const struct
+    {
+        const char *name;
+        double y;
+        hostmodel::StateButton state;
+    } buttons[] = {{"mute", 130, model.mute},
+                   {"solo", 114, model.solo},
+                   {"monitoring", 98, model.monitoring},
+                   {"record", 82, model.record}};
+    for (const auto &b : buttons)
+        g_symbol(control("MASymbolButtonNode", b.name, {{x + 48, b.y}, {16, 12}}, strip)).state = b.state;
 }
 
 std::span<const rt::IvarDefinition> controlNodeIvars()
@@ -235,6 +311,13 @@ std::span<const rt::IvarDefinition> controlNodeIvars()
 }
 STANDIN_METHODS(knobNodeMethods, rt::def<&knobDrawRect>("drawRect:inContext:"),
                 rt::def<&knobFillColor>("fillColor"))
+STANDIN_METHODS(knobValueNodeMethods, rt::def<&knobValueDrawRect>("drawRect:inContext:"))
+STANDIN_METHODS(sendDescriptionMethods, rt::def<&sendType>("type"), rt::def<&sendIsOn>("isOn"))
+std::span<const rt::IvarDefinition> sendDescriptionIvars()
+{
+    static const rt::IvarDefinition table[] = {{"_send", &rt::ivarType<SendData>()}};
+    return table;
+}
 STANDIN_METHODS(stereoPannerNodeMethods, rt::def<&knobDrawRect>("drawRect:inContext:"),
                 rt::def<&pannerInverseSpread>("inverseSpread"))
 STANDIN_METHODS(capNodeMethods, rt::def<&capDrawRect>("drawRect:inContext:"),

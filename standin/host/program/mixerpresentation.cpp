@@ -10,6 +10,9 @@
 #include "mixerclasses.h"
 #include "runtime/associations.h"
 
+#include <QImage>
+#include <cmath>
+
 namespace standin {
 
 namespace {
@@ -95,9 +98,12 @@ Obj planarSpreadStrokeColor(rt::Id, rt::Sel)
     return hk::makeColor(kSurroundSpreadStroke);
 }
 
-// _MAStereoPannerSpreadNode: the band between the panner's ring and its cap.
+// _MAStereoPannerSpreadNode: the band between the panner's ring and its cap, in the stereo
+// panner's fill colour of the host's lists (its own blue without one).
 Obj spreadFillColor(rt::Id, rt::Sel)
 {
+    if (Obj fill = mixerAssetColor(QStringLiteral("Mixer.StereoPanner.fillColor")))
+        return fill;
     return hk::makeColor(kStereoSpread);
 }
 void spreadDrawRect(rt::Id self, rt::Sel, rt::Rect r, rt::Id context)
@@ -167,9 +173,18 @@ void levelDrawRect(rt::Id, rt::Sel, rt::Rect r, rt::Id context)
                                       hk::str("levelMeterBackground").get(), r.size, 1.0);
     if (texture)
         CGContextDrawImage(context, r, texture);
+    // The level from the bottom, a band for each stop of the host's level gradient (its own green
+    // where a stop is missing).
     CGContextSaveGState(context);
-    CGContextSetFillColorWithColor(context, hk::makeCGColor(kMeterLevel).get());
-    CGContextFillRect(context, {r.origin, {r.size.width, r.size.height * 0.3}});
+    constexpr int kStops = 5;
+    for (int i = 0; i < kStops; ++i) {
+        const Obj stop = mixerAssetColor(
+            QStringLiteral("Colors.Mixer.ChannelStrip_LevelIndicatorLinearOutput.gradient.[%1].color")
+                .arg(i));
+        CGContextSetFillColorWithColor(context, stop ? cg(stop).get() : hk::makeCGColor(kMeterLevel).get());
+        const double band = std::floor(r.size.height * 0.6 / kStops);
+        CGContextFillRect(context, {{r.origin.x, r.origin.y + band * i}, {r.size.width, band}});
+    }
     CGContextRestoreGState(context);
 }
 
@@ -255,8 +270,44 @@ void addPannerParts(rt::Id panner)
     part("MAShapeNode", "pointer", frame, panner);
 }
 
+namespace {
+
+// A dynamic scale's picture, as the host draws its scales from 11.2: white at 40 % for numbers
+// and ticks, opaque white for the 0 dB marks. `numbers` columns from the left hold numbers.
+Obj scalePicture(int width, int height, int numbers, bool zeroMark)
+{
+    QImage pixels(width, height, QImage::Format_ARGB32);
+    pixels.fill(Qt::transparent);
+    const QRgb faint = qRgba(255, 255, 255, 102);
+    for (int y = 1; y < height; y += 4) {
+        for (int x = 0; x < numbers; x += 2)
+            pixels.setPixel(x, y, faint);
+        for (int x = numbers; x < width; ++x)
+            pixels.setPixel(x, y, faint);
+    }
+    if (zeroMark)
+        for (int x = 0; x < width; ++x)
+            pixels.setPixel(x, height / 2, qRgba(255, 255, 255, 255));
+    return rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("NSImage"), "alloc"_sel), "initWithCGImage:size:"_sel,
+                         hk::makeCGImage(pixels).get(), rt::Size{double(width), double(height)});
+}
+
+void addDynamicScale(rt::Id strip, const char *name, const rt::Rect &frame, int numbers, bool zeroMark)
+{
+    const Obj scale = part("MAGUI.MADynamicScaleNode", name, frame, strip);
+    rt::send(scale, "setContents:"_sel,
+             scalePicture(int(frame.size.width), int(frame.size.height), numbers, zeroMark).get());
+}
+
+} // namespace
+
 void addStripMeters(rt::Id strip, double x)
 {
+    // From 11.2 the volume and level scales are pictures the host makes.
+    if (rt::lookUpClass("MAGUI.MADynamicScaleNode")) {
+        addDynamicScale(strip, "volumeScale", {{x + 4, 251}, {20, 12}}, 0, true);
+        addDynamicScale(strip, "levelScale", {{x + 38, 172}, {10, 34}}, 8, false);
+    }
     part("MAEQThumbnailNode", "eq", {{x + 4, 337}, {62, 12}}, strip);
     part("MALevelMeterNode", "level", {{x + 48, 156}, {6, 50}}, strip);
     // Releases whose table has the slider class show it in place of the fader.
@@ -273,14 +324,7 @@ Obj addSurroundPanner(rt::Id strip, double x)
 
 void shareStripHighlight(rt::Id strip)
 {
-    const std::int64_t state = rt::send<std::int64_t>(strip, "highlightState"_sel);
-    for (const Obj &child : hk::items(rt::send<Obj>(strip, "childrenArray"_sel))) {
-        const std::string_view cls = rt::className(child);
-        if (cls == "MATextNode" || cls == "MAButtonNode" || cls == "MAScaleNode" || cls == "MANode")
-            continue;
-        rt::send(child, "setHighlightState:"_sel, state);
-        shareHighlight(child, state);
-    }
+    shareHighlight(strip, rt::send<std::int64_t>(strip, "highlightState"_sel));
 }
 
 Obj presentationLayer(rt::Id node)

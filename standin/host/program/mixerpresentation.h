@@ -24,8 +24,8 @@ void addPannerParts(rt::Id panner);
 void addStripMeters(rt::Id strip, double x);
 // Adds a surround panner in the place of a strip's stereo panner.
 Obj addSurroundPanner(rt::Id strip, double x);
-// Gives a strip's control nodes the strip's highlight, as the host lights a selected strip's
-// controls.
+// Gives a strip's nodes the strip's highlight, as the host lights a selected strip's labels,
+// buttons and controls.
 void shareStripHighlight(rt::Id strip);
 
 // The node's presentation layer (made on first use): the node's size, at its own origin.

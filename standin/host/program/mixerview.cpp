@@ -2,6 +2,7 @@
 // node tree, and what the nodes ask of the mixer: its controller's data source (strip colours and
 // types), the strips' and plug-in slots' represented objects, the window delegate's fenster.
 
+#include "hostkit/coregraphics.h"
 #include "hostkit/drawing.h"
 #include "mixerclasses.h"
 #include "mixercontrols.h"
@@ -9,6 +10,7 @@
 #include "mixerwindow.h"
 #include "songclasses.h"
 
+#include <QImage>
 #include <algorithm>
 #include <utility>
 
@@ -121,9 +123,9 @@ Obj legendLabelColor(rt::Id, rt::Sel)
     return mixerAssetColor(QStringLiteral("Colors.Dark.controlTextColorOff"));
 }
 
-// The legend's rows are text fields of its own (identifier "MAMixerLegend<row>Item"; the volume
-// row's "MAMixerLegendVolumeLabelItem"), each showing its label in the legend's label colour. The
-// legend lays them out when it is first drawn, as the mixer fills its legend once it is shown.
+// The legend's rows are text fields (identifier "MAMixerLegend<row>Item"; the volume row's
+// "MAMixerLegendVolumeLabelItem"), each showing its label in the legend's label colour. The legend
+// lays them out when it is first drawn, as the mixer fills its legend once it is shown.
 void legendDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
 {
     const Obj context = hk::currentCGContext();
@@ -136,34 +138,121 @@ void legendDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
 
 Obj makeView(const char *className, const rt::Rect &frame);
 
+struct LegendRow
+{
+    const char *label;
+    const char *identifier;
+    rt::Rect frame;
+};
+// The volume scale's picture beside the volume row, from hosts whose contents controller hands
+// the legend items out: its numbers left, its ticks right (the last 23 points), white at 40 %, and
+// its 0 dB marks opaque white 220 points from its top.
+constexpr rt::Rect kVolumeScaleFrame{{40, 30}, {28, 260}};
+const LegendRow kLegendRows[] = {
+    {"Setting", "MAMixerLegendSettingItem", {{4, kMixerHeight - 24}, {kLegendWidth - 8, 16}}},
+    {"Input", "MAMixerLegendInputItem", {{4, kMixerHeight - 44}, {kLegendWidth - 8, 16}}},
+    {"Audio FX", "MAMixerLegendAudioFXItem", {{4, kMixerHeight - 64}, {kLegendWidth - 8, 16}}},
+    {"Sends", "MAMixerLegendSendsItem", {{4, kMixerHeight - 150}, {kLegendWidth - 8, 16}}},
+    {"Output", "MAMixerLegendOutputItem", {{4, kMixerHeight - 200}, {kLegendWidth - 8, 16}}},
+    {"Automation", "MAMixerLegendAutomationItem", {{4, kMixerHeight - 220}, {kLegendWidth - 8, 16}}},
+    {"Volume", "MAMixerLegendVolumeLabelItem", {{4, 120}, {kLegendWidth - 8, 16}}},
+};
+
+Obj legendLabel(rt::Id legend, const char *text)
+{
+    const Obj attributes = hk::dictionary(
+        {{hk::str("NSFont"), rt::send<Obj>(rt::lookUpClass("NSFont"), "systemFontOfSize:"_sel, 9.0)},
+         {hk::str("NSColor"), rt::send<Obj>(legend, "labelColor"_sel)}});
+    return rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("NSAttributedString"), "alloc"_sel),
+                         "initWithString:attributes:"_sel, hk::str(text).get(), attributes.get());
+}
+
+Obj volumeScaleImage()
+{
+    const int w = int(kVolumeScaleFrame.size.width), h = int(kVolumeScaleFrame.size.height);
+    QImage pixels(w, h, QImage::Format_ARGB32);
+    pixels.fill(Qt::transparent);
+    const QRgb faint = qRgba(255, 255, 255, 102);
+    for (int y = 4; y < h - 4; y += 12) {
+        for (int x = 0; x < 4; ++x)
+            pixels.setPixel(x, y, faint);
+        for (int x = w - 20; x < w; ++x)
+            pixels.setPixel(x, y, faint);
+    }
+    for (int y = 224; y < 228; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels.setPixel(x, y, qRgba(255, 255, 255, 255));
+    return rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("NSImage"), "alloc"_sel), "initWithCGImage:size:"_sel,
+                         hk::makeCGImage(pixels).get(), kVolumeScaleFrame.size);
+}
+
+const char kLegendControllerKey = 0;
+const char kItemImageKey = 0;
+
+// MATextField: a legend item; the volume scale item shows its picture.
+Obj textFieldImage(rt::Id self, rt::Sel)
+{
+    return rt::associatedObject(self, &kItemImageKey);
+}
+void textFieldSetImage(rt::Id self, rt::Sel, rt::Id image)
+{
+    rt::setAssociatedObject(self, &kItemImageKey, image, rt::AssociationPolicy::Retain);
+    rt::send(self, "setNeedsDisplay:"_sel, true);
+}
+void textFieldDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
+{
+    rt::sendSuper(rt::lookUpClass("MATextField"), self, "drawRect:"_sel, dirty);
+    if (const Obj image = rt::send<Obj>(self, "image"_sel))
+        rt::send(image, "drawInRect:"_sel, rt::send<rt::Rect>(self, "bounds"_sel));
+}
+
+// CLgRupertContentsViewController (from 11.2): hands out the legend's items, the labels and the
+// volume scale's picture.
+Obj contentsControllerLegendItem(rt::Id self, rt::Sel, rt::Id identifier)
+{
+    const QString name = hk::qstr(identifier);
+    const rt::Id legend = rt::send<Obj>(self, "view"_sel).get();
+    if (name == QLatin1String("MAMixerLegendVolumeScaleItem")) {
+        const Obj item = makeView("MATextField", kVolumeScaleFrame);
+        rt::send(item, "setIdentifier:"_sel, identifier);
+        rt::send(item, "setDrawsBackground:"_sel, false);
+        rt::send(item, "setImage:"_sel, volumeScaleImage().get());
+        return item;
+    }
+    for (const LegendRow &row : kLegendRows) {
+        if (name != QLatin1String(row.identifier))
+            continue;
+        const Obj item = makeView("MATextField", row.frame);
+        rt::send(item, "setIdentifier:"_sel, identifier);
+        rt::send(item, "setAttributedStringValue:"_sel, legendLabel(legend, row.label).get());
+        return item;
+    }
+    return {};
+}
+
 } // namespace
 
 void addMixerLegendFields(rt::Id legend)
 {
-    const struct
-    {
-        const char *label;
-        const char *identifier;
-        double y;
-    } rows[] = {{"Setting", "MAMixerLegendSettingItem", kMixerHeight - 24},
-                {"Input", "MAMixerLegendInputItem", kMixerHeight - 44},
-                {"Audio FX", "MAMixerLegendAudioFXItem", kMixerHeight - 64},
-                {"Sends", "MAMixerLegendSendsItem", kMixerHeight - 150},
-                {"Output", "MAMixerLegendOutputItem", kMixerHeight - 200},
-                {"Automation", "MAMixerLegendAutomationItem", kMixerHeight - 220},
-                {"Volume", "MAMixerLegendVolumeLabelItem", 120}};
-    const Obj attributes = hk::dictionary(
-        {{hk::str("NSFont"), rt::send<Obj>(rt::lookUpClass("NSFont"), "systemFontOfSize:"_sel, 9.0)},
-         {hk::str("NSColor"), rt::send<Obj>(legend, "labelColor"_sel)}});
-    for (const auto &row : rows) {
-        const Obj field = makeView("MATextField", {{4, row.y}, {kLegendWidth - 8, 16}});
+    // From 11.2 the mixer contents' controller hands the items out.
+    const Obj controller = rt::associatedObject(legend, &kLegendControllerKey);
+    const auto add = [legend](const Obj &item) {
+        if (item)
+            rt::send(legend, "addSubview:"_sel, item.get());
+    };
+    for (const LegendRow &row : kLegendRows) {
+        if (controller) {
+            add(rt::send<Obj>(controller, "legendItemForIdentifier:"_sel, hk::str(row.identifier).get()));
+            continue;
+        }
+        const Obj field = makeView("MATextField", row.frame);
         rt::send(field, "setIdentifier:"_sel, hk::str(row.identifier).get());
-        const Obj text =
-            rt::send<Obj>(rt::send<Obj>(rt::lookUpClass("NSAttributedString"), "alloc"_sel),
-                          "initWithString:attributes:"_sel, hk::str(row.label).get(), attributes.get());
-        rt::send(field, "setAttributedStringValue:"_sel, text.get());
-        rt::send(legend, "addSubview:"_sel, field.get());
+        rt::send(field, "setAttributedStringValue:"_sel, legendLabel(legend, row.label).get());
+        add(field);
     }
+    if (controller)
+        add(rt::send<Obj>(controller, "legendItemForIdentifier:"_sel,
+                          hk::str("MAMixerLegendVolumeScaleItem").get()));
 }
 
 namespace {
@@ -218,7 +307,7 @@ Obj makeView(const char *className, const rt::Rect &frame)
     return rt::send<Obj>(rt::send<Obj>(rt::lookUpClass(className), "alloc"_sel), "initWithFrame:"_sel, frame);
 }
 
-Obj makeButton(const char *name, const char *path, const QString &title, bool on, const rt::Rect &frame)
+Obj makeButton(const char *name, const QString &path, const QString &title, bool on, const rt::Rect &frame)
 {
     Obj button = makeNode("MAButtonNode", QString::fromLatin1(name), frame);
     rt::send(button, "setAssetSetPath:"_sel, hk::str(path).get());
@@ -269,10 +358,12 @@ Obj makeStrip(const hostmodel::MixerStrip &s, std::int64_t index, double x, rt::
     rt::send(strip, "setHighlightState:"_sel, std::int64_t(s.selected ? 1 : 0));
 
     std::vector<std::pair<rt::Rect, QString>> empty;
-    addChildNode(
-        strip, makeButton("setting", "Buttons.Default", QStringLiteral("Setting"), true, row(top - 24, 16)));
+    addChildNode(strip, makeButton("setting", "Buttons.Default", QStringLiteral("Setting"), s.settingOn,
+                                   row(top - 24, 16)));
     if (s.kind == hostmodel::TrackKind::Instrument) {
-        Obj input = makeButton("input", "Buttons.AudioPlugIn", s.instrument, true, row(top - 44, 16));
+        Obj input =
+            makeButton("input", "Buttons.AudioPlugIn", s.instrument, s.instrumentOn, row(top - 44, 16));
+        setButtonTitleState(input, false, s.instrumentDim);
         rt::send(input, "setRepresentedObject:"_sel,
                  makePlugInDescription(s.instrument, 0x61756d75, 0x73796e31, 0x73746e64).get());
         addChildNode(strip, input);
@@ -280,11 +371,19 @@ Obj makeStrip(const hostmodel::MixerStrip &s, std::int64_t index, double x, rt::
         addChildNode(strip, makeButton("input", "Buttons.InputSegment", QStringLiteral("Input 1"), true,
                                        row(top - 44, 16)));
     }
+    // The MIDI effect slots take the last insert rows.
+    const int midiRows = std::min(int(s.midiInserts.size()), kInsertSlots);
     for (int k = 0; k < kInsertSlots; ++k) {
         const rt::Rect slot = row(top - 64 - 20 * k, 16);
-        if (k < int(s.inserts.size())) {
+        if (k >= kInsertSlots - midiRows) {
+            const hostmodel::PluginSlot &p = s.midiInserts[std::size_t(k - (kInsertSlots - midiRows))];
+            Obj button = makeButton("midiInsert", "Buttons.MIDIPlugIn", p.name, p.on, slot);
+            setButtonTitleState(button, p.lowLatency, p.dim);
+            addChildNode(strip, button);
+        } else if (k < int(s.inserts.size())) {
             const hostmodel::PluginSlot &p = s.inserts[std::size_t(k)];
             Obj button = makeButton("insert", "Buttons.AudioPlugIn", p.name, p.on, slot);
+            setButtonTitleState(button, p.lowLatency, p.dim);
             rt::send(button, "setRepresentedObject:"_sel,
                      makePlugInDescription(p.name, p.type, p.subType, p.manufacturer).get());
             addChildNode(strip, button);
@@ -294,15 +393,22 @@ Obj makeStrip(const hostmodel::MixerStrip &s, std::int64_t index, double x, rt::
     }
     for (int k = 0; k < kSendSlots; ++k) {
         const rt::Rect slot = row(top - 150 - 20 * k, 16);
-        if (k < int(s.sends.size()))
-            addChildNode(strip, makeButton("send", "Buttons.Send", s.sends[std::size_t(k)], true, slot));
-        else
+        if (k < int(s.sends.size())) {
+            const hostmodel::SendSlot &send = s.sends[std::size_t(k)];
+            Obj button = makeButton("send", "Buttons.Send", send.bus, send.on, slot);
+            setButtonTitleState(button, send.lowLatency, false);
+            addChildNode(strip, button);
+        } else {
             empty.push_back({slot, QStringLiteral("Send")});
+        }
     }
     addChildNode(strip, makeButton("output", "Buttons.Default", QStringLiteral("Stereo Out"), true,
                                    row(top - 200, 16)));
-    addChildNode(strip, makeButton("automation", "Buttons.AutomationRead", QStringLiteral("Read"), true,
-                                   row(top - 220, 16)));
+    static const char *const kModes[] = {"Read", "Touch", "Latch", "Write"};
+    const char *mode = kModes[std::clamp(int(s.automation), 0, 3)];
+    addChildNode(strip,
+                 makeButton("automation", QStringLiteral("Buttons.Automation%1").arg(QLatin1String(mode)),
+                            QLatin1String(mode), s.automationOn, row(top - 220, 16)));
 
     Obj scale = makeNode("MAScaleNode", QStringLiteral("scale"), {{x + 4, 60}, {30, 170}});
     addChildNode(strip, scale);
@@ -317,7 +423,7 @@ Obj makeStrip(const hostmodel::MixerStrip &s, std::int64_t index, double x, rt::
     if (s.kind == hostmodel::TrackKind::Folder)
         addChildNode(strip, makeNode("MANode", QStringLiteral("disclosure"), row(top - 44, 16)));
     setStripLayout(strip, std::move(empty), {{x + (kStripWidth - 24) / 2, top - 256}, {24, 24}});
-    addStripControls(strip, x, index);
+    addStripControls(strip, x, index, s);
     addStripMeters(strip, x);
     shareStripHighlight(strip);
     return strip;
@@ -333,6 +439,13 @@ MixerViews makeMixerViews(rt::Id songDocument, rt::Id fenster, std::size_t maxSt
     MixerViews views;
     views.width = std::min(kLegendWidth + 1 + stripsWidth, kMaxMixerWidth);
     views.legend = makeView("MixerLegendView", {{0, 0}, {kLegendWidth, kMixerHeight}});
+    if (rt::Class *controllerClass = rt::lookUpClass("CLgRupertContentsViewController")) {
+        const Obj controller = rt::send<Obj>(rt::send<Obj>(controllerClass, "alloc"_sel),
+                                             "initWithNibName:bundle:"_sel, rt::Value(), rt::Value());
+        rt::send(controller, "setView:"_sel, views.legend.get());
+        rt::setAssociatedObject(views.legend, &kLegendControllerKey, controller,
+                                rt::AssociationPolicy::Retain);
+    }
     views.strips = makeView("CLgRupertContentsView", {{kLegendWidth + 1, 0}, {stripsWidth, kMixerHeight}});
     Obj delegate = newObject("CLgMixerWindowDelegate");
     g_delegateFenster(delegate) = Obj(fenster);
@@ -388,6 +501,10 @@ std::span<const rt::IvarDefinition> nodeViewIvars()
 }
 STANDIN_METHODS(rupertContentsViewMethods, rt::def<&rupertBackground>("backgroundColor"),
                 rt::def<&rupertViewWillMoveToWindow>("viewWillMoveToWindow:"))
+STANDIN_METHODS(mixerTextFieldMethods, rt::def<&textFieldImage>("image"),
+                rt::def<&textFieldSetImage>("setImage:"), rt::def<&textFieldDrawRect>("drawRect:"))
+STANDIN_METHODS(rupertContentsControllerMethods,
+                rt::def<&contentsControllerLegendItem>("legendItemForIdentifier:"))
 STANDIN_METHODS(mixerLegendViewMethods, rt::def<&legendBackground>("backgroundColor"),
                 rt::def<&legendLabelColor>("labelColor"), rt::def<&legendDrawRect>("drawRect:"))
 STANDIN_METHODS(mixerControllerMethods, rt::def<&controllerDataSource>("dataSource"),

@@ -6,6 +6,7 @@
 
 #include "hostkit/colors.h"
 #include "hostkit/drawing.h"
+#include "mixerclasses.h"
 
 namespace standin {
 
@@ -16,16 +17,22 @@ constexpr double kPadHeight = 120;
 constexpr double kListHeight = 100;
 constexpr double kMatrixHeight = 24;
 
-// The host's own colours of the note pad, the list and its button matrix.
-const Color kNotePad = Color::srgb(54 / 255.0, 50 / 255.0, 59 / 255.0);
-const Color kList = Color::srgb(44 / 255.0, 40 / 255.0, 47 / 255.0);
-const Color kMatrix = Color::srgb(36 / 255.0, 30 / 255.0, 33 / 255.0);
+// The host's colours of the note pad, the list and its button matrix are its list area's.
+const char *const kNotePad = "Colors.ListArea.NotePad_BG";
+const char *const kList = "Colors.ListArea.ListArea_BG";
+const char *const kMatrix = "Colors.ListArea.buttonMatrixBackgroundColor";
 const Color kText = Color::srgb(0.8, 0.8, 0.8);
 
-void fill(const Color &c, const rt::Rect &r)
+void fill(rt::Id c, const rt::Rect &r)
 {
-    rt::send(hk::makeColor(c).get(), "setFill"_sel);
+    if (!c)
+        return;
+    rt::send(c, "setFill"_sel);
     NSRectFill(r);
+}
+void fill(const char *keyPath, const rt::Rect &r)
+{
+    fill(mixerAssetColor(QLatin1String(keyPath)).get(), r);
 }
 
 void drawText(const char *text, const rt::Point &at)
@@ -44,7 +51,7 @@ Obj makeView(const char *className, const rt::Rect &frame)
 // NotePadBackgroundView
 Obj notePadBackground(rt::Id, rt::Sel)
 {
-    return hk::makeColor(kNotePad);
+    return mixerAssetColor(QLatin1String(kNotePad));
 }
 void notePadDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
 {
@@ -69,7 +76,7 @@ void notesListDrawRect(rt::Id self, rt::Sel, rt::Rect)
 void decorationDrawRect(rt::Id, rt::Sel, rt::Rect)
 {
     for (int i = 0; i < 3; ++i)
-        fill(kText, {{8 + 20.0 * i, 8}, {8, 8}});
+        fill(hk::makeColor(kText).get(), {{8 + 20.0 * i, 8}, {8, 8}});
 }
 
 } // namespace

@@ -82,12 +82,6 @@ std::int64_t scaleType(rt::Id self, rt::Sel)
     return value ? rt::send<std::int64_t>(value, "longLongValue"_sel) : 0;
 }
 
-// A legend label as the mixer's controller hands it out: a text field showing the identifier.
-Obj legendItemForIdentifier(rt::Id, rt::Sel, rt::Id identifier)
-{
-    return rt::send<Obj>(rt::lookUpClass("MATextField"), "labelWithString:"_sel, identifier);
-}
-
 // The oldest hosts' scales answer their ticks as one list: the same ticks as the later large ones.
 Obj oldestScaleTicks(rt::Id self, rt::Sel)
 {
@@ -150,8 +144,6 @@ STANDIN_METHODS(legendViewControllerMethods, rt::def<&addElements>("addElements"
                 rt::def<&setupLegendElements>("setupLegendElements"),
                 rt::def<&updateLegendLayout>("updateLayout"))
 STANDIN_METHODS(scaleTypeMethods, rt::def<&setScaleType>("setType:"), rt::def<&scaleType>("type"))
-STANDIN_METHODS(rupertContentsControllerMethods,
-                rt::def<&legendItemForIdentifier>("legendItemForIdentifier:"))
 STANDIN_METHODS(oldestScaleMethods, rt::def<&oldestScaleTicks>("ticks"))
 STANDIN_METHODS(oldestDisplayMethods, rt::def<&oldestNormalPeakColor>("normalPeakColor"))
 STANDIN_METHODS(oldestPlanarPannerMethods,

@@ -33,8 +33,6 @@ std::span<const rt::MethodDefinition> oldestDisplayMethods();
 std::span<const rt::MethodDefinition> rowTriggerColorUtilityMethods();
 std::span<const rt::MethodDefinition> legendViewControllerMethods();
 std::span<const rt::MethodDefinition> scaleTypeMethods();
-// From 11.2: the mixer contents controller's legend items.
-std::span<const rt::MethodDefinition> rupertContentsControllerMethods();
 // Before 10.8: the Live Loops grid's squares of the column trigger, divider and divider colour
 // classes the host has, and the grid drawing utility's divider background, in the current drawing:
 // row 6 the column trigger (squares 0-6), the divider colour utility (7-11) and the divider

@@ -50,6 +50,93 @@ TEST(SongFile, roundTrip_keepsEverything)
     EXPECT_EQ(read->strips.back().kind, TrackKind::Master);
 }
 
+TEST(SongFile, roundTrip_keepsTheMixersAndArrangesStates)
+{
+    Song song = Song::demo();
+    song.playheadBar = 3.5;
+    song.marqueeStartBar = 2;
+    song.marqueeEndBar = 4;
+    song.editedTrack = 1;
+    song.globalEvents = true;
+    MixerStrip &strip = song.strips[1];
+    strip.instrumentOn = false;
+    strip.instrumentDim = true;
+    PluginSlot arp;
+    arp.name = QStringLiteral("Arp");
+    arp.on = false;
+    arp.dim = true;
+    strip.midiInserts = {arp};
+    PluginSlot eq;
+    eq.name = QStringLiteral("EQ");
+    eq.lowLatency = true;
+    strip.inserts = {eq};
+    strip.sends = {{QStringLiteral("Bus 2"), false, 2, true}};
+    strip.automation = AutomationMode::Latch;
+    strip.automationOn = false;
+    strip.panKnob = true;
+    strip.inverseSpread = true;
+    strip.inputGain = true;
+    strip.settingOn = false;
+    strip.gainReductionOn = false;
+    strip.mute = StateButton::On;
+    strip.solo = StateButton::Blinking;
+    strip.monitoring = StateButton::Off;
+    strip.record = StateButton::Blinking;
+    const QString path = docPath("states.logicx");
+    ASSERT_TRUE(songfile::write(song, path));
+
+    const std::optional<Song> read = songfile::read(path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->playheadBar, 3.5);
+    EXPECT_EQ(read->marqueeStartBar, 2);
+    EXPECT_EQ(read->marqueeEndBar, 4);
+    EXPECT_EQ(read->editedTrack, 1);
+    EXPECT_TRUE(read->globalEvents);
+    const MixerStrip &r = read->strips[1];
+    EXPECT_FALSE(r.instrumentOn);
+    EXPECT_TRUE(r.instrumentDim);
+    ASSERT_EQ(r.midiInserts.size(), 1u);
+    EXPECT_EQ(r.midiInserts[0].name, QStringLiteral("Arp"));
+    EXPECT_FALSE(r.midiInserts[0].on);
+    EXPECT_TRUE(r.midiInserts[0].dim);
+    ASSERT_EQ(r.inserts.size(), 1u);
+    EXPECT_TRUE(r.inserts[0].lowLatency);
+    ASSERT_EQ(r.sends.size(), 1u);
+    EXPECT_EQ(r.sends[0].bus, QStringLiteral("Bus 2"));
+    EXPECT_FALSE(r.sends[0].on);
+    EXPECT_EQ(r.sends[0].type, 2);
+    EXPECT_TRUE(r.sends[0].lowLatency);
+    EXPECT_EQ(r.automation, AutomationMode::Latch);
+    EXPECT_FALSE(r.automationOn);
+    EXPECT_TRUE(r.panKnob);
+    EXPECT_TRUE(r.inverseSpread);
+    EXPECT_TRUE(r.inputGain);
+    EXPECT_FALSE(r.settingOn);
+    EXPECT_FALSE(r.gainReductionOn);
+    EXPECT_EQ(r.mute, StateButton::On);
+    EXPECT_EQ(r.solo, StateButton::Blinking);
+    EXPECT_EQ(r.monitoring, StateButton::Off);
+    EXPECT_EQ(r.record, StateButton::Blinking);
+}
+
+// Documents that name their sends by bus alone keep working: each is an active post-fader send.
+TEST(SongFile, sendsGivenByBusName_areActivePostFaderSends)
+{
+    const QString path = docPath("sends.logicx");
+    ASSERT_TRUE(plist::writeFile(
+        path, PlistValue(PlistDict{
+                  {QStringLiteral("Strips"),
+                   PlistArray{PlistDict{{QStringLiteral("Name"), QStringLiteral("One")},
+                                        {QStringLiteral("Sends"), PlistArray{QStringLiteral("Bus 1")}}}}}})));
+    const std::optional<Song> song = songfile::read(path);
+    ASSERT_TRUE(song);
+    ASSERT_EQ(song->strips.size(), 1u);
+    ASSERT_EQ(song->strips[0].sends.size(), 1u);
+    EXPECT_EQ(song->strips[0].sends[0].bus, QStringLiteral("Bus 1"));
+    EXPECT_TRUE(song->strips[0].sends[0].on);
+    EXPECT_EQ(song->strips[0].sends[0].type, 1);
+}
+
 TEST(SongFile, missingEntries_takeDefaults)
 {
     const QString path = docPath("small.logicx");
