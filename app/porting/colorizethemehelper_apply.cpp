@@ -200,8 +200,8 @@ void ColorizeThemeHelper::updateImages(const ImageNodeMap &imageNodes, const NST
         // One task per image name; each writes only its own image's files. The maps do not change
         // while the tasks run.
         dispatch::Group group;
-        for (const auto &[name, nodes] : imageNodes)
-            group.async([&recolour, &name, &nodes] { recolour(name, nodes); });
+        for (const auto &entry : imageNodes)
+            group.async([&recolour, &entry] { recolour(entry.first, entry.second); });
         QThreadPool *pool = QThreadPool::globalInstance();
         const bool onPool = !dispatch::isMainThread();
         if (onPool)
