@@ -112,6 +112,22 @@ bool ColorizeThemeHelper::ApplyTheme(const QString &themeFileName, std::function
         return false;
     }
 
+    // Checked before anything is written, so a refused theme leaves the host as it was.
+    if (const qsizetype groups = qsizetype(pluginGroupsOf(rootTreeNode.get()).size());
+        groups > kMaxPluginGroups) {
+        qCWarning(lcPorting) << "the theme" << themeFileName << "has" << groups << "plug-in groups, more than"
+                             << kMaxPluginGroups << "- nothing applied";
+        (void)u.showAlert(
+            QStringLiteral("Too Many Plug-in Groups"), QStringLiteral("OK"), QString(),
+            QStringLiteral("The theme \"%1\" has %2 plug-in groups; Tintora applies themes with "
+                           "at most %3. Remove some of its groups, then colorize again.")
+                .arg(themeFileName.chopped(kThemeExtension.size()))
+                .arg(groups)
+                .arg(kMaxPluginGroups));
+        done();
+        return false;
+    }
+
     removeInterruptedWrites(u);
     bool ok = true;
     if (UserDefaults::standard().string(kThemeType) == QLatin1String("Skin"))
