@@ -1,14 +1,17 @@
 #include "foundation/bundle.h"
 #include "foundation/plistio.h"
 #include "foundation/standardpaths.h"
-#include "permissionfixture.h"
 #include "system/systemversion.h"
 #include "testsupport/modalresponder.h"
+#include "testsupport/permissionfixture.h"
 #include "workspace/runningapps.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
+#include <set>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace permissiontest;
 using testsupport::ModalResponder;
@@ -50,7 +53,7 @@ void makeOldBundle(const QString &path, const QString &version, const QString &i
     PlistDict info{{"CFBundleIdentifier", PlistValue(identifier)}};
     if (!version.isEmpty())
         info.insert("CFBundleShortVersionString", PlistValue(version));
-    plist::writeFile(path + "/Contents/Info.plist", PlistValue(info));
+    EXPECT_TRUE(plist::writeFile(path + "/Contents/Info.plist", PlistValue(info)));
     touch(path + "/Contents/marker");
 }
 
@@ -76,6 +79,51 @@ std::vector<workspace::RunningApplication> waitForHelpers(size_t count)
     }
     return helpers();
 }
+
+// The processes whose parent is this one.
+std::set<pid_t> childProcesses()
+{
+    std::set<pid_t> children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const pid_t pid = pid_t(entry.toInt(&numeric));
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!numeric || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "<pid> (<name>) <state> <parent> ...": the name may hold spaces and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toInt() == getpid())
+            children.insert(pid);
+    }
+    return children;
+}
+
+// While it lives, what the application starts detached becomes a child of this process as soon as
+// the start returns, before it has run anything: a start shows at once, with no wait for it.
+class AdoptedStarts final
+{
+public:
+    AdoptedStarts()
+    {
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+        m_before = childProcesses();
+    }
+    ~AdoptedStarts() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    AdoptedStarts(const AdoptedStarts &) = delete;
+    AdoptedStarts &operator=(const AdoptedStarts &) = delete;
+
+    std::set<pid_t> started() const
+    {
+        std::set<pid_t> now = childProcesses();
+        for (pid_t pid : m_before)
+            now.erase(pid);
+        return now;
+    }
+
+private:
+    std::set<pid_t> m_before;
+};
 
 void endHelpers()
 {
@@ -342,9 +390,12 @@ TEST_F(Install, helperSameVersionRunningIsLeftAlone_stoppedIsOpenedWithoutAlert)
     ASSERT_EQ(first.size(), 1u);
     ModalResponder::current().reset();
 
-    u.verifyHelperApp(); // same version, running
+    {
+        const AdoptedStarts starts;
+        u.verifyHelperApp(); // same version, running
+        EXPECT_TRUE(starts.started().empty());
+    }
     EXPECT_TRUE(ModalResponder::current().alerts.empty());
-    QThread::msleep(100);
     const auto still = helpers();
     ASSERT_EQ(still.size(), 1u);
     EXPECT_EQ(still[0].pid, first[0].pid);
@@ -365,7 +416,7 @@ TEST_F(Install, olderRunningHelperIsEndedReplacedAndStartedAgain)
     ASSERT_EQ(old.size(), 1u);
     PlistDict info = *plist::readDictionaryFile(installedHelper() + "/Contents/Info.plist");
     info.insert("CFBundleShortVersionString", PlistValue("0.1"));
-    plist::writeFile(installedHelper() + "/Contents/Info.plist", PlistValue(info));
+    EXPECT_TRUE(plist::writeFile(installedHelper() + "/Contents/Info.plist", PlistValue(info)));
     ModalResponder::current().reset();
 
     u.verifyHelperApp();
@@ -382,10 +433,10 @@ TEST_F(Install, helperIgnoringSigtermIsForceEnded)
     // A running helper (same identifier) that does not quit when asked.
     const QString stubborn = QDir::tempPath() + "/Stubborn/Tintora Helper.app";
     QDir().mkpath(stubborn + "/Contents/MacOS");
-    plist::writeFile(stubborn + "/Contents/Info.plist",
-                     PlistValue(PlistDict{{"CFBundleIdentifier", PlistValue(kHelperId)},
-                                          {"CFBundleExecutable", PlistValue("sh")},
-                                          {"CFBundleShortVersionString", PlistValue("0.1")}}));
+    EXPECT_TRUE(plist::writeFile(stubborn + "/Contents/Info.plist",
+                                 PlistValue(PlistDict{{"CFBundleIdentifier", PlistValue(kHelperId)},
+                                                      {"CFBundleExecutable", PlistValue("sh")},
+                                                      {"CFBundleShortVersionString", PlistValue("0.1")}})));
     QFile::copy("/bin/sh", stubborn + "/Contents/MacOS/sh");
     const QString ready = QDir::tempPath() + "/ready";
     // It waits without starting any child: a child is briefly a second copy of the helper between

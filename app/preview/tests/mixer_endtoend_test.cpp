@@ -3,19 +3,20 @@
 // into the theme, and Colorize onto a generated stand-in host puts it into the host's asset list and
 // its rendered mixer window. Undo and a second Colorize bring the old colour back. Runs on the xcb
 // platform under Xvfb (ctest starts one with xvfb-run); on any other platform it is skipped.
-#include "../../../platform/web/tests/engineinit.h"
 #include "colorizerun.h"
 #include "colorpanel/widgets/dockablecolorpanel.h"
 #include "colorpickerpopover.h"
-#include "control/controlclient.h"
 #include "control/hostprocess.h"
-#include "editor/tests/controllerrunwindow.h"
-#include "editor/tests/windowfixture.h"
 #include "editorpreviewviews.h"
-#include "porting/tests/applyfixture.h"
+#include "hostcontrol/controlclient.h"
 #include "previewviewcontroller.h"
 #include "previewwindow.h"
+#include "testsupport/applyhostfixture.h"
+#include "testsupport/controllerrunwindow.h"
+#include "testsupport/engineinit.h"
+#include "testsupport/manualclock.h"
 #include "testsupport/modalresponder.h"
+#include "testsupport/windowfixture.h"
 #include "web/webview.h"
 #include "windowstabview.h"
 #include "windowtype.h"
@@ -181,9 +182,9 @@ protected:
     void colorize()
     {
         ObservedWindow observed(*c);
+        testsupport::ImmediateClock clock; // the host's half second is not waited out
         ColorizeRun::Services services = ColorizeRun::platformServices();
-        services.wait = [](int) {
-        };
+        services.host.clock = &clock;
         services.quitApplication = [] {
         };
         ColorizeRun run(observed, services);

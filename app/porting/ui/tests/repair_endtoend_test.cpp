@@ -2,14 +2,15 @@
 // services and apply, the check and the repair against a local HTTPS server that serves a manifest
 // signed with a key made here (swapped into a copy of the built bundle) and the host's own archive.
 // Only the half-second wait after activating a host and the application's own quit are recorded.
-#include "control/controlclient.h"
-#include "control/controlprotocol.h"
 #include "crypto/crypto.h"
 #include "defaultintegrity.h"
-#include "editor/tests/colorizerunfixture.h"
 #include "foundation/plistio.h"
-#include "porting/tests/applyfixture.h"
-#include "porting/tests/httpstestserver.h"
+#include "hostcontrol/controlclient.h"
+#include "hostcontrol/controlprotocol.h"
+#include "testsupport/applyhostfixture.h"
+#include "testsupport/colorizerunfixture.h"
+#include "testsupport/httpstestserver.h"
+#include "testsupport/manualclock.h"
 #include "testsupport/zipwriter.h"
 
 #include <QDirIterator>
@@ -170,8 +171,10 @@ TEST_F(RepairEndToEnd, changedHostAndBackup_defaultRepairsTheHostAndRelaunchesIt
     server.setRoute("/manifests/Default-" + kVersion + ".json.sig",
                     {200, crypto::base64Encode(testsupport::signRsaSha256(manifest, key.privatePem))});
     server.setRoute("/logic_" + kVersion + "/", {200, archive.bytes()});
-    UserDefaults::standard().setObject(porting::integritykeys::kManifestServer, PlistValue(server.baseUrl()));
-    UserDefaults::standard().setObject(porting::integritykeys::kArchiveServer, PlistValue(server.baseUrl()));
+    EXPECT_TRUE(UserDefaults::standard().setObject(porting::integritykeys::kManifestServer,
+                                                   PlistValue(server.baseUrl())));
+    EXPECT_TRUE(UserDefaults::standard().setObject(porting::integritykeys::kArchiveServer,
+                                                   PlistValue(server.baseUrl())));
 
     // The same change in the host's root asset list and in its backup copy.
     PlistDict changed = plist::readDictionaryFile(liveAssets).value_or(PlistDict());
@@ -180,19 +183,17 @@ TEST_F(RepairEndToEnd, changedHostAndBackup_defaultRepairsTheHostAndRelaunchesIt
     ASSERT_TRUE(plist::writeFile(liveAssets, PlistValue(changed)));
     ASSERT_TRUE(plist::writeFile(u.backupAssetPlistPaths().value(0), PlistValue(changed)));
 
+    testsupport::ImmediateClock clock; // the host's half second is not waited out
     ColorizeRun::Services services = ColorizeRun::platformServices();
-    QList<int> waits;
-    services.wait = [&](int ms) {
-        waits << ms;
-    };
+    services.host.clock = &clock;
     services.quitApplication = [] {
     };
     QStringList runLaunches; // the run's own start of the host, with or without the loader
-    services.openApplication = [&runLaunches, open = services.openApplication](
-                                   const QString &bundle, const QProcessEnvironment &environment) {
+    services.host.openApplication = [&runLaunches, open = services.host.openApplication](
+                                        const QString &bundle, const QProcessEnvironment &environment) {
         runLaunches << (environment.contains(QStringLiteral("LD_PRELOAD")) ? "with loader"
                                                                            : "without loader");
-        open(bundle, environment);
+        return open(bundle, environment);
     };
     window.themeName = QStringLiteral("Default");
     ColorizeRun run(window, services);

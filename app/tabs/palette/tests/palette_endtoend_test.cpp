@@ -2,14 +2,15 @@
 // stand-in host: the host's asset lists hold the new palette values, and the host's arrange window,
 // rendered through its control socket, paints a region in the new colour.
 #include "colorizerun.h"
-#include "control/controlclient.h"
 #include "control/hostprocess.h"
-#include "editor/tests/controllerrunwindow.h"
+#include "hostcontrol/controlclient.h"
 #include "model/song.h"
 #include "model/songfile.h"
 #include "palettefixture.h"
-#include "porting/tests/applyfixture.h"
-#include "widgets/tests/sliderdrag.h"
+#include "testsupport/applyhostfixture.h"
+#include "testsupport/controllerrunwindow.h"
+#include "testsupport/manualclock.h"
+#include "testsupport/sliderdrag.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -111,9 +112,9 @@ TEST_F(PaletteEndToEnd, paletteEditedInTheTab_colorizesTheHostsRegions)
     ASSERT_EQ(saved(kBrightness), PlistValue(qint64(60)));
 
     ObservedWindow observed(*c);
+    testsupport::ImmediateClock clock; // the host's half second is not waited out
     ColorizeRun::Services services = ColorizeRun::platformServices();
-    services.wait = [](int) {
-    };
+    services.host.clock = &clock;
     services.quitApplication = [] {
     };
     ColorizeRun run(observed, services);

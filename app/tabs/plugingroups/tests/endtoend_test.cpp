@@ -4,19 +4,20 @@
 #include "colorizerun.h"
 #include "colorpickerpopover.h"
 #include "common/pluginid.h"
-#include "components/tests/componentfixture.h"
-#include "control/controlclient.h"
 #include "control/hostprocess.h"
-#include "editor/tests/controllerrunwindow.h"
-#include "editor/tests/windowfixture.h"
 #include "foundation/standardpaths.h"
+#include "hostcontrol/controlclient.h"
 #include "model/song.h"
 #include "model/songfile.h"
 #include "plugingrouptab.h"
-#include "porting/tests/applyfixture.h"
 #include "previewmodel.h"
 #include "previewwindow.h"
+#include "testsupport/applyhostfixture.h"
+#include "testsupport/componentfixture.h"
+#include "testsupport/controllerrunwindow.h"
+#include "testsupport/manualclock.h"
 #include "testsupport/modalresponder.h"
+#include "testsupport/windowfixture.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -170,9 +171,9 @@ TEST_F(PluginGroupsEndToEnd, groupOfOnePlugIn_colorsItsInsertSlotInTheHostsMixer
     EXPECT_EQ(stored[0]->pluginIDs(), QSet<QString>({pluginIDString(kEcho, kEffect, kAcme)}));
 
     ObservedWindow observed(*c);
+    testsupport::ImmediateClock clock; // the host's half second is not waited out
     ColorizeRun::Services services = ColorizeRun::platformServices();
-    services.wait = [](int) {
-    };
+    services.host.clock = &clock;
     services.quitApplication = [] {
     };
     ColorizeRun run(observed, services);

@@ -1,0 +1,639 @@
+// Backup of the host's shipped resources per host version, the restore that puts them back, and
+// where an image lives in the host, in the backup and among the application's own resources.
+#include "colorizethemehelper.h"
+#include "common/exchangepaths.h"
+#include "common/hostversion.h"
+#include "coreconstants.h"
+#include "foundation/atomicfile.h"
+#include "foundation/bundle.h"
+#include "foundation/filecopy.h"
+#include "foundation/folders.h"
+#include "foundation/plistio.h"
+#include "hostfiles.h"
+#include "portinglogging.h"
+#include "utility.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QStringList kRestorableKinds{"png", "tif", "tiff", "jp2", "psd", "car"};
+
+// Whether a file of a framework part's folder is one Tintora itself wrote into the host.
+bool isTintorasOwn(const QString &fileName, const QString &partKey, const QStringList &customImages)
+{
+    if (atomicfile::isTemporaryName(fileName) || hostfiles::isPluginGroupImageName(fileName))
+        return true;
+    if (customImages.isEmpty())
+        return false;
+    const QString name = partKey.isEmpty() ? fileName : partKey + QLatin1Char(':') + fileName;
+    return customImages.contains(name);
+}
+
+QString join(const QString &a, const QString &b)
+{
+    return a + QLatin1Char('/') + b;
+}
+
+// Kinds Tintora itself rewrites in the host: a backup of them may differ from its source.
+bool isCheckableKind(const QString &path)
+{
+    static const QStringList kinds{"png", "tif", "tiff", "car", "plist"};
+    return kinds.contains(QFileInfo(path).suffix());
+}
+
+// An existing backup entry: whole when it matches its source's size, or when the source was
+// since rewritten by an apply and the entry still reads as its kind. One that is not whole is
+// taken again while its source reads whole; else it is reported and stays broken (the restore
+// never copies it over a live file).
+bool checkExistingEntry(const QString &from, const QString &to)
+{
+    const QFileInfo backup(to), source(from);
+    if (backup.size() == source.size())
+        return true;
+    const bool checkable = isCheckableKind(to);
+    if (checkable && hostfiles::decodesAsItsKind(to))
+        return true;
+    if (checkable && !hostfiles::decodesAsItsKind(from)) {
+        qCWarning(lcPorting) << "the backup" << to << "is not whole and its source has changed since:"
+                             << "it cannot be taken again";
+        return false;
+    }
+    qCWarning(lcPorting) << "the backup" << to << "is not whole: taking it again";
+    if (!QFile::remove(to)) {
+        qCWarning(lcPorting) << "cannot remove the broken backup" << to;
+        return false;
+    }
+    return filecopy::copyNewFile(from, to).hasValue();
+}
+
+bool copyMissing(const QString &from, const QString &to, const QString &partKey,
+                 const QStringList &customImages, bool unpublished = false);
+
+// Closes a descriptor when it goes.
+struct Descriptor
+{
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// copyMissing of a folder's entries into a new folder no one reads yet, reaching each entry
+// through the open folders: a first backup copies thousands of files, and looking up and
+// examining each by its whole path cost more than the copy itself. Links and anything but files
+// and folders go through copyMissing as before.
+bool copyEntriesUnpublished(int fromFolder, const QString &from, int toFolder, const QString &to,
+                            const QString &partKey, const QStringList &customImages)
+{
+    const auto entries = filecopy::listFolder(fromFolder);
+    if (!entries) {
+        qCWarning(lcPorting) << "cannot read the folder" << from << strerror(errno);
+        return false;
+    }
+    bool ok = true;
+    for (const filecopy::FolderEntry &e : *entries) {
+        const QString name = QFile::decodeName(e.name);
+        if (isTintorasOwn(name, partKey, customImages))
+            continue;
+        const QString fromPath = join(from, name), toPath = join(to, name);
+        if (e.kind == filecopy::FolderEntry::File) {
+            ok = filecopy::copyIntoUnpublishedFolderAt(fromFolder, toFolder, e.name, fromPath, toPath)
+                     .hasValue() &&
+                 ok;
+            continue;
+        }
+        if (e.kind != filecopy::FolderEntry::Folder) {
+            ok = copyMissing(fromPath, toPath, partKey, customImages, true) && ok;
+            continue;
+        }
+        // The folder's mode is set exactly, as folders::makePath does.
+        if ((::mkdirat(toFolder, e.name.constData(), folders::kFolderMode) != 0 && errno != EEXIST) ||
+            ::fchmodat(toFolder, e.name.constData(), folders::kFolderMode, 0) != 0) {
+            qCWarning(lcPorting) << "cannot make folder" << toPath << strerror(errno);
+            ok = false;
+            continue;
+        }
+        const Descriptor sub{::openat(fromFolder, e.name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        const Descriptor subTo{::openat(toFolder, e.name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        if (sub.fd < 0 || subTo.fd < 0) {
+            qCWarning(lcPorting) << "cannot back up the folder" << fromPath << "as" << toPath
+                                 << strerror(errno);
+            ok = false;
+            continue;
+        }
+        ok = copyEntriesUnpublished(sub.fd, fromPath, subTo.fd, toPath, partKey, customImages) && ok;
+    }
+    return ok;
+}
+
+// Copies a file or a whole folder, never over anything whole that exists, leaving out Tintora's
+// own files. False when anything could not be copied. `unpublished`: `to` lies in a new folder no
+// one reads until it is renamed into place whole, so files are written straight to their names.
+bool copyMissing(const QString &from, const QString &to, const QString &partKey,
+                 const QStringList &customImages, bool unpublished)
+{
+    const QFileInfo source(from);
+    if (isTintorasOwn(source.fileName(), partKey, customImages))
+        return true;
+    if (unpublished && !source.isSymLink() && !source.isDir())
+        return filecopy::copyIntoUnpublishedFolder(from, to).hasValue();
+    if (unpublished && !source.isSymLink()) {
+        if (!folders::makePath(to))
+            return false;
+        const Descriptor fromFolder{
+            ::open(QFile::encodeName(from).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        const Descriptor toFolder{
+            ::open(QFile::encodeName(to).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        if (fromFolder.fd < 0 || toFolder.fd < 0) {
+            qCWarning(lcPorting) << "cannot back up the folder" << from << "as" << to << strerror(errno);
+            return false;
+        }
+        return copyEntriesUnpublished(fromFolder.fd, from, toFolder.fd, to, partKey, customImages);
+    }
+    const QFileInfo target(to);
+    if (source.isSymLink()) {
+        if (target.exists() || target.isSymLink())
+            return true;
+        if (QFile::link(source.symLinkTarget(), to))
+            return true;
+        qCWarning(lcPorting) << "cannot back up the link" << from << "as" << to;
+        return false;
+    }
+    if (!source.isDir()) {
+        if (target.exists())
+            return checkExistingEntry(from, to);
+        return filecopy::copyNewFile(from, to).hasValue();
+    }
+    if (!folders::makePath(to))
+        return false;
+    bool ok = true;
+    const QFileInfoList entries =
+        QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &e : entries)
+        ok = copyMissing(e.filePath(), join(to, e.fileName()), partKey, customImages, unpublished) && ok;
+    return ok;
+}
+
+// Whether a listed name may be a temporary one, told from its bytes: nearly every name is settled
+// without decoding it.
+bool isTemporaryEntryName(const QByteArray &name)
+{
+    return name.startsWith('.') && atomicfile::isTemporaryName(QFile::decodeName(name));
+}
+
+// Removes one entry a killed writer left in a folder: a temporary file, or a temporary folder of a
+// first backup (a real folder only, never a link's target).
+void removeLeftover(int folderFd, const QString &folder, const filecopy::FolderEntry &e)
+{
+    const QString name = QFile::decodeName(e.name);
+    const QString path = join(folder, name);
+    if (e.kind == filecopy::FolderEntry::Folder) {
+        if (QDir(path).removeRecursively())
+            qCInfo(lcPorting) << "removed the unfinished backup" << path;
+        return;
+    }
+    struct stat st
+    {
+    };
+    if (e.kind == filecopy::FolderEntry::Link && ::fstatat(folderFd, e.name.constData(), &st, 0) == 0 &&
+        S_ISDIR(st.st_mode))
+        return; // a link to a folder: neither a temporary file nor a real folder
+    if (QFile::remove(path))
+        qCInfo(lcPorting) << "removed a temporary file left by an interrupted write:" << folder << name;
+}
+
+// Removes what a killed writer left in an open folder. One listing, with no look-up of the entries
+// that are not temporary: the host's image folders hold thousands.
+void removeLeftoversAt(int folderFd, const QString &folder)
+{
+    const auto entries = filecopy::listFolder(folderFd, filecopy::ListOrder::AsStored);
+    if (!entries)
+        return;
+    for (const filecopy::FolderEntry &e : *entries) {
+        if (isTemporaryEntryName(e.name))
+            removeLeftover(folderFd, folder, e);
+    }
+}
+
+void removeLeftovers(const QString &folder)
+{
+    const Descriptor fd{::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (fd.fd >= 0)
+        removeLeftoversAt(fd.fd, folder);
+}
+
+// What a lookup of a regular file tells the walk: a backup entry is whole when both sides are
+// regular files of the same size.
+struct Examined
+{
+    bool regular = false;
+    off_t size = 0;
+};
+
+Examined examine(int folderFd, const QByteArray &name)
+{
+    struct stat st
+    {
+    };
+    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    return {S_ISREG(st.st_mode), st.st_size};
+}
+
+// A backup folder's files examined in one listing, its leftovers removed on the way.
+struct ExaminedFolder
+{
+    QHash<QByteArray, Examined> files;
+};
+
+ExaminedFolder examineBackupFolder(int folderFd, const QString &folder)
+{
+    ExaminedFolder examined;
+    const auto entries = filecopy::listFolder(folderFd, filecopy::ListOrder::AsStored);
+    if (!entries)
+        return examined; // every entry then goes through copyMissing, which reports what fails
+    examined.files.reserve(qsizetype(entries->size()));
+    for (const filecopy::FolderEntry &e : *entries) {
+        if (isTemporaryEntryName(e.name))
+            removeLeftover(folderFd, folder, e);
+        else if (e.kind == filecopy::FolderEntry::File)
+            examined.files.insert(e.name, examine(folderFd, e.name));
+    }
+    return examined;
+}
+
+// From this many entries on, a live folder and its backup folder are examined side by side: each
+// side is one listing and a lookup per entry, and a warm start's backup check is mostly these.
+constexpr size_t kSideBySideEntries = 512;
+
+// The entries of a live folder whose backup folder exists, both open. Nearly all are backed up
+// already and whole: a regular file whose backup is a regular file of the same size is settled by
+// a lookup on each side, and a folder whose backup is a folder is walked the same way; everything
+// else goes through copyMissing as before. With `sweep` (the image folders themselves), the
+// leftovers of killed writes in both folders are removed on the way, from the listings the walk
+// makes anyway; a large backup folder is then listed and examined on a second thread meanwhile.
+bool copyMissingAt(int liveFd, const QString &livePath, int backupFd, const QString &backupPath,
+                   const QString &partKey, const QStringList &customImages, bool sweep = false)
+{
+    const auto entries = filecopy::listFolder(liveFd, filecopy::ListOrder::AsStored);
+    if (!entries) {
+        if (sweep)
+            removeLeftoversAt(backupFd, backupPath);
+        qCWarning(lcPorting) << "cannot read the folder" << livePath << strerror(errno);
+        return false;
+    }
+    std::optional<ExaminedFolder> backupSide;
+    std::vector<Examined> liveSide;
+    if (sweep && entries->size() >= kSideBySideEntries) {
+        std::future<ExaminedFolder> other =
+            std::async(std::launch::async, examineBackupFolder, backupFd, std::cref(backupPath));
+        liveSide.reserve(entries->size());
+        for (const filecopy::FolderEntry &e : *entries)
+            liveSide.push_back(e.kind == filecopy::FolderEntry::File ? examine(liveFd, e.name) : Examined{});
+        backupSide = other.get();
+    } else if (sweep) {
+        removeLeftoversAt(backupFd, backupPath);
+    }
+    bool ok = true;
+    for (size_t i = 0; i < entries->size(); ++i) {
+        const filecopy::FolderEntry &e = (*entries)[i];
+        if (sweep && isTemporaryEntryName(e.name)) {
+            removeLeftover(liveFd, livePath, e);
+            continue;
+        }
+        // A whole backup is passed over before the name is examined: Tintora's own files are passed
+        // over as well, so the order changes nothing.
+        if (e.kind == filecopy::FolderEntry::File) {
+            const Examined source = backupSide ? liveSide[i] : examine(liveFd, e.name);
+            Examined copy;
+            if (source.regular)
+                copy = backupSide ? backupSide->files.value(e.name) : examine(backupFd, e.name);
+            if (source.regular && copy.regular && source.size == copy.size)
+                continue;
+        }
+        const QString name = QFile::decodeName(e.name);
+        if (isTintorasOwn(name, partKey, customImages))
+            continue;
+        if (e.kind == filecopy::FolderEntry::Folder) {
+            const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+            const Descriptor liveSub{::openat(liveFd, e.name.constData(), flags)};
+            const Descriptor backupSub{::openat(backupFd, e.name.constData(), flags)};
+            if (liveSub.fd >= 0 && backupSub.fd >= 0) {
+                ok = copyMissingAt(liveSub.fd, join(livePath, name), backupSub.fd, join(backupPath, name),
+                                   partKey, customImages) &&
+                     ok;
+                continue;
+            }
+        }
+        ok = copyMissing(join(livePath, name), join(backupPath, name), partKey, customImages) && ok;
+    }
+    return ok;
+}
+
+// The live image folder of a part whose backup exists, into its backup image folder. With `sweep`,
+// the leftovers of killed writes in both folders are removed too, found in the walk's listings.
+bool copyMissingImages(const QString &liveImages, const QString &backupImages, const QString &partKey,
+                       const QStringList &customImages, bool sweep)
+{
+    const Descriptor live{
+        ::open(QFile::encodeName(liveImages).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    const Descriptor backup{
+        ::open(QFile::encodeName(backupImages).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (live.fd >= 0 && backup.fd >= 0)
+        return copyMissingAt(live.fd, liveImages, backup.fd, backupImages, partKey, customImages, sweep);
+    if (sweep) {
+        removeLeftovers(liveImages);
+        removeLeftovers(backupImages);
+    }
+    bool ok = true;
+    const QFileInfoList infos =
+        QDir(liveImages).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &e : infos)
+        ok = copyMissing(e.filePath(), join(backupImages, e.fileName()), partKey, customImages) && ok;
+    return ok;
+}
+
+// The first backup of a framework part goes into a temporary folder renamed into place when
+// whole: a process killed meanwhile leaves only the temporary folder, which the next run removes.
+bool copyWholeFramework(const QString &from, const QString &to, const QString &partKey,
+                        const QStringList &customImages)
+{
+    if (!folders::makePath(QFileInfo(to).absolutePath()))
+        return false;
+    QByteArray temp = atomicfile::temporaryTemplate(to);
+    if (!::mkdtemp(temp.data())) {
+        qCWarning(lcPorting) << "cannot make a temporary folder beside" << to << strerror(errno);
+        return false;
+    }
+    const QString tempPath = QFile::decodeName(temp);
+    bool ok = ::chmod(temp.constData(), folders::kFolderMode) == 0;
+    ok = ok && copyMissing(from, tempPath, partKey, customImages, true);
+    if (ok && ::rename(temp.constData(), QFile::encodeName(to).constData()) != 0) {
+        qCWarning(lcPorting) << "cannot put the backup in place at" << to << strerror(errno);
+        ok = false;
+    }
+    if (!ok) {
+        qCWarning(lcPorting) << "the backup of" << from << "failed and was not kept";
+        QDir(tempPath).removeRecursively();
+    }
+    return ok;
+}
+
+// The parts a sweep or a backup looks at: every valid one but the bundle's, which lives among the
+// application's own files and is never swept or backed up.
+bool isBackedUpPart(int i, int code)
+{
+    return i != core::kPluginHelper && Utility::isFrameworkValidForLPVersion(i, code);
+}
+
+// The folders where a killed writer of part i may have left something, the live and backup image
+// folders last (the backup walk lists those two itself).
+QStringList sweptFolders(const Utility::Tables &t, int i)
+{
+    return {t.logicProFrameworkPaths.value(i),
+            QFileInfo(t.logicFrameworkAssetPlistPaths.value(i)).absolutePath(),
+            QFileInfo(t.backupResourceFolderPaths.value(i)).absolutePath(),
+            t.backupResourceFolderPaths.value(i),
+            t.logicProFrameworkImagesPaths.value(i),
+            t.backupImagesFolderPaths.value(i)};
+}
+
+// Sweeps each of the folders once, though several parts share some of them.
+void sweepFolders(const QStringList &folders)
+{
+    QStringList done;
+    for (const QString &folder : folders) {
+        if (folder.isEmpty() || folder == QLatin1String(".") || done.contains(folder))
+            continue;
+        done.append(folder);
+        removeLeftovers(folder);
+    }
+}
+
+// Removes the plug-in group images an apply wrote into a live images folder; false, logged, when one
+// stays.
+bool removePluginGroupImages(const QString &folder)
+{
+    bool ok = true;
+    QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!hostfiles::isPluginGroupImageName(name))
+            continue;
+        QFile file(dir.filePath(name));
+        if (!file.remove()) {
+            qCWarning(lcPorting) << "cannot remove the plug-in group image" << file.fileName() << "-"
+                                 << file.errorString();
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+} // namespace
+
+void Utility::removeInterruptedWrites()
+{
+    std::lock_guard lock(m_mutex);
+    const int code = getLogicProversion();
+    const std::shared_ptr<const Tables> t = tables();
+    QStringList folders;
+    for (int i = 0; i < core::kFrameworkCount; ++i) {
+        if (isBackedUpPart(i, code))
+            folders += sweptFolders(*t, i);
+    }
+    sweepFolders(folders);
+}
+
+bool Utility::CreateBackup()
+{
+    std::lock_guard lock(m_mutex);
+    const int code = getLogicProversion();
+    const std::shared_ptr<const Tables> t = tables();
+    // What killed writers left goes first. The image folders of a part whose backup exists are swept
+    // by its walk below, which lists them anyway; the rest here, each folder once.
+    QList<bool> walked(core::kFrameworkCount, false);
+    QStringList folders, walkedFolders;
+    for (int i = 0; i < core::kFrameworkCount; ++i) {
+        if (!isBackedUpPart(i, code))
+            continue;
+        QStringList partFolders = sweptFolders(*t, i);
+        // A first backup's temporary folder lies beside the backup folder: swept before it is looked for.
+        walked[i] = QFileInfo::exists(t->backupResourceFolderPaths.value(i));
+        if (walked[i])
+            walkedFolders += partFolders.mid(partFolders.size() - 2);
+        folders += walked[i] ? partFolders.mid(0, partFolders.size() - 2) : partFolders;
+    }
+    QStringList unwalked;
+    for (const QString &folder : folders) {
+        if (!walkedFolders.contains(folder))
+            unwalked.append(folder);
+    }
+    sweepFolders(unwalked);
+
+    bool ok = true;
+    for (int i = 0; i < core::kFrameworkCount; ++i) {
+        if (!isBackedUpPart(i, code))
+            continue;
+        const QString partKey = t->frameworkNamePrefixes.value(i);
+        const QString backupFolder = t->backupResourceFolderPaths.value(i);
+        const QString liveImages = t->logicProFrameworkImagesPaths.value(i);
+        const QString backupImages = t->backupImagesFolderPaths.value(i);
+        if (!QFileInfo::exists(backupFolder)) {
+            if (walked[i]) // gone since: its image folders are swept as the others were
+                sweepFolders({liveImages, backupImages});
+            ok = copyWholeFramework(t->logicProFrameworkPaths.value(i), backupFolder, partKey,
+                                    m_customImagesCollection) &&
+                 ok;
+            continue;
+        }
+        const QString backupAssets = t->backupAssetPlistPaths.value(i);
+        const QString liveAssets = t->logicFrameworkAssetPlistPaths.value(i);
+        if (QFileInfo::exists(liveAssets))
+            ok = copyMissing(liveAssets, backupAssets, partKey, m_customImagesCollection) && ok;
+        if (!folders::makePath(backupImages)) {
+            if (walked[i])
+                sweepFolders({liveImages, backupImages});
+            ok = false;
+            continue;
+        }
+        ok = copyMissingImages(liveImages, backupImages, partKey, m_customImagesCollection, walked[i]) && ok;
+    }
+    if (!ok)
+        qCWarning(lcPorting) << "the backup of the host is not complete";
+    return ok;
+}
+
+bool Utility::RestoreLogicState()
+{
+    removeInterruptedWrites();
+    bool ok = true;
+    {
+        std::lock_guard lock(m_mutex);
+        const int code = getLogicProversion();
+        for (int i = core::kFrameworkCount - 1; i >= 0; --i) {
+            if (!isFrameworkValidForLPVersion(i, code) ||
+                !QFileInfo::exists(backupResourceFolderPaths().value(i)))
+                continue;
+            const QString live = logicFrameworkAssetPlistPaths().value(i);
+            if (i == core::kPluginHelper) {
+                if (QFileInfo::exists(live)) {
+                    auto settings = plist::readDictionaryFile(live);
+                    PlistArray versions;
+                    if (settings && settings->value(QStringLiteral("supportedVersions")).isArray()) {
+                        versions = settings->value(QStringLiteral("supportedVersions")).toArray();
+                        while (versions.contains(PlistValue(m_logicProVersionStr)))
+                            versions.removeAt(versions.indexOf(PlistValue(m_logicProVersionStr)));
+                    }
+                    if (versions.isEmpty()) {
+                        if (!QFile::remove(live)) {
+                            qCWarning(lcPorting) << "cannot remove" << live;
+                            ok = false;
+                        }
+                    } else {
+                        settings->insert(QStringLiteral("supportedVersions"), PlistValue(versions));
+                        ok = hostfiles::writeAtomically(live, plist::serialize(PlistValue(*settings)))
+                                 .hasValue() &&
+                             ok;
+                    }
+                }
+            } else if (QFileInfo::exists(live)) {
+                ok = hostfiles::putBack(backupAssetPlistPaths().value(i), live).hasValue() && ok;
+            }
+
+            const QString backupImages = backupImagesFolderPaths().value(i);
+            const QString liveImages = logicProFrameworkImagesPaths().value(i);
+            const QFileInfoList entries = QDir(backupImages).entryInfoList(QDir::Files | QDir::Hidden);
+            for (const QFileInfo &e : entries) {
+                if (!kRestorableKinds.contains(e.suffix()) || atomicfile::isTemporaryName(e.fileName()))
+                    continue; // exact and case-sensitive: "PNG" is not restored
+                ok = hostfiles::putBack(e.filePath(), join(liveImages, e.fileName())).hasValue() && ok;
+            }
+            // The host as shipped has no plug-in group images: the apply made them (the backup
+            // never takes them in), so they go.
+            ok = removePluginGroupImages(liveImages) && ok;
+        }
+    }
+    ColorizeThemeHelper::UpdateTrackGridPreferences({});
+    if (!ok)
+        qCWarning(lcPorting) << "the host was not restored completely";
+    return ok;
+}
+
+std::optional<QString> Utility::imagePathForName(const QString &imageName, const QStringList &folders)
+{
+    const qsizetype colon = imageName.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return join(folders.value(core::kMAResources), imageName);
+    const qsizetype part = frameworkNamePrefixes().indexOf(imageName.left(colon));
+    if (part < 0 || !isFrameworkValidForLPVersion(int(part), getLogicProversion()))
+        return std::nullopt;
+    return join(folders.value(part), imageName.mid(colon + 1));
+}
+
+std::optional<QString> Utility::GetBackupImagePathForName(const QString &imageName)
+{
+    std::lock_guard lock(m_mutex);
+    return imagePathForName(imageName, backupImagesFolderPaths());
+}
+
+std::optional<QString> Utility::GetResourceImagePathForName(const QString &imageName)
+{
+    std::lock_guard lock(m_mutex);
+    return imagePathForName(imageName, logicProFrameworkImagesPaths());
+}
+
+std::optional<QString> Utility::GetImageResourcePath(const QString &imageName)
+{
+    std::lock_guard lock(m_mutex);
+    const int code = getLogicProversion();
+    const QString images = Bundle::main().resourcePath() + QLatin1String("/Images/");
+    const QString base =
+        images + (code < hostversion::k10_7_0 ? QLatin1String("10.3") : QLatin1String("10.7"));
+    const qsizetype colon = imageName.indexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        if (!frameworkNamePrefixes().contains(imageName.left(colon)))
+            return std::nullopt;
+        QString relative = imageName;
+        relative.replace(QLatin1Char(':'), QLatin1Char('/'));
+        return join(base, relative);
+    }
+    if (code >= hostversion::k11_0_0 && QFileInfo::exists(images + QLatin1String("11.0/") + imageName))
+        return images + QLatin1String("11.0/") + imageName;
+    if (code >= hostversion::k10_7_8 && QFileInfo::exists(images + QLatin1String("10.7.8/") + imageName))
+        return images + QLatin1String("10.7.8/") + imageName;
+    return join(base, imageName);
+}
+
+void Utility::removeCustomImages()
+{
+    QStringList names;
+    {
+        std::lock_guard lock(m_mutex);
+        names = m_customImagesCollection;
+    }
+    for (const QString &name : names) {
+        const auto path = GetResourceImagePathForName(name);
+        if (path && QFileInfo::exists(*path) && !QFile::remove(*path))
+            qCWarning(lcPorting) << "cannot remove Tintora's image" << *path;
+    }
+}
+
+bool Utility::isCustomImage(const QString &imageName) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_customImagesCollection.contains(imageName);
+}
