@@ -46,7 +46,7 @@ test-sanitize: bootstrap
 		ASAN_OPTIONS=verify_asan_link_order=0 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
 		ctest --output-on-failure --parallel $(JOBS)
 
-# Each fuzz driver for a short time, in its own clang build folder (build-fuzz); not part of CI.
+# Each fuzz driver for a short time, in its own clang build folder (build-fuzz); CI runs it for 2 s each.
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 20
 fuzz-smoke: bootstrap

@@ -152,7 +152,7 @@ void setExtensionTypeLookupForTesting(std::function<std::optional<QString>()> lo
 
 bool ensureInstalled(const QString &identifier, const QString &executable)
 {
-    const QString exec = loginitem::quotedExecArgument(executable);
+    const QString exec = loginitem::execCommand(executable);
     if (exec.isEmpty())
         return false;
     const QByteArray entry =

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <utility>
 
 namespace loginitem {
 
@@ -31,23 +32,82 @@ QHash<QString, QString> desktopEntry(const QString &path, bool *readable)
     return keys;
 }
 
-// The program of an Exec value: its first argument, quotes and escapes undone.
-QString execProgram(const QString &exec)
+// What a shell started by its plain path runs: the program named by its first argument, with the rest.
+const QString kTrampoline = QStringLiteral("exec \"$0\" \"$@\"");
+const QString kShell = QStringLiteral("/bin/sh");
+
+// An Exec value's arguments as a launcher reads them: the entry's string escapes undone, then the
+// field codes ("%%" a percent sign; the others stand for documents and are left out), then the
+// quoting (a double-quoted argument takes "\" before '"', '`', '$' and '\').
+QStringList execArguments(const QString &value)
 {
-    if (!exec.startsWith(QLatin1Char('"')))
-        return exec.section(QLatin1Char(' '), 0, 0);
-    QString program;
-    for (qsizetype i = 1; i < exec.size(); ++i) {
-        const QChar c = exec[i];
-        if (c == QLatin1Char('\\') && i + 1 < exec.size()) {
-            program += exec[++i];
+    QString unescaped;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
+            unescaped += c;
             continue;
         }
-        if (c == QLatin1Char('"'))
-            return program;
-        program += c;
+        const QChar next = value[++i];
+        if (next == QLatin1Char('s'))
+            unescaped += QLatin1Char(' ');
+        else if (next == QLatin1Char('n'))
+            unescaped += QLatin1Char('\n');
+        else if (next == QLatin1Char('t'))
+            unescaped += QLatin1Char('\t');
+        else if (next == QLatin1Char('r'))
+            unescaped += QLatin1Char('\r');
+        else if (next == QLatin1Char('\\'))
+            unescaped += QLatin1Char('\\');
+        else
+            unescaped += QLatin1Char('\\') + QString(next);
     }
-    return {};
+    QString expanded;
+    for (qsizetype i = 0; i < unescaped.size(); ++i) {
+        if (unescaped[i] != QLatin1Char('%')) {
+            expanded += unescaped[i];
+        } else if (i + 1 < unescaped.size()) {
+            if (unescaped[++i] == QLatin1Char('%'))
+                expanded += QLatin1Char('%');
+        }
+    }
+    QStringList arguments;
+    QString current;
+    bool inArgument = false;
+    for (qsizetype i = 0; i < expanded.size(); ++i) {
+        const QChar c = expanded[i];
+        if (c == QLatin1Char(' ')) {
+            if (inArgument)
+                arguments.append(std::exchange(current, QString()));
+            inArgument = false;
+            continue;
+        }
+        inArgument = true;
+        if (c != QLatin1Char('"')) {
+            current += c;
+            continue;
+        }
+        for (++i; i < expanded.size() && expanded[i] != QLatin1Char('"'); ++i) {
+            if (expanded[i] == QLatin1Char('\\') && i + 1 < expanded.size())
+                ++i;
+            current += expanded[i];
+        }
+        if (i == expanded.size())
+            return {}; // a quote left open: no launcher runs this entry
+    }
+    if (inArgument)
+        arguments.append(current);
+    return arguments;
+}
+
+// The program an Exec value starts, through the shell of execCommand too.
+QString execProgram(const QString &value)
+{
+    const QStringList arguments = execArguments(value);
+    if (arguments.size() >= 4 && arguments[0] == kShell && arguments[1] == QLatin1String("-c") &&
+        arguments[2] == kTrampoline)
+        return arguments[3];
+    return arguments.value(0);
 }
 
 bool fail(QString *error, const QString &why)
@@ -74,6 +134,8 @@ QString quotedExecArgument(const QString &path)
         if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
             quoted += QLatin1Char('\\');
         quoted += c;
+        if (c == QLatin1Char('%'))
+            quoted += c; // "%%": a lone "%" would start a field code
     }
     quoted += QLatin1Char('"');
     // The entry's own string escapes double every backslash once more.
@@ -92,17 +154,25 @@ int status(const QString &identifier)
         keys.value(QStringLiteral("X-GNOME-Autostart-enabled"))
                 .compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
         return kRequiresApproval;
-    QString exec = keys.value(QStringLiteral("Exec"));
-    exec.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
-    const QString program = execProgram(exec);
+    const QString program = execProgram(keys.value(QStringLiteral("Exec")));
     if (!readable || program.isEmpty() || !QFileInfo(program).isExecutable())
         return kNotFound;
     return kEnabled;
 }
 
+QString execCommand(const QString &program)
+{
+    const QString quoted = quotedExecArgument(program);
+    if (quoted.isEmpty() || !program.contains(QLatin1Char('%')))
+        return quoted;
+    // GLib looks for an entry's program on disk before it undoes "%%", so it never loads an entry whose
+    // program path holds a "%": a shell named by its plain path starts the program instead.
+    return kShell + QStringLiteral(" -c ") + quotedExecArgument(kTrampoline) + QLatin1Char(' ') + quoted;
+}
+
 bool registerItem(const QString &identifier, const QString &executable, QString *error)
 {
-    const QString exec = quotedExecArgument(executable);
+    const QString exec = execCommand(executable);
     if (exec.isEmpty())
         return fail(error, QStringLiteral("the program path cannot be written into a desktop entry"));
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Tintora Helper\nExec=") +

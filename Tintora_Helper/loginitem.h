@@ -16,8 +16,11 @@ int status(const QString &identifier);
 bool registerItem(const QString &identifier, const QString &executable, QString *error);
 bool unregisterItem(const QString &identifier, QString *error);
 
-// A program path as one quoted Exec argument (desktop entry quoting); empty when the path holds
-// a character an entry cannot carry (a line break or a control character).
+// A program path as one quoted Exec argument (desktop entry quoting, "%" as "%%"); empty when the
+// path holds a character an entry cannot carry (a line break or a control character).
 QString quotedExecArgument(const QString &path);
+// The start of an Exec value that runs the program with whatever arguments follow: its quoted path,
+// or for a path holding "%" the path handed to /bin/sh (see the definition). Empty as above.
+QString execCommand(const QString &program);
 
 } // namespace loginitem

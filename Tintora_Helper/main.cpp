@@ -66,7 +66,7 @@ int main(int argc, char *argv[])
 
     modal::WidgetsModalUI modalUI;
     modal::install(&modalUI);
-    UserDefaults helperDefaults(QLatin1String(exchange::kHelperApplicationIdentifier));
+    UserDefaults helperDefaults{QLatin1String(exchange::kHelperApplicationIdentifier)};
     SystemHelperClock clock;
     const std::unique_ptr<HostWorkspace> workspace = makeSystemHostWorkspace();
     AppDelegate delegate(*workspace, clock, helperDefaults);

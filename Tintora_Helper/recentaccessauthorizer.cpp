@@ -50,7 +50,7 @@ bool RecentAccessAuthorizer::saveBookmark(const QString &folder, QString *error)
         return false;
     // The application writes the same file through its defaults: the change goes through the
     // same lock and re-read, so neither side loses the other's entries.
-    UserDefaults applicationDefaults(QLatin1String(exchange::kApplicationDomain));
+    UserDefaults applicationDefaults{QLatin1String(exchange::kApplicationDomain)};
     if (applicationDefaults.filePath() != prefsPlistPath()) {
         qCWarning(lcRecentAccess) << "the grant could not be written to" << prefsPlistPath();
         if (error)

@@ -6,6 +6,7 @@
 #include "foundation/plistio.h"
 #include "recentaccessauthorizer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -36,7 +37,7 @@ std::optional<QByteArray> extractBookmarkData(const PlistDict &item, QList<QUrl>
         if (!value.isString() || value.toString().isEmpty())
             continue;
         const QUrl url = QUrl::fromEncoded(value.toString().toUtf8(), QUrl::StrictMode);
-        if (url.isValid() && !url.scheme().isEmpty()) {
+        if (url.isValid() && RecentProjectsProvider::localDocumentPath(url)) {
             result.append(url);
             return std::nullopt;
         }
@@ -65,6 +66,8 @@ std::optional<QUrl> resolveBookmark(const QByteArray &data)
         const std::optional<bookmarks::Resolved> resolved = bookmarks::resolve(data, tier.options);
         if (!resolved)
             continue;
+        if (!QDir::isAbsolutePath(resolved->path) || !resolved->path.startsWith(QLatin1Char('/')))
+            return std::nullopt;
         if (resolved->stale)
             say(QStringLiteral("bookmark was stale (%1), accepting URL anyway: %2")
                     .arg(QLatin1String(tier.name), resolved->path));
@@ -74,6 +77,16 @@ std::optional<QUrl> resolveBookmark(const QByteArray &data)
 }
 
 } // namespace
+
+std::optional<QString> RecentProjectsProvider::localDocumentPath(const QUrl &url)
+{
+    if (!url.isValid() || !url.isLocalFile())
+        return std::nullopt;
+    const QString path = url.toLocalFile();
+    if (!path.startsWith(QLatin1Char('/')) || path.contains(QChar(0)))
+        return std::nullopt;
+    return path;
+}
 
 std::optional<QString> RecentProjectsProvider::preferredSFLURL()
 {

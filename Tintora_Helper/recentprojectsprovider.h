@@ -13,6 +13,12 @@ public:
     RecentProjectsProvider() = delete;
 
     static std::optional<QString> preferredSFLURL();
-    // In the list's order, without duplicates; empty on every failure.
+    // In the list's order, without duplicates; empty on every failure. Only local files named by an
+    // absolute path are kept (localDocumentPath).
     static QList<QUrl> recentProjectURLs(int maxCount);
+
+    // The path of a document the host may be handed: a local file named by an absolute path. None
+    // for anything else: a relative path ("file:--inject.logicx") or another scheme would reach the
+    // host's arguments as an option, or as an empty argument.
+    static std::optional<QString> localDocumentPath(const QUrl &url);
 };

@@ -17,8 +17,15 @@ inline const QString didSeedDefaultsKey =
 inline const QString LaunchShortcutDidChange = QStringLiteral("LaunchShortcutDidChange");
 inline const QString ToggleShortcutDidChange = QStringLiteral("ToggleShortcutDidChange");
 
+class UserDefaults;
+
 // The modifier keys of a Carbon mask as Qt names them (Command is Meta, Option is Alt).
 Qt::KeyboardModifiers modifierFlagsFromCarbon(std::uint32_t carbon);
+
+// A stored key code: a 16-bit virtual key code; anything else in the file reads as 0 (not set).
+std::uint32_t storedShortcutKeyCode(const UserDefaults &defaults, const QString &key);
+// A stored modifier mask: a non-negative 32-bit integer; anything else reads as 0 (not set).
+std::uint32_t storedShortcutModifiers(const UserDefaults &defaults, const QString &key);
 
 // True while a recorder of the shortcut settings window records. Main thread only.
 class ShortcutEditingMonitor final

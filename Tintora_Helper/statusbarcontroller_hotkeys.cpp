@@ -14,15 +14,15 @@ constexpr std::uint32_t kDefaultModifiers = 0x1900; // Control, Option, Command
 constexpr std::int64_t kLaunchDefaultKeyCode = 37;  // L
 constexpr std::int64_t kToggleDefaultKeyCode = 4;   // H
 
-// A key code is a 16-bit virtual key code; anything else in the file counts as not set.
-std::uint32_t storedKeyCode(const UserDefaults &defaults, const QString &key)
+} // namespace
+
+std::uint32_t storedShortcutKeyCode(const UserDefaults &defaults, const QString &key)
 {
     const qint64 code = defaults.integer(key);
     return (code >= 0 && code <= 0xFFFF) ? std::uint32_t(code) : 0;
 }
 
-// A modifier mask is a non-negative integer of 32 bits; anything else counts as not set.
-std::uint32_t storedModifiers(const UserDefaults &defaults, const QString &key)
+std::uint32_t storedShortcutModifiers(const UserDefaults &defaults, const QString &key)
 {
     const PlistValue value = defaults.object(key);
     if (!value.isInteger())
@@ -30,8 +30,6 @@ std::uint32_t storedModifiers(const UserDefaults &defaults, const QString &key)
     const qint64 mods = value.toInteger();
     return (mods >= 0 && mods <= 0xFFFFFFFFLL) ? std::uint32_t(mods) : 0;
 }
-
-} // namespace
 
 Qt::KeyboardModifiers modifierFlagsFromCarbon(std::uint32_t carbon)
 {
@@ -77,8 +75,8 @@ void StatusBarController::seedDefaultsIfNeeded()
 
 void StatusBarController::loadShortcutFromDefaults()
 {
-    const std::uint32_t code = storedKeyCode(m_helperDefaults, shortcutKeyCodeKey);
-    const std::uint32_t mods = storedModifiers(m_helperDefaults, shortcutModifiersKey);
+    const std::uint32_t code = storedShortcutKeyCode(m_helperDefaults, shortcutKeyCodeKey);
+    const std::uint32_t mods = storedShortcutModifiers(m_helperDefaults, shortcutModifiersKey);
     const bool set = code != 0 && mods != 0;
     m_hotKeyKeyCode = set ? code : 0;
     m_hotKeyModifiers = set ? mods : 0;
@@ -87,8 +85,8 @@ void StatusBarController::loadShortcutFromDefaults()
 
 void StatusBarController::loadToggleShortcutFromDefaults()
 {
-    const std::uint32_t code = storedKeyCode(m_helperDefaults, toggleKeyCodeKey);
-    const std::uint32_t mods = storedModifiers(m_helperDefaults, toggleModifiersKey);
+    const std::uint32_t code = storedShortcutKeyCode(m_helperDefaults, toggleKeyCodeKey);
+    const std::uint32_t mods = storedShortcutModifiers(m_helperDefaults, toggleModifiersKey);
     const bool set = code != 0 && mods != 0;
     m_toggleKeyCode = set ? code : 0;
     m_toggleKeyModifiers = set ? mods : 0;

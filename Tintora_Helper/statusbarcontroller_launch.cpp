@@ -9,6 +9,7 @@
 #include "helperversion.h"
 #include "hostworkspace.h"
 #include "modal/modalui.h"
+#include "recentprojectsprovider.h"
 #include "statusbarcontroller.h"
 #include "workspace/launchenvironment.h"
 
@@ -94,6 +95,24 @@ QString StatusBarController::loaderPathForLaunch()
     return loader;
 }
 
+namespace {
+
+// The paths of the documents the host may be handed; anything else (a relative path, another
+// scheme) is left out, so no document reaches the host's arguments as an option.
+QStringList documentPaths(const QList<QUrl> &urls)
+{
+    QStringList paths;
+    for (const QUrl &url : urls) {
+        if (const std::optional<QString> path = RecentProjectsProvider::localDocumentPath(url))
+            paths.append(*path);
+        else
+            qCWarning(lcLaunch) << "not a local document, left out:" << url.toDisplayString();
+    }
+    return paths;
+}
+
+} // namespace
+
 void StatusBarController::launchLogicPro(const QList<QUrl> &urls)
 {
     const std::vector<workspace::RunningApplication> hosts = m_workspace.runningHosts();
@@ -105,10 +124,7 @@ void StatusBarController::launchLogicPro(const QList<QUrl> &urls)
         }
         if (host.bundlePath.isEmpty())
             return;
-        QStringList paths;
-        for (const QUrl &url : urls)
-            paths.append(url.toLocalFile());
-        m_workspace.openDocuments(host, paths);
+        m_workspace.openDocuments(host, documentPaths(urls));
         return;
     }
 
@@ -125,10 +141,8 @@ void StatusBarController::launchLogicPro(const QList<QUrl> &urls)
     if (static_cast<int>(getLogicProVersion(*path)) >= hostversion::k12_0_1)
         preload = loaderPathForLaunch();
     QStringList documents;
-    if (const std::optional<OpenDocumentsEvent> event = createOpenDocumentsAppleEvent(urls)) {
-        for (const QUrl &url : event->urls)
-            documents.append(url.toLocalFile());
-    }
+    if (const std::optional<OpenDocumentsEvent> event = createOpenDocumentsAppleEvent(urls))
+        documents = documentPaths(event->urls);
 
     m_suppressRelaunchDetection = true;
     m_clock.after(kSuppressMilliseconds, this, [this] { m_suppressRelaunchDetection = false; });

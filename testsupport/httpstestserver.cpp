@@ -41,6 +41,17 @@ HttpsTestServer::HttpsTestServer() : m_key(testsupport::makeRsaKeyPair())
             return;
         }
         response.status = route->status;
+        if (route->endless) {
+            // Written a megabyte at a time: small writes over TLS wait on the peer's delayed ACKs.
+            std::string body = route->body.isEmpty() ? std::string(1, ' ') : route->body.toStdString();
+            while (body.size() < (std::size_t(1) << 20))
+                body += body;
+            response.set_chunked_content_provider("application/octet-stream",
+                                                  [body](std::size_t, httplib::DataSink &sink) {
+                                                      return sink.write(body.data(), body.size());
+                                                  });
+            return;
+        }
         response.set_content(route->body.toStdString(), "application/octet-stream");
     });
     m_port = m_server->bind_to_any_port("127.0.0.1");

@@ -24,6 +24,7 @@ public:
     {
         int status = 200;
         QByteArray body;
+        bool endless = false; // the body sent again and again, without a length, until the client goes
     };
 
     HttpsTestServer();

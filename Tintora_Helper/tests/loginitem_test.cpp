@@ -6,6 +6,10 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
 
 using namespace helpertest;
 
@@ -90,6 +94,47 @@ TEST(LoginItem, registerItem_quotesAPathWithSpacesAndSigns)
     EXPECT_FALSE(loginitem::registerItem(kIdentifier, "/a\nb", &error));
     ASSERT_TRUE(loginitem::unregisterItem(kIdentifier, &error));
     EXPECT_EQ(loginitem::status(kIdentifier), 0);
+}
+
+// Both entries, for a program whose path holds a "%", a space and a quote, started by the desktop's
+// own launcher (GLib's, through gio): each runs the program, with the document for the handler.
+TEST(LoginItem, entriesForAPathWithPercentSpaceAndQuote_startTheProgramThroughARealLauncher)
+{
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (gio.isEmpty())
+        GTEST_SKIP() << "no gio (libglib2.0-bin)";
+    const QString folder = home() + "/Apps/50% off \"Tintora\"/Contents/MacOS";
+    QDir().mkpath(folder);
+    const QString program = folder + "/Tintora Helper";
+    const QString ran = home() + "/ran";
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"" + QFile::encodeName(ran) + "\"\n");
+    }
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const auto launch = [&](const QString &entry, const QStringList &documents) {
+        QFile::remove(ran);
+        QProcess process;
+        process.start(gio, QStringList{"launch", entry} + documents);
+        EXPECT_TRUE(process.waitForFinished(20000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        QDeadlineTimer deadline(10000);
+        while (!QFileInfo::exists(ran) && !deadline.hasExpired())
+            QThread::msleep(20);
+        QThread::msleep(50); // the one printf finishes its line
+        return readFile(ran).split('\n', Qt::SkipEmptyParts);
+    };
+
+    QString error;
+    ASSERT_TRUE(loginitem::registerItem(kIdentifier, program, &error)) << error.toStdString();
+    EXPECT_EQ(loginitem::status(kIdentifier), 1);
+    EXPECT_EQ(launch(loginitem::entryPath(kIdentifier), {}), QStringList{program});
+
+    ASSERT_TRUE(documenthandler::ensureInstalled(kIdentifier, program));
+    const QString handler = standardpaths::applicationSupport() + "/applications/" + kIdentifier + ".desktop";
+    const QString project = home() + "/Song 100%.logicx";
+    EXPECT_EQ(launch(handler, {project}), (QStringList{program, project}));
 }
 
 TEST_F(HelperFixture, firstRun_registersOnceAndShowsTheRealStatus)

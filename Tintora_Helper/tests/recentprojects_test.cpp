@@ -130,6 +130,18 @@ TEST_F(HelperFixture, recentProjectURLs_followsTheListRules)
                                                       QStringLiteral("file:///nowhere/B.logicx")}})});
              expected = {"/nowhere/Old Song.logicx", "/nowhere/B.logicx"};
          }},
+        {"option-like and non-file entries left out",
+         [](QStringList &expected) {
+             PlistArray items;
+             for (const char *text : {"file:--inject.logicx", "file:-psn_0_1", "x-app:-psn_0_1",
+                                      "file:Projects/Relative.logicx", "https://example.com/Remote.logicx"})
+                 items.append(
+                     PlistValue(PlistDict{{QStringLiteral("URLString"), QString::fromLatin1(text)}}));
+             items.append(PlistValue(
+                 PlistDict{{QStringLiteral("URLString"), QStringLiteral("file:///nowhere/Kept.logicx")}}));
+             writeList("sfl4", items);
+             expected = {"/nowhere/Kept.logicx"};
+         }},
         {"bookmark before URL text",
          [](QStringList &expected) {
              expected = {project("Marked.logicx")};
@@ -175,6 +187,33 @@ TEST_F(HelperFixture, recentSubmenu_listsTitlesAndOpensTheChosenProject)
     second->trigger();
     ASSERT_EQ(workspace.opened.size(), 1u);
     EXPECT_EQ(workspace.opened[0].second, QStringList{home() + "/Projects/Demo.take.logicx"});
+}
+
+// Entries a crafted list could hold to reach the host's arguments as options: neither listed nor
+// handed to the host; the project among them starts the host with its absolute path alone.
+TEST_F(HelperFixture, recentSubmenu_optionLikeEntries_neverReachTheHostsArguments)
+{
+    installLoader();
+    writePreferences({{QStringLiteral("LogicProPath"), makeHost("Apps", "12.0.1")}});
+    PlistArray items;
+    for (const char *text : {"file:--inject.logicx", "file:-psn_0_1", "x-app:-psn_0_1"})
+        items.append(PlistValue(PlistDict{{QStringLiteral("URLString"), QString::fromLatin1(text)}}));
+    items.append(bookmarkItem(project("Song.logicx")));
+    writeList("sfl4", items);
+    makeController();
+    emit controller->recentSubmenu()->aboutToShow();
+    ASSERT_EQ(menuTitles(controller->recentSubmenu()), QStringList{"Song"});
+    controller->recentSubmenu()->actions().at(0)->trigger();
+    ASSERT_EQ(workspace.launches.size(), 1u);
+    EXPECT_EQ(workspace.launches[0].documents, QStringList{home() + "/Projects/Song.logicx"});
+
+    // The launch itself hands on only absolute local paths, whatever route the addresses came by.
+    workspace.launches.clear();
+    controller->launchLogicPro({QUrl(QStringLiteral("file:--inject.logicx")),
+                                QUrl(QStringLiteral("x:-psn_0_1")),
+                                QUrl::fromLocalFile(QStringLiteral("/p/kept.logicx"))});
+    ASSERT_EQ(workspace.launches.size(), 1u);
+    EXPECT_EQ(workspace.launches[0].documents, QStringList{"/p/kept.logicx"});
 }
 
 TEST(RecentProjects, displayTitle_isTheLastComponentWithoutItsExtension)

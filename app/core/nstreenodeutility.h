@@ -35,6 +35,9 @@ public:
     static constexpr double kCurrentVersionNumber = 5.19;
     // Theme files are untrusted: decompressed content above this is refused.
     static constexpr qint64 kMaxThemeSize = qint64(64) << 20;
+    // A compressed theme is never larger than what it decompresses to by more than the gzip and
+    // cipher overhead, so a bigger file cannot hold a theme we would accept.
+    static constexpr qint64 kMaxThemeFileSize = kMaxThemeSize + (qint64(1) << 20);
 
     // A theme dictionary, or none. A file named "data.bin" is read as a property list only.
     static std::optional<PlistDict> readDictionaryFromFile(const QString &path);

@@ -17,9 +17,7 @@ namespace {
 
 const QString kDefaultTreeFileName = QStringLiteral("data.bin");
 
-// A compressed theme is never larger than what it decompresses to by more than the gzip and
-// cipher overhead, so a bigger file cannot hold a theme we would accept.
-constexpr qint64 kMaxFileSize = NSTreeNodeUtility::kMaxThemeSize + (qint64(1) << 20);
+constexpr qint64 kMaxFileSize = NSTreeNodeUtility::kMaxThemeFileSize;
 
 // What the file holds, read in pieces so the buffer grows with the file and never to the limit;
 // none past the limit or on a read error. A missing file reads as no data.

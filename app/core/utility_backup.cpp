@@ -424,6 +424,25 @@ void sweepFolders(const QStringList &folders)
     }
 }
 
+// Removes the plug-in group images an apply wrote into a live images folder; false, logged, when one
+// stays.
+bool removePluginGroupImages(const QString &folder)
+{
+    bool ok = true;
+    QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!hostfiles::isPluginGroupImageName(name))
+            continue;
+        QFile file(dir.filePath(name));
+        if (!file.remove()) {
+            qCWarning(lcPorting) << "cannot remove the plug-in group image" << file.fileName() << "-"
+                                 << file.errorString();
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 } // namespace
 
 void Utility::removeInterruptedWrites()
@@ -543,6 +562,9 @@ bool Utility::RestoreLogicState()
                     continue; // exact and case-sensitive: "PNG" is not restored
                 ok = hostfiles::putBack(e.filePath(), join(liveImages, e.fileName())).hasValue() && ok;
             }
+            // The host as shipped has no plug-in group images: the apply made them (the backup
+            // never takes them in), so they go.
+            ok = removePluginGroupImages(liveImages) && ok;
         }
     }
     ColorizeThemeHelper::UpdateTrackGridPreferences({});

@@ -2,6 +2,7 @@
 
 #include "common/color.h"
 #include "foundation/plistvalue.h"
+#include "plugingroup.h"
 #include "utility.h"
 
 #include <QByteArray>
@@ -153,8 +154,15 @@ public:
     static VTNodeList &imageNodesFor(ImageNodeMap &imageNodes, const QString &name);
     static const VTNodeList *findImageNodes(const ImageNodeMap &imageNodes, const QString &name);
 
+    // The most plug-in groups a theme may carry, far above any real use: each group may add two
+    // images to the host, so a theme with more is refused before anything is written.
+    static constexpr qsizetype kMaxPluginGroups = 256;
+    // The groups of the theme's node "Asset Sets:PluginGroups" (empty without one).
+    static PluginGroupList pluginGroupsOf(const NSTreeNode *rootTreeNode);
+
     // Gives every plug-in group of the theme its insert-button image, asset set and entries in the
-    // bundle's "PluginGroupMapV2", after removing what an earlier apply wrote for groups.
+    // bundle's "PluginGroupMapV2", after removing what an earlier apply wrote for groups. Only the
+    // first kMaxPluginGroups groups are written.
     void updatePluginGroups(const ImageNodeMap &imageNodes, NSTreeNode *rootTreeNode,
                             const PlistDict &svgKeyPaths, PlistDict &dictionary,
                             const PlistDict &backupDictionary) const;

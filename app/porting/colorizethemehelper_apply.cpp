@@ -113,6 +113,22 @@ bool ColorizeThemeHelper::ApplyTheme(const QString &themeFileName, std::function
         return false;
     }
 
+    // Checked before anything is written, so a refused theme leaves the host as it was.
+    if (const qsizetype groups = qsizetype(pluginGroupsOf(rootTreeNode.get()).size());
+        groups > kMaxPluginGroups) {
+        qCWarning(lcPorting) << "the theme" << themeFileName << "has" << groups << "plug-in groups, more than"
+                             << kMaxPluginGroups << "- nothing applied";
+        (void)u.showAlert(
+            QStringLiteral("Too Many Plug-in Groups"), QStringLiteral("OK"), QString(),
+            QStringLiteral("The theme \"%1\" has %2 plug-in groups; Tintora applies themes with "
+                           "at most %3. Remove some of its groups, then colorize again.")
+                .arg(themeFileName.chopped(kThemeExtension.size()))
+                .arg(groups)
+                .arg(kMaxPluginGroups));
+        done();
+        return false;
+    }
+
     removeInterruptedWrites(u);
     bool ok = true;
     if (UserDefaults::standard().string(kThemeType) == QLatin1String("Skin"))
@@ -201,8 +217,8 @@ void ColorizeThemeHelper::updateImages(const ImageNodeMap &imageNodes, const NST
         // One task per image name; each writes only its own image's files. The maps do not change
         // while the tasks run.
         dispatch::Group group;
-        for (const auto &[name, nodes] : imageNodes)
-            group.async([&recolour, &name, &nodes] { recolour(name, nodes); });
+        for (const auto &entry : imageNodes)
+            group.async([&recolour, &entry] { recolour(entry.first, entry.second); });
         QThreadPool *pool = QThreadPool::globalInstance();
         const bool onPool = !dispatch::isMainThread();
         if (onPool)

@@ -148,17 +148,24 @@ GroupImage groupImageNodes(const VTNodeList &insertNodes, const PluginGroup &g, 
 
 } // namespace
 
+PluginGroupList ColorizeThemeHelper::pluginGroupsOf(const NSTreeNode *rootTreeNode)
+{
+    const NSTreeNode *node =
+        NSTreeNodeUtility::treeNodeForKeyPath(rootTreeNode, QStringLiteral("Asset Sets:PluginGroups"));
+    if (!node || !node->representedObject())
+        return {};
+    return node->representedObject()->pluginGroups().value_or(PluginGroupList());
+}
+
 void ColorizeThemeHelper::updatePluginGroups(const ImageNodeMap &imageNodes, NSTreeNode *rootTreeNode,
                                              const PlistDict &svgKeyPaths, PlistDict &dictionary,
                                              const PlistDict &backupDictionary) const
 {
     Utility &u = Utility::sharedInstance();
     const int code = u.getLogicProversion();
-    PluginGroupList groups;
-    if (const NSTreeNode *node =
-            NSTreeNodeUtility::treeNodeForKeyPath(rootTreeNode, QStringLiteral("Asset Sets:PluginGroups")))
-        if (node->representedObject())
-            groups = node->representedObject()->pluginGroups().value_or(PluginGroupList());
+    PluginGroupList groups = pluginGroupsOf(rootTreeNode);
+    if (qsizetype(groups.size()) > kMaxPluginGroups)
+        groups.resize(size_t(kMaxPluginGroups)); // the apply refuses such a theme; never more files
     const std::optional<QString> folderPath = u.GetResourceImagePathForName(
         code < hostversion::k10_7_0 ? QStringLiteral("MAGUI:") : QStringLiteral("MAMixer:"));
     const QString folder = folderPath ? QDir::cleanPath(*folderPath) : QString();

@@ -3,6 +3,7 @@
 #include "foundation/bundle.h"
 #include "foundation/dispatch.h"
 #include "foundation/userdefaults.h"
+#include "network/boundedreply.h"
 #include "portinglogging.h"
 #include "utility.h"
 
@@ -19,6 +20,10 @@ namespace porting {
 namespace {
 
 constexpr int kTransferTimeoutMs = 60 * 1000;
+// Far above a real manifest (some 100,000 files at about 150 bytes each) and a signature (a few
+// hundred bytes of Base64): a server streaming without end is cut off there.
+constexpr qint64 kMaxManifestBytes = qint64(64) << 20;
+constexpr qint64 kMaxSignatureBytes = qint64(64) << 10;
 
 std::optional<QString> httpsUrl(const QString &text)
 {
@@ -47,33 +52,41 @@ public:
     void start(const QString &manifestUrl)
     {
         m_signatureUrl = manifestUrl + QLatin1String(".sig");
-        QNetworkReply *reply = m_network.get(request(manifestUrl));
-        connect(reply, &QNetworkReply::finished, this, [this, reply] { manifestFinished(reply); });
+        network::collect(m_network.get(request(manifestUrl)), kMaxManifestBytes,
+                         [this](QNetworkReply *reply, network::BoundedBody body) {
+                             manifestFinished(reply, std::move(body));
+                         });
     }
 
 private:
-    void manifestFinished(QNetworkReply *reply)
+    void manifestFinished(QNetworkReply *reply, network::BoundedBody body)
     {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (body.tooLarge) {
+            qCInfo(lcPorting) << "Default check: the manifest passed" << kMaxManifestBytes << "bytes, passed";
+            return answer({});
+        }
         if (reply->error() != QNetworkReply::NoError || status != 200) {
             qCInfo(lcPorting) << "Default check: no manifest (" << status << reply->errorString()
                               << "), passed";
             return answer({});
         }
-        m_manifest = reply->readAll();
+        m_manifest = std::move(body.data);
         if (m_manifest.isEmpty())
             return answer({});
-        QNetworkReply *signature = m_network.get(request(m_signatureUrl));
-        connect(signature, &QNetworkReply::finished, this,
-                [this, signature] { signatureFinished(signature); });
+        network::collect(m_network.get(request(m_signatureUrl)), kMaxSignatureBytes,
+                         [this](QNetworkReply *signature, network::BoundedBody signatureBody) {
+                             signatureFinished(signature, std::move(signatureBody));
+                         });
     }
 
-    void signatureFinished(QNetworkReply *reply)
+    void signatureFinished(QNetworkReply *reply, network::BoundedBody body)
     {
         reply->deleteLater();
-        // The signature's body whatever its status: a wrong one simply does not verify.
-        const QByteArray signature = reply->readAll();
+        // The signature's body whatever its status: a wrong one simply does not verify, and one cut
+        // off for its size is none.
+        const QByteArray signature = body.tooLarge ? QByteArray() : body.data;
         const std::optional<QByteArray> key = loadPublicKey(QStringLiteral("public"));
         if (!key)
             return answer({});

@@ -2,6 +2,8 @@
 
 #include "crypto/crypto.h"
 #include "foundation/userdefaults.h"
+#include "network/boundedreply.h"
+#include "nstreenodeutility.h"
 #include "storeidentity.h"
 #include "storelogging.h"
 
@@ -109,9 +111,12 @@ namespace storeapidetail {
 std::optional<StoreAPIError> serverError(const QByteArray &data)
 {
     const std::optional<QJsonObject> object = storemodels::parseObject(data);
-    if (!object)
-        return std::nullopt;
-    const QJsonValue error = object->value(QLatin1String("error"));
+    return object ? serverError(*object) : std::nullopt;
+}
+
+std::optional<StoreAPIError> serverError(const QJsonObject &object)
+{
+    const QJsonValue error = object.value(QLatin1String("error"));
     if (!error.isString())
         return std::nullopt;
     return StoreAPIError::server(error.toString());
@@ -166,6 +171,11 @@ void StoreAPI::resetForTesting()
     m_tokenIdentity.clear();
     m_clock = nullptr;
     m_uuid = nullptr;
+}
+
+qint64 StoreAPI::maxDownloadBytes()
+{
+    return NSTreeNodeUtility::kMaxThemeFileSize;
 }
 
 QByteArray StoreAPI::requestURLText(const QByteArray &pathAndQuery)
@@ -252,16 +262,16 @@ QByteArray StoreAPI::multipartBody(const QByteArray &boundary,
 
 void StoreAPI::get(const QUrl &url, std::function<void(StoreReplyOutcome)> done)
 {
-    getWith(*m_session, url, std::move(done));
+    getWith(*m_session, url, kMaxReplyBytes, std::move(done));
 }
 
-void StoreAPI::getWith(QNetworkAccessManager &session, const QUrl &url,
+void StoreAPI::getWith(QNetworkAccessManager &session, const QUrl &url, qint64 maxBytes,
                        std::function<void(StoreReplyOutcome)> done)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    send(session.get(request), std::move(done));
+    send(session.get(request), maxBytes, std::move(done));
 }
 
 std::size_t StoreAPI::quietestDownloadSession() const
@@ -281,29 +291,37 @@ void StoreAPI::post(const QUrl &url, const QByteArray &contentType, const QByteA
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    send(m_session->post(request, body), std::move(done));
+    // The body carries the token: a redirect that keeps the body (307, 308) may not take it elsewhere.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    send(m_session->post(request, body), kMaxReplyBytes, std::move(done));
 }
 
-void StoreAPI::send(QNetworkReply *reply, std::function<void(StoreReplyOutcome)> done)
+void StoreAPI::send(QNetworkReply *reply, qint64 maxBytes, std::function<void(StoreReplyOutcome)> done)
 {
-    // The manager lives on the main thread, so the reply finishes there.
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
-        reply->deleteLater();
-        StoreReplyOutcome outcome;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const QNetworkReply::NetworkError error = reply->error();
-        if (error != QNetworkReply::NoError && !(status.isValid() && isStatusError(error))) {
-            outcome.transportError = StoreAPIError::transport(transportText(error));
-            qCDebug(lcStore) << "Store request" << endpointName(reply->url()) << "failed in transport, code"
-                             << int(error);
-        } else {
-            outcome.status = status.toInt();
-            outcome.data = reply->readAll();
-            qCDebug(lcStore) << "Store request" << endpointName(reply->url()) << "answered with status"
-                             << outcome.status;
-        }
-        done(std::move(outcome));
-    });
+    // The manager lives on the main thread, so the reply finishes there. The body is counted as it
+    // arrives: a reply that streams without end is cut off at the limit.
+    network::collect(
+        reply, maxBytes, [maxBytes, done = std::move(done)](QNetworkReply *reply, network::BoundedBody body) {
+            reply->deleteLater();
+            StoreReplyOutcome outcome;
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            const QNetworkReply::NetworkError error = reply->error();
+            if (body.tooLarge) {
+                outcome.transportError = StoreAPIError::replyTooLarge();
+                qCWarning(lcStore) << "Store request" << endpointName(reply->url())
+                                   << "cut off: its reply passed" << maxBytes << "bytes";
+            } else if (error != QNetworkReply::NoError && !(status.isValid() && isStatusError(error))) {
+                outcome.transportError = StoreAPIError::transport(transportText(error));
+                qCDebug(lcStore) << "Store request" << endpointName(reply->url())
+                                 << "failed in transport, code" << int(error);
+            } else {
+                outcome.status = status.toInt();
+                outcome.data = std::move(body.data);
+                qCDebug(lcStore) << "Store request" << endpointName(reply->url()) << "answered with status"
+                                 << outcome.status;
+            }
+            done(std::move(outcome));
+        });
 }
 
 void StoreAPI::withToken(TokenStep next)
@@ -322,12 +340,15 @@ void StoreAPI::withToken(TokenStep next)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setRawHeader(kIdentityHeader, identity.toLatin1());
-    send(m_session->get(request), [this, identity, next = std::move(next)](StoreReplyOutcome outcome) {
-        if (std::optional<StoreAPIError> error = handleTokenReply(outcome, identity))
-            next(std::nullopt, std::move(error));
-        else
-            next(m_token, std::nullopt);
-    });
+    // A redirect keeps the request's headers: the identity goes to no other server.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    send(m_session->get(request), kMaxReplyBytes,
+         [this, identity, next = std::move(next)](StoreReplyOutcome outcome) {
+             if (std::optional<StoreAPIError> error = handleTokenReply(outcome, identity))
+                 next(std::nullopt, std::move(error));
+             else
+                 next(m_token, std::nullopt);
+         });
 }
 
 std::optional<StoreAPIError> StoreAPI::handleTokenReply(const StoreReplyOutcome &outcome,

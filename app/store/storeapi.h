@@ -79,9 +79,17 @@ public:
     static QByteArray multipartBody(const QByteArray &boundary,
                                     const QList<std::pair<QString, QString>> &fields,
                                     const QList<FilePart> &files);
-    // A plain GET; the outcome reaches the callback on the main thread.
+    // A plain GET; the outcome reaches the callback on the main thread. The reply is a JSON reply
+    // (kMaxReplyBytes).
     void get(const QUrl &url, std::function<void(StoreReplyOutcome)> done);
     template<typename Model> static StoreResult<Model> decodeResponse(const StoreReplyOutcome &outcome);
+
+    // Limits of what the store may send, well above any real reply: a JSON reply (a catalogue page
+    // of 60 themes is some 40 KB), a downloaded theme (what the theme reader accepts) and the
+    // elements of any one list in a reply. A reply past them is refused as too large.
+    static constexpr qint64 kMaxReplyBytes = qint64(4) << 20;
+    static qint64 maxDownloadBytes();
+    static constexpr qsizetype kMaxListItems = 1000;
 
     // Tests only: plain http to 127.0.0.1 / ::1 / localhost, the clock of the token expiry, the
     // source of the multipart boundary's UUID.
@@ -108,9 +116,10 @@ private:
                   Completion<Value> completion, std::function<StoreResult<Value>(Model)> map);
     void post(const QUrl &url, const QByteArray &contentType, const QByteArray &body,
               std::function<void(StoreReplyOutcome)> done);
-    void getWith(QNetworkAccessManager &session, const QUrl &url,
+    void getWith(QNetworkAccessManager &session, const QUrl &url, qint64 maxBytes,
                  std::function<void(StoreReplyOutcome)> done);
-    void send(QNetworkReply *reply, std::function<void(StoreReplyOutcome)> done);
+    // The outcome of a reply whose body may hold at most maxBytes.
+    void send(QNetworkReply *reply, qint64 maxBytes, std::function<void(StoreReplyOutcome)> done);
     // The download manager with the fewest downloads under way.
     std::size_t quietestDownloadSession() const;
     StoreResult<QString> saveDownloadedTheme(const StoreReplyOutcome &outcome, const QString &fileName);
@@ -134,16 +143,22 @@ private:
 
 namespace storeapidetail {
 std::optional<StoreAPIError> serverError(const QByteArray &data);
-}
+std::optional<StoreAPIError> serverError(const QJsonObject &object);
+} // namespace storeapidetail
 
 template<typename Model> StoreResult<Model> StoreAPI::decodeResponse(const StoreReplyOutcome &outcome)
 {
     // The status is never looked at: a body that decodes is a success whatever the status.
     if (outcome.transportError)
         return *outcome.transportError;
-    if (std::optional<Model> model = storemodels::decode<Model>(outcome.data))
+    const std::optional<QJsonObject> object = storemodels::parseObject(outcome.data);
+    if (!object)
+        return StoreAPIError::badResponse();
+    if (storemodels::longestList(*object) > kMaxListItems)
+        return StoreAPIError::replyTooLarge();
+    if (std::optional<Model> model = Model::fromJson(*object))
         return std::move(*model);
-    if (std::optional<StoreAPIError> error = storeapidetail::serverError(outcome.data))
+    if (std::optional<StoreAPIError> error = storeapidetail::serverError(*object))
         return *error;
     return StoreAPIError::badResponse();
 }

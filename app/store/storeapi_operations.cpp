@@ -98,7 +98,7 @@ void StoreAPI::downloadTheme(qint64 themeId, QString fileName, Completion<QStrin
         // Spread over the download managers, so that a purchase's downloads all run at once.
         const std::size_t session = quietestDownloadSession();
         ++m_downloadsUnderWay[session];
-        getWith(*m_downloadSessions[session], *url,
+        getWith(*m_downloadSessions[session], *url, maxDownloadBytes(),
                 [this, session, fileName, completion = std::move(completion)](StoreReplyOutcome outcome) {
                     --m_downloadsUnderWay[session];
                     completion(saveDownloadedTheme(outcome, fileName));

@@ -16,6 +16,11 @@ public:
     // The text describes the failure without the request's address, which can carry the token.
     static StoreAPIError transport(QString text) { return {Kind::transport, std::move(text)}; }
     static StoreAPIError badResponse() { return {Kind::badResponse, QString()}; }
+    // A reply cut off for passing its size limit, or holding a list longer than any the store shows.
+    static StoreAPIError replyTooLarge()
+    {
+        return server(QStringLiteral("The Theme Store sent a reply too large."));
+    }
 
     Kind kind() const { return m_kind; }
     // The text the user sees.

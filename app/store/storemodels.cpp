@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <algorithm>
 
 namespace {
 
@@ -326,6 +327,32 @@ std::optional<QJsonObject> parseObject(const QByteArray &data)
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     return document.object();
+}
+
+namespace {
+
+qsizetype longestIn(const QJsonValue &value)
+{
+    qsizetype longest = 0;
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        longest = array.size();
+        for (const QJsonValue element : array)
+            longest = std::max(longest, longestIn(element));
+    } else if (value.isObject()) {
+        longest = longestList(value.toObject());
+    }
+    return longest;
+}
+
+} // namespace
+
+qsizetype longestList(const QJsonObject &object)
+{
+    qsizetype longest = 0;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        longest = std::max(longest, longestIn(it.value()));
+    return longest;
 }
 
 } // namespace storemodels

@@ -183,6 +183,9 @@ namespace storemodels {
 // The reply bytes as a JSON object, or none when they are not JSON or not an object.
 std::optional<QJsonObject> parseObject(const QByteArray &data);
 
+// The number of elements of the longest array anywhere in the object, nested ones included.
+qsizetype longestList(const QJsonObject &object);
+
 // The reply bytes decoded as Model, or none when they are not that model.
 template<typename Model> std::optional<Model> decode(const QByteArray &data)
 {

@@ -3,6 +3,9 @@
 #include "common/exchangepaths.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -28,12 +31,28 @@ bool boolOr(rt::Id dict, const char *key, bool fallback)
                                                                    : fallback;
 }
 
+// NaN and the infinities count as absent: NaN would pass every limit below and reach the drawing.
 double doubleOr(rt::Id dict, const char *key, double fallback)
 {
     const hk::Obj value = hk::objectForKey(dict, QLatin1String(key));
-    return value && rt::respondsToSelector(value, "doubleValue"_sel)
-               ? rt::send<double>(value, "doubleValue"_sel)
-               : fallback;
+    if (!value || !rt::respondsToSelector(value, "doubleValue"_sel))
+        return fallback;
+    const double number = rt::send<double>(value, "doubleValue"_sel);
+    return std::isfinite(number) ? number : fallback;
+}
+
+// A 32-bit integer, or none for a value that is absent, not a number or outside that range.
+std::optional<std::int32_t> int32Of(rt::Id dict, const char *key)
+{
+    const hk::Obj value = hk::objectForKey(dict, QLatin1String(key));
+    if (!value || !rt::respondsToSelector(value, "doubleValue"_sel) ||
+        !rt::respondsToSelector(value, "intValue"_sel))
+        return std::nullopt;
+    const double number = rt::send<double>(value, "doubleValue"_sel);
+    if (!(number >= double(std::numeric_limits<std::int32_t>::min()) &&
+          number <= double(std::numeric_limits<std::int32_t>::max())))
+        return std::nullopt;
+    return std::int32_t(rt::send<qint64>(value, "intValue"_sel));
 }
 
 hk::Obj readerSharedReader(rt::Class *, rt::Sel)
@@ -109,9 +128,7 @@ QorvGridSettings QorvGridSettingsReader::readSettingsFromDisk()
     s.divWidth = std::clamp(doubleOr(dict, "divWidth", 1.0), 0.0, 2.5);
     s.masterOpacity = std::clamp(doubleOr(dict, "masterOpacity", 1.0), 0.0, 1.0);
     s.lineGray = doubleOr(dict, "lineGray", 1.0);
-    const hk::Obj mode = hk::objectForKey(dict, QStringLiteral("colorMode"));
-    if (mode && rt::respondsToSelector(mode, "intValue"_sel))
-        s.colorMode = std::int32_t(rt::send<qint64>(mode, "intValue"_sel));
+    s.colorMode = int32Of(dict, "colorMode").value_or(0);
     if (s.colorMode < 0 || s.colorMode > 2)
         s.colorMode = 0;
     s.adaptiveStrength = std::clamp(doubleOr(dict, "adaptiveStrength", 0.5), 0.0, 1.0);

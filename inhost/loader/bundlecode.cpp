@@ -1,5 +1,7 @@
 #include "bundlecode.h"
 
+#include "foundation/bundle.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,12 +32,6 @@ private:
     int m_fd;
 };
 
-bool isPlainFileName(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
-}
-
 } // namespace
 
 void makeFolders(const QString &baseFolder, const QString &relativePath)
@@ -53,7 +49,7 @@ void makeFolders(const QString &baseFolder, const QString &relativePath)
 
 std::optional<QString> load(const QString &bundlePath, const QString &executableName)
 {
-    if (!isPlainFileName(executableName))
+    if (!Bundle::isEntryName(executableName))
         return QStringLiteral(
                    "the bundle \u201c%1\u201d names an executable outside its Contents/MacOS folder")
             .arg(QFileInfo(bundlePath).completeBaseName());
@@ -64,7 +60,7 @@ std::optional<QString> loadFromContents(const QString &bundlePath, const char *c
                                         const QString &executableName, void **handle)
 {
     const QString bundleName = QFileInfo(bundlePath).completeBaseName();
-    if (!isPlainFileName(executableName) || !isPlainFileName(QLatin1String(contentsFolder)))
+    if (!Bundle::isEntryName(executableName) || !Bundle::isEntryName(QLatin1String(contentsFolder)))
         return QStringLiteral("the bundle \u201c%1\u201d names code outside its Contents folder")
             .arg(bundleName);
 

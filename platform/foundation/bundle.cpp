@@ -73,7 +73,7 @@ QString Bundle::builtInPlugInsPath() const
 QString Bundle::executablePath() const
 {
     const QString exe = m_info.value(QStringLiteral("CFBundleExecutable")).toString();
-    if (exe.isEmpty())
+    if (!isEntryName(exe))
         return {};
     return contentsPath() + QLatin1String("/MacOS/") + exe;
 }

@@ -17,7 +17,8 @@ public:
     QString bundlePath() const { return m_path; }
     QString contentsPath() const;
     QString resourcePath() const;
-    QString executablePath() const; // Contents/MacOS/<CFBundleExecutable>, or empty
+    // Contents/MacOS/<CFBundleExecutable>, or empty when the name is missing or is no single name.
+    QString executablePath() const;
     QString privateFrameworksPath() const;
     QString builtInPlugInsPath() const;
 
@@ -32,6 +33,16 @@ public:
 
     // Loads the bundle's code (a shared object) into the process. True when it is loaded.
     bool load(QString *error = nullptr) const;
+
+    // Whether a name read from a bundle's Info.plist (its executable's) names one entry of the folder
+    // it is looked up in: not empty, "." or "..", holding no "/" or NUL. The launcher and the loader
+    // both keep to it, so a crafted Info.plist cannot send either to a program outside the bundle.
+    // Inline, so the loader checks with it without taking in the rest of this library.
+    static bool isEntryName(const QString &name)
+    {
+        return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+               !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+    }
 
 private:
     explicit Bundle(QString path);

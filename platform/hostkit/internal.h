@@ -6,6 +6,8 @@
 #include "objects.h"
 
 #include <QString>
+#include <cmath>
+#include <limits>
 
 namespace hk {
 
@@ -70,7 +72,20 @@ struct NumberData
     qint64 i = 0;
     double d = 0;
     double real() const { return kind == Kind::Real ? d : double(i); }
-    qint64 integer() const { return kind == Kind::Real ? qint64(d) : i; }
+    qint64 integer() const { return kind == Kind::Real ? wholePart(d) : i; }
+
+    // A real's whole part: a plain conversion is undefined for NaN and past the 64-bit range, which
+    // a property list from outside can hold. NaN gives 0, a value past either end that end.
+    static qint64 wholePart(double value)
+    {
+        if (std::isnan(value))
+            return 0;
+        if (value >= 9223372036854775808.0) // 2^63
+            return std::numeric_limits<qint64>::max();
+        if (value < -9223372036854775808.0)
+            return std::numeric_limits<qint64>::min();
+        return qint64(value);
+    }
 };
 NumberData *numberData(rt::Id object);
 

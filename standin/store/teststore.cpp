@@ -137,6 +137,19 @@ struct TestStore::Impl
         if (fault.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));
         res.status = fault.status;
+        for (const auto &[name, value] : fault.headers)
+            res.set_header(str(name), str(value));
+        if (fault.endless) {
+            // Written a megabyte at a time: small writes over TLS wait on the peer's delayed ACKs.
+            std::string body = fault.body.isEmpty() ? std::string(1, ' ') : str(fault.body);
+            while (body.size() < (std::size_t(1) << 20))
+                body += body;
+            res.set_chunked_content_provider(
+                str(fault.contentType), [body](std::size_t, httplib::DataSink &sink) {
+                    return sink.write(body.data(), body.size()); // until the client goes
+                });
+            return;
+        }
         if (fault.resetAfter) {
             const std::string body = str(fault.body);
             const std::size_t cut =

@@ -26,6 +26,12 @@ public:
         QByteArray contentType = "application/json";
         // The connection is dropped after this many bytes of a body announced whole.
         std::optional<qsizetype> resetAfter;
+        // The body sent again and again without end (and without a length), until the client goes.
+        // Give it a type the server does not compress (not text or JSON): a compressed endless body
+        // would keep the server compressing without sending.
+        bool endless = false;
+        // Headers of the reply besides its content type ("Location" of a redirect).
+        QList<std::pair<QByteArray, QByteArray>> headers;
         // Server-side wait before the reply, for tests of requests that overlap.
         int delayMs = 0;
         // Each request is held until this many requests for the path have arrived (counted from

@@ -12,12 +12,15 @@
 #include "foundation/json.h"
 #include "hostcatalogue.h"
 #include "hostcontrol/controlclient.h"
+#include "hostfiles.h"
 #include "imagefile.h"
 #include "imagetestsupport.h"
 #include "testsupport/applyfixture.h"
 #include "testsupport/applyhostfixture.h"
+#include "testsupport/modalresponder.h"
 
 #include <QRegularExpression>
+#include <QUuid>
 #include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -517,12 +520,9 @@ TEST_P(ApplyEndToEndOnHost, theFixtureThemeChangesWhatTheReviewedListSaysAndDefa
         ASSERT_TRUE(restored.count(path));
         EXPECT_TRUE(restored.at(path) == bytes);
     }
-    // The restore leaves the last apply's group images (no asset set names them any more; the next
-    // apply removes them); nothing else may be left behind.
-    const QRegularExpression groupImage(QStringLiteral("/mixer_insert_audio_\\d+(@2x)?\\.tif$"));
+    // Nothing the applies made is left behind, the group images included.
     for (const auto &[path, bytes] : restored)
-        EXPECT_TRUE(shipped.count(path) || groupImage.match(path).hasMatch())
-            << "left behind: " << path.toStdString();
+        EXPECT_TRUE(shipped.count(path)) << "left behind: " << path.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(GeneratedHosts, ApplyEndToEndOnHost,
@@ -530,3 +530,104 @@ INSTANTIATE_TEST_SUITE_P(GeneratedHosts, ApplyEndToEndOnHost,
                          [](const testing::TestParamInfo<const char *> &info) {
                              return QString::fromLatin1(info.param).replace('.', '_').toStdString();
                          });
+
+namespace {
+
+// Every file of a host installation by its path inside the installation.
+std::map<QString, QByteArray> filesBelow(const QString &root)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        files[f.fileName().mid(root.size())] =
+            f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
+    }
+    return files;
+}
+
+class RestoreAfterGroups : public testing::TestWithParam<const char *>
+{
+};
+
+} // namespace
+
+// A theme with plug-in groups applied, then "Default": the host is, byte for byte and file for file,
+// a fresh installation of its version. The restore on its own (the restore panel's and the repair's)
+// removes the group images too.
+TEST_P(RestoreAfterGroups, defaultAfterAGroupedTheme_leavesTheHostAsAFreshInstallation)
+{
+    const QString version = QLatin1String(GetParam());
+    Utility &u = startGeneratedHost(version);
+    const QString fresh =
+        standardpaths::applications() + "/fresh/" + hostinstaller::defaultBundleName(version);
+    ASSERT_TRUE(hostinstaller::install(version, QFileInfo(fresh).absolutePath()));
+    const auto shipped = filesBelow(fresh);
+    ASSERT_FALSE(shipped.empty());
+
+    const auto groupImages = [&] {
+        QStringList names;
+        for (const auto &[path, bytes] : filesBelow(u.logicProApplicationPath()))
+            if (hostfiles::isPluginGroupImageName(QFileInfo(path).fileName()))
+                names.append(QFileInfo(path).fileName());
+        return names;
+    };
+    ASSERT_TRUE(applyFixture());
+    ASSERT_FALSE(groupImages().isEmpty());
+    ASSERT_TRUE(u.RestoreLogicState());
+    EXPECT_TRUE(groupImages().isEmpty());
+
+    ASSERT_TRUE(applyFixture());
+    ASSERT_TRUE(ColorizeThemeHelper::sharedInstance().ApplyTheme("Default.qorvt", [] {}));
+    const auto restored = filesBelow(u.logicProApplicationPath());
+    for (const auto &[path, bytes] : shipped) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(restored.count(path)) << "missing";
+        EXPECT_TRUE(restored.at(path) == bytes) << "differs";
+    }
+    for (const auto &[path, bytes] : restored)
+        EXPECT_TRUE(shipped.count(path)) << "left behind: " << path.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneratedHosts, RestoreAfterGroups, testing::Values("12.0.1", "10.7.5"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                             return QString::fromLatin1(info.param).replace('.', '_').toStdString();
+                         });
+
+// A theme with more plug-in groups than the cap (each may add two images to the host) is refused
+// with a message saying why, before anything is written: the host keeps every file as it was.
+TEST(ApplyEndToEnd, aThemeWithMoreGroupsThanTheCap_isRefusedAndNothingIsWritten)
+{
+    Utility &u = startGeneratedHost("12.0.1");
+    PlistDict theme = testsupport::applyFixtureTheme();
+    PlistArray sections = theme.value("children").toArray();
+    PlistDict assetSets = sections.at(sections.size() - 1).toDict();
+    PlistArray leaves = assetSets.value("children").toArray();
+    PlistDict groupsLeaf = leaves.at(leaves.size() - 1).toDict();
+    PlistArray groups = groupsLeaf.value("pluginGroups").toArray();
+    ASSERT_FALSE(groups.isEmpty());
+    while (groups.size() <= ColorizeThemeHelper::kMaxPluginGroups) {
+        PlistDict g = groups.at(0).toDict();
+        g.insert("id", PlistValue(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
+        groups.append(PlistValue(g));
+    }
+    groupsLeaf.insert("pluginGroups", PlistValue(groups));
+    leaves[leaves.size() - 1] = PlistValue(groupsLeaf);
+    assetSets.insert("children", PlistValue(leaves));
+    sections[sections.size() - 1] = PlistValue(assetSets);
+    theme.insert("children", PlistValue(sections));
+    ASSERT_TRUE(NSTreeNodeUtility::writeDictionary(theme, u.getThemeFolderPath() + "/Crowded.qorvt"));
+
+    const auto before = applyfixture::snapshot();
+    int completions = 0;
+    EXPECT_FALSE(ColorizeThemeHelper::sharedInstance().ApplyTheme("Crowded.qorvt", [&] { ++completions; }));
+    EXPECT_EQ(completions, 1);
+    const auto &alerts = testsupport::ModalResponder::current().alerts;
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, QStringLiteral("Too Many Plug-in Groups"));
+    EXPECT_EQ(
+        alerts[0].informativeText,
+        QStringLiteral("The theme \"Crowded\" has 257 plug-in groups; Tintora applies themes with at most "
+                       "256. Remove some of its groups, then colorize again."));
+    EXPECT_TRUE(applyfixture::snapshot() == before);
+}

@@ -140,6 +140,33 @@ TEST_F(DefaultIntegrityCheck, failsOnlyForAVerifiedManifestWhoseFilesDiffer)
     }
 }
 
+// A manifest or a signature streamed without end is cut off at its limit: the check ends, and
+// fails open as for any manifest that does not verify.
+TEST_F(DefaultIntegrityCheck, anEndlessManifestOrSignature_isCutOff_andTheCheckPasses)
+{
+    const QByteArray changed = manifestOf(R"({"Resources/Assets.car": "00"})");
+    struct Case
+    {
+        const char *name;
+        HttpsTestServer::Response manifest;
+        HttpsTestServer::Response signature;
+    };
+    const Case cases[] = {
+        {"endless manifest", {200, R"({"files": {"a": "00", )", true}, {200, signedBy(key, changed)}},
+        {"endless signature", {200, changed}, {200, signedBy(key, changed), true}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRoutes();
+        server.setRoute(kManifestPath, c.manifest);
+        server.setRoute(kManifestPath + ".sig", c.signature);
+        const std::optional<IntegrityResult> result = runCheck();
+        ASSERT_TRUE(result.has_value());
+        EXPECT_TRUE(result->ok);
+        EXPECT_FALSE(result->files.has_value());
+    }
+}
+
 TEST_F(DefaultIntegrityCheck, passesWithoutAsking_whenThereIsNoKeyOrNoHttpsServer)
 {
     const QByteArray changed = manifestOf(R"({"Resources/Assets.car": "00"})");

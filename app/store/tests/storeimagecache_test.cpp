@@ -83,11 +83,12 @@ TEST_F(StoreImageCacheTest, twoRequests_shareOneDownload_andCompleteInCallOrder)
     cache.image(url, [&](std::optional<QImage> image) { answered = image.has_value(); });
     EXPECT_TRUE(answered);
 
-    // A new cache object (a new launch) finds the file.
+    // A new cache object (a new launch) finds the file, read and decoded off the main thread.
     StoreImageCache later;
-    answered = false;
-    later.image(url, [&](std::optional<QImage> image) { answered = image.has_value(); });
-    EXPECT_TRUE(answered);
+    std::optional<bool> fromDisk;
+    later.image(url, [&](std::optional<QImage> image) { fromDisk = image.has_value(); });
+    waitFor([&] { return fromDisk.has_value(); });
+    EXPECT_TRUE(*fromDisk);
     EXPECT_EQ(store.count(QStringLiteral("/images/1/thumb.jpg")), 1);
 }
 
@@ -137,18 +138,21 @@ TEST_F(StoreImageCacheTest, addressTooLongForAFileName_isKeptInMemoryOnly)
 
 TEST_F(StoreImageCacheTest, imagesDroppedFromMemory_areServedFromDisk)
 {
-    StoreImageCache cache(2);
+    StoreImageCache cache(2 * 320 * 180 * 4); // decoded bytes of two thumbnails
     const QList<QUrl> urls{QUrl(store.imageUrl(1, QStringLiteral("thumb.jpg"))),
                            QUrl(store.imageUrl(2, QStringLiteral("thumb.jpg"))),
                            QUrl(store.imageUrl(3, QStringLiteral("thumb.jpg")))};
-    int done = 0;
-    for (const QUrl &url : urls)
-        cache.image(url, [&](std::optional<QImage>) { ++done; });
-    waitFor([&] { return done == 3; });
+    for (const QUrl &url : urls) { // one after another, so the first is the one used least recently
+        bool done = false;
+        cache.image(url, [&](std::optional<QImage>) { done = true; });
+        waitFor([&] { return done; });
+    }
 
-    bool answered = false;
+    std::optional<bool> answered;
     cache.image(urls.first(), [&](std::optional<QImage> image) { answered = image.has_value(); });
-    EXPECT_TRUE(answered);
+    EXPECT_FALSE(answered.has_value()); // no longer in memory
+    waitFor([&] { return answered.has_value(); });
+    EXPECT_TRUE(*answered);
     EXPECT_EQ(store.count(QStringLiteral("/images/1/thumb.jpg")), 1);
 }
 

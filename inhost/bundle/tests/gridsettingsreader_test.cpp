@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <limits>
+#include <string>
 
 namespace {
 
@@ -103,6 +105,48 @@ TEST(GridSettingsTest, colorModeOutsideTheModesIsZero)
         writeGrid({{QStringLiteral("colorMode"), hk::number(given)}});
         EXPECT_EQ(QorvGridSettingsReader::readSettingsFromDisk().colorMode, expected) << given;
     }
+}
+
+// Values a hand-edited or hostile file can hold: NaN would pass every limit and reach the drawing,
+// and a real past the integer range has no defined conversion. Each reads as absent (the default).
+TEST(GridSettingsTest, nanInfinityAndOutOfRangeValues_readAsAbsent)
+{
+    hk::ensureRegistered();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Row
+    {
+        const char *key;
+        double value;
+        double QorvGridSettings::*field;
+        double expected;
+    };
+    const Row rows[] = {
+        {"barOpacity", nan, &QorvGridSettings::barOpacity, 0.75},
+        {"beatOpacity", inf, &QorvGridSettings::beatOpacity, 0.4},
+        {"divOpacity", -inf, &QorvGridSettings::divOpacity, 0.2},
+        {"lineGray", nan, &QorvGridSettings::lineGray, 1.0},
+        {"barWidth", nan, &QorvGridSettings::barWidth, 1.0},
+        {"masterOpacity", nan, &QorvGridSettings::masterOpacity, 1.0},
+        {"adaptiveStrength", nan, &QorvGridSettings::adaptiveStrength, 0.5},
+        {"tintVibrance", -inf, &QorvGridSettings::tintVibrance, 0.5},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.key) + " " + std::to_string(row.value));
+        writeGrid({{QLatin1String(row.key), hk::number(row.value)}});
+        EXPECT_DOUBLE_EQ(QorvGridSettingsReader::readSettingsFromDisk().*row.field, row.expected);
+    }
+    // The colour mode: past the 32-bit range (where a plain conversion wraps to a valid mode, or is
+    // undefined past 64 bits) or not a number, the default mode.
+    const std::pair<double, int> modes[] = {{1e300, 0},        {-1e300, 0}, {nan, 0}, {inf, 0},
+                                            {4294967297.0, 0}, {2.0, 2},    {1.9, 1}};
+    for (const auto &[given, expected] : modes) {
+        SCOPED_TRACE(given);
+        writeGrid({{QStringLiteral("colorMode"), hk::number(given)}});
+        EXPECT_EQ(QorvGridSettingsReader::readSettingsFromDisk().colorMode, expected);
+    }
+    writeGrid({{QStringLiteral("colorMode"), hk::number(qint64(4294967298))}});
+    EXPECT_EQ(QorvGridSettingsReader::readSettingsFromDisk().colorMode, 0);
 }
 
 TEST(GridSettingsTest, builtInThemeForcesTheGridOff)

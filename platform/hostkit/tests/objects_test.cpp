@@ -4,6 +4,7 @@
 #include "hostkit/objects.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace rt;
 using hk::Obj;
@@ -89,6 +90,30 @@ TEST(Strings, equalityHashAndReadings)
     // Readings saturate instead of wrapping around.
     EXPECT_EQ(send<std::int64_t>(hk::str("99999999999999999999"), "integerValue"_sel), INT64_MAX);
     EXPECT_EQ(send<std::int64_t>(hk::str("-99999999999"), "intValue"_sel), INT32_MIN);
+}
+
+// A real outside the 64-bit range, or NaN, as a property list from outside can hold: the whole-number
+// readings give the nearest end (0 for NaN), as the string readings do, never an undefined conversion.
+TEST(Numbers, realsPastTheIntegerRange_readAsTheNearestEnd)
+{
+    struct Row
+    {
+        double value;
+        std::int64_t integer;
+    };
+    const Row rows[] = {{1e300, INT64_MAX},
+                        {-1e300, INT64_MIN},
+                        {std::numeric_limits<double>::infinity(), INT64_MAX},
+                        {std::numeric_limits<double>::quiet_NaN(), 0},
+                        {9223372036854775808.0, INT64_MAX},
+                        {-9223372036854775808.0, INT64_MIN},
+                        {-2.75, -2}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.value);
+        const Obj n = hk::number(row.value);
+        EXPECT_EQ(send<std::int64_t>(n, "integerValue"_sel), row.integer);
+        EXPECT_EQ(send<std::int64_t>(n, "longLongValue"_sel), row.integer);
+    }
 }
 
 TEST(Collections, arraysRefuseNilAndCheckIndices)

@@ -1,3 +1,4 @@
+#include "foundation/bundle.h"
 #include "foundation/plistio.h"
 #include "foundation/standardpaths.h"
 #include "workspace/launchnotices.h"
@@ -9,6 +10,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -75,6 +78,42 @@ TEST(SessionLaunch, launchInNewSession_refusesABundleWithoutExecutable)
     QDir().mkpath(bundle + QStringLiteral("/Contents"));
     EXPECT_FALSE(workspace::launchInNewSession({bundle, {}, {}, {}}).has_value());
     EXPECT_FALSE(workspace::launchInNewSession({bundle + QStringLiteral("x"), {}, {}, {}}).has_value());
+}
+
+// A crafted Info.plist names a program outside the bundle: a script beside it that would leave a
+// mark. The launch refuses each such name and nothing runs; the bundle's path is no executable.
+TEST(SessionLaunch, launchInNewSession_refusesAnExecutableNameThatLeavesTheBundle)
+{
+    const QString home = standardpaths::home();
+    const QString bundle = home + QStringLiteral("/Crafted.app");
+    const QString mark = home + QStringLiteral("/ran");
+    QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS"));
+    const QString script = home + QStringLiteral("/beside.sh");
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\ntouch \"" + QFile::encodeName(mark) + "\"\n");
+    file.close();
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The same script reached from inside MacOS proves the launcher would run it if asked right.
+    ASSERT_TRUE(QFile::link(script, bundle + QStringLiteral("/Contents/MacOS/inside")));
+
+    const char *names[] = {"../../../beside.sh", "../../../beside.sh/", "..", ".", "", "/bin/sh"};
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(
+            plist::writeFile(bundle + QStringLiteral("/Contents/Info.plist"),
+                             PlistDict{{QStringLiteral("CFBundleExecutable"), QString::fromLatin1(name)}}));
+        EXPECT_TRUE(Bundle::fromPath(bundle)->executablePath().isEmpty());
+        EXPECT_FALSE(workspace::launchInNewSession({bundle, {}, {}, {}}).has_value());
+    }
+    QThread::msleep(200);
+    EXPECT_FALSE(QFileInfo::exists(mark)) << "a program outside the bundle ran";
+
+    ASSERT_TRUE(
+        plist::writeFile(bundle + QStringLiteral("/Contents/Info.plist"),
+                         PlistDict{{QStringLiteral("CFBundleExecutable"), QStringLiteral("inside")}}));
+    EXPECT_TRUE(workspace::launchInNewSession({bundle, {}, {}, {}}).has_value());
+    EXPECT_TRUE(runUntil([&] { return QFileInfo::exists(mark); }));
 }
 
 TEST(LibraryMaps, processCarriesLibrary_readsTheMemoryMap)
