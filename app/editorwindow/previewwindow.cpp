@@ -3,6 +3,7 @@
 #include "foundation/undomanager.h"
 #include "previewviewcontroller.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
@@ -28,6 +29,15 @@ void PreviewWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_controller->viewDidAppear();
+}
+
+void PreviewWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_controller->deferCloseUntilPortingEnds()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void PreviewWindow::keyPressEvent(QKeyEvent *event)

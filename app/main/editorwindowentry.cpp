@@ -29,9 +29,14 @@ EditorWindowEntry::EditorWindowEntry(const EditorMenu &menu)
     QAction *manual = help->addAction(QStringLiteral("Tintora &Help"));
     manual->setShortcut(QKeySequence::HelpContents);
     QAction *about = help->addAction(QStringLiteral("&About Tintora"));
-    // Queued: a new document closes this window, which must not go while its menu runs.
+    // Queued: a new document closes this window, which must not go while its menu runs, nor while
+    // its Colorize run has the host quit or half written.
     QObject::connect(
-        newWindow, &QAction::triggered, m_window.get(), [f = menu.newDocument] { f(); },
+        newWindow, &QAction::triggered, m_window.get(),
+        [this, f = menu.newDocument] {
+            if (!controller()->isPorting())
+                f();
+        },
         Qt::QueuedConnection);
     QObject::connect(manual, &QAction::triggered, m_window.get(), [f = menu.showHelp] { f(); });
     QObject::connect(about, &QAction::triggered, m_window.get(), [f = menu.showAbout] { f(); });
