@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QThread>
 #include <functional>
+#include <map>
 
 namespace colorizeruntest {
 
@@ -68,8 +69,9 @@ struct RecordingPlatform
     std::vector<workspace::RunningApplication> hosts;
     std::vector<pid_t> activeHosts;
     bool keystrokesReachHosts = true;
-    bool applyAnswer = true;
-    // How the apply completes; by default at once, before it answers.
+    // What the apply answers, by theme file name; a name not listed is applied whole.
+    std::map<QString, ApplyOutcome> outcomes;
+    // How the apply completes; by default at once, before it returns.
     std::function<void(std::function<void()>)> complete = [](std::function<void()> c) {
         c();
     };
@@ -111,10 +113,10 @@ struct RecordingPlatform
         s.openApplication = [this](const QString &bundle, const QProcessEnvironment &environment) {
             launches.push_back({bundle, environment});
         };
-        s.applyTheme = [this](const QString &name, std::function<void()> completion) {
+        s.applyTheme = [this](const QString &name, std::function<void(ApplyOutcome)> completion) {
             calls << QStringLiteral("apply ") + name;
-            complete(std::move(completion));
-            return applyAnswer;
+            const ApplyOutcome outcome = outcomes.count(name) ? outcomes.at(name) : ApplyOutcome{{}, true};
+            complete([completion = std::move(completion), outcome] { completion(outcome); });
         };
         s.verifyDefaultIntegrity = [this] {
             ++defaultChecks;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "defaultintegrity.h"
+#include "foundation/result.h"
 #include "workspace/runningapps.h"
 
 #include <QObject>
@@ -34,7 +35,8 @@ public:
         std::function<void(const workspace::RunningApplication &)> requestQuit;
         std::function<bool(const workspace::RunningApplication &)> isRunning;
         std::function<void(const workspace::RunningApplication &)> forceTerminate;
-        std::function<bool()> restoreLogicState;
+        // The restore from the backup; a failure names what could not be put back.
+        std::function<Result<void>()> restoreLogicState;
         // Starts the host at a bundle path, without the loader.
         std::function<void(const QString &bundlePath)> openApplication;
     };

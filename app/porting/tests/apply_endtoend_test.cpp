@@ -28,16 +28,15 @@ using applyfixture::startGeneratedHost;
 
 namespace {
 
-bool applyFixture(bool fewerGroups = false)
+testing::AssertionResult applyFixture(bool fewerGroups = false)
 {
     const QString theme =
         testsupport::writeApplyFixtureTheme(Utility::sharedInstance().getThemeFolderPath(), fewerGroups);
     EXPECT_FALSE(theme.isEmpty());
-    int completions = 0;
-    const bool applied = ColorizeThemeHelper::sharedInstance().ApplyTheme(
-        QLatin1String(testsupport::applyfixture::kFileName), [&] { ++completions; });
-    EXPECT_EQ(completions, 1);
-    return applied;
+    const ApplyOutcome outcome = applyfixture::apply(QLatin1String(testsupport::applyfixture::kFileName));
+    if (!outcome.result)
+        return testing::AssertionFailure() << outcome.result.error().toStdString();
+    return testing::AssertionSuccess();
 }
 
 } // namespace
@@ -508,9 +507,8 @@ TEST_P(ApplyEndToEndOnHost, theFixtureThemeChangesWhatTheReviewedListSaysAndDefa
     EXPECT_EQ(map.value("ChromaVerb").toDict().value("image"), PlistValue("AudioPlugIn_1"));
 
     // "Default" puts back every shipped file as it was, and leaves no other file behind.
-    int completions = 0;
-    ASSERT_TRUE(ColorizeThemeHelper::sharedInstance().ApplyTheme("Default.qorvt", [&] { ++completions; }));
-    EXPECT_EQ(completions, 1);
+    const ApplyOutcome restore = applyfixture::apply("Default.qorvt");
+    ASSERT_TRUE(restore.result) << restore.result.error().toStdString();
     const auto restored = shippedFiles();
     for (const auto &[path, bytes] : shipped) {
         SCOPED_TRACE(path.toStdString());

@@ -127,10 +127,10 @@ struct FakePlatform
             waitedAtForce = waitedMs;
             hostRunning = false;
         };
-        s.restoreLogicState = [this] {
+        s.restoreLogicState = [this]() -> Result<void> {
             ++restores;
             events << "restore";
-            return true;
+            return {};
         };
         s.openApplication = [this](const QString &path) {
             opened << path;
