@@ -1,5 +1,6 @@
 #include "themestate.h"
 
+#include "common/defaultskeys.h"
 #include "common/exchangepaths.h"
 #include "foundation/atomicfile.h"
 #include "foundation/plistio.h"
@@ -13,7 +14,7 @@ Q_LOGGING_CATEGORY(lcThemeState, "tintora.editor.themestate")
 
 namespace {
 
-const QString kLastSelectedTheme = QStringLiteral("kLastSelectedTheme");
+const QString kLastSelectedTheme = QLatin1String(defaultskeys::kLastSelectedTheme);
 const QString kColorizeInProgress = QStringLiteral("kColorizeInProgress");
 const QString kTheme = QStringLiteral("theme");
 const QString kHostVersion = QStringLiteral("hostVersion");
