@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (const std::unique_ptr<AssetStorage> storage =
             AssetStorage::open(path, assetcatalog::Mode::ReadOnly)) {
         assetcatalog::dump(*storage);
-        storage->close();
+        (void)storage->close(); // read-only: nothing is written
     }
     return 0;
 }

@@ -32,6 +32,20 @@ inline Utility &startGeneratedHost(const QString &version, const QString &folder
 
 using turnedtheme::forEachLeaf;
 
+// Runs an apply with no editor window (so it completes before it returns) and answers what it
+// did; the completion must come exactly once.
+inline ApplyOutcome apply(const QString &themeFileName)
+{
+    int completions = 0;
+    ApplyOutcome outcome{Failure(QStringLiteral("no completion")), false};
+    ColorizeThemeHelper::sharedInstance().ApplyTheme(themeFileName, [&](ApplyOutcome done) {
+        ++completions;
+        outcome = std::move(done);
+    });
+    EXPECT_EQ(completions, 1) << themeFileName.toStdString();
+    return outcome;
+}
+
 // The turned-colour theme (turnedtheme.h) in the user's theme folder.
 inline QString writeFixtureTheme(const QString &name = QStringLiteral("Fixture.qorvt"))
 {

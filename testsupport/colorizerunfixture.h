@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QThread>
 #include <functional>
+#include <map>
 
 namespace colorizeruntest {
 
@@ -61,8 +62,9 @@ public:
 // and the apply.
 struct RecordingPlatform : testsupport::RecordedHosts
 {
-    bool applyAnswer = true;
-    // How the apply completes; by default at once, before it answers.
+    // What the apply answers, by theme file name; a name not listed is applied whole.
+    std::map<QString, ApplyOutcome> outcomes;
+    // How the apply completes; by default at once, before it returns.
     std::function<void(std::function<void()>)> complete = [](std::function<void()> c) {
         c();
     };
@@ -74,10 +76,10 @@ struct RecordingPlatform : testsupport::RecordedHosts
     {
         ColorizeRun::Services s;
         s.host = RecordedHosts::services();
-        s.applyTheme = [this](const QString &name, std::function<void()> completion) {
+        s.applyTheme = [this](const QString &name, std::function<void(ApplyOutcome)> completion) {
             calls << QStringLiteral("apply ") + name;
-            complete(std::move(completion));
-            return applyAnswer;
+            const ApplyOutcome outcome = outcomes.count(name) ? outcomes.at(name) : ApplyOutcome{{}, true};
+            complete([completion = std::move(completion), outcome] { completion(outcome); });
         };
         s.verifyDefaultIntegrity = [this] {
             ++defaultChecks;

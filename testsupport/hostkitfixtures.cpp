@@ -60,7 +60,7 @@ void writeCatalog(const QString &path, const std::vector<CatalogColor> &colors)
         tree->setValue(key, *rendition::makeColor(r));
     }
     tree->close();
-    storage->close();
+    writeOrStop(storage->close());
 }
 
 unsigned pixelAt(const QImage &image, int x, int y)

@@ -2,7 +2,6 @@
 
 #include "colorizerunwindow.h"
 #include "colorizethemehelper.h"
-#include "common/defaultskeys.h"
 #include "common/hostversion.h"
 #include "defaultintegrityrepair.h"
 #include "editorbridge.h"
@@ -19,6 +18,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <atomic>
 
 namespace {
 
@@ -35,8 +35,8 @@ ColorizeRun::Services ColorizeRun::platformServices()
 {
     Services s;
     s.host = HostSession::platformServices();
-    s.applyTheme = [](const QString &themeFileName, std::function<void()> completion) {
-        return ColorizeThemeHelper::sharedInstance().ApplyTheme(themeFileName, std::move(completion));
+    s.applyTheme = [](const QString &themeFileName, std::function<void(ApplyOutcome)> completion) {
+        ColorizeThemeHelper::sharedInstance().ApplyTheme(themeFileName, std::move(completion));
     };
     // One repair per run, and so per editor window: it starts at most one repair per session.
     s.verifyDefaultIntegrity = [repair = std::make_shared<DefaultIntegrityRepair>()] {
@@ -198,53 +198,102 @@ void ColorizeRun::applyThemeToHost(std::function<void()> continuation)
 
     const QString themeName = m_window.selectedThemeName();
     const QString themeFileName = themeName + QStringLiteral(".qorvt");
-    // The completion may come before the apply answers or after, on any thread: the run goes on
-    // once on the main thread when it has both.
-    struct Outcome
-    {
-        bool answered = false;
-        bool applied = false;
-        bool completed = false;
-    };
-    const auto outcome = std::make_shared<Outcome>();
-    const std::shared_ptr<bool> alive = m_alive;
-    auto completion = [this, alive, outcome, themeName, continuation] {
-        dispatch::mainAsync([this, alive, outcome, themeName, continuation] {
-            if (!*alive || outcome->completed)
-                return;
-            outcome->completed = true;
-            if (outcome->answered)
-                themeAppliedToHost(themeName, continuation, outcome->applied);
-        });
-    };
-    const bool applied = m_services.applyTheme(themeFileName, completion);
-    if (!*alive)
+    // Noted before anything in the host changes: a run ended part-way is put right at the next start.
+    if (const Result<void> noted = ThemeState::beginApply(themeName, utility.getLogicProVersionStr());
+        !noted) {
+        continuation();
+        utility.showFailure(QStringLiteral("Colorize failed"),
+                            QStringLiteral("The theme \"%1\" was not applied to Logic Pro: Tintora could not "
+                                           "note that it was writing to Logic Pro.\n\n%2")
+                                .arg(themeName, noted.error()));
         return;
-    outcome->answered = true;
-    outcome->applied = applied;
-    if (outcome->completed)
-        themeAppliedToHost(themeName, continuation, applied);
+    }
+    // The completion may come before the apply returns, on any thread: the run goes on, once, on
+    // the main thread after the current event.
+    const std::shared_ptr<bool> alive = m_alive;
+    const auto completed = std::make_shared<std::atomic<bool>>(false);
+    m_services.applyTheme(
+        themeFileName, [this, alive, completed, themeName, continuation](ApplyOutcome outcome) {
+            if (completed->exchange(true))
+                return;
+            dispatch::mainAsync([this, alive, themeName, continuation, outcome = std::move(outcome)] {
+                if (*alive)
+                    themeAppliedToHost(themeName, continuation, outcome);
+            });
+        });
 }
 
 void ColorizeRun::themeAppliedToHost(const QString &themeName, std::function<void()> continuation,
-                                     bool applied)
+                                     const ApplyOutcome &outcome)
 {
-    if (applied) {
-        if (!UserDefaults::standard().setObject(QLatin1String(defaultskeys::kLastSelectedTheme),
-                                                PlistValue(themeName)))
-            qCWarning(lcColorizeRun) << "the applied theme could not be recorded";
-        if (!ThemeState::publish())
-            qCWarning(lcColorizeRun) << "the applied-theme state could not be written";
+    Utility &utility = Utility::sharedInstance();
+    if (outcome.result) {
+        const Result<void> recorded = ThemeState::record(themeName);
         startDefaultIntegrityCheckIfDefault(themeName);
-    } else {
-        qCWarning(lcColorizeRun) << "applying" << themeName << "failed";
+        continuation();
+        if (!recorded)
+            utility.showFailure(
+                QStringLiteral("Colorize failed"),
+                QStringLiteral(
+                    "The theme \"%1\" is in Logic Pro, but it could not be recorded as Logic Pro's "
+                    "theme.\n\n%2")
+                    .arg(themeName, recorded.error()));
+        return;
     }
-    continuation();
-    if (!applied) {
-        (void)Utility::sharedInstance().showAlert(
-            QStringLiteral("Colorize failed"), QStringLiteral("OK"), QString(),
-            QStringLiteral("The theme \"%1\" could not be applied to Logic Pro.").arg(themeName));
+    const QString reason = outcome.result.error();
+    qCWarning(lcColorizeRun).noquote() << "applying" << themeName << "failed:" << reason;
+    if (!outcome.hostChanged) {
+        if (const Result<void> ended = ThemeState::endApply(); !ended)
+            qCWarning(lcColorizeRun).noquote()
+                << "the run's note stays; the next start restores Logic Pro:" << ended.error();
+        continuation();
+        utility.showFailure(
+            QStringLiteral("Colorize failed"),
+            QStringLiteral("The theme \"%1\" could not be applied to Logic Pro. Nothing in Logic "
+                           "Pro was changed.\n\n%2")
+                .arg(themeName, reason));
+        return;
     }
+    if (themeName == QLatin1String("Default")) {
+        // The records say Default, the nearest to what the host holds; what is left is named.
+        const Result<void> recorded = ThemeState::record(themeName);
+        continuation();
+        utility.showFailure(
+            QStringLiteral("Colorize failed"),
+            QStringLiteral(
+                "Logic Pro could not be restored whole; it may still show parts of a theme. Restore "
+                "Logic Pro's original resources to put back its own files.\n\n%1%2")
+                .arg(reason, recorded ? QString() : QStringLiteral("\n") + recorded.error()));
+        return;
+    }
+    putHostBack(themeName, continuation, reason);
+}
+
+void ColorizeRun::putHostBack(const QString &themeName, std::function<void()> continuation,
+                              const QString &reason)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    m_services.applyTheme(QStringLiteral("Default.qorvt"), [this, alive, themeName, continuation,
+                                                            reason](ApplyOutcome restored) {
+        dispatch::mainAsync([this, alive, themeName, continuation, reason, restored = std::move(restored)] {
+            if (!*alive)
+                return;
+            const Result<void> recorded = ThemeState::record(QStringLiteral("Default"));
+            continuation();
+            QString text = QStringLiteral("The theme \"%1\" could not be applied to Logic Pro:\n%2\n\n")
+                               .arg(themeName, reason);
+            text +=
+                restored.result
+                    ? QStringLiteral("Logic Pro's own look was put back, and Default is now its theme.")
+                    : QStringLiteral("Logic Pro could not be put back whole either; it may still show parts "
+                                     "of the theme. Restore Logic Pro's original resources to put back its "
+                                     "own files.\n%1")
+                          .arg(restored.result.error());
+            if (!recorded)
+                text += QStringLiteral("\n") + recorded.error();
+            Utility::sharedInstance().showFailure(QStringLiteral("Colorize failed"), text);
+        });
+    });
 }
 
 void ColorizeRun::startDefaultIntegrityCheckIfDefault(const QString &themeName)

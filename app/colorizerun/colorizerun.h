@@ -1,5 +1,6 @@
 #pragma once
 
+#include "colorizethemehelper.h"
 #include "foundation/notificationcenter.h"
 #include "hostsession.h"
 #include "workspace/runningapps.h"
@@ -30,8 +31,10 @@ public:
     {
         // Finding, saving, quitting and starting hosts, as every caller that quits one does it.
         HostSession::Services host;
-        // ColorizeThemeHelper's apply: true when applied; the completion comes exactly once, on any thread.
-        std::function<bool(const QString &themeFileName, std::function<void()> completion)> applyTheme;
+        // ColorizeThemeHelper's apply: the completion comes exactly once, on any thread, with what the
+        // apply did ("Default.qorvt" restores the host).
+        std::function<void(const QString &themeFileName, std::function<void(ApplyOutcome)> completion)>
+            applyTheme;
         // The check of the host after "Default" was applied; it belongs to the window's model.
         std::function<void()> verifyDefaultIntegrity;
         // Ends the application (asked for, not waited on).
@@ -51,10 +54,12 @@ public:
     void colorizeAfterHostQuit(const QString &hostPath);
     void colorizeWithHostNotRunning();
     void applyThemeToHost(std::function<void()> continuation);
-    // `applied`: what the apply answered. A failed apply records and publishes nothing, starts no
-    // check, and tells the user after the continuation has ended the run.
+    // Records what the host now holds, then runs the continuation. A failed apply that wrote nothing
+    // records nothing; one that wrote part of the theme has the host put back from the backup and
+    // records Default, so the records name what the host holds. The user is told which after the
+    // continuation has ended the run.
     void themeAppliedToHost(const QString &themeName, std::function<void()> continuation,
-                            bool applied = true);
+                            const ApplyOutcome &outcome = {});
     void relaunchHostAfterColorize(const QString &hostPath);
     void finishColorizeHostNotRunning();
     void launchLogicWithLogicProPath(const QString &hostPath);
@@ -68,6 +73,8 @@ private:
     void addTerminationObserver(pid_t pid);
     void removeTerminationObserver();
     void endPortingDisplay();
+    // After a failed apply changed the host: the host back from the backup, "Default" recorded.
+    void putHostBack(const QString &themeName, std::function<void()> continuation, const QString &reason);
     // Starts the host at the path with this environment; a start that failed is logged.
     void openHost(const QString &hostPath, const QProcessEnvironment &environment);
     // Step 3 of the recording: "Default" is checked against the host's shipped state.

@@ -26,6 +26,7 @@ void Utility::resetForTesting()
     m_hostSettled = false;
     m_tables = std::make_shared<const Tables>();
     m_customImagesCollection = core::customImageNames();
+    m_backupFailure.reset();
 }
 
 void Utility::settleHostForTesting()
@@ -91,7 +92,15 @@ int Utility::showAlert(const QString &title, const QString &firstButtonTitle,
 
 void Utility::showFailure(const QString &title, const QString &reason)
 {
-    showAlert(title, QStringLiteral("OK"), QString(), reason);
+    // A step that failed for many files names the first of them; the log names them all.
+    constexpr qsizetype kShownLines = 16;
+    QStringList lines = reason.split(QLatin1Char('\n'));
+    if (lines.size() > kShownLines) {
+        const qsizetype more = lines.size() - kShownLines;
+        lines = lines.mid(0, kShownLines);
+        lines.append(QStringLiteral("… and %1 more.").arg(more));
+    }
+    showAlert(title, QStringLiteral("OK"), QString(), lines.join(QLatin1Char('\n')));
 }
 
 void Utility::showExportFailure(const QString &path)

@@ -2,6 +2,7 @@
 
 #include "common/color.h"
 #include "foundation/plistvalue.h"
+#include "foundation/result.h"
 
 #include <QHash>
 #include <QImage>
@@ -126,24 +127,35 @@ public:
     std::optional<PlistDict> GetAssetDictionary();
     std::optional<PlistDict> GetBackupAssetDictionary();
     void fixColorNamedEnteriesInDict(PlistDict &dict);
-    // False, logged, when a host file could not be written.
-    [[nodiscard]] bool UpdateAssetDictionary(const PlistDict &dict);
+    // Writes every part's asset list (the bundle's settings first); a failure names each file
+    // that could not be written.
+    Result<void> UpdateAssetDictionary(const PlistDict &dict);
     std::optional<PlistValue> objectAtKeyPath(const QString &keyPath, const PlistDict &dict);
     int logicProFrameworkType(const QString &keyPath) const;
     std::optional<QString> defaultColorForNode(const QString &nodeName) const;
 
     // ---- backup and restore of the host's resources ----
-    // False, logged, when anything could not be backed up; what was taken is whole either way.
-    [[nodiscard]] bool CreateBackup();
-    // False, logged, when anything could not be put back; a backup entry that is not whole is
-    // never copied over a live file.
-    [[nodiscard]] bool RestoreLogicState();
+    // A failure, logged and naming each part, when anything could not be backed up; what was taken
+    // is whole either way. Nothing is taken from a host that carries a theme: a part without a
+    // backup, or a backup that lacks files, then stays so and is reported.
+    Result<void> CreateBackup();
+    // Whether the host carries a theme Tintora applied: every apply lists the host version in the
+    // bundle's settings before it changes a backed-up file, and only a whole restore unlists it.
+    bool hostCarriesTheme();
+    // Before an apply: a failure, saying what the user can do, while any part's backup is missing
+    // or incomplete (after a failed start-up backup, the backup is tried once more first).
+    Result<void> checkBackup();
+    // A failure naming each part or file that could not be put back; a part without a backup is
+    // one. A backup entry that is not whole is never copied over a live file. The host version is
+    // taken out of the bundle's settings only when every part was put back.
+    Result<void> RestoreLogicState();
     // Removes the temporary files and folders a killed backup, apply or restore left behind.
     void removeInterruptedWrites();
     std::optional<QString> GetBackupImagePathForName(const QString &imageName);
     std::optional<QString> GetResourceImagePathForName(const QString &imageName);
     std::optional<QString> GetImageResourcePath(const QString &imageName);
-    void removeCustomImages();
+    // A failure naming each of Tintora's images that could not be removed from the host.
+    Result<void> removeCustomImages();
 
     // ---- the host's files against a verified manifest ----
     // 64 lower-case hexadecimal digits; none when the file cannot be read.
@@ -154,8 +166,10 @@ public:
     bool isCustomImage(const QString &imageName) const;
 
     // ---- asset catalogues and the colour test ----
-    void UpdateAssetCar(const AssetCarColorCollection &collection);
-    void restoreAssetCarFile(int index);
+    // Each catalogue is put back from the backup, then patched; a failure names every catalogue
+    // that could not be.
+    Result<void> UpdateAssetCar(const AssetCarColorCollection &collection);
+    Result<void> restoreAssetCarFile(int index);
     static Color uiColorWithRed(double red, double green, double blue, double alpha);
     bool isValidColorString(const PlistValue &value, const PlistDict &dict);
     static bool isNumberTypeBool(const PlistValue &value);
@@ -180,6 +194,8 @@ private:
     std::optional<QString> imagePathForName(const QString &imageName, const QStringList &folders);
     bool isValidColorString(const PlistValue &value, const PlistDict &dict, int depth);
     void recordHost(const QString &version, const QString &identifier);
+    // What the user can do about a backup that is not complete.
+    QString backupAdvice();
 
     mutable std::recursive_mutex m_mutex;
     QString m_logicProApplicationPath;
@@ -187,6 +203,8 @@ private:
     QString m_logicProBundleIdentifier;
     int m_logicProversion = 0;
     bool m_hostSettled = false; // set once start-up recorded the host
+    // Why the last backup was not complete; none when it was, or none was taken yet.
+    std::optional<QString> m_backupFailure;
 
     std::shared_ptr<const Tables> m_tables;
     QStringList m_customImagesCollection;

@@ -1,5 +1,6 @@
 // Colours that live in the host's asset catalogues.
 #include "assetcarhelper.h"
+#include "colorizethemehelper.h"
 #include "common/hostparts.h"
 #include "coreconstants.h"
 #include "hostfiles.h"
@@ -8,7 +9,7 @@
 
 #include <QFile>
 
-void Utility::restoreAssetCarFile(int index)
+Result<void> Utility::restoreAssetCarFile(int index)
 {
     QString backup, live;
     {
@@ -17,11 +18,10 @@ void Utility::restoreAssetCarFile(int index)
         live = logicProFrameworkPaths().value(index) + QLatin1String("/Assets.car");
     }
     // A catalogue that is not whole never goes over the live one: the host keeps what it has.
-    if (!hostfiles::putBack(backup, live))
-        qCWarning(lcPorting) << "cannot restore the catalogue" << live;
+    return hostfiles::putBack(backup, live);
 }
 
-void Utility::UpdateAssetCar(const AssetCarColorCollection &collection)
+Result<void> Utility::UpdateAssetCar(const AssetCarColorCollection &collection)
 {
     static const QString kResources = QStringLiteral("Asset_Car.");
     static const QString kGenerative = QStringLiteral("Asset_Car_GI.");
@@ -37,16 +37,20 @@ void Utility::UpdateAssetCar(const AssetCarColorCollection &collection)
     }
     const int code = getLogicProversion();
     if (code < hostversion::k10_7_0)
-        return;
-    restoreAssetCarFile(core::kMAResources);
-    AssetCarHelper::updateColors(
-        logicProFrameworkPaths().value(core::kMAResources) + QLatin1String("/Assets.car"), resources);
-    if (!hostparts::existsIn(core::kMAGenerativeInstrumentsUI, code))
-        return;
-    restoreAssetCarFile(core::kMAGenerativeInstrumentsUI);
-    AssetCarHelper::updateColors(logicProFrameworkPaths().value(core::kMAGenerativeInstrumentsUI) +
-                                     QLatin1String("/Assets.car"),
-                                 generative);
+        return {};
+    // Each catalogue starts from the backup; one that could not be put back is not patched, as
+    // its colours would land on an earlier theme's catalogue.
+    ResultCollector steps;
+    const auto update = [&](int part, const QHash<QString, Color> &colours) {
+        if (steps.add(restoreAssetCarFile(part)))
+            steps.add(AssetCarHelper::updateColors(
+                logicProFrameworkPaths().value(part) + QLatin1String("/Assets.car"), colours));
+        ColorizeThemeHelper::reached(ColorizeThemeHelper::Step::CatalogueWritten);
+    };
+    update(core::kMAResources, resources);
+    if (hostparts::existsIn(core::kMAGenerativeInstrumentsUI, code))
+        update(core::kMAGenerativeInstrumentsUI, generative);
+    return steps.result();
 }
 
 Color Utility::uiColorWithRed(double red, double green, double blue, double alpha)

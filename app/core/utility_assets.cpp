@@ -112,12 +112,20 @@ std::optional<QString> Utility::defaultColorForNode(const QString &nodeName) con
     return v.toString();
 }
 
-bool Utility::UpdateAssetDictionary(const PlistDict &dict)
+Result<void> Utility::UpdateAssetDictionary(const PlistDict &dict)
 {
     removeInterruptedWrites();
     std::lock_guard lock(m_mutex);
-    bool ok = true;
-    for (const auto &[key, value] : dict) {
+    // The bundle's settings go first: the host version they list marks the host as carrying a theme
+    // before any backed-up file changes, so no backup is ever taken from a themed file.
+    const QString pluginKey = frameworkNamePrefixes().value(core::kPluginHelper);
+    std::vector<const PlistDict::Entry *> entries;
+    for (const PlistDict::Entry &entry : dict)
+        entries.insert(entry.first == pluginKey ? entries.begin() : entries.end(), &entry);
+    ResultCollector writes;
+    for (const PlistDict::Entry *entry : entries) {
+        const QString &key = entry->first;
+        const PlistValue &value = entry->second;
         const qsizetype index = frameworkNamePrefixes().indexOf(key);
         QString file;
         PlistDict content;
@@ -143,10 +151,9 @@ bool Utility::UpdateAssetDictionary(const PlistDict &dict)
             }
         }
         // Whole and atomic: an interrupted apply never leaves a half-written host file.
-        if (!hostfiles::writeAtomically(file, plist::serialize(PlistValue(content), plist::Format::Xml))) {
+        if (!writes.add(
+                hostfiles::writeAtomically(file, plist::serialize(PlistValue(content), plist::Format::Xml))))
             qCWarning(lcPorting) << "cannot write the asset list" << file;
-            ok = false;
-        }
     }
-    return ok;
+    return writes.result();
 }

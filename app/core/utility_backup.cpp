@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -412,6 +413,27 @@ QStringList sweptFolders(const Utility::Tables &t, int i)
             t.backupImagesFolderPaths.value(i)};
 }
 
+// The part's name in what the user reads ("MAMixer").
+QString partName(int i)
+{
+    return QLatin1String(hostparts::part(hostparts::Index(i)).name);
+}
+
+// The names of a live folder's entries that its backup folder lacks, Tintora's own files left out.
+QStringList missingFromBackup(const QString &live, const QString &backup, const QString &partKey,
+                              const QStringList &customImages)
+{
+    const QDir::Filters filters = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    const QStringList backedUp = QDir(backup).entryList(filters);
+    const QSet<QString> present(backedUp.cbegin(), backedUp.cend());
+    QStringList missing;
+    for (const QString &name : QDir(live).entryList(filters)) {
+        if (!present.contains(name) && !isTintorasOwn(name, partKey, customImages))
+            missing.append(name);
+    }
+    return missing;
+}
+
 // Sweeps each of the folders once, though several parts share some of them.
 void sweepFolders(const QStringList &folders)
 {
@@ -424,11 +446,11 @@ void sweepFolders(const QStringList &folders)
     }
 }
 
-// Removes the plug-in group images an apply wrote into a live images folder; false, logged, when one
-// stays.
-bool removePluginGroupImages(const QString &folder)
+// Removes the plug-in group images an apply wrote into a live images folder; a failure names each
+// image that stays.
+Result<void> removePluginGroupImages(const QString &folder)
 {
-    bool ok = true;
+    ResultCollector removed;
     QDir dir(folder);
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!hostfiles::isPluginGroupImageName(name))
@@ -437,10 +459,11 @@ bool removePluginGroupImages(const QString &folder)
         if (!file.remove()) {
             qCWarning(lcPorting) << "cannot remove the plug-in group image" << file.fileName() << "-"
                                  << file.errorString();
-            ok = false;
+            removed.addFailure(
+                QStringLiteral("Cannot remove “%1”: %2.").arg(file.fileName(), file.errorString()));
         }
     }
-    return ok;
+    return removed.result();
 }
 
 } // namespace
@@ -458,11 +481,69 @@ void Utility::removeInterruptedWrites()
     sweepFolders(folders);
 }
 
-bool Utility::CreateBackup()
+bool Utility::hostCarriesTheme()
+{
+    const QString settings = logicFrameworkAssetPlistPaths().value(core::kPluginHelper);
+    if (settings.isEmpty() || !QFileInfo::exists(settings))
+        return false;
+    const std::optional<PlistDict> dict = plist::readDictionaryFile(settings);
+    // Settings that do not read cannot tell: the host may carry a theme.
+    if (!dict)
+        return true;
+    const PlistValue versions = dict->value(QStringLiteral("supportedVersions"));
+    return versions.isArray() && versions.toArray().contains(PlistValue(getLogicProVersionStr()));
+}
+
+QString Utility::backupAdvice()
+{
+    return hostCarriesTheme()
+               ? QStringLiteral(
+                     "Logic Pro carries a theme, so the backup cannot be taken from it now. Restore "
+                     "Logic Pro's original resources first; Tintora downloads them for its version.")
+               : QStringLiteral("Quit and reopen Tintora to take the backup again.");
+}
+
+Result<void> Utility::checkBackup()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_backupFailure) {
+        // Tried once more: the host may have been restored since, or what failed may copy now.
+        if (const Result<void> retaken = CreateBackup(); !retaken)
+            return Failure(retaken.error() + QLatin1Char('\n') + backupAdvice());
+    }
+    const int code = getLogicProversion();
+    const std::shared_ptr<const Tables> t = tables();
+    QStringList incomplete;
+    for (int i = 0; i < core::kFrameworkCount; ++i) {
+        if (!isBackedUpPart(i, code))
+            continue;
+        const QString folder = t->backupResourceFolderPaths.value(i);
+        const bool folders =
+            QFileInfo(folder).isDir() && QFileInfo(t->backupImagesFolderPaths.value(i)).isDir();
+        const bool list = !QFileInfo::exists(t->logicFrameworkAssetPlistPaths.value(i)) ||
+                          QFileInfo::exists(t->backupAssetPlistPaths.value(i));
+        const bool catalogue =
+            !QFileInfo::exists(join(t->logicProFrameworkPaths.value(i), QStringLiteral("Assets.car"))) ||
+            QFileInfo::exists(join(folder, QStringLiteral("Assets.car")));
+        if (!folders || !list || !catalogue)
+            incomplete.append(partName(i));
+    }
+    if (incomplete.isEmpty())
+        return {};
+    qCWarning(lcPorting) << "no complete backup of" << incomplete;
+    return Failure(QStringLiteral("Tintora has no complete backup of Logic Pro's %1 resources, so Default "
+                                  "could not put Logic Pro back afterwards. ")
+                       .arg(incomplete.join(QStringLiteral(", "))) +
+                   backupAdvice());
+}
+
+Result<void> Utility::CreateBackup()
 {
     std::lock_guard lock(m_mutex);
     const int code = getLogicProversion();
     const std::shared_ptr<const Tables> t = tables();
+    // A host that carries a theme no longer holds the files it shipped with: nothing is taken from it.
+    const bool themed = hostCarriesTheme();
     // What killed writers left goes first. The image folders of a part whose backup exists are swept
     // by its walk below, which lists them anyway; the rest here, each folder once.
     QList<bool> walked(core::kFrameworkCount, false);
@@ -484,75 +565,123 @@ bool Utility::CreateBackup()
     }
     sweepFolders(unwalked);
 
-    bool ok = true;
+    ResultCollector parts;
     for (int i = 0; i < core::kFrameworkCount; ++i) {
         if (!isBackedUpPart(i, code))
             continue;
         const QString partKey = t->frameworkNamePrefixes.value(i);
         const QString backupFolder = t->backupResourceFolderPaths.value(i);
+        const QString liveFolder = t->logicProFrameworkPaths.value(i);
         const QString liveImages = t->logicProFrameworkImagesPaths.value(i);
         const QString backupImages = t->backupImagesFolderPaths.value(i);
-        if (!QFileInfo::exists(backupFolder)) {
-            if (walked[i]) // gone since: its image folders are swept as the others were
+        const QString notCopied =
+            QStringLiteral("The backup of Logic Pro's %1 resources is not complete: some files of “%2” "
+                           "could not be copied into “%3”.")
+                .arg(partName(i), liveFolder, backupFolder);
+        const bool exists = QFileInfo::exists(backupFolder);
+        if (themed) {
+            if (walked[i]) // the walk that would have swept them does not run
                 sweepFolders({liveImages, backupImages});
-            ok = copyWholeFramework(t->logicProFrameworkPaths.value(i), backupFolder, partKey,
-                                    m_customImagesCollection) &&
-                 ok;
+            QStringList missing;
+            if (exists) {
+                const QString liveAssets = t->logicFrameworkAssetPlistPaths.value(i);
+                if (QFileInfo::exists(liveAssets) && !QFileInfo::exists(t->backupAssetPlistPaths.value(i)))
+                    missing.append(QFileInfo(liveAssets).fileName());
+                missing += missingFromBackup(liveImages, backupImages, partKey, m_customImagesCollection);
+            }
+            if (!exists)
+                parts.addFailure(QStringLiteral("Logic Pro's %1 resources have no backup, and none can be "
+                                                "taken while Logic Pro carries a theme.")
+                                     .arg(partName(i)));
+            else if (!missing.isEmpty())
+                parts.addFailure(QStringLiteral("The backup of Logic Pro's %1 resources lacks %2 (%3), which "
+                                                "cannot be taken while Logic Pro carries a theme.")
+                                     .arg(partName(i),
+                                          missing.size() == 1
+                                              ? QStringLiteral("1 file")
+                                              : QStringLiteral("%1 files").arg(missing.size()),
+                                          missing.mid(0, 3).join(QStringLiteral(", ")) +
+                                              (missing.size() > 3 ? QStringLiteral(", …") : QString())));
             continue;
         }
+        if (!exists) {
+            if (walked[i]) // gone since: its image folders are swept as the others were
+                sweepFolders({liveImages, backupImages});
+            if (!copyWholeFramework(liveFolder, backupFolder, partKey, m_customImagesCollection))
+                parts.addFailure(notCopied);
+            continue;
+        }
+        bool ok = true;
         const QString backupAssets = t->backupAssetPlistPaths.value(i);
         const QString liveAssets = t->logicFrameworkAssetPlistPaths.value(i);
         if (QFileInfo::exists(liveAssets))
-            ok = copyMissing(liveAssets, backupAssets, partKey, m_customImagesCollection) && ok;
+            ok = copyMissing(liveAssets, backupAssets, partKey, m_customImagesCollection);
         if (!folders::makePath(backupImages)) {
             if (walked[i])
                 sweepFolders({liveImages, backupImages});
-            ok = false;
+            parts.addFailure(notCopied);
             continue;
         }
         ok = copyMissingImages(liveImages, backupImages, partKey, m_customImagesCollection, walked[i]) && ok;
+        if (!ok)
+            parts.addFailure(notCopied);
     }
-    if (!ok)
-        qCWarning(lcPorting) << "the backup of the host is not complete";
-    return ok;
+    Result<void> outcome = parts.result();
+    if (!outcome)
+        qCWarning(lcPorting).noquote() << "the backup of the host is not complete:" << outcome.error();
+    m_backupFailure = outcome ? std::nullopt : std::optional<QString>(outcome.error());
+    return outcome;
 }
 
-bool Utility::RestoreLogicState()
+namespace {
+
+// Takes this host version out of the bundle's settings, removing the file when none is left.
+Result<void> unlistVersion(const QString &settingsFile, const QString &version)
+{
+    if (!QFileInfo::exists(settingsFile))
+        return {};
+    std::optional<PlistDict> settings = plist::readDictionaryFile(settingsFile);
+    PlistArray versions;
+    if (settings && settings->value(QStringLiteral("supportedVersions")).isArray()) {
+        versions = settings->value(QStringLiteral("supportedVersions")).toArray();
+        while (versions.contains(PlistValue(version)))
+            versions.removeAt(versions.indexOf(PlistValue(version)));
+    }
+    if (!versions.isEmpty()) {
+        settings->insert(QStringLiteral("supportedVersions"), PlistValue(versions));
+        return hostfiles::writeAtomically(settingsFile, plist::serialize(PlistValue(*settings)));
+    }
+    QFile file(settingsFile);
+    if (!file.remove()) {
+        qCWarning(lcPorting) << "cannot remove" << settingsFile << file.errorString();
+        return Failure(QStringLiteral("Cannot remove “%1”: %2.").arg(settingsFile, file.errorString()));
+    }
+    return {};
+}
+
+} // namespace
+
+Result<void> Utility::RestoreLogicState()
 {
     removeInterruptedWrites();
-    bool ok = true;
+    ResultCollector steps;
     {
         std::lock_guard lock(m_mutex);
         const int code = getLogicProversion();
         for (int i = core::kFrameworkCount - 1; i >= 0; --i) {
-            if (!isFrameworkValidForLPVersion(i, code) ||
-                !QFileInfo::exists(backupResourceFolderPaths().value(i)))
+            if (!isFrameworkValidForLPVersion(i, code))
                 continue;
-            const QString live = logicFrameworkAssetPlistPaths().value(i);
-            if (i == core::kPluginHelper) {
-                if (QFileInfo::exists(live)) {
-                    auto settings = plist::readDictionaryFile(live);
-                    PlistArray versions;
-                    if (settings && settings->value(QStringLiteral("supportedVersions")).isArray()) {
-                        versions = settings->value(QStringLiteral("supportedVersions")).toArray();
-                        while (versions.contains(PlistValue(m_logicProVersionStr)))
-                            versions.removeAt(versions.indexOf(PlistValue(m_logicProVersionStr)));
-                    }
-                    if (versions.isEmpty()) {
-                        if (!QFile::remove(live)) {
-                            qCWarning(lcPorting) << "cannot remove" << live;
-                            ok = false;
-                        }
-                    } else {
-                        settings->insert(QStringLiteral("supportedVersions"), PlistValue(versions));
-                        ok = hostfiles::writeAtomically(live, plist::serialize(PlistValue(*settings)))
-                                 .hasValue() &&
-                             ok;
-                    }
-                }
-            } else if (QFileInfo::exists(live)) {
-                ok = hostfiles::putBack(backupAssetPlistPaths().value(i), live).hasValue() && ok;
+            if (!QFileInfo::exists(backupResourceFolderPaths().value(i))) {
+                qCWarning(lcPorting) << "no backup of part" << i << "- it was not restored";
+                steps.addFailure(QStringLiteral("There is no backup of Logic Pro's %1 resources: they were "
+                                                "not restored.")
+                                     .arg(partName(i)));
+                continue;
             }
+            // The bundle's settings are the last step, below.
+            const QString live = logicFrameworkAssetPlistPaths().value(i);
+            if (i != core::kPluginHelper && QFileInfo::exists(live))
+                steps.add(hostfiles::putBack(backupAssetPlistPaths().value(i), live));
 
             const QString backupImages = backupImagesFolderPaths().value(i);
             const QString liveImages = logicProFrameworkImagesPaths().value(i);
@@ -560,17 +689,23 @@ bool Utility::RestoreLogicState()
             for (const QFileInfo &e : entries) {
                 if (!kRestorableKinds.contains(e.suffix()) || atomicfile::isTemporaryName(e.fileName()))
                     continue; // exact and case-sensitive: "PNG" is not restored
-                ok = hostfiles::putBack(e.filePath(), join(liveImages, e.fileName())).hasValue() && ok;
+                steps.add(hostfiles::putBack(e.filePath(), join(liveImages, e.fileName())));
             }
             // The host as shipped has no plug-in group images: the apply made them (the backup
             // never takes them in), so they go.
-            ok = removePluginGroupImages(liveImages) && ok;
+            steps.add(removePluginGroupImages(liveImages));
         }
+        // The host version stays listed while any part could not be put back: the host still
+        // carries part of a theme, and no backup may be taken from it.
+        if (!steps.failed())
+            steps.add(unlistVersion(logicFrameworkAssetPlistPaths().value(core::kPluginHelper),
+                                    m_logicProVersionStr));
     }
-    ColorizeThemeHelper::UpdateTrackGridPreferences({});
-    if (!ok)
+    steps.add(ColorizeThemeHelper::UpdateTrackGridPreferences({}));
+    Result<void> outcome = steps.result();
+    if (!outcome)
         qCWarning(lcPorting) << "the host was not restored completely";
-    return ok;
+    return outcome;
 }
 
 std::optional<QString> Utility::imagePathForName(const QString &imageName, const QStringList &folders)
@@ -618,18 +753,25 @@ std::optional<QString> Utility::GetImageResourcePath(const QString &imageName)
     return join(base, imageName);
 }
 
-void Utility::removeCustomImages()
+Result<void> Utility::removeCustomImages()
 {
     QStringList names;
     {
         std::lock_guard lock(m_mutex);
         names = m_customImagesCollection;
     }
+    ResultCollector removals;
     for (const QString &name : names) {
         const auto path = GetResourceImagePathForName(name);
-        if (path && QFileInfo::exists(*path) && !QFile::remove(*path))
-            qCWarning(lcPorting) << "cannot remove Tintora's image" << *path;
+        if (!path || !QFileInfo::exists(*path))
+            continue;
+        QFile image(*path);
+        if (!image.remove()) {
+            qCWarning(lcPorting) << "cannot remove Tintora's image" << *path << image.errorString();
+            removals.addFailure(QStringLiteral("Cannot remove “%1”: %2.").arg(*path, image.errorString()));
+        }
     }
+    return removals.result();
 }
 
 bool Utility::isCustomImage(const QString &imageName) const

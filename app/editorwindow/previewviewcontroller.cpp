@@ -20,6 +20,7 @@
 #include "widgets/currentevent.h"
 #include "widgets/windowinput.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcEditorWindow, "tintora.editor.window")
@@ -620,6 +622,24 @@ void PreviewViewController::applyToolTips()
 
 // ---- Colorize and its overlay ----
 
+namespace {
+
+// After the run's last steps have returned, and once the user has read any alert it showed.
+void closeOnceNoAlertShows(QPointer<QWidget> window)
+{
+    QTimer::singleShot(0, window, [window] {
+        if (!window)
+            return;
+        if (QApplication::activeModalWidget()) {
+            QTimer::singleShot(100, window, [window] { closeOnceNoAlertShows(window); });
+            return;
+        }
+        window->close();
+    });
+}
+
+} // namespace
+
 void PreviewViewController::colorizeLogicPro()
 {
     if (m_colorizeHandler)
@@ -628,7 +648,18 @@ void PreviewViewController::colorizeLogicPro()
 
 void PreviewViewController::showPorting()
 {
+    m_porting = true;
     progressView->showPorting();
+}
+
+bool PreviewViewController::deferCloseUntilPortingEnds()
+{
+    if (!m_porting)
+        return false;
+    // Ending now would leave the host quit, or half written with the old theme recorded.
+    m_closeWhenPortingEnds = true;
+    progressView->setQuitPending(true);
+    return true;
 }
 
 void PreviewViewController::startTimer()
@@ -643,10 +674,16 @@ void PreviewViewController::stopTimer()
 
 void PreviewViewController::endPorting()
 {
+    m_porting = false;
     progressView->stopAnimation();
     progressView->setHidden(true);
     windowinput::setIgnoresMouseEvents(m_view, false);
     progressView->stopTimer();
+    progressView->setQuitPending(false);
+    if (m_closeWhenPortingEnds) {
+        m_closeWhenPortingEnds = false;
+        closeOnceNoAlertShows(m_view->window());
+    }
 }
 
 void PreviewViewController::activateApplication()

@@ -138,6 +138,11 @@ public:
     // The button's action runs what is installed here (nothing when nothing is).
     void setColorizeHandler(std::function<void()> handler) { m_colorizeHandler = std::move(handler); }
     void colorizeLogicPro();
+    // From showPorting until endPorting: a Colorize run has quit or is writing to the host.
+    bool isPorting() const { return m_porting; }
+    // Asked before the window closes: while a run goes on, the close waits for its end (the overlay
+    // says so) and true comes back; the window then closes once the run has ended.
+    bool deferCloseUntilPortingEnds();
 
     // ---- display modes and editing services ----
     void switchDisplayMode(quint8 mode);
@@ -243,6 +248,8 @@ private:
     QPointer<QWidget> m_view;
     bool m_viewLoaded = false;
     std::function<void()> m_colorizeHandler;
+    bool m_porting = false;
+    bool m_closeWhenPortingEnds = false;
     PermissionQuestions m_permissions;
     std::function<int()> m_hostVersionCode;
     quint64 m_refreshObserver = 0;

@@ -4,6 +4,7 @@
 #include "previewviewcontroller.h"
 #include "widgets/darkappearance.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
@@ -31,6 +32,15 @@ void PreviewWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_controller->viewDidAppear();
+}
+
+void PreviewWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_controller->deferCloseUntilPortingEnds()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void PreviewWindow::keyPressEvent(QKeyEvent *event)

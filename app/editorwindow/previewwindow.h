@@ -23,6 +23,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // A close during a Colorize run waits for the run to end.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     std::unique_ptr<UndoManager> m_undoManager;

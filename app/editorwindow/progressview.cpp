@@ -13,6 +13,8 @@ const QString ProgressView::kLongMessage = QStringLiteral(
     "Still working...\nPlease handle any alert in Logic Pro and make sure Logic Pro quits after "
     "that. If this panel does not close please close Logic Pro manually so that Tintora can "
     "port the colors.");
+const QString ProgressView::kQuitPendingMessage =
+    QStringLiteral("Tintora will quit when Colorize has finished and Logic Pro has been started again.");
 
 namespace {
 
@@ -84,7 +86,7 @@ bool ProgressView::isAnimating() const
 void ProgressView::showPorting()
 {
     m_title->setText(QStringLiteral("Colorizing"));
-    m_message->setText(kPortingMessage);
+    setMessage(kPortingMessage);
     setHidden(false);
     raise();
     startAnimation();
@@ -107,11 +109,23 @@ void ProgressView::tick()
     ++m_elapsedSeconds;
     // Once, on the fifth second; later ticks only count.
     if (m_elapsedSeconds == 5)
-        m_message->setText(kLongMessage);
+        setMessage(kLongMessage);
 }
 
 void ProgressView::stopTimer()
 {
     m_timer.reset();
-    m_message->setText(kPortingMessage);
+    setMessage(kPortingMessage);
+}
+
+void ProgressView::setQuitPending(bool pending)
+{
+    m_quitPending = pending;
+    setMessage(m_baseMessage);
+}
+
+void ProgressView::setMessage(const QString &message)
+{
+    m_baseMessage = message;
+    m_message->setText(m_quitPending ? message + QStringLiteral("\n\n") + kQuitPendingMessage : message);
 }

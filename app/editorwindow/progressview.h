@@ -26,6 +26,8 @@ public:
 
     static const QString kPortingMessage;
     static const QString kLongMessage;
+    // Added below the message while a quit waits for the run to end.
+    static const QString kQuitPendingMessage;
 
     explicit ProgressView(QWidget *parent = nullptr);
     ~ProgressView() override;
@@ -37,6 +39,9 @@ public:
     void showPorting();
     void startTimer();
     void stopTimer();
+    // Says that Tintora quits once the run has ended; hiding the overlay ends that.
+    void setQuitPending(bool pending);
+    bool isQuitPending() const { return m_quitPending; }
 
     QProgressBar *progressIndicator() const { return m_progressIndicator; }
     QLabel *title() const { return m_title; }
@@ -51,6 +56,7 @@ public:
 
 private:
     void tick();
+    void setMessage(const QString &message);
 
     QProgressBar *m_progressIndicator;
     QLabel *m_title;
@@ -58,4 +64,6 @@ private:
     TimerFactory m_timerFactory;
     std::unique_ptr<Timer> m_timer;
     int m_elapsedSeconds = 0;
+    QString m_baseMessage;
+    bool m_quitPending = false;
 };

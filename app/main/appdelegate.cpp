@@ -8,6 +8,7 @@
 #include "foundation/dispatch.h"
 #include "foundation/termination.h"
 #include "foundation/userdefaults.h"
+#include "interruptedrun.h"
 #include "launchlogging.h"
 #include "modal/modalui.h"
 #include "nstreenodeutility.h"
@@ -48,8 +49,10 @@ LaunchServices withDefaults(LaunchServices services, AppDelegate *delegate)
         services.openStore = StoreWindowController::openStore;
     if (!services.createBackup)
         services.createBackup = [] {
-            return Utility::sharedInstance().CreateBackup();
+            return Utility::sharedInstance().CreateBackup().hasValue();
         };
+    if (!services.repairInterruptedRun)
+        services.repairInterruptedRun = &interruptedrun::repair;
     if (!services.terminate)
         services.terminate = [](int status) {
             application::terminate(status);
@@ -105,14 +108,21 @@ void AppDelegate::applicationDidFinishLaunching()
 
     // The main thread keeps serving events (the splash animates, the store may open) meanwhile.
     QPointer<AppDelegate> self(this);
-    m_backup = std::thread([self, backup = m_services.createBackup] {
-        if (!backup())
-            qCWarning(lcLaunch) << "the backup of the host's resources is incomplete";
-        dispatch::mainAsync([self] {
-            if (self)
+    m_backup =
+        std::thread([self, backup = m_services.createBackup, repair = m_services.repairInterruptedRun] {
+            // First: the backup must never see a host that a killed run left half written.
+            const std::optional<QString> notice = repair();
+            // An incomplete backup keeps every theme from being applied; Colorize says why.
+            if (!backup())
+                qCWarning(lcLaunch) << "the backup of the host's resources is incomplete";
+            dispatch::mainAsync([self, notice] {
+                if (!self)
+                    return;
                 self->LoadFinish();
+                if (notice)
+                    self->showInterruptedRunNotice(*notice);
+            });
         });
-    });
 
     updater::Updater::shared().setDelegate(this);
 }
@@ -130,6 +140,12 @@ void AppDelegate::LoadFinish()
     if (m_launchedFirstTime)
         writeDemoTheme();
     newDocument();
+}
+
+void AppDelegate::showInterruptedRunNotice(const QString &notice)
+{
+    Utility::sharedInstance().showAlert(QStringLiteral("Colorize was interrupted"), QStringLiteral("OK"),
+                                        QString(), notice);
 }
 
 void AppDelegate::writeDemoTheme()
@@ -171,6 +187,12 @@ void AppDelegate::quit()
     // The windows close as the user would close them (a popover saves as it closes); then the
     // event loop ends and main() returns.
     QApplication::closeAllWindows();
+    // A window that holds its close until its Colorize run ends closes itself then, and the
+    // application ends with its last window; ending the loop now would cut the run off.
+    for (const QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && (window->windowType() == Qt::Window || window->windowType() == Qt::Dialog))
+            return;
+    }
     QCoreApplication::quit();
 }
 

@@ -7,8 +7,10 @@
 #include "windowbridge.h"
 
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 class SplashWindow;
@@ -22,6 +24,9 @@ struct LaunchServices
     std::function<void()> openStore;
     // Runs on a background thread; false when anything could not be backed up.
     std::function<bool()> createBackup;
+    // Runs on the same thread before it: puts right a Colorize run that was ended part-way, and
+    // answers what to tell the user of it (interruptedrun::repair).
+    std::function<std::optional<QString>()> repairInterruptedRun;
     // Ends the process; never returns.
     std::function<void(int status)> terminate;
 };
@@ -46,6 +51,8 @@ public:
     // The backup's end, on the main thread: closes the splash window, loads the theme model, writes
     // the demonstration theme on a first launch and opens the editor window.
     void LoadFinish();
+    // After LoadFinish: tells the user what start-up found of an interrupted Colorize run.
+    void showInterruptedRunNotice(const QString &notice);
     void newDocument();
     void showAboutPanel();
     // Opens the user manual; an alert says where it is when nothing can open it.

@@ -231,8 +231,13 @@ bool EditorMenuBar::canRun(size_t index, QWidget *textField) const
     const Command &command = kCommands[index];
     if (command.text != TextCommand::None && textField)
         return canRunIn(textField, command.text);
-    if (command.appCommand)
+    if (command.appCommand) {
+        // A new document replaces this window, which must stay while its Colorize run has the host
+        // quit or half written.
+        if (command.appCommand == &EditorMenu::newDocument && m_controller.isPorting())
+            return false;
         return bool(m_menu.*command.appCommand);
+    }
     if (!command.windowCommand)
         return false; // nothing but a text field answers it
     return m_controller.validateMenuItem(QString::fromLatin1(command.selector));

@@ -41,16 +41,18 @@ QString nameOf(const QByteArray &record)
 
 } // namespace
 
-void AssetCarHelper::updateColors(const QString &path, const QHash<QString, Color> &collection)
+Result<void> AssetCarHelper::updateColors(const QString &path, const QHash<QString, Color> &collection)
 {
     std::unique_ptr<AssetStorage> storage = AssetStorage::open(path, assetcatalog::Mode::Writable);
-    if (!storage)
-        return;
+    if (!storage) {
+        qCWarning(lcPorting) << "cannot open the catalogue" << path;
+        return Failure(QStringLiteral("Cannot open the asset catalogue “%1”.").arg(path));
+    }
     std::unique_ptr<AssetTree> tree =
         storage->openTree(QStringLiteral("RENDITIONS"), assetcatalog::Mode::Writable);
     if (!tree) {
-        storage->close();
-        return;
+        qCWarning(lcPorting) << "the catalogue" << path << "has no renditions";
+        return Failure(QStringLiteral("The asset catalogue “%1” has no colours to change.").arg(path));
     }
 
     std::vector<QByteArray> keys;
@@ -105,6 +107,5 @@ void AssetCarHelper::updateColors(const QString &path, const QHash<QString, Colo
     for (size_t i = 0; i < keys.size(); ++i)
         tree->setValue(keys[i], values[i]);
     tree->close();
-    if (!storage->close())
-        qCWarning(lcPorting) << "cannot write the catalogue" << path;
+    return storage->close();
 }

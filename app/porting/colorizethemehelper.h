@@ -2,6 +2,7 @@
 
 #include "common/color.h"
 #include "foundation/plistvalue.h"
+#include "foundation/result.h"
 #include "plugingroup.h"
 #include "utility.h"
 
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -23,6 +25,14 @@ class VTNodeData;
 using VTNodeList = std::vector<std::shared_ptr<VTNodeData>>;
 // Image name -> the nodes that colour it, in the order of the tree walk.
 using ImageNodeMap = std::vector<std::pair<QString, VTNodeList>>;
+
+// What an apply did: every step's result collected into one, and whether it changed anything in
+// the host. A refused apply changed nothing, so the host still holds what the records name.
+struct ApplyOutcome
+{
+    Result<void> result;
+    bool hostChanged = false;
+};
 
 // Writes a theme into the host: values, the track grid preferences, and the host's images
 // (recoloured from reference copies, gradients, and images rendered from templates).
@@ -78,30 +88,37 @@ public:
     static Color pixelColorWithRed(double red, double green, double blue, double alpha);
 
     // ---- image collections, gradients and image writing ----
-    void updateImage(const QString &imageName, const VTNodeList &nodes,
-                     const std::optional<PlistDict> &collection, const QString &destImageFile,
-                     const QString &backupImageFile, const PlistDict &svgKeyPaths,
-                     const NSTreeNode *rootTreeNode, const PlistDict &backupDictionary,
-                     bool forceUpdate) const;
-    // Every gradient image, in parallel; returns when all are done.
-    void updateGradientImages(const VTNodeList &nodes, const std::optional<PlistDict> &collection,
-                              const NSTreeNode *rootTreeNode, const PlistDict &backupDictionary) const;
-    void updateGradientImage(const QString &imageName, const VTNodeList &nodes,
+    // A failure, naming the image, when it should change and could not: its recolouring, its write
+    // or its backup copy failed. A host image without a backup copy is never changed, as Default
+    // could not put it back. Images the theme leaves alone (no reference, a template's) succeed.
+    Result<void> updateImage(const QString &imageName, const VTNodeList &nodes,
                              const std::optional<PlistDict> &collection, const QString &destImageFile,
-                             const QString &backupImageFile, const NSTreeNode *rootTreeNode,
-                             const PlistDict &backupDictionary) const;
+                             const QString &backupImageFile, const PlistDict &svgKeyPaths,
+                             const NSTreeNode *rootTreeNode, const PlistDict &backupDictionary,
+                             bool forceUpdate) const;
+    // Every gradient image, in parallel; returns when all are done, with every failure.
+    Result<void> updateGradientImages(const VTNodeList &nodes, const std::optional<PlistDict> &collection,
+                                      const NSTreeNode *rootTreeNode,
+                                      const PlistDict &backupDictionary) const;
+    Result<void> updateGradientImage(const QString &imageName, const VTNodeList &nodes,
+                                     const std::optional<PlistDict> &collection, const QString &destImageFile,
+                                     const QString &backupImageFile, const NSTreeNode *rootTreeNode,
+                                     const PlistDict &backupDictionary) const;
     // None when the bytes do not decode, a stop colour is missing, or encoding fails.
     std::optional<QByteArray> applyGradientTransformation(const QByteArray &imageData,
                                                           const VTNodeList &nodes,
                                                           const std::optional<QString> &gradientValue,
                                                           const NSTreeNode *rootTreeNode,
                                                           const PlistDict &backupDictionary) const;
-    // Hands the template images to the editor's renderer; the completion runs when it is done.
+    // Hands the template images to the editor's renderer; the completion runs when it is done, with
+    // a failure for each image that was neither put back nor rendered and written.
     void applyTransformationToSVGImages(const std::optional<PlistDict> &collection,
                                         const PlistDict &svgKeyPaths, const ImageNodeMap &imageNodes,
-                                        std::function<void()> completion) const;
-    void writeSVGNSImage(const QString &imageName, const QImage &nsImage, const QString &svgPath) const;
-    static void CopyImageRightHalfPixelToLeftHalf(const QString &path);
+                                        std::function<void(Result<void>)> completion) const;
+    // Writes a rendered template image over the host's; the apply waiting for it counts the outcome.
+    Result<void> writeSVGNSImage(const QString &imageName, const QImage &nsImage,
+                                 const QString &svgPath) const;
+    static Result<void> CopyImageRightHalfPixelToLeftHalf(const QString &path);
 
     // The template file for an SVG key path and a theme value: one safe path component of the
     // value or "default", always inside `base`.
@@ -137,7 +154,8 @@ public:
         const PlistDict *backupDict = nullptr;
         NSTreeNode *rootTreeNode = nullptr;
     };
-    static void UpdateTrackGridPreferences(const TrackGridUpdate &update);
+    // A failure only when the host's preference file could not be written.
+    static Result<void> UpdateTrackGridPreferences(const TrackGridUpdate &update);
     // The host's preference file: named by the identifier of the host bundle in use; empty when
     // the host has none.
     static QString hostPreferencesFile();
@@ -146,10 +164,11 @@ public:
     // Sorts every node below `node` into the working objects of an apply: values into `dictionary`,
     // catalogue colours into the collection, image nodes by image name, SVG key paths, and the
     // track grid settings into the host's preference file. Containers only pass on to children.
-    static void UpdateColors(const NSTreeNode *node, ImageNodeMap &imageNodes,
-                             AssetCarColorCollection &assetCarColorCollection, PlistDict &dictionary,
-                             const PlistDict &backupDictionary, NSTreeNode *rootTreeNode,
-                             PlistDict &svgKeyPaths);
+    // A failure when the preference file could not be written; the walk goes on all the same.
+    static Result<void> UpdateColors(const NSTreeNode *node, ImageNodeMap &imageNodes,
+                                     AssetCarColorCollection &assetCarColorCollection, PlistDict &dictionary,
+                                     const PlistDict &backupDictionary, NSTreeNode *rootTreeNode,
+                                     PlistDict &svgKeyPaths);
     // The image nodes under `name`, created empty when absent.
     static VTNodeList &imageNodesFor(ImageNodeMap &imageNodes, const QString &name);
     static const VTNodeList *findImageNodes(const ImageNodeMap &imageNodes, const QString &name);
@@ -162,15 +181,19 @@ public:
 
     // Gives every plug-in group of the theme its insert-button image, asset set and entries in the
     // bundle's "PluginGroupMapV2", after removing what an earlier apply wrote for groups. Only the
-    // first kMaxPluginGroups groups are written.
-    void updatePluginGroups(const ImageNodeMap &imageNodes, NSTreeNode *rootTreeNode,
-                            const PlistDict &svgKeyPaths, PlistDict &dictionary,
-                            const PlistDict &backupDictionary) const;
+    // first kMaxPluginGroups groups are written. A failure names each group image that could not be
+    // removed or written.
+    Result<void> updatePluginGroups(const ImageNodeMap &imageNodes, NSTreeNode *rootTreeNode,
+                                    const PlistDict &svgKeyPaths, PlistDict &dictionary,
+                                    const PlistDict &backupDictionary) const;
 
     // Applies the theme file of that name from the user's theme folder ("Default.qorvt" restores
-    // the host). `completion` is called exactly once in every case: after the last image, or at
-    // once when nothing is applied. True when the theme was applied (or Default restored).
-    bool ApplyTheme(const QString &themeFileName, std::function<void()> completion);
+    // the host). `completion` is called exactly once in every case, with what the apply did: after
+    // the last image, or at once when nothing is applied. A theme is not applied while the backup
+    // is not complete; every other step goes on past a failed one and its failure counts.
+    void ApplyTheme(const QString &themeFileName, std::function<void(ApplyOutcome)> completion);
+    // "Default": the host's files back from the backup, Tintora's own images removed.
+    Result<void> restoreDefault();
     // Whether a theme name is one plain file name ending ".qorvt".
     static bool isThemeFileName(const QString &themeFileName);
     // The values the application supplies for every theme, written with force.
@@ -179,12 +202,19 @@ public:
     // Hosts up to 10.7.7: the swap-locators glyph is recoloured with the forward glyph's nodes.
     static void fixImageNodes(ImageNodeMap &imageNodes);
     // Recolours every image of `imageNodes` in parallel (one task per image name) and waits, then
-    // the gradients and the template images; `completion` runs when the last is done.
+    // the gradients and the template images; `completion` runs when the last is done, with every
+    // image's failure.
     void updateImages(const ImageNodeMap &imageNodes, const NSTreeNode *rootTreeNode,
                       const PlistDict &svgKeyPaths, const PlistDict &backupDictionary,
-                      std::function<void()> completion) const;
+                      std::function<void(Result<void>)> completion) const;
     // Benchmarks: the image tasks run one after another on the calling thread.
     static void setSerialImageStepForTesting(bool serial);
+
+    // The points of an apply where a test may stop it, in the order an apply reaches them.
+    enum class Step { AssetLists, Catalogues, CatalogueWritten, Images, ImageWritten, Gradients, Templates };
+    // Tests only: called on the writing thread each time an apply reaches a point.
+    static void setStepObserverForTesting(std::function<void(Step)> observer);
+    static void reached(Step step);
 
 private:
     ColorizeThemeHelper(); // init: loads the tables
@@ -196,6 +226,10 @@ private:
         bool substitute = false;
     };
     std::optional<Reference> referenceCopy(const QString &imageName, bool substituteMustExist) const;
+    Result<void> writeTemplateImage(const QString &imageName, const QImage &nsImage,
+                                    const QString &svgPath) const;
+    static Result<void> putBackup(const QString &backupImageFile, const QString &destImageFile);
+    static Result<void> noBackup(const QString &destImageFile);
 
     PlistDict m_referenceImageCollection;
     PlistDict m_gradientImageCollection;
@@ -204,4 +238,9 @@ private:
     PlistDict m_ignoreImageAlphaCollection;
     QStringList m_multilayerImageCollection;
     PlistDict m_svgImageCollection;
+
+    // The template images an apply waits for, each counted as the renderer hands it over.
+    struct TemplateImages;
+    mutable std::mutex m_templateMutex;
+    mutable std::shared_ptr<TemplateImages> m_templateImages;
 };

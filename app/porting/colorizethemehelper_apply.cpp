@@ -16,40 +16,52 @@
 
 #include <QThreadPool>
 #include <atomic>
+#include <mutex>
 
 namespace {
 
 const QString kThemeType = QLatin1String(defaultskeys::kLastSelectedThemeType);
 const QLatin1String kThemeExtension(".qorvt");
 std::atomic<bool> g_serialImages{false};
+std::mutex g_observerMutex;
+std::function<void(ColorizeThemeHelper::Step)> g_stepObserver;
 
 // Calls the caller's completion once, whichever way the run ends.
 class Completion
 {
 public:
-    explicit Completion(std::function<void()> f) : m_state(std::make_shared<State>(std::move(f))) {}
-    void operator()() const
+    explicit Completion(std::function<void(ApplyOutcome)> f) : m_state(std::make_shared<State>(std::move(f)))
+    {}
+    void operator()(ApplyOutcome outcome) const
     {
         if (m_state->called.exchange(true))
             return;
         if (m_state->f)
-            m_state->f();
+            m_state->f(std::move(outcome));
     }
 
 private:
     struct State
     {
-        explicit State(std::function<void()> fn) : f(std::move(fn)) {}
-        std::function<void()> f;
+        explicit State(std::function<void(ApplyOutcome)> fn) : f(std::move(fn)) {}
+        std::function<void(ApplyOutcome)> f;
         std::atomic<bool> called{false};
     };
     std::shared_ptr<State> m_state;
 };
 
-void setThemeType()
+Result<void> setThemeType()
 {
-    if (!UserDefaults::standard().setObject(kThemeType, PlistValue("Theme")))
+    Result<void> stored = UserDefaults::standard().setObject(kThemeType, PlistValue("Theme"));
+    if (!stored)
         qCWarning(lcPorting) << "cannot store the theme type in" << UserDefaults::standard().filePath();
+    return stored;
+}
+
+// An apply that wrote nothing to the host.
+ApplyOutcome refused(const QString &reason)
+{
+    return {Failure(reason), false};
 }
 
 // A killed apply can leave temporary files beside any file it writes; the next apply sweeps them,
@@ -79,38 +91,68 @@ void ColorizeThemeHelper::setSerialImageStepForTesting(bool serial)
     g_serialImages = serial;
 }
 
-bool ColorizeThemeHelper::ApplyTheme(const QString &themeFileName, std::function<void()> completion)
+void ColorizeThemeHelper::setStepObserverForTesting(std::function<void(Step)> observer)
+{
+    std::lock_guard lock(g_observerMutex);
+    g_stepObserver = std::move(observer);
+}
+
+void ColorizeThemeHelper::reached(Step step)
+{
+    std::function<void(Step)> observer;
+    {
+        std::lock_guard lock(g_observerMutex);
+        observer = g_stepObserver;
+    }
+    if (observer)
+        observer(step);
+}
+
+Result<void> ColorizeThemeHelper::restoreDefault()
+{
+    Utility &u = Utility::sharedInstance();
+    ResultCollector steps;
+    steps.add(u.RestoreLogicState());
+    steps.add(setThemeType());
+    steps.add(u.removeCustomImages());
+    return steps.result();
+}
+
+void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
+                                     std::function<void(ApplyOutcome)> completion)
 {
     const Completion done(std::move(completion));
     Utility &u = Utility::sharedInstance();
     const PlistDict backupDictionary = NSTreeNodeUtility::sharedInstance().dictFromBackup();
 
     if (themeFileName == QLatin1String("Default.qorvt")) {
-        const bool restored = u.RestoreLogicState();
-        setThemeType();
-        u.removeCustomImages();
-        done();
-        return restored;
+        done({restoreDefault(), true});
+        return;
     }
     // Only one plain file name of the theme folder: anything else could name a file elsewhere.
     if (!isThemeFileName(themeFileName)) {
         qCWarning(lcPorting) << "not a theme file name, nothing applied:" << themeFileName;
-        done();
-        return false;
+        done(refused(QStringLiteral("“%1” is not the name of a theme file.").arg(themeFileName)));
+        return;
     }
     std::optional<PlistDict> hostDictionary = u.GetAssetDictionary();
     if (!hostDictionary) {
         qCWarning(lcPorting) << "cannot read the host's asset lists, nothing applied";
-        done();
-        return false;
+        done(refused(QStringLiteral("Logic Pro's asset lists cannot be read.")));
+        return;
     }
     PlistDict dictionary = CreateMutableCopy(PlistValue(*hostDictionary)).toDict();
     const QString themePath = u.getThemeFolderPath() + QLatin1Char('/') + themeFileName;
     const NSTreeNode::Ptr rootTreeNode = NSTreeNodeUtility::sharedInstance().treeFromTheme(themePath);
     if (!rootTreeNode || rootTreeNode->childNodes().empty()) {
         qCWarning(lcPorting) << "no theme to apply in" << themePath << "- nothing applied";
-        done();
-        return false;
+        done(refused(QStringLiteral("The theme file “%1” is missing or cannot be read.").arg(themePath)));
+        return;
+    }
+    // Without a complete backup, Default could not put the host back afterwards.
+    if (Result<void> backup = u.checkBackup(); !backup) {
+        done(refused(backup.error()));
+        return;
     }
 
     // Checked before anything is written, so a refused theme leaves the host as it was.
@@ -118,35 +160,37 @@ bool ColorizeThemeHelper::ApplyTheme(const QString &themeFileName, std::function
         groups > kMaxPluginGroups) {
         qCWarning(lcPorting) << "the theme" << themeFileName << "has" << groups << "plug-in groups, more than"
                              << kMaxPluginGroups << "- nothing applied";
-        (void)u.showAlert(
-            QStringLiteral("Too Many Plug-in Groups"), QStringLiteral("OK"), QString(),
-            QStringLiteral("The theme \"%1\" has %2 plug-in groups; Tintora applies themes with "
-                           "at most %3. Remove some of its groups, then colorize again.")
-                .arg(themeFileName.chopped(kThemeExtension.size()))
-                .arg(groups)
-                .arg(kMaxPluginGroups));
-        done();
-        return false;
+        done(refused(QStringLiteral("The theme \"%1\" has %2 plug-in groups; Tintora applies themes with "
+                                    "at most %3. Remove some of its groups, then colorize again.")
+                         .arg(themeFileName.chopped(kThemeExtension.size()))
+                         .arg(groups)
+                         .arg(kMaxPluginGroups)));
+        return;
     }
 
     removeInterruptedWrites(u);
-    bool ok = true;
+    ResultCollector steps;
     if (UserDefaults::standard().string(kThemeType) == QLatin1String("Skin"))
-        ok = u.RestoreLogicState() && ok;
+        steps.add(u.RestoreLogicState());
 
     AssetCarColorCollection assetCarColorCollection;
     ImageNodeMap imageNodes;
     PlistDict svgKeyPaths;
     updateCustomImagesData(dictionary, backupDictionary, rootTreeNode.get());
-    UpdateColors(rootTreeNode.get(), imageNodes, assetCarColorCollection, dictionary, backupDictionary,
-                 rootTreeNode.get(), svgKeyPaths);
+    steps.add(UpdateColors(rootTreeNode.get(), imageNodes, assetCarColorCollection, dictionary,
+                           backupDictionary, rootTreeNode.get(), svgKeyPaths));
     fixImageNodes(imageNodes);
-    updatePluginGroups(imageNodes, rootTreeNode.get(), svgKeyPaths, dictionary, backupDictionary);
-    ok = u.UpdateAssetDictionary(dictionary) && ok;
-    u.UpdateAssetCar(assetCarColorCollection);
-    setThemeType();
-    updateImages(imageNodes, rootTreeNode.get(), svgKeyPaths, backupDictionary, done);
-    return ok;
+    steps.add(updatePluginGroups(imageNodes, rootTreeNode.get(), svgKeyPaths, dictionary, backupDictionary));
+    reached(Step::AssetLists);
+    steps.add(u.UpdateAssetDictionary(dictionary));
+    reached(Step::Catalogues);
+    steps.add(u.UpdateAssetCar(assetCarColorCollection));
+    steps.add(setThemeType());
+    updateImages(imageNodes, rootTreeNode.get(), svgKeyPaths, backupDictionary,
+                 [steps, done](const Result<void> &images) mutable {
+                     steps.add(images);
+                     done({steps.result(), true});
+                 });
 }
 
 void ColorizeThemeHelper::updateCustomImagesData(PlistDict &dictionary, const PlistDict &backupDict,
@@ -186,7 +230,7 @@ void ColorizeThemeHelper::fixImageNodes(ImageNodeMap &imageNodes)
 
 void ColorizeThemeHelper::updateImages(const ImageNodeMap &imageNodes, const NSTreeNode *rootTreeNode,
                                        const PlistDict &svgKeyPaths, const PlistDict &backupDictionary,
-                                       std::function<void()> completion) const
+                                       std::function<void(Result<void>)> completion) const
 {
     // The host's own colours, against which the recolouring finds the source colours.
     std::optional<PlistDict> reference;
@@ -201,14 +245,22 @@ void ColorizeThemeHelper::updateImages(const ImageNodeMap &imageNodes, const NST
         }
     }
 
+    reached(Step::Images);
+    std::mutex mutex;
+    ResultCollector images;
     auto recolour = [&](const QString &name, const VTNodeList &nodes) {
         Utility &u = Utility::sharedInstance();
         const std::optional<QString> backup = u.GetBackupImagePathForName(name);
         const std::optional<QString> live = u.GetResourceImagePathForName(name);
         // A framework part the host lacks gives no paths: that image is skipped.
-        if (backup && live)
-            updateImage(name, nodes, reference, *live, *backup, svgKeyPaths, rootTreeNode, backupDictionary,
-                        false);
+        if (!backup || !live)
+            return;
+        const Result<void> image = updateImage(name, nodes, reference, *live, *backup, svgKeyPaths,
+                                               rootTreeNode, backupDictionary, false);
+        if (!image) {
+            std::lock_guard lock(mutex);
+            images.add(image);
+        }
     };
     if (g_serialImages) {
         for (const auto &[name, nodes] : imageNodes)
@@ -234,6 +286,12 @@ void ColorizeThemeHelper::updateImages(const ImageNodeMap &imageNodes, const NST
         for (const NSTreeNode::Ptr &child : node->childNodes())
             gradientNodes.push_back(child->representedObject());
     }
-    updateGradientImages(gradientNodes, reference, rootTreeNode, backupDictionary);
-    applyTransformationToSVGImages(reference, svgKeyPaths, imageNodes, std::move(completion));
+    images.add(updateGradientImages(gradientNodes, reference, rootTreeNode, backupDictionary));
+    applyTransformationToSVGImages(
+        reference, svgKeyPaths, imageNodes,
+        [images, completion = std::move(completion)](const Result<void> &templates) mutable {
+            images.add(templates);
+            if (completion)
+                completion(images.result());
+        });
 }

@@ -18,6 +18,7 @@
 #include <QThreadPool>
 #include <array>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -92,11 +93,14 @@ void drawGradient(QImage &image, const QStringList &parts, const GradientColors 
 
 } // namespace
 
-void ColorizeThemeHelper::updateGradientImages(const VTNodeList &nodes,
-                                               const std::optional<PlistDict> &collection,
-                                               const NSTreeNode *rootTreeNode,
-                                               const PlistDict &backupDictionary) const
+Result<void> ColorizeThemeHelper::updateGradientImages(const VTNodeList &nodes,
+                                                       const std::optional<PlistDict> &collection,
+                                                       const NSTreeNode *rootTreeNode,
+                                                       const PlistDict &backupDictionary) const
 {
+    reached(Step::Gradients);
+    std::mutex mutex;
+    ResultCollector images;
     dispatch::Group group;
     for (const auto &[imageName, value] : m_gradientImageCollection) {
         const QString name = imageName;
@@ -104,8 +108,14 @@ void ColorizeThemeHelper::updateGradientImages(const VTNodeList &nodes,
             Utility &u = Utility::sharedInstance();
             const std::optional<QString> live = u.GetResourceImagePathForName(name);
             const std::optional<QString> backup = u.GetBackupImagePathForName(name);
-            if (live && backup)
+            if (!live || !backup)
+                return;
+            const Result<void> image =
                 updateGradientImage(name, nodes, collection, *live, *backup, rootTreeNode, backupDictionary);
+            if (!image) {
+                std::lock_guard lock(mutex);
+                images.add(image);
+            }
         });
     }
     // A caller on a pool thread gives its slot back while it waits, so the tasks can run.
@@ -113,44 +123,45 @@ void ColorizeThemeHelper::updateGradientImages(const VTNodeList &nodes,
     pool->releaseThread();
     group.wait();
     pool->reserveThread();
+    return images.result();
 }
 
-void ColorizeThemeHelper::updateGradientImage(const QString &imageName, const VTNodeList &nodes,
-                                              const std::optional<PlistDict> &collection,
-                                              const QString &destImageFile, const QString &backupImageFile,
-                                              const NSTreeNode *rootTreeNode,
-                                              const PlistDict &backupDictionary) const
+Result<void> ColorizeThemeHelper::updateGradientImage(const QString &imageName, const VTNodeList &nodes,
+                                                      const std::optional<PlistDict> &collection,
+                                                      const QString &destImageFile,
+                                                      const QString &backupImageFile,
+                                                      const NSTreeNode *rootTreeNode,
+                                                      const PlistDict &backupDictionary) const
 {
-    const auto putBackup = [&] {
-        (void)hostfiles::putBack(backupImageFile, destImageFile); // logged there; the live image stays
-    };
-    if (isUnchanged(nodes, collection)) {
-        putBackup();
-        return;
-    }
+    if (isUnchanged(nodes, collection))
+        return putBackup(backupImageFile, destImageFile);
     if (!QFileInfo::exists(destImageFile))
-        return;
+        return {};
     const std::optional<Reference> ref = referenceCopy(imageName, true);
     if (!ref)
-        return;
+        return {};
     // Without its stop colours a gradient cannot be drawn; the host's own image is the right look.
     const PlistValue &value = m_gradientImageCollection.value(imageName);
-    if (!value.toString().isEmpty() && !hasStops(gradientColors(nodes, rootTreeNode, backupDictionary))) {
-        putBackup();
-        return;
-    }
+    if (!value.toString().isEmpty() && !hasStops(gradientColors(nodes, rootTreeNode, backupDictionary)))
+        return putBackup(backupImageFile, destImageFile);
+    if (!QFileInfo::exists(backupImageFile))
+        return noBackup(destImageFile);
     const std::optional<QByteArray> bytes = readFile(ref->path);
-    if (!bytes)
-        return;
+    if (!bytes) {
+        qCWarning(lcPorting) << "cannot read the reference image" << ref->path;
+        return Failure(QStringLiteral("Cannot read Tintora's image “%1”; “%2” was not changed.")
+                           .arg(ref->path, destImageFile));
+    }
     const std::optional<QString> gradientValue =
         value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
     const std::optional<QByteArray> result =
         applyGradientTransformation(*bytes, nodes, gradientValue, rootTreeNode, backupDictionary);
     if (!result) {
         qCWarning(lcPorting).noquote() << "cannot draw gradient" << imageName;
-        return;
+        return Failure(QStringLiteral("Cannot draw the gradient “%1”; “%2” was not changed.")
+                           .arg(imageName, destImageFile));
     }
-    (void)hostfiles::writeAtomically(destImageFile, *result); // logged there
+    return hostfiles::writeAtomically(destImageFile, *result);
 }
 
 std::optional<QByteArray> ColorizeThemeHelper::applyGradientTransformation(

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSet>
 #include <mutex>
 #include <vector>
 
@@ -62,10 +63,25 @@ std::optional<PlistArray> arrayEntry(const PlistDict &table, const QString &key)
     return v.isArray() ? std::optional<PlistArray>(v.toArray()) : std::nullopt;
 }
 
-void putBackup(const QString &backupImageFile, const QString &destImageFile)
+} // namespace
+
+// The host's own image back from the backup; nothing to do for an image neither side has.
+Result<void> ColorizeThemeHelper::putBackup(const QString &backupImageFile, const QString &destImageFile)
 {
-    (void)hostfiles::putBack(backupImageFile, destImageFile); // logged there; the live image stays
+    if (!QFileInfo::exists(backupImageFile) && !QFileInfo::exists(destImageFile))
+        return {};
+    return hostfiles::putBack(backupImageFile, destImageFile);
 }
+
+Result<void> ColorizeThemeHelper::noBackup(const QString &destImageFile)
+{
+    qCWarning(lcPorting) << "no backup copy of" << destImageFile << "- left as it is";
+    return Failure(QStringLiteral("“%1” has no backup copy, so it was not changed: Default could not put it "
+                                  "back.")
+                       .arg(destImageFile));
+}
+
+namespace {
 
 bool isInside(const QString &base, const QString &path)
 {
@@ -147,11 +163,11 @@ ColorizeThemeHelper::referenceCopy(const QString &imageName, bool substituteMust
     return Reference{*path, *substitute, true};
 }
 
-void ColorizeThemeHelper::updateImage(const QString &imageName, const VTNodeList &nodes,
-                                      const std::optional<PlistDict> &collection,
-                                      const QString &destImageFile, const QString &backupImageFile,
-                                      const PlistDict &svgKeyPaths, const NSTreeNode *rootTreeNode,
-                                      const PlistDict &backupDictionary, bool forceUpdate) const
+Result<void> ColorizeThemeHelper::updateImage(const QString &imageName, const VTNodeList &nodes,
+                                              const std::optional<PlistDict> &collection,
+                                              const QString &destImageFile, const QString &backupImageFile,
+                                              const PlistDict &svgKeyPaths, const NSTreeNode *rootTreeNode,
+                                              const PlistDict &backupDictionary, bool forceUpdate) const
 {
     Utility &u = Utility::sharedInstance();
     std::optional<QString> svgValue;
@@ -162,21 +178,26 @@ void ColorizeThemeHelper::updateImage(const QString &imageName, const VTNodeList
     if (isUnchanged(nodes, collection)) {
         const bool treatAsChanged =
             (svgValue && *svgValue != QLatin1String("default")) || u.isCustomImage(imageName);
-        if (!treatAsChanged) {
-            putBackup(backupImageFile, destImageFile);
-            return;
-        }
+        if (!treatAsChanged)
+            return putBackup(backupImageFile, destImageFile);
     }
-    if (!QFileInfo::exists(destImageFile) && !forceUpdate && !u.isCustomImage(imageName))
-        return;
+    const bool ownImage = forceUpdate || u.isCustomImage(imageName);
+    if (!QFileInfo::exists(destImageFile) && !ownImage)
+        return {};
     const std::optional<Reference> ref = referenceCopy(imageName, false);
     if (!ref)
-        return;
+        return {};
     if (svgValue || !QFileInfo::exists(ref->path))
-        return;
+        return {};
+    // Tintora's own images are removed by Default; every other one must have its backup copy.
+    if (!ownImage && !QFileInfo::exists(backupImageFile))
+        return noBackup(destImageFile);
     const std::optional<QByteArray> bytes = readFile(ref->path);
-    if (!bytes)
-        return;
+    if (!bytes) {
+        qCWarning(lcPorting) << "cannot read the reference image" << ref->path;
+        return Failure(QStringLiteral("Cannot read Tintora's image “%1”; “%2” was not changed.")
+                           .arg(ref->path, destImageFile));
+    }
     const std::optional<PlistDict> params = dictEntry(m_newBlendImageCollection, ref->name);
     const std::optional<PlistArray> alphas = arrayEntry(m_ignoreImageAlphaCollection, ref->name);
     const std::optional<QString> refName = ref->substitute ? std::optional<QString>(ref->name) : std::nullopt;
@@ -190,10 +211,15 @@ void ColorizeThemeHelper::updateImage(const QString &imageName, const VTNodeList
     // A reference that does not decode, or a result that cannot be encoded, leaves the live file.
     if (!result) {
         qCWarning(lcPorting).noquote() << "cannot recolour" << imageName;
-        return;
+        return Failure(
+            QStringLiteral("Cannot recolour “%1”; “%2” was not changed.").arg(imageName, destImageFile));
     }
-    if (!hostfiles::writeAtomically(destImageFile, *result))
+    Result<void> written = hostfiles::writeAtomically(destImageFile, *result);
+    if (written)
+        reached(Step::ImageWritten);
+    else
         qCWarning(lcPorting).noquote() << "cannot write" << destImageFile;
+    return written;
 }
 
 QString ColorizeThemeHelper::svgTemplatePath(const QString &base, const QString &svgKeyPath,
@@ -224,12 +250,21 @@ QString ColorizeThemeHelper::svgTemplatePath(const QString &base, const QString 
     return path;
 }
 
+struct ColorizeThemeHelper::TemplateImages
+{
+    std::mutex mutex;
+    QSet<QString> pending; // the names not handed over yet
+    ResultCollector writes;
+};
+
 void ColorizeThemeHelper::applyTransformationToSVGImages(const std::optional<PlistDict> &collection,
                                                          const PlistDict &svgKeyPaths,
                                                          const ImageNodeMap &imageNodes,
-                                                         std::function<void()> completion) const
+                                                         std::function<void(Result<void>)> completion) const
 {
     Utility &u = Utility::sharedInstance();
+    ResultCollector putBack;
+    QSet<QString> rendered;
     PlistDict collections;
     const QString base = Bundle::main().resourcePath() + QLatin1String("/WindowTabViewResources/");
     for (const auto &[imageName, nodes] : imageNodes) {
@@ -249,13 +284,19 @@ void ColorizeThemeHelper::applyTransformationToSVGImages(const std::optional<Pli
         } else {
             render = value && *value != QLatin1String("default");
             if (!render)
-                putBackup(*backup, *live);
+                putBack.add(putBackup(*backup, *live));
         }
         if (!render || !QFileInfo::exists(*live))
             continue;
         const QString templatePath = svgTemplatePath(base, keyPath.toString(), value);
         if (templatePath.isEmpty())
             continue;
+        // The bundle's images are the application's own; a host image must have its backup copy.
+        if (!imageName.startsWith(QLatin1String("AudioPlugin:")) && !QFileInfo::exists(*backup)) {
+            putBack.add(noBackup(*live));
+            continue;
+        }
+        rendered.insert(imageName);
         PlistDict entry =
             collections.value(templatePath).isDict() ? collections.value(templatePath).toDict() : PlistDict();
         PlistArray names = entry.value(QStringLiteral("imageCollection")).isArray()
@@ -266,29 +307,76 @@ void ColorizeThemeHelper::applyTransformationToSVGImages(const std::optional<Pli
         collections.insert(templatePath, PlistValue(entry));
     }
     EditorBridge *bridge = EditorBridge::shared();
+    // Without an editor window there is no renderer: the template images stay as they are.
     if (!bridge || collections.isEmpty()) {
         if (completion)
-            completion();
+            completion(putBack.result());
         return;
     }
-    bridge->collectNSImageForSVGWithSvgCollections(collections, [completion] {
-        if (completion)
-            completion();
-    });
+    reached(Step::Templates);
+    auto images = std::make_shared<TemplateImages>();
+    images->pending = rendered;
+    {
+        std::lock_guard lock(m_templateMutex);
+        m_templateImages = images;
+    }
+    bridge->collectNSImageForSVGWithSvgCollections(
+        collections, [this, images, putBack, completion = std::move(completion)]() mutable {
+            {
+                std::lock_guard lock(m_templateMutex);
+                if (m_templateImages == images)
+                    m_templateImages.reset();
+            }
+            std::lock_guard lock(images->mutex);
+            // An image the renderer never handed over still shows what it showed before.
+            QStringList unrendered(images->pending.cbegin(), images->pending.cend());
+            unrendered.sort();
+            for (const QString &name : unrendered)
+                putBack.addFailure(
+                    QStringLiteral("The image “%1” could not be made from its template; it was not changed.")
+                        .arg(name));
+            for (const QString &reason : images->writes.reasons())
+                putBack.addFailure(reason);
+            if (completion)
+                completion(putBack.result());
+        });
 }
 
-void ColorizeThemeHelper::writeSVGNSImage(const QString &imageName, const QImage &nsImage,
-                                          const QString &) const
+Result<void> ColorizeThemeHelper::writeSVGNSImage(const QString &imageName, const QImage &nsImage,
+                                                  const QString &svgPath) const
+{
+    Result<void> written = writeTemplateImage(imageName, nsImage, svgPath);
+    std::shared_ptr<TemplateImages> images;
+    {
+        std::lock_guard lock(m_templateMutex);
+        images = m_templateImages;
+    }
+    if (images) {
+        std::lock_guard lock(images->mutex);
+        if (images->pending.remove(imageName))
+            images->writes.add(written);
+    }
+    return written;
+}
+
+Result<void> ColorizeThemeHelper::writeTemplateImage(const QString &imageName, const QImage &nsImage,
+                                                     const QString &) const
 {
     Utility &u = Utility::sharedInstance();
     const std::optional<QString> live = u.GetResourceImagePathForName(imageName);
     const std::optional<Reference> ref = referenceCopy(imageName, false);
-    if (!live || !ref || nsImage.isNull())
-        return;
+    if (!live || !ref)
+        return {}; // not an image the host has
+    const auto notWritten = [&](const QString &why) {
+        qCWarning(lcPorting).noquote() << "cannot write" << *live << why;
+        return Failure(QStringLiteral("“%1” was not changed: %2.").arg(*live, why));
+    };
+    if (nsImage.isNull())
+        return notWritten(QStringLiteral("its template gave no picture"));
     const std::optional<QByteArray> bytes = readFile(ref->path);
     const std::optional<imagefile::File> file = bytes ? imagefile::decode(*bytes) : std::nullopt;
     if (!file)
-        return;
+        return notWritten(QStringLiteral("Tintora's image “%1” does not read").arg(ref->path));
     const imagefile::Frame &first = file->frames.front();
     QImage canvas(first.image.size(), QImage::Format_RGBA8888_Premultiplied);
     canvas.setColorSpace(QColorSpace(QColorSpace::SRgb));
@@ -304,18 +392,24 @@ void ColorizeThemeHelper::writeSVGNSImage(const QString &imageName, const QImage
     out.frames.front().image.setColorSpace(QColorSpace(QColorSpace::SRgb));
     out.frames.front().properties.iccProfile.clear();
     const std::optional<QByteArray> encoded = imagefile::encode(out);
-    if (!encoded || !hostfiles::writeAtomically(*live, *encoded))
+    if (!encoded)
+        return notWritten(QStringLiteral("the picture cannot be encoded"));
+    Result<void> written = hostfiles::writeAtomically(*live, *encoded);
+    if (!written)
         qCWarning(lcPorting).noquote() << "cannot write" << *live;
+    return written;
 }
 
-void ColorizeThemeHelper::CopyImageRightHalfPixelToLeftHalf(const QString &path)
+Result<void> ColorizeThemeHelper::CopyImageRightHalfPixelToLeftHalf(const QString &path)
 {
     if (!QFileInfo::exists(path))
-        return;
+        return {};
     const std::optional<QByteArray> bytes = readFile(path);
     std::optional<imagefile::File> file = bytes ? imagefile::decode(*bytes) : std::nullopt;
-    if (!file)
-        return;
+    if (!file) {
+        qCWarning(lcPorting) << "cannot read the image" << path;
+        return Failure(QStringLiteral("Cannot read the image “%1”.").arg(path));
+    }
     for (imagefile::Frame &frame : file->frames) {
         QImage &image = frame.image;
         const int bytesPerPixel = image.depth() / 8;
@@ -330,6 +424,9 @@ void ColorizeThemeHelper::CopyImageRightHalfPixelToLeftHalf(const QString &path)
         }
     }
     const std::optional<QByteArray> encoded = imagefile::encode(*file);
-    if (!encoded || !hostfiles::writeAtomically(path, *encoded))
-        qCWarning(lcPorting).noquote() << "cannot write" << path;
+    if (!encoded) {
+        qCWarning(lcPorting).noquote() << "cannot encode" << path;
+        return Failure(QStringLiteral("Cannot encode the image “%1”.").arg(path));
+    }
+    return hostfiles::writeAtomically(path, *encoded);
 }

@@ -61,30 +61,39 @@ PlistDict *buttonsIn(PlistDict &dictionary)
 }
 
 // Removes what an earlier apply wrote for groups: its images (never the host's own
-// "mixer_insert_audio_…" style images) and its asset sets.
-void removePreviousGroups(const QString &folder, PlistDict *buttons)
+// "mixer_insert_audio_…" style images) and its asset sets. A failure names each image left.
+Result<void> removePreviousGroups(const QString &folder, PlistDict *buttons)
 {
+    ResultCollector removals;
     if (!folder.isEmpty() && QFileInfo::exists(folder)) {
         QDir dir(folder);
-        if (!dir.isReadable())
+        if (!dir.isReadable()) {
             qCWarning(lcPorting).noquote()
                 << QStringLiteral("Failed to list folder %1 — %2").arg(folder, "not readable");
+            removals.addFailure(
+                QStringLiteral("Cannot list “%1”: an earlier theme's plug-in group images may be left.")
+                    .arg(folder));
+        }
         const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
         for (const QString &name : names) {
             if (!hostfiles::isPluginGroupImageName(name))
                 continue;
             QFile file(dir.filePath(name));
-            if (!file.remove())
+            if (!file.remove()) {
                 qCWarning(lcPorting).noquote()
                     << QStringLiteral("❌ Failed to delete %1 — %2").arg(file.fileName(), file.errorString());
+                removals.addFailure(
+                    QStringLiteral("Cannot remove “%1”: %2.").arg(file.fileName(), file.errorString()));
+            }
         }
     }
-    if (!buttons)
-        return;
-    for (const QString &name : buttons->keys()) {
-        if (isGroupSetName(name))
-            buttons->remove(name);
+    if (buttons) {
+        for (const QString &name : buttons->keys()) {
+            if (isGroupSetName(name))
+                buttons->remove(name);
+        }
     }
+    return removals.result();
 }
 
 struct GroupImage
@@ -157,9 +166,9 @@ PluginGroupList ColorizeThemeHelper::pluginGroupsOf(const NSTreeNode *rootTreeNo
     return node->representedObject()->pluginGroups().value_or(PluginGroupList());
 }
 
-void ColorizeThemeHelper::updatePluginGroups(const ImageNodeMap &imageNodes, NSTreeNode *rootTreeNode,
-                                             const PlistDict &svgKeyPaths, PlistDict &dictionary,
-                                             const PlistDict &backupDictionary) const
+Result<void> ColorizeThemeHelper::updatePluginGroups(const ImageNodeMap &imageNodes, NSTreeNode *rootTreeNode,
+                                                     const PlistDict &svgKeyPaths, PlistDict &dictionary,
+                                                     const PlistDict &backupDictionary) const
 {
     Utility &u = Utility::sharedInstance();
     const int code = u.getLogicProversion();
@@ -171,7 +180,8 @@ void ColorizeThemeHelper::updatePluginGroups(const ImageNodeMap &imageNodes, NST
     const QString folder = folderPath ? QDir::cleanPath(*folderPath) : QString();
     PlistDict *buttons = buttonsIn(dictionary);
 
-    removePreviousGroups(folder, buttons);
+    ResultCollector images;
+    images.add(removePreviousGroups(folder, buttons));
 
     // Without a template naming its image by "#SELF", a group can have no asset set, so no image.
     const PlistValue templ = buttons ? buttons->value(QStringLiteral("AudioPlugIn")) : PlistValue();
@@ -199,9 +209,9 @@ void ColorizeThemeHelper::updatePluginGroups(const ImageNodeMap &imageNodes, NST
                     const QString sourceImage = source + QLatin1String(suffix) + QLatin1String(".tif");
                     const QString dest =
                         folder + QLatin1Char('/') + name + QLatin1String(suffix) + QLatin1String(".tif");
-                    updateImage(sourceImage, image.nodes, std::nullopt, dest,
-                                u.GetBackupImagePathForName(sourceImage).value_or(QString()), svgKeyPaths,
-                                rootTreeNode, backupDictionary, true);
+                    images.add(updateImage(sourceImage, image.nodes, std::nullopt, dest,
+                                           u.GetBackupImagePathForName(sourceImage).value_or(QString()),
+                                           svgKeyPaths, rootTreeNode, backupDictionary, true));
                 }
                 hasImage = true;
             } else {
@@ -239,9 +249,10 @@ void ColorizeThemeHelper::updatePluginGroups(const ImageNodeMap &imageNodes, NST
 
     PlistValue *plugin = dictionary.find(QStringLiteral("AudioPlugin"));
     if (!plugin || !plugin->isDict())
-        return;
+        return images.result();
     if (map.isEmpty())
         plugin->dict().remove(QStringLiteral("PluginGroupMapV2")); // no stale entries of an earlier theme
     else
         plugin->dict().insert(QStringLiteral("PluginGroupMapV2"), PlistValue(map));
+    return images.result();
 }

@@ -38,7 +38,7 @@ QString ColorizeThemeHelper::hostPreferencesFile()
     return standardpaths::preferencesFile(identifier);
 }
 
-void ColorizeThemeHelper::UpdateTrackGridPreferences(const TrackGridUpdate &update)
+Result<void> ColorizeThemeHelper::UpdateTrackGridPreferences(const TrackGridUpdate &update)
 {
     std::optional<PlistDict> settings = update.settings;
     AssetCarColorCollection *const collection = update.collection;
@@ -49,9 +49,10 @@ void ColorizeThemeHelper::UpdateTrackGridPreferences(const TrackGridUpdate &upda
     const QString file = hostPreferencesFile();
     // Without the host's file there is nothing to change in it; the colours still go in below.
     std::optional<PlistDict> host = plist::readDictionaryFile(file);
-    auto writeHost = [&] {
-        if (host)
-            (void)hostfiles::writeAtomically(file, plist::serialize(PlistValue(*host))); // logged there
+    auto writeHost = [&]() -> Result<void> {
+        if (!host)
+            return {};
+        return hostfiles::writeAtomically(file, plist::serialize(PlistValue(*host)));
     };
 
     UserDefaults &defaults = UserDefaults::standard();
@@ -63,10 +64,8 @@ void ColorizeThemeHelper::UpdateTrackGridPreferences(const TrackGridUpdate &upda
         const PlistValue pianoRoll = defaults.object(QStringLiteral("PianoRollColor"));
         if (host && !pianoRoll.isNull())
             host->insert(QStringLiteral("PianoRollColor"), pianoRoll);
-        if (!saved.isDict()) {
-            writeHost();
-            return;
-        }
+        if (!saved.isDict())
+            return writeHost();
         PlistDict s = saved.toDict();
         s.remove(QStringLiteral("arrangeWorkspaceBrightColor"));
         s.remove(QStringLiteral("arrangeWorkspaceDarkColor"));
@@ -113,5 +112,5 @@ void ColorizeThemeHelper::UpdateTrackGridPreferences(const TrackGridUpdate &upda
         for (const char *key : kCopiedKeys)
             host->insert(QLatin1String(key), settings->value(QLatin1String(key)));
     }
-    writeHost();
+    return writeHost();
 }

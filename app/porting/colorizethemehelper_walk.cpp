@@ -19,6 +19,7 @@ struct Walk
     const PlistDict &backup;
     NSTreeNode *root;
     PlistDict &svgKeyPaths;
+    ResultCollector &writes; // the preference file's
 };
 
 std::optional<Color> colourOf(const Walk &w, const PlistValue &value)
@@ -133,13 +134,13 @@ void walkNode(const NSTreeNode *node, const Walk &w)
             ColorizeThemeHelper::SetValueForKeyPath(k, PlistValue(value.toInteger()), w.dictionary, w.backup,
                                                     w.root);
         } else if (k == kTrackGrids) {
-            ColorizeThemeHelper::UpdateTrackGridPreferences(
+            w.writes.add(ColorizeThemeHelper::UpdateTrackGridPreferences(
                 {.settings = d.trackGridSettings,
                  .collection = &w.collection,
                  .contentBarBGColor = treeText(w, "Colors.GlobalTracks.ContentBar_BG"),
                  .dictionary = &w.dictionary,
                  .backupDict = &w.backup,
-                 .rootTreeNode = w.root});
+                 .rootTreeNode = w.root}));
         }
     }
 }
@@ -165,14 +166,16 @@ const VTNodeList *ColorizeThemeHelper::findImageNodes(const ImageNodeMap &imageN
     return nullptr;
 }
 
-void ColorizeThemeHelper::UpdateColors(const NSTreeNode *node, ImageNodeMap &imageNodes,
-                                       AssetCarColorCollection &assetCarColorCollection,
-                                       PlistDict &dictionary, const PlistDict &backupDictionary,
-                                       NSTreeNode *rootTreeNode, PlistDict &svgKeyPaths)
+Result<void> ColorizeThemeHelper::UpdateColors(const NSTreeNode *node, ImageNodeMap &imageNodes,
+                                               AssetCarColorCollection &assetCarColorCollection,
+                                               PlistDict &dictionary, const PlistDict &backupDictionary,
+                                               NSTreeNode *rootTreeNode, PlistDict &svgKeyPaths)
 {
     if (!node)
-        return;
-    const Walk w{imageNodes, assetCarColorCollection, dictionary, backupDictionary, rootTreeNode,
-                 svgKeyPaths};
+        return {};
+    ResultCollector writes;
+    const Walk w{imageNodes, assetCarColorCollection, dictionary, backupDictionary, rootTreeNode, svgKeyPaths,
+                 writes};
     walkNode(node, w);
+    return writes.result();
 }

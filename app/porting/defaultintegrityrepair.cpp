@@ -23,9 +23,11 @@ constexpr int kTransferTimeoutMs = 60 * 1000;
 
 void setIntegrityFailed(bool failed)
 {
-    // Logged by the writer; the check runs again at the next apply of Default and sets it anew.
-    (void)UserDefaults::standard().setObject(QLatin1String(porting::integritykeys::kDefaultIntegrityFailed),
-                                             PlistValue(failed));
+    // The check runs again at the next apply of Default and sets it anew; until then the log says why.
+    if (const Result<void> stored = UserDefaults::standard().setObject(
+            QLatin1String(porting::integritykeys::kDefaultIntegrityFailed), PlistValue(failed));
+        !stored)
+        qCWarning(lcPorting).noquote() << "the integrity check's outcome was not stored:" << stored.error();
 }
 
 QString backupParentFolder()
@@ -175,8 +177,10 @@ void DefaultIntegrityRepair::quitHostForRepair()
 
 void DefaultIntegrityRepair::restoreHostStateAndRelaunch(bool launch)
 {
-    if (!m_services.restoreLogicState())
-        qCWarning(lcPorting) << "The host could not be restored whole from the new backup";
+    // The check that follows finds what was not put back and tells the user.
+    if (const Result<void> restored = m_services.restoreLogicState(); !restored)
+        qCWarning(lcPorting).noquote()
+            << "The host could not be restored whole from the new backup:" << restored.error();
     const QString hostPath = Utility::sharedInstance().logicProApplicationPath();
     if (launch && !hostPath.isEmpty()) {
         if (const Result<void> started =

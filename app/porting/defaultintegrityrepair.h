@@ -1,6 +1,7 @@
 #pragma once
 
 #include "defaultintegrity.h"
+#include "foundation/result.h"
 #include "hostsession.h"
 
 #include <QObject>
@@ -26,7 +27,8 @@ public:
             download;
         // Finding, saving, quitting and starting the host.
         HostSession::Services host;
-        std::function<bool()> restoreLogicState;
+        // The restore from the backup; a failure names what could not be put back.
+        std::function<Result<void>()> restoreLogicState;
     };
     static Services platformServices();
 

@@ -75,7 +75,11 @@ SVGTemplateRenderer::SVGTemplateRenderer(std::function<QWidget *()> container,
     keyPathList = keypathlist::keyPathList();
     templatesRoot = Bundle::main().resourcePath() + QStringLiteral("/WindowTabViewResources");
     writeImage = [](const QString &imageName, const QImage &image, const QString &key) {
-        ColorizeThemeHelper::sharedInstance().writeSVGNSImage(imageName, image, key);
+        // The apply waiting for the image counts the outcome and tells the user.
+        if (const Result<void> written =
+                ColorizeThemeHelper::sharedInstance().writeSVGNSImage(imageName, image, key);
+            !written)
+            qCWarning(lcTemplates).noquote() << written.error();
     };
 }
 

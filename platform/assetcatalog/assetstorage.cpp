@@ -118,7 +118,9 @@ AssetStorage::AssetStorage(QString path, Mode mode)
 
 AssetStorage::~AssetStorage()
 {
-    close();
+    // A caller that needs the outcome closes first; here a failure is only logged.
+    if (const Result<void> closed = close(); !closed)
+        qCWarning(lcAssetCatalog) << "catalogue closed unwritten:" << closed.error();
 }
 
 std::unique_ptr<AssetStorage> AssetStorage::open(const QString &path, Mode mode)
@@ -131,7 +133,7 @@ std::unique_ptr<AssetStorage> AssetStorage::open(const QString &path, Mode mode)
     std::unique_ptr<AssetStorage> storage(new AssetStorage(path, mode));
     if (!storage->m_state->parse(file.readAll())) {
         qCWarning(lcAssetCatalog) << "not a catalogue storage:" << path;
-        storage->m_closed = true; // nothing to write back
+        storage->m_closed = ResultOk; // nothing to write back
         return nullptr;
     }
     return storage;
@@ -193,20 +195,19 @@ QByteArray AssetStorage::serialize() const
     return out;
 }
 
-bool AssetStorage::close()
+Result<void> AssetStorage::close()
 {
     if (m_closed)
         return *m_closed;
-    bool ok = true;
+    Result<void> written;
     if (isWritable() && *m_state->dirty) {
-        const Result<void> written = atomicfile::write(m_path, serialize());
-        ok = written.hasValue();
-        if (!ok)
+        written = atomicfile::write(m_path, serialize());
+        if (!written)
             qCWarning(lcAssetCatalog) << "cannot write catalogue" << m_path << written.error();
         *m_state->dirty = false;
     }
-    m_closed = ok;
-    return ok;
+    m_closed = written;
+    return written;
 }
 
 AssetTree::AssetTree(QString name, Mode mode, std::shared_ptr<assetcatalog::Entries> entries,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -56,9 +58,9 @@ public:
     // A new empty tree; none when the storage is read-only or already holds that name.
     std::unique_ptr<AssetTree> createTree(const QString &name);
 
-    // Writes the file when the storage is writable and changed. False only when that write failed.
-    // Later calls do nothing and answer the first result.
-    bool close();
+    // Writes the file when the storage is writable and changed; a failure (with the file named) only
+    // when that write failed. Later calls do nothing and answer the first result.
+    Result<void> close();
 
     // The bytes the storage would write now (the file format); for tests and the dump tool.
     QByteArray serialize() const;
@@ -70,7 +72,7 @@ private:
     QString m_path;
     Mode m_mode;
     std::shared_ptr<State> m_state;
-    std::optional<bool> m_closed;
+    std::optional<Result<void>> m_closed;
 };
 
 // One named tree of a storage. Changes go straight into the storage's memory.

@@ -394,23 +394,59 @@ TEST_F(ColorizeRunTest, appliedTheme_isRecordedAndPublished_andDefaultIsChecked)
     }
 }
 
-// A failed apply records and publishes nothing and starts no check, but the host is started again
-// and the overlay ended as after success; then the user is told.
-TEST_F(ColorizeRunTest, failedApply_recordsNothingRelaunchesAndAlerts)
+// A failed apply leaves the records naming what the host holds: one that wrote nothing records
+// nothing; one that wrote part of a theme has the host put back ("Default" applied) and records
+// Default; a failed "Default" records Default. The host is started again and the overlay ended as
+// after success, no check starts, and then the user is told which, with the apply's reasons.
+TEST_F(ColorizeRunTest, failedApply_leavesRecordsThatNameWhatTheHostHolds)
 {
-    for (const char *theme : {"Default", "Mine"}) {
+    const ApplyOutcome refused{Failure(QStringLiteral("no backup of MAMixer")), false};
+    const ApplyOutcome partWay{Failure(QStringLiteral("cannot write knob.tif")), true};
+    const ApplyOutcome restoreFails{Failure(QStringLiteral("cannot put back fader.tif")), true};
+    const struct
+    {
+        const char *theme;
+        std::map<QString, ApplyOutcome> outcomes;
+        QStringList applies;
+        const char *recorded; // null: nothing recorded or published
+        QStringList told;
+    } cases[] = {
+        {"Mine",
+         {{"Mine.qorvt", refused}},
+         {"apply Mine.qorvt"},
+         nullptr,
+         {"no backup of MAMixer", "Nothing in Logic Pro was changed"}},
+        {"Mine",
+         {{"Mine.qorvt", partWay}},
+         {"apply Mine.qorvt", "apply Default.qorvt"},
+         "Default",
+         {"cannot write knob.tif", "own look was put back"}},
+        {"Mine",
+         {{"Mine.qorvt", partWay}, {"Default.qorvt", restoreFails}},
+         {"apply Mine.qorvt", "apply Default.qorvt"},
+         "Default",
+         {"cannot write knob.tif", "cannot put back fader.tif", "could not be put back whole"}},
+        {"Default",
+         {{"Default.qorvt", restoreFails}},
+         {"apply Default.qorvt"},
+         "Default",
+         {"cannot put back fader.tif", "could not be restored whole"}},
+        {"Default", {{"Default.qorvt", refused}}, {"apply Default.qorvt"}, nullptr, {"no backup of MAMixer"}},
+    };
+    for (const auto &c : cases) {
         for (const bool hostRunning : {false, true}) {
-            SCOPED_TRACE(testing::Message() << theme << ", host running " << hostRunning);
+            SCOPED_TRACE(testing::Message() << c.theme << " " << c.applies.join(", ").toStdString()
+                                            << ", host running " << hostRunning);
             responder().reset();
             window.calls.clear();
             platform = RecordingPlatform();
-            platform.applyAnswer = false;
+            platform.outcomes = c.outcomes;
             EXPECT_TRUE(UserDefaults::standard().setObject(QStringLiteral("kLastSelectedTheme"),
                                                            PlistValue("Before")));
             QFile::remove(ThemeState::fileURL());
             const QString host = recordHost(QStringLiteral("12.0.1"));
             installLoader();
-            window.themeName = QString::fromLatin1(theme);
+            window.themeName = QString::fromLatin1(c.theme);
             // The alert comes after the overlay has ended.
             responder().alertAnswers = {};
             auto run = makeRun();
@@ -420,8 +456,18 @@ TEST_F(ColorizeRunTest, failedApply_recordsNothingRelaunchesAndAlerts)
             } else {
                 runWithoutHost(*run);
             }
-            EXPECT_EQ(lastSelectedTheme(), QStringLiteral("Before"));
-            EXPECT_FALSE(QFile::exists(ThemeState::fileURL()));
+            EXPECT_EQ(platform.calls.filter(QStringLiteral("apply ")), c.applies);
+            const std::optional<PlistDict> state = plist::readDictionaryFile(ThemeState::fileURL());
+            if (c.recorded) {
+                EXPECT_EQ(lastSelectedTheme(), QLatin1String(c.recorded));
+                ASSERT_TRUE(state);
+                EXPECT_EQ(state->value(QStringLiteral("appliedTheme")),
+                          PlistValue(QLatin1String(c.recorded)));
+            } else {
+                EXPECT_EQ(lastSelectedTheme(), QStringLiteral("Before"));
+                EXPECT_FALSE(state);
+            }
+            EXPECT_FALSE(ThemeState::interruptedApply()) << "the run's note is gone";
             EXPECT_EQ(platform.defaultChecks, 0);
             EXPECT_EQ(platform.launches.size(), 1u);
             EXPECT_EQ(window.calls.mid(window.calls.size() - 2),
@@ -429,10 +475,32 @@ TEST_F(ColorizeRunTest, failedApply_recordsNothingRelaunchesAndAlerts)
             EXPECT_FALSE(run->observesTermination());
             ASSERT_EQ(responder().alerts.size(), 1u);
             EXPECT_EQ(responder().alerts[0].title, QStringLiteral("Colorize failed"));
+            for (const QString &words : c.told)
+                EXPECT_TRUE(responder().alerts[0].informativeText.contains(words))
+                    << words.toStdString() << " in " << responder().alerts[0].informativeText.toStdString();
             EXPECT_EQ(responder().alerts[0].firstButton, QStringLiteral("OK"));
             EXPECT_TRUE(responder().alerts[0].secondButton.isEmpty());
         }
     }
+}
+
+// The run notes that it writes to the host before the apply starts, and the note goes with the
+// record of the outcome.
+TEST_F(ColorizeRunTest, runIsNotedWhileItWritesToTheHost)
+{
+    recordHost(QStringLiteral("12.0.1"));
+    std::optional<ThemeState::InterruptedApply> noted;
+    platform.complete = [&](std::function<void()> c) {
+        noted = ThemeState::interruptedApply();
+        c();
+    };
+    auto run = makeRun();
+    runWithoutHost(*run);
+    ASSERT_TRUE(noted);
+    EXPECT_EQ(noted->themeName, QStringLiteral("Mine"));
+    EXPECT_EQ(noted->hostVersion, QStringLiteral("12.0.1"));
+    EXPECT_FALSE(ThemeState::interruptedApply());
+    EXPECT_EQ(lastSelectedTheme(), QStringLiteral("Mine"));
 }
 
 // The apply's completion may come before the apply answers, after it, or from another thread: the

@@ -463,6 +463,38 @@ TEST_F(EditorWindow, overlayCallsOfTheColorizeRun)
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Logic Pro Tintora"));
 }
 
+// Closing the window (and so quitting) while a Colorize run has the host quit or half written
+// waits for the run: the window stays, the overlay says Tintora quits afterwards, and the window
+// closes once the run has ended. Without a run the window closes at once.
+TEST_F(EditorWindow, closeDuringTheRun_waitsForItsEnd_andTheOverlaySaysSo)
+{
+    PreviewWindow window(make());
+    PreviewViewController *c = window.controller();
+    window.show();
+    c->showPorting();
+    c->startTimer();
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(c->progressView->message()->text().contains(ProgressView::kQuitPendingMessage));
+    // The message the run's own timer puts up keeps the note.
+    c->stopTimer();
+    EXPECT_TRUE(c->progressView->message()->text().contains(ProgressView::kQuitPendingMessage));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.isVisible()) << "nothing closes it before the run ends";
+
+    c->endPorting();
+    for (int i = 0; i < 50 && window.isVisible(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(window.isVisible());
+
+    // The next run starts without the note, and a close outside a run is not held.
+    window.show();
+    c->showPorting();
+    EXPECT_FALSE(c->progressView->message()->text().contains(ProgressView::kQuitPendingMessage));
+    c->endPorting();
+    EXPECT_TRUE(window.close());
+}
+
 TEST_F(EditorWindow, colorizeButtonRunsTheInstalledHandler_andNothingWithoutOne)
 {
     auto c = make();

@@ -56,6 +56,15 @@ std::map<QString, qint64> modificationTimes()
     return times;
 }
 
+// One apply, which must succeed; no editor window, so it has completed on return.
+bool applyOnce()
+{
+    bool applied = false;
+    ColorizeThemeHelper::sharedInstance().ApplyTheme(
+        "Bench.qorvt", [&](const ApplyOutcome &outcome) { applied = outcome.result.hasValue(); });
+    return applied;
+}
+
 void prepare()
 {
     const auto host = hostinstaller::install("12.0.1", g_root->path() + "/Applications");
@@ -73,7 +82,7 @@ void prepare()
         std::abort();
     // The files one apply writes: those whose modification time it changes.
     const auto before = modificationTimes();
-    if (!ColorizeThemeHelper::sharedInstance().ApplyTheme("Bench.qorvt", {}))
+    if (!applyOnce())
         std::abort();
     for (const auto &[path, time] : modificationTimes()) {
         if (!before.count(path) || before.at(path) != time)
@@ -86,7 +95,7 @@ void BM_ApplyTheme(benchmark::State &state)
 {
     ColorizeThemeHelper::setSerialImageStepForTesting(state.range(0) == 1);
     for (auto _ : state) {
-        if (!ColorizeThemeHelper::sharedInstance().ApplyTheme("Bench.qorvt", {}))
+        if (!applyOnce())
             state.SkipWithError("the apply failed");
     }
     ColorizeThemeHelper::setSerialImageStepForTesting(false);

@@ -1,5 +1,9 @@
 // Applies a theme to the host given, in a process of its own, as the application does after
 // start-up, so a test can kill it part-way. Exit code 0 when the theme was applied.
+//
+// A third argument, "<step>" or "<step>:<n>", makes the process kill itself (SIGKILL) the n-th
+// time the apply reaches that step (first by default); "Start" kills it before the apply begins
+// and "Done" after it completed, before it could exit.
 #include "colorizethemehelper.h"
 #include "foundation/memoryreuse.h"
 #include "nstreenodeutility.h"
@@ -7,14 +11,45 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+
+namespace {
+
+using Step = ColorizeThemeHelper::Step;
+
+std::optional<Step> stepNamed(const QString &name)
+{
+    static const std::pair<const char *, Step> kSteps[] = {{"AssetLists", Step::AssetLists},
+                                                           {"Catalogues", Step::Catalogues},
+                                                           {"CatalogueWritten", Step::CatalogueWritten},
+                                                           {"Images", Step::Images},
+                                                           {"ImageWritten", Step::ImageWritten},
+                                                           {"Gradients", Step::Gradients},
+                                                           {"Templates", Step::Templates}};
+    for (const auto &[text, step] : kSteps) {
+        if (name == QLatin1String(text))
+            return step;
+    }
+    return std::nullopt;
+}
+
+[[noreturn]] void killSelf()
+{
+    std::fflush(nullptr);
+    std::raise(SIGKILL);
+    std::abort();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     foundation::retainFreedMemory(); // as the application does
     QCoreApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: apply_driver <host-bundle> <theme-file-name>\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: apply_driver <host-bundle> <theme-file-name> [<step>[:<n>]]\n");
         return 2;
     }
     const QString bundle = QFile::decodeName(argv[1]);
@@ -25,8 +60,39 @@ int main(int argc, char **argv)
     u.initializeFrameworkInfo();
     u.initDefaultImageNodeColors();
     NSTreeNodeUtility::sharedInstance().setDictFromBackup(u.GetBackupAssetDictionary().value_or(PlistDict()));
+
+    QString killAt;
+    if (argc == 4) {
+        const QStringList parts = QString::fromLocal8Bit(argv[3]).split(QLatin1Char(':'));
+        killAt = parts[0];
+        const int times = parts.size() > 1 ? parts[1].toInt() : 1;
+        if (killAt == QLatin1String("Start"))
+            killSelf();
+        if (killAt != QLatin1String("Done")) {
+            const std::optional<Step> step = stepNamed(killAt);
+            if (!step || times < 1) {
+                std::fprintf(stderr, "unknown step %s\n", argv[3]);
+                return 2;
+            }
+            static std::atomic<int> left;
+            left = times;
+            ColorizeThemeHelper::setStepObserverForTesting([target = *step](Step reached) {
+                if (reached == target && --left == 0)
+                    killSelf();
+            });
+        }
+    }
+
     int completions = 0;
-    const bool applied =
-        ColorizeThemeHelper::sharedInstance().ApplyTheme(QFile::decodeName(argv[2]), [&] { ++completions; });
+    bool applied = false;
+    ColorizeThemeHelper::sharedInstance().ApplyTheme(
+        QFile::decodeName(argv[2]), [&](const ApplyOutcome &outcome) {
+            ++completions;
+            applied = outcome.result.hasValue();
+            if (!applied)
+                std::fprintf(stderr, "%s\n", qPrintable(outcome.result.error()));
+        });
+    if (killAt == QLatin1String("Done"))
+        killSelf();
     return applied && completions == 1 ? 0 : 1;
 }

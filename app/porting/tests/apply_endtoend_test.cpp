@@ -31,16 +31,15 @@ using applyfixture::startGeneratedHost;
 
 namespace {
 
-bool applyFixture(bool fewerGroups = false)
+testing::AssertionResult applyFixture(bool fewerGroups = false)
 {
     const QString theme =
         testsupport::writeApplyFixtureTheme(Utility::sharedInstance().getThemeFolderPath(), fewerGroups);
     EXPECT_FALSE(theme.isEmpty());
-    int completions = 0;
-    const bool applied = ColorizeThemeHelper::sharedInstance().ApplyTheme(
-        QLatin1String(testsupport::applyfixture::kFileName), [&] { ++completions; });
-    EXPECT_EQ(completions, 1);
-    return applied;
+    const ApplyOutcome outcome = applyfixture::apply(QLatin1String(testsupport::applyfixture::kFileName));
+    if (!outcome.result)
+        return testing::AssertionFailure() << outcome.result.error().toStdString();
+    return testing::AssertionSuccess();
 }
 
 } // namespace
@@ -511,9 +510,8 @@ TEST_P(ApplyEndToEndOnHost, theFixtureThemeChangesWhatTheReviewedListSaysAndDefa
     EXPECT_EQ(map.value("ChromaVerb").toDict().value("image"), PlistValue("AudioPlugIn_1"));
 
     // "Default" puts back every shipped file as it was, and leaves no other file behind.
-    int completions = 0;
-    ASSERT_TRUE(ColorizeThemeHelper::sharedInstance().ApplyTheme("Default.qorvt", [&] { ++completions; }));
-    EXPECT_EQ(completions, 1);
+    const ApplyOutcome restore = applyfixture::apply("Default.qorvt");
+    ASSERT_TRUE(restore.result) << restore.result.error().toStdString();
     const auto restored = shippedFiles();
     for (const auto &[path, bytes] : shipped) {
         SCOPED_TRACE(path.toStdString());
@@ -578,7 +576,7 @@ TEST_P(RestoreAfterGroups, defaultAfterAGroupedTheme_leavesTheHostAsAFreshInstal
     EXPECT_TRUE(groupImages().isEmpty());
 
     ASSERT_TRUE(applyFixture());
-    ASSERT_TRUE(ColorizeThemeHelper::sharedInstance().ApplyTheme("Default.qorvt", [] {}));
+    ASSERT_TRUE(applyfixture::apply("Default.qorvt").result);
     const auto restored = filesBelow(u.logicProApplicationPath());
     for (const auto &[path, bytes] : shipped) {
         SCOPED_TRACE(path.toStdString());
@@ -620,13 +618,17 @@ TEST(ApplyEndToEnd, aThemeWithMoreGroupsThanTheCap_isRefusedAndNothingIsWritten)
 
     const auto before = applyfixture::snapshot();
     int completions = 0;
-    EXPECT_FALSE(ColorizeThemeHelper::sharedInstance().ApplyTheme("Crowded.qorvt", [&] { ++completions; }));
+    std::optional<ApplyOutcome> outcome;
+    ColorizeThemeHelper::sharedInstance().ApplyTheme("Crowded.qorvt", [&](ApplyOutcome o) {
+        ++completions;
+        outcome = std::move(o);
+    });
     EXPECT_EQ(completions, 1);
-    const auto &alerts = testsupport::ModalResponder::current().alerts;
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].title, QStringLiteral("Too Many Plug-in Groups"));
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_FALSE(outcome->hostChanged);
+    ASSERT_FALSE(outcome->result);
     EXPECT_EQ(
-        alerts[0].informativeText,
+        outcome->result.error(),
         QStringLiteral("The theme \"Crowded\" has 257 plug-in groups; Tintora applies themes with at most "
                        "256. Remove some of its groups, then colorize again."));
     EXPECT_TRUE(applyfixture::snapshot() == before);

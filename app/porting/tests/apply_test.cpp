@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+using applyfixture::apply;
 using applyfixture::snapshot;
 using applyfixture::startGeneratedHost;
 using applyfixture::writeFixtureTheme;
@@ -35,7 +36,7 @@ QString untouchedImage()
     ImageNodeMap nodes;
     AssetCarColorCollection collection;
     PlistDict d, svg;
-    ColorizeThemeHelper::UpdateColors(root.get(), nodes, collection, d, {}, root.get(), svg);
+    EXPECT_TRUE(ColorizeThemeHelper::UpdateColors(root.get(), nodes, collection, d, {}, root.get(), svg));
     const QString folder = u.logicProFrameworkImagesPaths()[core::kMAResources];
     for (const QString &name : QDir(folder).entryList({"*.tif", "*.png"}, QDir::Files, QDir::Name)) {
         const ColorizeThemeHelper &h = ColorizeThemeHelper::sharedInstance();
@@ -53,9 +54,9 @@ TEST(ApplyTheme, aThemeIsWrittenIntoTheHostAndCompletesOnce)
     Utility &u = startGeneratedHost("12.0.1");
     writeFixtureTheme();
     const auto before = snapshot();
-    int completions = 0;
-    EXPECT_TRUE(ColorizeThemeHelper::sharedInstance().ApplyTheme("Fixture.qorvt", [&] { ++completions; }));
-    EXPECT_EQ(completions, 1);
+    const ApplyOutcome outcome = apply("Fixture.qorvt");
+    EXPECT_TRUE(outcome.result) << outcome.result.error().toStdString();
+    EXPECT_TRUE(outcome.hostChanged);
     const auto after = snapshot();
     const QString assetList = u.logicFrameworkAssetPlistPaths()[core::kMAMixer];
     EXPECT_NE(before.at(assetList), after.at(assetList));
@@ -86,9 +87,8 @@ TEST(ApplyTheme, defaultRestoresTheHostAtOnceWithoutReadingATheme)
     writeFile(custom, "custom");
     EXPECT_TRUE(UserDefaults::standard().setObject("kLastSelectedThemeType", PlistValue("Skin")));
 
-    int completions = 0;
-    EXPECT_TRUE(ColorizeThemeHelper::sharedInstance().ApplyTheme("Default.qorvt", [&] { ++completions; }));
-    EXPECT_EQ(completions, 1);
+    const ApplyOutcome outcome = apply("Default.qorvt");
+    EXPECT_TRUE(outcome.result) << outcome.result.error().toStdString();
     EXPECT_EQ(readFile(assetList), shipped);
     EXPECT_FALSE(QFileInfo::exists(custom));
     EXPECT_EQ(UserDefaults::standard().string("kLastSelectedThemeType"), "Theme");
@@ -106,10 +106,8 @@ TEST(ApplyTheme, aSkinIsRestoredFirstAndATheme)
         SCOPED_TRACE(type);
         EXPECT_TRUE(UserDefaults::standard().setObject("kLastSelectedThemeType", PlistValue(type)));
         writeFile(image, "left by a skin");
-        int completions = 0;
-        EXPECT_TRUE(
-            ColorizeThemeHelper::sharedInstance().ApplyTheme("Fixture.qorvt", [&] { ++completions; }));
-        EXPECT_EQ(completions, 1);
+        const ApplyOutcome outcome = apply("Fixture.qorvt");
+        EXPECT_TRUE(outcome.result) << outcome.result.error().toStdString();
         EXPECT_EQ(readFile(image), QLatin1String(type) == "Skin" ? shipped : QByteArray("left by a skin"));
         EXPECT_EQ(UserDefaults::standard().string("kLastSelectedThemeType"), "Theme");
     }
@@ -142,9 +140,9 @@ TEST(ApplyTheme, aRefusedRunWritesNothingAndCompletesOnce)
         SCOPED_TRACE(name.toStdString());
         EXPECT_TRUE(UserDefaults::standard().setObject("kLastSelectedThemeType", PlistValue("Skin")));
         const auto before = snapshot();
-        int completions = 0;
-        EXPECT_FALSE(ColorizeThemeHelper::sharedInstance().ApplyTheme(name, [&] { ++completions; }));
-        EXPECT_EQ(completions, 1);
+        const ApplyOutcome outcome = apply(name);
+        EXPECT_FALSE(outcome.result);
+        EXPECT_FALSE(outcome.hostChanged);
         EXPECT_TRUE(before == snapshot());
         EXPECT_EQ(UserDefaults::standard().string("kLastSelectedThemeType"), "Skin");
     }
@@ -168,7 +166,7 @@ TEST(ApplyTheme, temporariesOfAKilledWriteAreRemovedByTheNextApply)
         writeFile(temporaries.last(), "half");
         ASSERT_TRUE(atomicfile::isTemporaryName(QFileInfo(temporaries.last()).fileName()));
     }
-    EXPECT_TRUE(ColorizeThemeHelper::sharedInstance().ApplyTheme("Fixture.qorvt", {}));
+    EXPECT_TRUE(apply("Fixture.qorvt").result);
     for (const QString &t : temporaries)
         EXPECT_FALSE(QFileInfo::exists(t)) << t.toStdString();
 }
@@ -215,7 +213,7 @@ TEST(ApplyTheme, aMixerImageIsSkippedAtCode16AndTheOthersAreWritten)
     AssetCarColorCollection collection;
     PlistDict d = *u.GetAssetDictionary(), svg;
     const PlistDict backup = NSTreeNodeUtility::sharedInstance().dictFromBackup();
-    ColorizeThemeHelper::UpdateColors(root.get(), nodes, collection, d, backup, root.get(), svg);
+    EXPECT_TRUE(ColorizeThemeHelper::UpdateColors(root.get(), nodes, collection, d, backup, root.get(), svg));
     const VTNodeList *insert = ColorizeThemeHelper::findImageNodes(nodes, "mixer_insert_audio.tif");
     ASSERT_TRUE(insert);
     const ImageNodeMap chosen{{"MAMixer:mixer_insert_audio.tif", *insert},
@@ -224,8 +222,11 @@ TEST(ApplyTheme, aMixerImageIsSkippedAtCode16AndTheOthersAreWritten)
     const QByteArray shipped = readFile(live);
     EXPECT_FALSE(u.GetResourceImagePathForName("MAMixer:mixer_insert_audio.tif"));
     int completions = 0;
-    ColorizeThemeHelper::sharedInstance().updateImages(chosen, root.get(), svg, backup,
-                                                       [&] { ++completions; });
+    ColorizeThemeHelper::sharedInstance().updateImages(
+        chosen, root.get(), svg, backup, [&](Result<void> images) {
+            EXPECT_TRUE(images) << images.error().toStdString();
+            ++completions;
+        });
     EXPECT_EQ(completions, 1);
     EXPECT_NE(readFile(live), shipped);
 }

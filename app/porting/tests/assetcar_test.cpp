@@ -84,7 +84,7 @@ TEST(AssetCar, rewritesNamedColourRenditionsOnly)
         {"Colors/GreyB", Color::srgb(0, 0, 1, 0.25)},
         {"Colors/Odd", Color::srgb(1, 1, 1, 1)},
     };
-    AssetCarHelper::updateColors(car, collection);
+    EXPECT_TRUE(AssetCarHelper::updateColors(car, collection));
     const std::vector<QByteArray> after = readCatalogue(car);
     ASSERT_EQ(after.size(), original.size());
 
@@ -124,7 +124,7 @@ TEST(AssetCar, greyBeforeAnyColourRenditionKeepsItsColour)
     const QString car = dir.filePath("Assets.car");
     const std::vector<QByteArray> original{colorRecord("Colors/Grey", {0.5, 1}, rendition::kGrey)};
     writeCatalogue(car, original);
-    AssetCarHelper::updateColors(car, {{"Colors/Grey", Color::srgb(1, 0, 0, 1)}});
+    EXPECT_TRUE(AssetCarHelper::updateColors(car, {{"Colors/Grey", Color::srgb(1, 0, 0, 1)}}));
     EXPECT_EQ(readCatalogue(car), original);
 }
 
@@ -137,9 +137,13 @@ TEST(AssetCar, damagedAndMissingCataloguesAreLeftAlone)
     const quint32 huge = 1u << 30;
     std::memcpy(damaged.data() + rendition::kExtensionLengthOffset, &huge, 4);
     writeCatalogue(car, {damaged, colorRecord("Colors/X", {0, 0, 0, 1}).left(150)});
-    AssetCarHelper::updateColors(car, {{"Colors/X", Color::srgb(1, 1, 1, 1)}});
+    EXPECT_TRUE(AssetCarHelper::updateColors(car, {{"Colors/X", Color::srgb(1, 1, 1, 1)}}));
     EXPECT_EQ(readCatalogue(car)[0], damaged);
-    AssetCarHelper::updateColors(dir.filePath("missing.car"), {{"Colors/X", Color::srgb(1, 1, 1, 1)}});
+    // A catalogue that is not there cannot take the theme's colours: the apply hears of it.
+    const Result<void> missing =
+        AssetCarHelper::updateColors(dir.filePath("missing.car"), {{"Colors/X", Color::srgb(1, 1, 1, 1)}});
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.error().contains(dir.filePath("missing.car")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing.car")));
 }
 
@@ -165,9 +169,9 @@ TEST(AssetCar, collectionIsSplitByCatalogueAndVersionCode)
         if (QDir(u.logicProFrameworkPaths()[4]).exists())
             writeCatalogue(liveGI, {colorRecord("Colors/Stale", {1, 1, 1, 1})});
 
-        u.UpdateAssetCar({{"Asset_Car.Colors.TrackHeader.Background", Color::srgb(1, 0, 0, 1)},
-                          {"Asset_Car_GI.GIEditorControlFill", Color::srgb(0, 1, 0, 1)},
-                          {"Colors.Elsewhere", Color::srgb(0, 0, 1, 1)}});
+        EXPECT_TRUE(u.UpdateAssetCar({{"Asset_Car.Colors.TrackHeader.Background", Color::srgb(1, 0, 0, 1)},
+                                      {"Asset_Car_GI.GIEditorControlFill", Color::srgb(0, 1, 0, 1)},
+                                      {"Colors.Elsewhere", Color::srgb(0, 0, 1, 1)}}));
         const auto res = readCatalogue(liveRes);
         if (!c.resources) {
             EXPECT_EQ(rendition::read(res[0])->name, "Colors/Stale"); // nothing at all happens

@@ -91,8 +91,8 @@ TEST(BackupEndToEnd, restoreReturnsTheHostToItsShippedFiles)
         PlistDict d = *u.GetAssetDictionary();
         d.find("AssetSets")->dict().insert("Themed", PlistValue(true));
         ASSERT_TRUE(u.UpdateAssetDictionary(d));
-        u.UpdateAssetCar({{"Asset_Car.Colors.TrackHeader.Background", Color::srgb(1, 0, 1, 1)},
-                          {"Asset_Car_GI.GIEditorControlFill", Color::srgb(0, 1, 1, 1)}});
+        EXPECT_TRUE(u.UpdateAssetCar({{"Asset_Car.Colors.TrackHeader.Background", Color::srgb(1, 0, 1, 1)},
+                                      {"Asset_Car_GI.GIEditorControlFill", Color::srgb(0, 1, 1, 1)}}));
         int themedImages = 0;
         for (int i : {0, 1, 3, 4}) {
             if (!Utility::isFrameworkValidForLPVersion(i, u.getLogicProversion()))
@@ -115,7 +115,7 @@ TEST(BackupEndToEnd, restoreReturnsTheHostToItsShippedFiles)
         }
 
         EXPECT_TRUE(u.RestoreLogicState());
-        u.removeCustomImages();
+        EXPECT_TRUE(u.removeCustomImages());
 
         const QStringList frameworks{"MAResources", "MAGUI", "MAMixer", "MAGenerativeInstrumentsUI"};
         for (const QString &fw : frameworks) {
@@ -172,8 +172,8 @@ TEST(BackupEndToEnd, backupKilledAnywhereStillRestoresTheShippedFiles)
         PlistDict d = *u.GetAssetDictionary();
         d.find("AssetSets")->dict().insert("Themed", PlistValue(true));
         EXPECT_TRUE(u.UpdateAssetDictionary(d));
-        u.UpdateAssetCar({{"Asset_Car.Colors.TrackHeader.Background", Color::srgb(1, 0, 1, 1)},
-                          {"Asset_Car_GI.GIEditorControlFill", Color::srgb(0, 1, 1, 1)}});
+        EXPECT_TRUE(u.UpdateAssetCar({{"Asset_Car.Colors.TrackHeader.Background", Color::srgb(1, 0, 1, 1)},
+                                      {"Asset_Car_GI.GIEditorControlFill", Color::srgb(0, 1, 1, 1)}}));
         for (const QString &fw : frameworks) {
             QDirIterator it(host + "/Contents/Frameworks/" + fw + ".framework", QDir::Files | QDir::Hidden,
                             QDirIterator::Subdirectories);

@@ -156,7 +156,7 @@ TEST(Restore, putsBackRestorableKindsOnlyAndDeletesCustomImages)
         qWarning("immutable flag not available here");
 
     EXPECT_TRUE(u.RestoreLogicState());
-    u.removeCustomImages();
+    EXPECT_TRUE(u.removeCustomImages());
     for (int i : {0, 1, 3, 4}) {
         EXPECT_EQ(readFile(live[i] + "/shipped.tif"), shipped("tif", i)) << i;
         EXPECT_EQ(readFile(live[i] + "/Shipped.PNG"), "themed") << i; // upper-case kinds are not restored
@@ -182,7 +182,9 @@ TEST(Restore, bundleSettingsForgetThisHostAndGoWithTheLast)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.versions.debugText().toStdString());
         Utility &u = startWithHost("11.0.1");
-        QDir().mkpath(u.backupResourceFolderPaths()[2]);
+        // Every part has its backup: the version is only unlisted when the whole host was put back.
+        for (const QString &folder : u.backupResourceFolderPaths())
+            QDir().mkpath(folder);
         PlistDict settings{{"x", PlistValue(1)}};
         if (!c.versions.isNull())
             settings.insert("supportedVersions", c.versions);
@@ -227,7 +229,8 @@ TEST(Restore, gridPreferencesGoBackToTheUsersSavedValues)
         PlistValue(PlistDict{{"TracksBackgroundMode", PlistValue(2)},
                              {"TracksGridAutomatic", PlistValue(false)},
                              {"arrangeWorkspaceDarkColor", PlistValue("sRGBColor:{1,1,1,100}")}})));
-    EXPECT_TRUE(u.RestoreLogicState());
+    // With no backup, the restore says so for each part, and still resets the grid preferences.
+    EXPECT_FALSE(u.RestoreLogicState());
     const PlistDict host = readPlist(standardpaths::preferencesFile("com.apple.logic10"));
     EXPECT_EQ(host.value("PianoRollColor"), PlistValue(2));
     EXPECT_EQ(host.value("TracksBackgroundMode"), PlistValue(2));
@@ -301,7 +304,7 @@ TEST(Backup, entryThatIsNotWholeIsTakenAgainOrReported)
     writeFile(live0 + "/Assets.car", "x");
     EXPECT_FALSE(u.CreateBackup());
     EXPECT_EQ(readFile(backup0 + "/Assets.car"), QByteArray());
-    u.restoreAssetCarFile(0);
+    EXPECT_FALSE(u.restoreAssetCarFile(0));
     EXPECT_EQ(readFile(live0 + "/Assets.car"), "x");
     EXPECT_FALSE(u.RestoreLogicState());
     EXPECT_EQ(readFile(live0 + "/Assets.car"), "x");

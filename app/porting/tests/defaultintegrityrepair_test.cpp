@@ -90,10 +90,10 @@ struct FakePlatform
             done(path);
         };
         s.host = hosts.services();
-        s.restoreLogicState = [this] {
+        s.restoreLogicState = [this]() -> Result<void> {
             ++restores;
             events << "restore";
-            return true;
+            return {};
         };
         return s;
     }

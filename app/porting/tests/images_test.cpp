@@ -67,7 +67,8 @@ protected:
     QString m_resources;
 };
 
-// Records requests, renders each template as one colour and completes at once.
+// Records requests, renders each template as one colour (none with `renders` false, as a page that
+// fails to load) and completes at once.
 class RecordingBridge final : public EditorBridge
 {
 public:
@@ -76,13 +77,18 @@ public:
     {
         requests.push_back(svgCollections);
         for (const auto &[path, entry] : svgCollections) {
-            for (const PlistValue &name : entry.toDict().value(QStringLiteral("imageCollection")).toArray())
-                ColorizeThemeHelper::sharedInstance().writeSVGNSImage(name.toString(),
-                                                                      filled({5, 5}, Qt::red), path);
+            for (const PlistValue &name : entry.toDict().value(QStringLiteral("imageCollection")).toArray()) {
+                if (!renders)
+                    continue;
+                const Result<void> written = ColorizeThemeHelper::sharedInstance().writeSVGNSImage(
+                    name.toString(), filled({5, 5}, Qt::red), path);
+                EXPECT_TRUE(written) << written.error().toStdString();
+            }
         }
         completion();
     }
     std::vector<PlistDict> requests;
+    bool renders = true;
 };
 
 } // namespace
@@ -115,41 +121,60 @@ TEST_F(Images, updateImageDecisions)
     const PlistDict svgValues{{"Panel", PlistValue("dark")}};
     const auto &h = ColorizeThemeHelper::sharedInstance();
     const auto update = [&](const QString &name, const VTNodeList &n, bool force = false) {
-        h.updateImage(name, n, defaults, live(name), backup(name), svgValues, nullptr, {}, force);
+        return h.updateImage(name, n, defaults, live(name), backup(name), svgValues, nullptr, {}, force);
     };
     const QColor recoloured = stored(200 / 255.0, 100 / 255.0, 50 / 255.0);
 
-    update(QStringLiteral("plain.png"),
-           nodes(QStringLiteral("plain.png"), kSource)); // unchanged: backup back
+    EXPECT_TRUE(update(QStringLiteral("plain.png"),
+                       nodes(QStringLiteral("plain.png"), kSource))); // unchanged: backup back
     EXPECT_EQ(firstPixel(live(QStringLiteral("plain.png"))), QColor(Qt::black));
-    update(QStringLiteral("plain.png"), nodes(QStringLiteral("plain.png"), kTarget));
+    EXPECT_TRUE(update(QStringLiteral("plain.png"), nodes(QStringLiteral("plain.png"), kTarget)));
     EXPECT_EQ(firstPixel(live(QStringLiteral("plain.png"))), recoloured);
 
     QFile::remove(live(custom)); // a program-supplied image is made even without a live file
-    update(custom, nodes(custom, kSource));
+    EXPECT_TRUE(update(custom, nodes(custom, kSource)));
     // Recoloured (not the black backup): the theme colour, read as calibrated, stored in sRGB.
     EXPECT_EQ(firstPixel(live(custom)), stored(10 / 255.0, 20 / 255.0, 30 / 255.0));
 
-    update(QStringLiteral("missing.png"), nodes(QStringLiteral("missing.png"), kTarget));
+    EXPECT_TRUE(update(QStringLiteral("missing.png"), nodes(QStringLiteral("missing.png"), kTarget)));
     EXPECT_FALSE(QFileInfo::exists(live(QStringLiteral("missing.png"))));
-    update(QStringLiteral("missing.png"), nodes(QStringLiteral("missing.png"), kTarget), true);
+    EXPECT_TRUE(update(QStringLiteral("missing.png"), nodes(QStringLiteral("missing.png"), kTarget), true));
     EXPECT_EQ(firstPixel(live(QStringLiteral("missing.png"))), recoloured);
 
     // The substitute's copy and marker flag: (100,100,0) becomes the "on" colour times 0.9.
-    update(QStringLiteral("sub.png"), nodes(QStringLiteral("sub.png"), kTarget, QStringLiteral("on")));
+    EXPECT_TRUE(
+        update(QStringLiteral("sub.png"), nodes(QStringLiteral("sub.png"), kTarget, QStringLiteral("on"))));
     EXPECT_EQ(firstPixel(live(QStringLiteral("sub.png"))),
               stored(200 / 255.0 * 0.9, 100 / 255.0 * 0.9, 50 / 255.0 * 0.9));
-    update(QStringLiteral("none.png"), nodes(QStringLiteral("none.png"), kTarget)); // empty substitute
+    // An empty substitute: the theme leaves the image alone, which is no failure.
+    EXPECT_TRUE(update(QStringLiteral("none.png"), nodes(QStringLiteral("none.png"), kTarget)));
     EXPECT_EQ(firstPixel(live(QStringLiteral("none.png"))), QColor(Qt::white));
 
     // An SVG value other than "default": neither backup nor recolouring; the template step owns it.
-    update(QStringLiteral("svg.png"), nodes(QStringLiteral("svg.png"), kSource));
+    EXPECT_TRUE(update(QStringLiteral("svg.png"), nodes(QStringLiteral("svg.png"), kSource)));
     EXPECT_EQ(firstPixel(live(QStringLiteral("svg.png"))), QColor(Qt::white));
 
-    // A reference that does not decode leaves the live file as it was.
+    // A host image whose backup copy is gone is never changed (Default could not put it back),
+    // and the apply hears of it; so it does of a backup that cannot be put back.
+    QFile::rename(backup(QStringLiteral("plain.png")), backup(QStringLiteral("plain.png")) + ".away");
+    put(live(QStringLiteral("plain.png")), png(Qt::white));
+    const Result<void> noBackup =
+        update(QStringLiteral("plain.png"), nodes(QStringLiteral("plain.png"), kTarget));
+    ASSERT_FALSE(noBackup);
+    EXPECT_TRUE(noBackup.error().contains(live(QStringLiteral("plain.png"))))
+        << noBackup.error().toStdString();
+    EXPECT_EQ(firstPixel(live(QStringLiteral("plain.png"))), QColor(Qt::white));
+    EXPECT_FALSE(update(QStringLiteral("plain.png"), nodes(QStringLiteral("plain.png"), kSource)));
+    EXPECT_EQ(firstPixel(live(QStringLiteral("plain.png"))), QColor(Qt::white));
+    QFile::rename(backup(QStringLiteral("plain.png")) + ".away", backup(QStringLiteral("plain.png")));
+
+    // A reference that does not decode leaves the live file as it was, and says so.
     put(reference(QStringLiteral("plain.png")), QByteArray("broken"));
     put(live(QStringLiteral("plain.png")), png(Qt::white));
-    update(QStringLiteral("plain.png"), nodes(QStringLiteral("plain.png"), kTarget));
+    const Result<void> broken =
+        update(QStringLiteral("plain.png"), nodes(QStringLiteral("plain.png"), kTarget));
+    ASSERT_FALSE(broken);
+    EXPECT_TRUE(broken.error().contains(QStringLiteral("plain.png"))) << broken.error().toStdString();
     EXPECT_EQ(firstPixel(live(QStringLiteral("plain.png"))), QColor(Qt::white));
     EXPECT_TRUE(QDir(QFileInfo(live(QStringLiteral("plain.png"))).path())
                     .entryList(QDir::Files | QDir::Hidden)
@@ -192,7 +217,8 @@ TEST_F(Images, gradientWithoutStopColoursGetsTheBackup)
     put(reference(QStringLiteral("g.png")), png(kSourceColor));
     const VTNodeList onlyOne{
         node(QStringLiteral("g.png"), kSource, kTarget, QString(), QStringLiteral("G.gradient.[0].color"))};
-    ColorizeThemeHelper::sharedInstance().updateGradientImages(onlyOne, PlistDict(), nullptr, {});
+    EXPECT_TRUE(
+        ColorizeThemeHelper::sharedInstance().updateGradientImages(onlyOne, PlistDict(), nullptr, {}));
     EXPECT_EQ(read(live(QStringLiteral("g.png"))), read(backup(QStringLiteral("g.png"))));
 }
 
@@ -236,20 +262,37 @@ TEST_F(Images, svgImagesShareATemplateAndAreWrittenAtReferenceSize)
     }
     const ImageNodeMap imageNodes{{QStringLiteral("a.png"), {}}, {QStringLiteral("b.png"), {}}};
     const PlistDict values{{"Panel", PlistValue("dark")}};
-    bool completed = false;
-    ColorizeThemeHelper::sharedInstance().applyTransformationToSVGImages(PlistDict(), values, imageNodes,
-                                                                         [&] { completed = true; });
-    EXPECT_TRUE(completed); // no editor window: at once, nothing rendered
+    std::optional<Result<void>> completed;
+    const auto render = [&] {
+        completed.reset();
+        ColorizeThemeHelper::sharedInstance().applyTransformationToSVGImages(
+            PlistDict(), values, imageNodes,
+            [&](Result<void> templates) { completed = std::move(templates); });
+    };
+    render();
+    ASSERT_TRUE(completed); // no editor window: at once, nothing rendered
+    EXPECT_TRUE(*completed);
     EXPECT_EQ(firstPixel(live(QStringLiteral("a.png"))), QColor(Qt::white));
 
+    // A renderer that hands no picture over: both images are named, and stay as they were.
     RecordingBridge bridge;
     std::optional<EditorBridge::Registration> registration;
     registration.emplace(bridge);
-    completed = false;
-    ColorizeThemeHelper::sharedInstance().applyTransformationToSVGImages(PlistDict(), values, imageNodes,
-                                                                         [&] { completed = true; });
+    bridge.renders = false;
+    render();
+    ASSERT_TRUE(completed);
+    ASSERT_FALSE(*completed);
+    EXPECT_TRUE(completed->error().contains(QStringLiteral("“a.png”")) &&
+                completed->error().contains(QStringLiteral("“b.png”")))
+        << completed->error().toStdString();
+    EXPECT_EQ(firstPixel(live(QStringLiteral("b.png"))), QColor(Qt::white));
+
+    bridge.renders = true;
+    bridge.requests.clear();
+    render();
     registration.reset();
-    EXPECT_TRUE(completed);
+    ASSERT_TRUE(completed);
+    EXPECT_TRUE(*completed) << completed->error().toStdString();
     ASSERT_EQ(bridge.requests.size(), 1u);
     ASSERT_EQ(bridge.requests[0].size(), 1);
     const PlistDict entry = bridge.requests[0].begin()->second.toDict();
@@ -282,7 +325,7 @@ TEST_F(Images, rightHalfIsCopiedToTheLeft)
     image.setPixelColor(3, 0, Qt::green);
     const QString path = m_resources + QStringLiteral("/half.tif");
     put(path, encode(imagefile::Type::Tiff, {image, image}));
-    ColorizeThemeHelper::CopyImageRightHalfPixelToLeftHalf(path);
+    EXPECT_TRUE(ColorizeThemeHelper::CopyImageRightHalfPixelToLeftHalf(path));
     const imagefile::File file = decode(read(path));
     ASSERT_EQ(file.frames.size(), 2u);
     EXPECT_EQ(pixel(file.frames[1].image, 0, 0), QColor(Qt::red));

@@ -283,7 +283,7 @@ TEST_P(KeyTableEndToEnd, everyKeysColourShows_orTheKeyIsListedWithItsReason)
     }
     const QString themePath = u.getThemeFolderPath() + QStringLiteral("/Key Table.qorvt");
     ASSERT_TRUE(NSTreeNodeUtility::sharedInstance().saveTheme(root.get(), themePath, true));
-    ASSERT_TRUE(ColorizeThemeHelper::sharedInstance().ApplyTheme(QStringLiteral("Key Table.qorvt"), [] {}));
+    ASSERT_TRUE(applyfixture::apply(QStringLiteral("Key Table.qorvt")).result);
     ASSERT_TRUE(testsupport::selectTheme(QStringLiteral("Key Table")));
 
     const QString document = QDir::home().filePath(QStringLiteral("keytable.logicx"));

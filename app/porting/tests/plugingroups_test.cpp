@@ -50,8 +50,8 @@ protected:
         PlistDict scratch = *u.GetAssetDictionary();
         PlistDict svg;
         const PlistDict backup = NSTreeNodeUtility::sharedInstance().dictFromBackup();
-        ColorizeThemeHelper::UpdateColors(root.get(), imageNodes, collection, scratch, backup, root.get(),
-                                          svg);
+        EXPECT_TRUE(ColorizeThemeHelper::UpdateColors(root.get(), imageNodes, collection, scratch, backup,
+                                                      root.get(), svg));
         PlistDict d = *u.GetAssetDictionary();
         if (change)
             change(d);
@@ -62,7 +62,8 @@ protected:
             for (const auto &n : *list)
                 insertNodes.emplace_back(n->colorNameRef(), n->imageCollection());
         EXPECT_FALSE(insertNodes.empty());
-        ColorizeThemeHelper::sharedInstance().updatePluginGroups(imageNodes, root.get(), svg, d, backup);
+        EXPECT_TRUE(
+            ColorizeThemeHelper::sharedInstance().updatePluginGroups(imageNodes, root.get(), svg, d, backup));
         size_t i = 0;
         for (const auto &n : *ColorizeThemeHelper::findImageNodes(imageNodes, "mixer_insert_audio.tif")) {
             EXPECT_EQ(n->colorNameRef(), insertNodes[i].first);
@@ -156,7 +157,7 @@ TEST_F(PluginGroups, aTextOnlyGroupWithoutInsertButtonNodesGetsEntriesWithoutAnI
         ->representedObject()
         ->setPluginGroups(PluginGroupList{group({"0xA:0x1:0xM"}, 0, text), group({"0xB:0x1:0xM"}, 3, {})});
     PlistDict d = *u.GetAssetDictionary();
-    ColorizeThemeHelper::sharedInstance().updatePluginGroups({}, root.get(), {}, d, {});
+    EXPECT_TRUE(ColorizeThemeHelper::sharedInstance().updatePluginGroups({}, root.get(), {}, d, {}));
     EXPECT_EQ(groupMap(d),
               (PlistDict{{"0xA:0x1:0xM",
                           PlistValue(PlistDict{{"offTextColorStr", PlistValue("sRGBColor:{2,2,2,100}")},

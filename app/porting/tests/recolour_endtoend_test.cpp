@@ -105,7 +105,9 @@ TEST(RecolourEndToEnd, aBuiltInThemesImagesCarryItsColoursInTheHost)
             continue;
         SCOPED_TRACE(name.toStdString());
         const QByteArray shipped = readFile(*live);
-        helper.updateImage(name, nodes, defaults, *live, *backup, {}, theme.get(), backupDict, false);
+        const Result<void> written =
+            helper.updateImage(name, nodes, defaults, *live, *backup, {}, theme.get(), backupDict, false);
+        EXPECT_TRUE(written) << written.error().toStdString();
         const QByteArray now = readFile(*live);
         if (ColorizeThemeHelper::isUnchanged(nodes, defaults)) {
             EXPECT_EQ(now, readFile(*backup)) << "the host's own image is put back";

@@ -92,7 +92,8 @@ protected:
         const auto host = hostinstaller::install(version, standardpaths::applications());
         ASSERT_TRUE(host) << host.error.toStdString();
         ASSERT_TRUE(Utility::sharedInstance().isSupportedLogicProVersion(host.bundlePath));
-        recordHost(host.bundlePath);
+        // As start-up does: a host image is only changed when it has its backup copy.
+        ASSERT_TRUE(recordHost(host.bundlePath).CreateBackup());
         ColorizeThemeHelper::resetSharedInstanceForTesting();
     }
 
@@ -221,7 +222,7 @@ TEST_P(RecolourResources, everyWayOfRecolouringIsTakenByARealImage)
     RecordingBridge bridge;
     std::optional<EditorBridge::Registration> registration;
     registration.emplace(bridge);
-    helper.applyTransformationToSVGImages(std::nullopt, {}, defaultImageNodes(), [] {});
+    helper.applyTransformationToSVGImages(std::nullopt, {}, defaultImageNodes(), [](const Result<void> &) {});
     registration.reset();
     for (const PlistDict &request : bridge.requests) {
         for (const auto &[templatePath, entry] : request) {

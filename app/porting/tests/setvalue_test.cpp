@@ -191,11 +191,12 @@ TEST(TrackGridPreferences, anApplyWritesWorkspaceColoursAndTheBrightModeForADark
     const PlistDict settings{{"TracksBackgroundMode", PlistValue(0)},
                              {"TracksGridAutomatic", PlistValue(false)},
                              {"arrangeWorkspaceDarkColor", PlistValue("sRGBColor:{20,20,20,100}")}};
-    ColorizeThemeHelper::UpdateTrackGridPreferences({.settings = settings,
-                                                     .collection = &collection,
-                                                     .contentBarBGColor = "sRGBColor:{10,20,30,100}",
-                                                     .dictionary = &d,
-                                                     .backupDict = &d});
+    EXPECT_TRUE(
+        ColorizeThemeHelper::UpdateTrackGridPreferences({.settings = settings,
+                                                         .collection = &collection,
+                                                         .contentBarBGColor = "sRGBColor:{10,20,30,100}",
+                                                         .dictionary = &d,
+                                                         .backupDict = &d}));
 
     EXPECT_EQ(collection.value("Asset_Car.Colors/ArrangeWorkspaceColor"),
               Color::srgb(10 / 255.0, 20 / 255.0, 30 / 255.0, 1));
@@ -216,12 +217,12 @@ TEST(TrackGridPreferences, withoutHostPreferencesTheColoursStillGoIn)
     startWithHost("12.0.1");
     AssetCarColorCollection collection;
     PlistDict d;
-    ColorizeThemeHelper::UpdateTrackGridPreferences(
+    EXPECT_TRUE(ColorizeThemeHelper::UpdateTrackGridPreferences(
         {.settings = PlistDict{{"TracksBackgroundMode", PlistValue(1)}},
          .collection = &collection,
          .contentBarBGColor = "sRGBColor:{10,20,30,100}",
          .dictionary = &d,
-         .backupDict = &d});
+         .backupDict = &d}));
     EXPECT_EQ(collection.value("Asset_Car.Colors/ArrangeWorkspaceBrightColor"),
               Color::srgb(178 / 255.0, 178 / 255.0, 178 / 255.0, 1));
     EXPECT_FALSE(QFileInfo::exists(standardpaths::preferencesFile("com.apple.logic10")));

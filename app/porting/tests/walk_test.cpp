@@ -39,8 +39,8 @@ WalkResult walk(const NSTreeNode::Ptr &root)
 {
     WalkResult r;
     const PlistDict backup = hostDictionary();
-    ColorizeThemeHelper::UpdateColors(root.get(), r.imageNodes, r.collection, r.dictionary, backup,
-                                      root.get(), r.svgKeyPaths);
+    EXPECT_TRUE(ColorizeThemeHelper::UpdateColors(root.get(), r.imageNodes, r.collection, r.dictionary,
+                                                  backup, root.get(), r.svgKeyPaths));
     return r;
 }
 
@@ -273,13 +273,14 @@ TEST(TrackGridPreferences, eachModeWritesItsWorkspaceColourAndHostMode)
         EXPECT_TRUE(UserDefaults::standard().setObject("PianoRollColor", PlistValue(3)));
         EXPECT_TRUE(UserDefaults::standard().setObject("trackGridSettings", PlistValue(settings)));
         if (c.apply)
-            ColorizeThemeHelper::UpdateTrackGridPreferences({.settings = settings,
-                                                             .collection = &collection,
-                                                             .contentBarBGColor = "sRGBColor:{10,20,30,100}",
-                                                             .dictionary = &d,
-                                                             .backupDict = &d});
+            EXPECT_TRUE(ColorizeThemeHelper::UpdateTrackGridPreferences(
+                {.settings = settings,
+                 .collection = &collection,
+                 .contentBarBGColor = "sRGBColor:{10,20,30,100}",
+                 .dictionary = &d,
+                 .backupDict = &d}));
         else
-            ColorizeThemeHelper::UpdateTrackGridPreferences({});
+            EXPECT_TRUE(ColorizeThemeHelper::UpdateTrackGridPreferences({}));
         const PlistDict host = readPlist(standardpaths::preferencesFile("com.apple.logic10"));
         EXPECT_EQ(host.value("TracksBackgroundMode"), c.hostMode);
         EXPECT_EQ(host.value("TracksBackgroundMode").type(), c.hostMode.type());
@@ -311,7 +312,7 @@ TEST(TrackGridPreferences, withoutSettingsOrSavedSettingsOnlyThePianoRollColourI
         } else {
             EXPECT_TRUE(UserDefaults::standard().remove("PianoRollColor"));
         }
-        ColorizeThemeHelper::UpdateTrackGridPreferences({});
+        EXPECT_TRUE(ColorizeThemeHelper::UpdateTrackGridPreferences({}));
         PlistDict expected = before;
         if (savedPianoRoll)
             expected.insert("PianoRollColor", PlistValue(3));
@@ -337,10 +338,10 @@ TEST(TrackGridPreferences, aMissingSettingTakesTheSeedingFallback)
             AssetCarColorCollection collection;
             PlistDict d = hostDictionary();
             if (apply)
-                ColorizeThemeHelper::UpdateTrackGridPreferences(
-                    {.settings = settings, .collection = &collection, .dictionary = &d, .backupDict = &d});
+                EXPECT_TRUE(ColorizeThemeHelper::UpdateTrackGridPreferences(
+                    {.settings = settings, .collection = &collection, .dictionary = &d, .backupDict = &d}));
             else
-                ColorizeThemeHelper::UpdateTrackGridPreferences({});
+                EXPECT_TRUE(ColorizeThemeHelper::UpdateTrackGridPreferences({}));
             const PlistDict host = readPlist(standardpaths::preferencesFile("com.apple.logic10"));
             EXPECT_EQ(host.value("TracksGridVerticalOpacity").toDouble(), hostHasIt ? 0.5 : double(0.11f));
             EXPECT_EQ(host.value("TracksGridHorizontalOpacity").toDouble(), double(0.3f));

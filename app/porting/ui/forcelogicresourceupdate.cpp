@@ -259,13 +259,14 @@ void ForceLogicResourceUpdate::finish()
 {
     // A host that was not restored whole still carries a theme: it is neither recorded as Default
     // nor reported as restored, and Restore can be tried again.
-    if (!m_services.restoreLogicState()) {
+    if (const Result<void> restored = m_services.restoreLogicState(); !restored) {
         qCWarning(lcPorting) << "Restore: the host could not be restored whole from the new backup";
         endWithFailure(QStringLiteral("Restore failed"));
         Utility::sharedInstance().showFailure(
             QStringLiteral("The host could not be restored."),
             QStringLiteral("Some of the host's files could not be put back from the backup; the host may "
-                           "still show parts of a theme."));
+                           "still show parts of a theme.\n\n") +
+                restored.error());
         return;
     }
     const Result<void> recorded = UserDefaults::standard().setObjects(

@@ -109,9 +109,14 @@ TEST_F(TemplatesEndToEnd, slimFader_isDrawnIntoTheHostsFaderImages)
     EditorBridge::Registration registration(bridge);
 
     int completions = 0;
-    ASSERT_TRUE(ColorizeThemeHelper::sharedInstance().ApplyTheme(kThemeFile, [&] { ++completions; }));
+    std::optional<ApplyOutcome> outcome;
+    ColorizeThemeHelper::sharedInstance().ApplyTheme(kThemeFile, [&](ApplyOutcome done) {
+        ++completions;
+        outcome = std::move(done);
+    });
     ASSERT_TRUE(webtest::waitUntil([&] { return completions == 1; }, 120000));
     EXPECT_EQ(bridge.requests, 1);
+    EXPECT_TRUE(outcome->result) << outcome->result.error().toStdString();
 
     for (qsizetype i = 0; i < m_paths.size(); ++i) {
         SCOPED_TRACE(kFaderImages[i].toStdString());
@@ -138,7 +143,10 @@ TEST_F(TemplatesEndToEnd, withoutAnEditorWindow_theRequestCompletesAtOnceAndTheF
 {
     ASSERT_EQ(EditorBridge::shared(), nullptr);
     int completions = 0;
-    ASSERT_TRUE(ColorizeThemeHelper::sharedInstance().ApplyTheme(kThemeFile, [&] { ++completions; }));
+    ColorizeThemeHelper::sharedInstance().ApplyTheme(kThemeFile, [&](const ApplyOutcome &outcome) {
+        ++completions;
+        EXPECT_TRUE(outcome.result) << outcome.result.error().toStdString();
+    });
     EXPECT_EQ(completions, 1);
     for (qsizetype i = 0; i < m_paths.size(); ++i)
         EXPECT_EQ(fileBytes(m_paths[i]), m_before[i]) << kFaderImages[i].toStdString();

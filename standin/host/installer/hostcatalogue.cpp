@@ -155,7 +155,7 @@ bool write(const QString &path, const std::vector<generated::CatalogueColor> &co
 
     renditions->close();
     facets->close();
-    return storage->close();
+    return storage->close().hasValue();
 }
 
 } // namespace hostcatalogue

@@ -83,9 +83,11 @@ struct FakePlatform
             done(downloadedPath);
         };
         s.host = hosts.services();
-        s.restoreLogicState = [this] {
+        s.restoreLogicState = [this]() -> Result<void> {
             ++restores;
-            return restoreSucceeds;
+            if (restoreSucceeds)
+                return {};
+            return Failure(QStringLiteral("Cannot write “knob.tif”: No space left on device."));
         };
         return s;
     }
@@ -227,6 +229,8 @@ TEST_F(ForceLogicResourceUpdateTest, restoreThatFails_isToldAndRecordsNothing)
     const auto &alerts = testsupport::ModalResponder::current().alerts;
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].title, QStringLiteral("The host could not be restored."));
+    EXPECT_TRUE(alerts[0].informativeText.contains(QStringLiteral("Cannot write “knob.tif”: No space left")))
+        << alerts[0].informativeText.toStdString();
     EXPECT_FALSE(panel->isUpdateDone());
     EXPECT_EQ(panel->restoreButton()->text(), "Restore");
     EXPECT_TRUE(panel->progressIndicator()->isHidden());

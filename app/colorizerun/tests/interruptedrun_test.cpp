@@ -1,0 +1,75 @@
+// A Colorize run killed at any point of its apply: the next start finds the run's note, puts the
+// host back from the backup and records Default, so the records name what the host holds and the
+// host is byte for byte a fresh installation again.
+#include "foundation/plistio.h"
+#include "foundation/userdefaults.h"
+#include "interruptedrun.h"
+#include "testsupport/applyhostfixture.h"
+#include "testsupport/freshhost.h"
+#include "themestate.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kVersion = QStringLiteral("12.0.1");
+
+// Runs the apply of the fixture theme in a process of its own, which kills itself at `killAt`.
+// True when it was killed.
+bool applyKilledAt(const char *killAt)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral(TINTORA_APPLY_DRIVER), {Utility::sharedInstance().logicProApplicationPath(),
+                                                   QStringLiteral("Fixture.qorvt"), QLatin1String(killAt)});
+    EXPECT_TRUE(p.waitForStarted());
+    p.waitForFinished(-1);
+    return p.exitStatus() == QProcess::CrashExit;
+}
+
+QString appliedThemeInStateFile()
+{
+    return plist::readDictionaryFile(ThemeState::fileURL())
+        .value_or(PlistDict())
+        .value(QStringLiteral("appliedTheme"))
+        .toString();
+}
+
+} // namespace
+
+TEST(InterruptedRun, killedAtAnyStep_nextStartPutsTheHostBackAndRecordsDefault)
+{
+    Utility &u = applyfixture::startGeneratedHost(kVersion);
+    applyfixture::writeFixtureTheme();
+    ASSERT_TRUE(ThemeState::record(QStringLiteral("Before")));
+
+    // Without a note, the next start changes nothing.
+    EXPECT_FALSE(interruptedrun::repair());
+    EXPECT_EQ(UserDefaults::standard().string(QStringLiteral("kLastSelectedTheme")),
+              QStringLiteral("Before"));
+
+    // Before anything is written, at and after each catalogue, the first and a later image, the
+    // gradients, and after the whole apply but before the record. (The template images need the
+    // editor window's renderer, which this process has not.)
+    for (const char *killAt : {"Start", "AssetLists", "Catalogues", "CatalogueWritten", "CatalogueWritten:2",
+                               "Images", "ImageWritten", "ImageWritten:25", "Gradients", "Done"}) {
+        SCOPED_TRACE(killAt);
+        ASSERT_TRUE(ThemeState::beginApply(QStringLiteral("Fixture"), kVersion));
+        ASSERT_TRUE(applyKilledAt(killAt));
+
+        const std::optional<QString> notice = interruptedrun::repair();
+        ASSERT_TRUE(notice);
+        EXPECT_TRUE(notice->contains(QStringLiteral("\"Fixture\""))) << notice->toStdString();
+        EXPECT_TRUE(notice->contains(QStringLiteral("own look was put back"))) << notice->toStdString();
+        EXPECT_FALSE(ThemeState::interruptedApply());
+        EXPECT_EQ(UserDefaults::standard().string(QStringLiteral("kLastSelectedTheme")),
+                  QStringLiteral("Default"));
+        EXPECT_EQ(appliedThemeInStateFile(), QStringLiteral("Default"));
+        EXPECT_FALSE(u.hostCarriesTheme());
+        EXPECT_EQ(freshhost::differences(u.logicProApplicationPath(), kVersion), QStringList());
+        // The start-up backup that follows finds the host as shipped.
+        EXPECT_TRUE(u.CreateBackup());
+        ASSERT_TRUE(ThemeState::record(QStringLiteral("Before")));
+    }
+}
