@@ -1,5 +1,7 @@
 #include "singleinstance.h"
 
+#include "common/exchangepaths.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalServer>
@@ -13,7 +15,8 @@ constexpr int kConnectMilliseconds = 2000;
 } // namespace
 
 SingleInstance::SingleInstance(QString folder, QObject *parent)
-    : QObject(parent), m_folder(std::move(folder)), m_lock(m_folder + QStringLiteral("/helper.lock"))
+    : QObject(parent), m_folder(std::move(folder)),
+      m_lock(m_folder + QLatin1Char('/') + QLatin1String(exchange::kHelperLockName))
 {
     m_lock.setStaleLockTime(0); // a lock whose process is gone is stale however young
 }

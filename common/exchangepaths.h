@@ -9,6 +9,8 @@ namespace exchange {
 
 inline constexpr char kApplicationDomain[] = "com.veltrosa.Tintora";
 inline constexpr char kHelperApplicationIdentifier[] = "veltrosa.helper.Tintora-Helper";
+// Tintora Helper's single-instance lock in the user's runtime folder; it names the running one's pid.
+inline constexpr char kHelperLockName[] = "helper.lock";
 
 // <Application Support>/Tintora
 QString supportFolder();

@@ -1,5 +1,6 @@
 // Installing what the application carries: the in-host bundle, the loader (hosts from 12.0.1) and
 // the helper application, and removing copies of the bundle the current host would not load.
+#include "common/exchangepaths.h"
 #include "common/hostversion.h"
 #include "common/versioncompare.h"
 #include "corelogging.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QThread>
 #include <atomic>
 #include <cerrno>
@@ -308,6 +310,21 @@ std::vector<workspace::RunningApplication> runningHelpers()
     return workspace::runningApplicationsWithBundleIdentifier(QLatin1String(kHelperIdentifier));
 }
 
+// The pid in the helper's single-instance lock is asked first: on a warm start that one process
+// answers, where a scan reads every process on the machine. The scan decides when it does not.
+bool helperRunning()
+{
+    if (const QString runtime = standardpaths::runtime(); !runtime.isEmpty()) {
+        const QLockFile lock(runtime + QLatin1Char('/') + QLatin1String(exchange::kHelperLockName));
+        qint64 pid = 0;
+        QString hostName, appName;
+        if (lock.getLockInfo(&pid, &hostName, &appName) && pid > 0 &&
+            workspace::runningApplicationWithPid(pid_t(pid), QLatin1String(kHelperIdentifier)))
+            return true;
+    }
+    return !runningHelpers().empty();
+}
+
 } // namespace
 
 void Utility::setInstallPausesForTesting(int pauseMilliseconds, int helperQuitMilliseconds)
@@ -421,6 +438,6 @@ void Utility::verifyHelperApp()
         }
     }
 
-    if (runningHelpers().empty() && !workspace::openApplication(installed))
+    if (!helperRunning() && !workspace::openApplication(installed))
         qCWarning(lcCore) << "the helper application could not be opened at" << installed;
 }

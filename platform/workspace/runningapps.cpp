@@ -98,49 +98,77 @@ QString enclosingBundlePath(const QString &executablePath)
     return parts.mid(0, n - 3).join(QLatin1Char('/'));
 }
 
+namespace {
+
+// Tests running side by side each see only the applications started from their own folder.
+QString processScope()
+{
+    QString scope = qEnvironmentVariable("TINTORA_PROCESS_SCOPE");
+    if (!scope.isEmpty() && !scope.endsWith(QLatin1Char('/')))
+        scope += QLatin1Char('/');
+    return scope;
+}
+
+// The process as a running application of that bundle, or none. Most processes are left after
+// one readlink, as no bundle encloses them.
+std::optional<RunningApplication> examine(const char *pidText, const QString &bundleIdentifier,
+                                          const QString &scope)
+{
+    const pid_t pid = pid_t(std::strtol(pidText, nullptr, 10));
+    char target[PATH_MAX + 1];
+    const std::string link = std::string("/proc/") + pidText + "/exe";
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (length <= 0)
+        return std::nullopt;
+    target[length] = '\0';
+    if (!std::strstr(target, ".app/Contents/MacOS/") || !ownedByThisUser(pid))
+        return std::nullopt;
+    QString executable = QFile::decodeName(target);
+    if (executable.endsWith(kDeletedSuffix))
+        executable.chop(kDeletedSuffix.size());
+    if (!scope.isEmpty() && !executable.startsWith(scope))
+        return std::nullopt;
+    const QString bundlePath = enclosingBundlePath(executable);
+    if (bundlePath.isEmpty())
+        return std::nullopt;
+    const std::optional<Bundle> bundle = Bundle::fromPath(bundlePath);
+    if (!bundle || bundle->identifier() != bundleIdentifier || isZombie(pid))
+        return std::nullopt;
+    return RunningApplication{pid, executable, bundlePath, bundleIdentifier};
+}
+
+bool isPidText(const char *name)
+{
+    return *name >= '1' && *name <= '9' && std::strspn(name, "0123456789") == std::strlen(name);
+}
+
+} // namespace
+
 std::vector<RunningApplication> runningApplicationsWithBundleIdentifier(const QString &bundleIdentifier)
 {
     std::vector<RunningApplication> found;
     if (bundleIdentifier.isEmpty())
         return found;
-    // Tests running side by side each see only the applications started from their own folder.
-    QString scope = qEnvironmentVariable("TINTORA_PROCESS_SCOPE");
-    if (!scope.isEmpty() && !scope.endsWith(QLatin1Char('/')))
-        scope += QLatin1Char('/');
-    // A plain walk: most processes are left after one readlink, as no bundle encloses them.
+    const QString scope = processScope();
     DIR *proc = ::opendir("/proc");
     if (!proc)
         return found;
-    char target[PATH_MAX + 1];
     while (const dirent *entry = ::readdir(proc)) {
-        const char *name = entry->d_name;
-        if (*name < '1' || *name > '9' || std::strspn(name, "0123456789") != std::strlen(name))
+        if (!isPidText(entry->d_name))
             continue;
-        const pid_t pid = pid_t(std::strtol(name, nullptr, 10));
-        const std::string link = std::string("/proc/") + name + "/exe";
-        const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
-        if (length <= 0)
-            continue;
-        target[length] = '\0';
-        if (!std::strstr(target, ".app/Contents/MacOS/") || !ownedByThisUser(pid))
-            continue;
-        QString executable = QFile::decodeName(target);
-        if (executable.endsWith(kDeletedSuffix))
-            executable.chop(kDeletedSuffix.size());
-        if (!scope.isEmpty() && !executable.startsWith(scope))
-            continue;
-        const QString bundlePath = enclosingBundlePath(executable);
-        if (bundlePath.isEmpty())
-            continue;
-        const std::optional<Bundle> bundle = Bundle::fromPath(bundlePath);
-        if (!bundle || bundle->identifier() != bundleIdentifier)
-            continue;
-        if (isZombie(pid))
-            continue;
-        found.push_back({pid, executable, bundlePath, bundleIdentifier});
+        if (std::optional<RunningApplication> app = examine(entry->d_name, bundleIdentifier, scope))
+            found.push_back(std::move(*app));
     }
     ::closedir(proc);
     return found;
+}
+
+std::optional<RunningApplication> runningApplicationWithPid(pid_t pid, const QString &bundleIdentifier)
+{
+    if (pid <= 0 || bundleIdentifier.isEmpty())
+        return std::nullopt;
+    const std::string text = std::to_string(pid);
+    return examine(text.c_str(), bundleIdentifier, processScope());
 }
 
 bool isRunning(const RunningApplication &application)

@@ -21,6 +21,9 @@ struct RunningApplication
 // Every process of this user whose enclosing bundle has `bundleIdentifier`. When
 // $TINTORA_PROCESS_SCOPE names a folder, only executables below it count (tests run side by side).
 std::vector<RunningApplication> runningApplicationsWithBundleIdentifier(const QString &bundleIdentifier);
+// The one process `pid`, on the same conditions; none when it is not such an application. Lets a
+// caller that knows a likely pid (from a lock file) skip the scan.
+std::optional<RunningApplication> runningApplicationWithPid(pid_t pid, const QString &bundleIdentifier);
 
 // The enclosing ".app" folder of an executable path; empty when there is none.
 QString enclosingBundlePath(const QString &executablePath);

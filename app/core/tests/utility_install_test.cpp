@@ -6,6 +6,7 @@
 #include "testsupport/permissionfixture.h"
 #include "workspace/runningapps.h"
 
+#include <QSysInfo>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <set>
@@ -417,6 +418,13 @@ TEST_F(Install, helperSameVersionRunningIsLeftAlone_stoppedIsOpenedWithoutAlert)
     EXPECT_EQ(still[0].pid, first[0].pid);
 
     endHelpers();
+    // A lock left by a helper that crashed, its pid since taken by a process that is no helper:
+    // the helper is still opened.
+    QFile lock(standardpaths::runtime() + "/helper.lock");
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lock.write(QByteArray::number(qint64(::getpid())) + "\nTintora Helper\n" +
+               QSysInfo::machineHostName().toUtf8() + "\n");
+    lock.close();
     u.verifyHelperApp(); // same version, stopped
     EXPECT_TRUE(ModalResponder::current().alerts.empty());
     const auto reopened = waitForHelpers(1);

@@ -175,6 +175,38 @@ void BM_StartUpChecks(benchmark::State &state)
 }
 BENCHMARK(BM_StartUpChecks)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// The start-up checks one by one, on a host already found.
+void BM_StartUpCheck(benchmark::State &state)
+{
+    const Host &h = host(int(state.range(0)));
+    useHost(h);
+    Utility &u = Utility::sharedInstance();
+    for (auto _ : state) {
+        switch (state.range(1)) {
+        case 0:
+            benchmark::DoNotOptimize(u.getLogicProPath());
+            u.initializeFrameworkInfo();
+            break;
+        case 1:
+            benchmark::DoNotOptimize(u.CheckPermission());
+            break;
+        case 2:
+            u.verifyAudioPlugin();
+            break;
+        case 3:
+            u.verifyHelperApp();
+            break;
+        default:
+            u.initDefaultImageNodeColors();
+            break;
+        }
+    }
+    static const char *const kNames[] = {"host and tables", "write probes", "deliverables",
+                                         "of which the helper", "node colours"};
+    state.SetLabel(kNames[state.range(1)]);
+}
+BENCHMARK(BM_StartUpCheck)->ArgsProduct({{0}, {0, 1, 2, 3, 4}})->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 void BM_BackupCheck(benchmark::State &state)
 {
     const Host &h = host(int(state.range(0)));
@@ -239,6 +271,16 @@ int main(int argc, char **argv)
         qputenv("TINTORA_BUNDLE_DIR", TINTORA_BUILT_BUNDLE_DIR);
     if (!qEnvironmentVariableIsSet("TINTORA_STANDIN_HOST"))
         qputenv("TINTORA_STANDIN_HOST", TINTORA_BUILT_STANDIN_HOST);
+    // The helper the start-up checks open stays up between starts, as it does for a user: it needs a
+    // display and a runtime folder of its own for its single-instance lock. Without them every
+    // start measured opened a helper that ended at once.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString runtime = root.path() + QStringLiteral("/runtime");
+    if (!QDir().mkpath(runtime) ||
+        !QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return 1;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     TimesReporter reporter;
     const auto prepare = [] {
         host(0);

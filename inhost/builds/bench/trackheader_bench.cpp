@@ -1,11 +1,12 @@
 // The arrange track headers of a stand-in host (20 tracks) drawn by the host alone, then with the
 // 11.1 build's strips in track colours as host 12.3 draws them (rows from the track-layout cache)
-// and as 12.2.1 draws them (rows from the accessibility elements in each draw), in one run; prints
-// both ratios against the host's own drawing. The cache's refresh, queued by each draw, runs
-// outside the timed draw as it does in the host (on the main queue after drawing). The host's own
-// drawing runs first: the bundle's replacements stay for the process. Also times, on its own, the
-// host's drawing into the narrow bitmap the track colours are read from, which every draw with
-// strips in track colours repeats. Runs in a temporary home.
+// and as 12.2.1 draws them (rows from the accessibility elements in each draw), in one run. The
+// cache's refresh, queued by each draw, runs outside the timed draw as it does in the host (on the
+// main queue after drawing). The host's own drawing runs first: the bundle's replacements stay for
+// the process. Also times, on its own, the host's drawing into the narrow bitmap the track colours
+// are read from, which every draw with strips in track colours repeats. Prints both forms against
+// the host's own drawing and the bundle's own share of the 12.3 form (the target: that form less
+// the second drawing), on real and on CPU time. Runs in a temporary home.
 // Run it with TINTORA_STANDIN_HOST=build/bin/standin-host (the installer copies that program).
 
 #include "bench/benchisolation.h"
@@ -173,18 +174,26 @@ int main(int argc, char **argv)
 
     TimesReporter reporter;
     standinbench::runHostOwnFirst(reporter, "hostAlone|hostIntoColourBitmap");
-    const double alone = reporter.time("hostAlone");
-    const double colourBitmap = reporter.time("hostIntoColourBitmap");
-    const double cached = reporter.time("cachedOn12_3");
-    const double reading = reporter.time("accessibilityOn12_2_1");
-    if (alone > 0 && cached > 0 && reading > 0) {
-        std::printf("track headers, 12.3 cache / host alone: %.2fx (target 1.5x)\n", cached / alone);
-        std::printf("track headers, 12.2.1 accessibility in each draw / host alone: %.2fx\n",
+    // The bundle's own share: the cache form less the host's second drawing into the colour-reading
+    // bitmap, which reading the track colours requires of any implementation.
+    const auto report = [](const char *clock, double alone, double colourBitmap, double cached,
+                           double reading) {
+        if (alone <= 0 || colourBitmap <= 0 || cached <= 0 || reading <= 0)
+            return;
+        std::printf("%s time:\n", clock);
+        std::printf("  track headers, 12.3 cache / host alone: %.2fx\n", cached / alone);
+        std::printf("  track headers, 12.2.1 accessibility in each draw / host alone: %.2fx\n",
                     reading / alone);
-    }
-    if (alone > 0 && colourBitmap > 0)
-        std::printf("of which the host's own drawing into the colour-reading bitmap / host alone: %.2fx\n",
+        std::printf("  the host's own drawing into the colour-reading bitmap / host alone: %.2fx\n",
                     colourBitmap / alone);
+        std::printf("  the bundle's own work on 12.3 (cache form less that drawing) / host alone: %.2fx "
+                    "(target: within 0.3x)\n",
+                    (cached - alone - colourBitmap) / alone);
+    };
+    report("real", reporter.time("hostAlone"), reporter.time("hostIntoColourBitmap"),
+           reporter.time("cachedOn12_3"), reporter.time("accessibilityOn12_2_1"));
+    report("CPU", reporter.cpuTime("hostAlone"), reporter.cpuTime("hostIntoColourBitmap"),
+           reporter.cpuTime("cachedOn12_3"), reporter.cpuTime("accessibilityOn12_2_1"));
     benchmark::Shutdown();
     return 0;
 }

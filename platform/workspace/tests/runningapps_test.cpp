@@ -78,6 +78,42 @@ TEST_F(RunningApps, findsStartedApplicationByIdentifierOnly)
         EXPECT_TRUE(workspace::forceTerminate(other, 2000));
 }
 
+// The one-process question gives what the scan gives for that process, and nothing for a pid that
+// is another bundle's, no bundle's, or no process's: a stale pid in a lock file must not count.
+TEST_F(RunningApps, pidLookupAgreesWithTheScan)
+{
+    const QString sleeper = makeApp(dir.path(), "Sleeper", "test.sleeper", "/bin/sleep");
+    const auto pid = workspace::openApplication(sleeper, {"60"});
+    ASSERT_TRUE(pid);
+    const auto scanned = waitForRunning("test.sleeper", 1);
+    ASSERT_EQ(scanned.size(), 1u);
+
+    const auto found = workspace::runningApplicationWithPid(*pid, "test.sleeper");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->pid, scanned[0].pid);
+    EXPECT_EQ(found->executablePath, scanned[0].executablePath);
+    EXPECT_EQ(found->bundlePath, scanned[0].bundlePath);
+
+    const struct
+    {
+        const char *what;
+        pid_t pid;
+        const char *identifier;
+    } absent[] = {
+        {"another identifier", *pid, "test.other"},
+        {"a process in no bundle", ::getpid(), "test.sleeper"},
+        {"no such process", pid_t(0x3ffffff0), "test.sleeper"},
+        {"no pid", 0, "test.sleeper"},
+    };
+    for (const auto &c : absent) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(workspace::runningApplicationWithPid(c.pid, QString::fromLatin1(c.identifier)));
+    }
+
+    ASSERT_TRUE(workspace::forceTerminate(*found, 2000));
+    EXPECT_FALSE(workspace::runningApplicationWithPid(*pid, "test.sleeper")); // ended, reaped or a zombie
+}
+
 TEST_F(RunningApps, terminateEndsACooperativeApplication)
 {
     const QString sleeper = makeApp(dir.path(), "Sleeper", "test.sleeper", "/bin/sleep");
