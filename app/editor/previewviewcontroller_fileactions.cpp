@@ -138,6 +138,11 @@ void PreviewViewController::showNamePrompt(
     prompt->showIn(m_view);
 }
 
+void PreviewViewController::tellFileActionFailed(const QString &title, const Result<void> &result)
+{
+    Utility::sharedInstance().showAlert(title, QStringLiteral("OK"), QString(), result.error());
+}
+
 void PreviewViewController::newThemeBtnClick()
 {
     const QString folder = themeFolder();
@@ -149,8 +154,11 @@ void PreviewViewController::newThemeBtnClick()
                            return;
                        NSTreeNodeUtility::reloadColorForTheme(tree.get());
                        const QString path = themeFileIn(folder, name);
-                       if (!utility.saveTheme(tree.get(), path, true))
+                       if (const Result<void> saved = themefilecopy::saveTree(tree.get(), path, true);
+                           !saved) {
+                           tellFileActionFailed(QStringLiteral("The new theme could not be created"), saved);
                            return; // nothing to open
+                       }
                        backUpThemeFile(path);
                        self.m_isStoreThemeSelected = false;
                        self.selectTheme(name);
@@ -166,16 +174,22 @@ void PreviewViewController::duplicateThemeBtnClick()
     showNamePrompt(kNewNameMessage, oldName + QStringLiteral(" Copy"),
                    [folder, oldName, source](PreviewViewController &self, const QString &name) {
                        const QString target = themeFileIn(folder, name);
+                       Result<void> written = ResultOk;
                        if (oldName == kDefaultThemeName) {
                            NSTreeNodeUtility &utility = NSTreeNodeUtility::sharedInstance();
                            const NSTreeNode::Ptr tree = utility.defaultTree();
                            if (!tree)
                                return;
                            NSTreeNodeUtility::reloadColorForTheme(tree.get());
-                           if (!utility.saveTheme(tree.get(), target, true))
-                               return;
-                       } else if (source.isEmpty() || !QFile::copy(source, target)) {
-                           qCWarning(lcThemeFiles) << "cannot copy" << source << "to" << target;
+                           written = themefilecopy::saveTree(tree.get(), target, true);
+                       } else if (source.isEmpty()) {
+                           written =
+                               Failure(QStringLiteral("The theme \"%1\" has no file to copy.").arg(oldName));
+                       } else {
+                           written = themefilecopy::copyToNew(source, target);
+                       }
+                       if (!written) {
+                           tellFileActionFailed(QStringLiteral("The theme could not be duplicated"), written);
                            return;
                        }
                        backUpThemeFile(target);
@@ -257,8 +271,10 @@ void PreviewViewController::RevertToOriginalTheme()
             return;
         target = themeFileIn(themeFolder(), name);
     }
-    if (!themefilecopy::replaceWithCopy(source, target))
+    if (const Result<void> copied = themefilecopy::replaceWithCopy(source, target); !copied) {
         qCWarning(lcThemeFiles) << "cannot revert" << target << "from" << source;
+        tellFileActionFailed(QStringLiteral("The theme could not be reverted"), copied);
+    }
     selectTheme(m_selectedThemeName);
 }
 

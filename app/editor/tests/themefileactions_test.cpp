@@ -386,9 +386,16 @@ TEST_F(ThemeFiles, revert_byKindOfTheme)
         c->btnRevertToOriginalTheme->setEnabled(true);
         c->btnRevertToOriginalTheme->click();
         if (k.asks) {
-            ASSERT_EQ(alertTexts(), std::vector<QString>{QStringLiteral("Are you sure you want to reset ") +
-                                                         name + QStringLiteral(" theme to original?")});
+            // A revert that could not copy says so, naming the copy it could not read.
+            ASSERT_EQ(responder().alerts.size(), k.reverted ? 1u : 2u);
+            EXPECT_EQ(responder().alerts.front().informativeText,
+                      QStringLiteral("Are you sure you want to reset ") + name +
+                          QStringLiteral(" theme to original?"));
             EXPECT_EQ(responder().alerts.front().secondButton, QStringLiteral("Cancel"));
+            if (!k.reverted) {
+                EXPECT_EQ(responder().alerts.back().title, QStringLiteral("The theme could not be reverted"));
+                EXPECT_TRUE(responder().alerts.back().informativeText.contains(backupPath(name)));
+            }
         } else {
             EXPECT_TRUE(responder().alerts.empty());
         }
