@@ -18,15 +18,14 @@
 #include "previewviewcontroller.h"
 #include "previewwindow.h"
 #include "testsupport/modalresponder.h"
+#include "testsupport/oneevent.h"
 #include "treeviewtab.h"
 #include "vtnodedata.h"
 #include "windowstabview.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -34,7 +33,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
-#include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -54,23 +52,8 @@ const QString kGrid = QStringLiteral("Asset Sets:Track Grids");
 // The ruler's numbers in the Default theme, as the vocabulary declares them.
 const QString kDefaultRulerNumbers = QStringLiteral("sRGBColor:{219,217,222,100}");
 
-// Runs body as one posted event of the window's event loop, and returns once the loop is next about
-// to wait: the undo manager closes the event's group then, as it does after a user's click.
-void asOneEvent(const std::function<void()> &body)
-{
-    QEventLoop loop;
-    QMetaObject::Connection quit;
-    QMetaObject::invokeMethod(
-        &loop,
-        [&] {
-            body();
-            quit = QObject::connect(QAbstractEventDispatcher::instance(QThread::currentThread()),
-                                    &QAbstractEventDispatcher::aboutToBlock, &loop, &QEventLoop::quit);
-        },
-        Qt::QueuedConnection);
-    loop.exec();
-    QObject::disconnect(quit);
-}
+// Each edit, undo and redo runs as one event of the window's loop, whose group closes as a click's does.
+using testsupport::runAsOneEvent;
 
 QString text(const PlistValue &value)
 {
@@ -280,7 +263,7 @@ TEST_F(EditUndoRedo, everyEditKind_undoAndRedo_leaveTheFileAndDerivedStateAsTheT
     for (const Case &k : cases) {
         SCOPED_TRACE(k.kind);
         ASSERT_EQ(onDisk(k.keyPath), k.before);
-        asOneEvent([&] { k.edit(*this); });
+        runAsOneEvent([&] { k.edit(*this); });
         const auto check = [&](const char *step, const QString &expected) {
             SCOPED_TRACE(step);
             EXPECT_EQ(inTree(k.keyPath), expected);
@@ -298,13 +281,13 @@ TEST_F(EditUndoRedo, everyEditKind_undoAndRedo_leaveTheFileAndDerivedStateAsTheT
                 << "the tree tab's colour suggestions";
         };
         check("edit", k.after);
-        asOneEvent([&] { c->UndoMenuAction(); });
+        runAsOneEvent([&] { c->UndoMenuAction(); });
         check("undo", k.before);
-        asOneEvent([&] { c->RedoMenuAction(); });
+        runAsOneEvent([&] { c->RedoMenuAction(); });
         check("redo", k.after);
-        asOneEvent([&] { c->UndoMenuAction(); });
+        runAsOneEvent([&] { c->UndoMenuAction(); });
         check("undo again", k.before);
-        asOneEvent([&] { c->RedoMenuAction(); });
+        runAsOneEvent([&] { c->RedoMenuAction(); });
         check("redo again", k.after);
         EXPECT_FALSE(undo.canRedo());
     }
@@ -384,7 +367,7 @@ TEST_F(EditUndoRedo, aThemeThatCannotBeRead_refusesEveryEdit_andItsFileStaysAsIt
     for (const auto &e : edits) {
         SCOPED_TRACE(e.edit);
         modal.alerts.clear();
-        asOneEvent([&] { e.run(*this); });
+        runAsOneEvent([&] { e.run(*this); });
         EXPECT_EQ(bytesOf(broken), garbage) << "the file is byte-identical";
         ASSERT_EQ(modal.alerts.size(), e.told ? 1u : 0u);
         if (e.told) {
@@ -403,8 +386,8 @@ TEST_F(EditUndoRedo, aFailedSave_isToldOncePerEpisode_andTheNextSaveWritesEveryC
         const WritesFail full;
         // A drag in the colour panel: many saves, all failing.
         for (const double red : {0.2, 0.4, 0.6})
-            asOneEvent([&] { c->applyColorValues({kStrip}, Color::srgb(red, 0, 0), true); });
-        asOneEvent([&] { c->setOptionValue(true, kMixerOption); });
+            runAsOneEvent([&] { c->applyColorValues({kStrip}, Color::srgb(red, 0, 0), true); });
+        runAsOneEvent([&] { c->setOptionValue(true, kMixerOption); });
     }
     EXPECT_EQ(bytesOf(path), before);
     ASSERT_EQ(modal.alerts.size(), 1u) << "one alert for the whole episode";
@@ -415,7 +398,7 @@ TEST_F(EditUndoRedo, aFailedSave_isToldOncePerEpisode_andTheNextSaveWritesEveryC
     EXPECT_EQ(inTree(kStrip), editortest::srgb(153, 0, 0, 100));
 
     // The next edit that can be written saves the earlier ones with it.
-    asOneEvent([&] { c->applyColorValues({kSelectedStrip}, Color::srgb(0, 0, 1), true); });
+    runAsOneEvent([&] { c->applyColorValues({kSelectedStrip}, Color::srgb(0, 0, 1), true); });
     EXPECT_EQ(onDisk(kStrip), editortest::srgb(153, 0, 0, 100));
     EXPECT_EQ(onDisk(kMixerOption), QStringLiteral("true"));
     EXPECT_EQ(onDisk(kSelectedStrip), editortest::srgb(0, 0, 255, 100));
@@ -425,7 +408,7 @@ TEST_F(EditUndoRedo, aFailedSave_isToldOncePerEpisode_andTheNextSaveWritesEveryC
     // A new episode is told again.
     {
         const WritesFail full;
-        asOneEvent([&] { c->applyColorValues({kStrip}, Color::srgb(0, 1, 0), true); });
+        runAsOneEvent([&] { c->applyColorValues({kStrip}, Color::srgb(0, 1, 0), true); });
     }
     EXPECT_EQ(modal.alerts.size(), 2u);
 }

@@ -2,32 +2,14 @@
 // steps see while they run.
 
 #include "foundation/undomanager.h"
+#include "testsupport/oneevent.h"
 
-#include <QAbstractEventDispatcher>
-#include <QEventLoop>
 #include <QString>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
 
-// Runs body as one posted event and returns once the event loop is next about to wait (after the
-// manager's own reaction to that moment, which was connected earlier).
-void runAsOneEvent(const std::function<void()> &body)
-{
-    QEventLoop loop;
-    QMetaObject::Connection quit;
-    QMetaObject::invokeMethod(
-        &loop,
-        [&] {
-            body();
-            quit = QObject::connect(QAbstractEventDispatcher::instance(QThread::currentThread()),
-                                    &QAbstractEventDispatcher::aboutToBlock, &loop, &QEventLoop::quit);
-        },
-        Qt::QueuedConnection);
-    loop.exec();
-    QObject::disconnect(quit);
-}
+using testsupport::runAsOneEvent;
 
 // A value with undo registered the way the editor does it: the step is the inverse write, which
 // registers its own inverse when run.
