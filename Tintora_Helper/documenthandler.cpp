@@ -55,7 +55,7 @@ bool writeIfDifferent(const QString &path, const QByteArray &bytes, bool *change
     if (current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
         return true;
     *changed = true;
-    return atomicfile::write(path, bytes);
+    return atomicfile::write(path, bytes).hasValue(); // the reason is logged by the writer
 }
 
 QStringList desktops()

@@ -72,7 +72,11 @@ void GridColorModeSectionView::modeChanged()
     const int mode = selectedSegment();
     if (mode < 0 || mode == m_currentMode)
         return;
-    GridSettings::switchMode(m_currentMode, mode);
+    if (!GridSettings::noteSaveResult(GridSettings::switchMode(m_currentMode, mode))) {
+        // The mode in use stays selected.
+        m_seg->button(m_currentMode)->setChecked(true);
+        return;
+    }
     m_currentMode = mode;
     showSlider(mode);
     m_grayRow->reloadValue();

@@ -69,7 +69,8 @@ void GridGrayRowView::updateSwatch()
 
 void GridGrayRowView::slide()
 {
-    GridSettings::set(kKey, m_slider->doubleValue());
+    if (!GridSettings::noteSaveResult(GridSettings::set(kKey, m_slider->doubleValue())))
+        return reloadValue();
     updateSwatch();
 }
 

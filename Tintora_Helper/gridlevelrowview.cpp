@@ -76,7 +76,9 @@ void GridLevelRowView::refreshEnabledState()
 
 void GridLevelRowView::toggle()
 {
-    GridSettings::set(m_enableKey, m_checkbox->isChecked());
+    // clicked, not toggled: undoing an unsaved click here does not come back as another click.
+    if (!GridSettings::noteSaveResult(GridSettings::set(m_enableKey, m_checkbox->isChecked())))
+        m_checkbox->setChecked(!m_checkbox->isChecked());
     refreshEnabledState();
 }
 
@@ -84,7 +86,8 @@ void GridLevelRowView::slide()
 {
     if (!m_opacityKey || !m_slider)
         return;
-    GridSettings::set(*m_opacityKey, m_slider->doubleValue());
+    if (!GridSettings::noteSaveResult(GridSettings::set(*m_opacityKey, m_slider->doubleValue())))
+        return reloadValue();
     m_pctLabel->setText(percentText(m_slider->doubleValue()));
 }
 
@@ -96,8 +99,9 @@ void GridLevelRowView::slideWidth()
     // exactly what the row computed.
     const double n = std::round(m_widthSlider->doubleValue() / widthStep);
     const double w = n * widthStep;
+    if (!GridSettings::noteSaveResult(GridSettings::set(*m_widthKey, w)))
+        return reloadValue();
     m_widthSlider->setDoubleValue(w);
-    GridSettings::set(*m_widthKey, w);
     m_widthLabel->setText(widthText(w));
 }
 

@@ -3,6 +3,7 @@
 #include "common/exchangepaths.h"
 #include "foundation/atomicfile.h"
 #include "foundation/plistio.h"
+#include "modal/modalui.h"
 
 #include <QLoggingCategory>
 #include <algorithm>
@@ -36,18 +37,35 @@ PlistDict load()
     return plist::readDictionaryFile(url()).value_or(PlistDict());
 }
 
-bool save(const PlistDict &settings)
+Result<void> save(const PlistDict &settings)
 {
     const QByteArray bytes = plist::serialize(PlistValue(settings), plist::Format::Xml);
     if (bytes.isEmpty()) {
         qCWarning(lcGridSettings) << "cannot encode the grid settings";
-        return false;
+        return Failure(QStringLiteral("The grid settings cannot be stored in a property list."));
     }
-    if (!atomicfile::write(url(), bytes)) {
+    Result<void> written = atomicfile::write(url(), bytes);
+    if (!written)
         qCWarning(lcGridSettings) << "cannot write" << url();
-        return false;
+    return written;
+}
+
+bool noteSaveResult(const Result<void> &saved)
+{
+    static bool told = false;
+    if (saved) {
+        told = false;
+        return true;
     }
-    return true;
+    if (!told) {
+        told = true;
+        modal::AlertRequest alert;
+        alert.title = QStringLiteral("The grid settings could not be saved.");
+        alert.firstButton = QStringLiteral("OK");
+        alert.informativeText = saved.error();
+        (void)modal::runAlert(alert);
+    }
+    return false;
 }
 
 bool boolValue(const QString &key, bool fallback)
@@ -87,11 +105,11 @@ int intValue(const QString &key, int fallback)
     return integerOf(load().value(key)).value_or(fallback);
 }
 
-void set(const QString &key, const PlistValue &value)
+Result<void> set(const QString &key, const PlistValue &value)
 {
     PlistDict settings = load();
     settings.insert(key, value);
-    save(settings);
+    return save(settings);
 }
 
 QString modeSliderKey(int mode)
@@ -129,7 +147,7 @@ PlistDict modeDefaults(int mode)
     return {{keys[0], d.master}, {keys[1], d.bar}, {keys[2], d.beat}, {keys[3], d.div}, {keys[4], d.slider}};
 }
 
-void switchMode(int from, int to)
+Result<void> switchMode(int from, int to)
 {
     PlistDict settings = load();
     const PlistValue &stored = settings.value(kModeParams);
@@ -149,10 +167,10 @@ void switchMode(int from, int to)
 
     settings.insert(kModeParams, params);
     settings.insert(kColorMode, to);
-    save(settings);
+    return save(settings);
 }
 
-void seedDefaultsIfNeeded()
+Result<void> seedDefaultsIfNeeded()
 {
     PlistDict settings = load();
     if (settings.isEmpty()) {
@@ -163,7 +181,7 @@ void seedDefaultsIfNeeded()
                     {kColorMode, 0}};
     }
     if (settings.contains(kModeParams))
-        return;
+        return {};
 
     PlistDict params;
     for (int mode = 0; mode <= 2; ++mode)
@@ -173,7 +191,7 @@ void seedDefaultsIfNeeded()
     const int mode = std::clamp(integerOf(settings.value(kColorMode)).value_or(0), 0, 2);
     for (const auto &[key, value] : modeDefaults(mode))
         settings.insert(key, value);
-    save(settings);
+    return save(settings);
 }
 
 } // namespace GridSettings

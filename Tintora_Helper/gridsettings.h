@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/plistvalue.h"
+#include "foundation/result.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,8 +18,8 @@ QString url();
 // The file's dictionary; empty when it is missing, unreadable or not a dictionary.
 PlistDict load();
 // Writes the dictionary whole and atomically as an XML property list, creating missing folders.
-// A failure is logged; the change is then lost and the next read returns the old content.
-bool save(const PlistDict &settings);
+// On a failure the file keeps its old content, which the next read returns.
+Result<void> save(const PlistDict &settings);
 
 // Typed reads of one key; a value of another type counts as missing.
 bool boolValue(const QString &key, bool fallback);
@@ -28,7 +29,7 @@ double doubleValue(const QString &key, double fallback);
 int intValue(const QString &key, int fallback);
 
 // Loads, replaces or adds that one key, saves the whole file.
-void set(const QString &key, const PlistValue &value);
+Result<void> set(const QString &key, const PlistValue &value);
 
 // The values each colour mode keeps for itself; every mode but 1 and 2 is treated as mode 0.
 PlistDict modeDefaults(int mode);
@@ -36,10 +37,14 @@ QString modeSliderKey(int mode);
 QStringList modeKeys(int mode);
 
 // Keeps the leaving mode's values under modeParams and brings in the entering mode's.
-void switchMode(int from, int to);
+Result<void> switchMode(int from, int to);
 
 // Writes the first content of a missing or empty file, and repairs a file without modeParams.
-void seedDefaultsIfNeeded();
+Result<void> seedDefaultsIfNeeded();
+
+// Tells the user that a change could not be saved, once until a save succeeds again (a slider
+// drag makes many saves); true when `saved` succeeded.
+bool noteSaveResult(const Result<void> &saved);
 
 // The integer a stored number converts to, as intValue reads it; none for other types and for
 // numbers without an integer value (NaN, infinities).

@@ -43,7 +43,9 @@ void GridSliderRowView::updateLabel()
 
 void GridSliderRowView::slide()
 {
-    GridSettings::set(m_key, m_slider->doubleValue());
+    // A change that was not saved is not shown: the slider goes back to what the file holds.
+    if (!GridSettings::noteSaveResult(GridSettings::set(m_key, m_slider->doubleValue())))
+        return reloadValue();
     updateLabel();
 }
 

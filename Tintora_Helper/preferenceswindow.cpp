@@ -2,6 +2,7 @@
 
 #include "foundation/notificationcenter.h"
 #include "foundation/userdefaults.h"
+#include "modal/modalui.h"
 #include "shortcutdefaults.h"
 
 #include <QApplication>
@@ -28,20 +29,34 @@ std::optional<RecordedShortcut> storedShortcut(const UserDefaults &defaults, con
     return RecordedShortcut{std::uint16_t(c), modifierFlagsFromCarbon(std::uint32_t(m))};
 }
 
-void storeShortcut(UserDefaults &defaults, const QString &codeKey, const QString &modsKey,
-                   const QString &notice, const RecordedShortcut &shortcut)
+// The key code and the modifiers are written in one change, so the stored pair is never half
+// new; the hot keys are told only of a pair that was stored.
+Result<void> storeShortcut(UserDefaults &defaults, const QString &codeKey, const QString &modsKey,
+                           const QString &notice, const RecordedShortcut &shortcut)
 {
-    defaults.setObject(codeKey, qint64(shortcut.keyCode));
-    defaults.setObject(modsKey, qint64(shortcut.carbonModifiers()));
-    NotificationCenter::defaultCenter().post(notice, &shortcut);
+    Result<void> stored = defaults.setObjects(
+        {{codeKey, qint64(shortcut.keyCode)}, {modsKey, qint64(shortcut.carbonModifiers())}});
+    if (stored)
+        NotificationCenter::defaultCenter().post(notice, &shortcut);
+    return stored;
 }
 
-void removeShortcut(UserDefaults &defaults, const QString &codeKey, const QString &modsKey,
-                    const QString &notice)
+Result<void> removeShortcut(UserDefaults &defaults, const QString &codeKey, const QString &modsKey,
+                            const QString &notice)
 {
-    defaults.remove(codeKey);
-    defaults.remove(modsKey);
-    NotificationCenter::defaultCenter().post(notice);
+    Result<void> removed = defaults.setObjects({{codeKey, PlistValue()}, {modsKey, PlistValue()}});
+    if (removed)
+        NotificationCenter::defaultCenter().post(notice);
+    return removed;
+}
+
+void tellShortcutNotSaved(const QString &reason)
+{
+    modal::AlertRequest alert;
+    alert.title = QStringLiteral("The shortcut could not be saved.");
+    alert.firstButton = QStringLiteral("OK");
+    alert.informativeText = reason;
+    (void)modal::runAlert(alert);
 }
 
 } // namespace
@@ -87,41 +102,46 @@ void PreferencesViewController::loadToggleShortcut()
         toggleRecorder->setValue(storedShortcut(m_helperDefaults, toggleKeyCodeKey, toggleModifiersKey));
 }
 
-void PreferencesViewController::saveLaunchShortcut(const RecordedShortcut &shortcut)
+Result<void> PreferencesViewController::saveLaunchShortcut(const RecordedShortcut &shortcut)
 {
-    storeShortcut(m_helperDefaults, shortcutKeyCodeKey, shortcutModifiersKey, LaunchShortcutDidChange,
-                  shortcut);
+    return storeShortcut(m_helperDefaults, shortcutKeyCodeKey, shortcutModifiersKey, LaunchShortcutDidChange,
+                         shortcut);
 }
 
-void PreferencesViewController::saveToggleShortcut(const RecordedShortcut &shortcut)
+Result<void> PreferencesViewController::saveToggleShortcut(const RecordedShortcut &shortcut)
 {
-    storeShortcut(m_helperDefaults, toggleKeyCodeKey, toggleModifiersKey, ToggleShortcutDidChange, shortcut);
+    return storeShortcut(m_helperDefaults, toggleKeyCodeKey, toggleModifiersKey, ToggleShortcutDidChange,
+                         shortcut);
 }
 
-void PreferencesViewController::clearLaunchShortcut()
+Result<void> PreferencesViewController::clearLaunchShortcut()
 {
-    removeShortcut(m_helperDefaults, shortcutKeyCodeKey, shortcutModifiersKey, LaunchShortcutDidChange);
+    return removeShortcut(m_helperDefaults, shortcutKeyCodeKey, shortcutModifiersKey,
+                          LaunchShortcutDidChange);
 }
 
-void PreferencesViewController::clearToggleShortcut()
+Result<void> PreferencesViewController::clearToggleShortcut()
 {
-    removeShortcut(m_helperDefaults, toggleKeyCodeKey, toggleModifiersKey, ToggleShortcutDidChange);
+    return removeShortcut(m_helperDefaults, toggleKeyCodeKey, toggleModifiersKey, ToggleShortcutDidChange);
 }
 
 void PreferencesViewController::launchRecorderDidChange(ShortcutRecorder &recorder)
 {
-    if (const auto &value = recorder.value())
-        saveLaunchShortcut(*value);
-    else
-        clearLaunchShortcut();
+    const auto &value = recorder.value();
+    if (const Result<void> r = value ? saveLaunchShortcut(*value) : clearLaunchShortcut(); !r) {
+        // The recorder shows what is stored, and the hot key stays the one in use.
+        loadLaunchShortcut();
+        tellShortcutNotSaved(r.error());
+    }
 }
 
 void PreferencesViewController::toggleRecorderDidChange(ShortcutRecorder &recorder)
 {
-    if (const auto &value = recorder.value())
-        saveToggleShortcut(*value);
-    else
-        clearToggleShortcut();
+    const auto &value = recorder.value();
+    if (const Result<void> r = value ? saveToggleShortcut(*value) : clearToggleShortcut(); !r) {
+        loadToggleShortcut();
+        tellShortcutNotSaved(r.error());
+    }
 }
 
 void PreferencesViewController::closeButtonAction(QPushButton *)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/result.h"
 #include "shortcutrecorder.h"
 
 #include <QObject>
@@ -43,10 +44,10 @@ private:
 
     void loadLaunchShortcut();
     void loadToggleShortcut();
-    void saveLaunchShortcut(const RecordedShortcut &shortcut);
-    void saveToggleShortcut(const RecordedShortcut &shortcut);
-    void clearLaunchShortcut();
-    void clearToggleShortcut();
+    Result<void> saveLaunchShortcut(const RecordedShortcut &shortcut);
+    Result<void> saveToggleShortcut(const RecordedShortcut &shortcut);
+    Result<void> clearLaunchShortcut();
+    Result<void> clearToggleShortcut();
     void launchRecorderDidChange(ShortcutRecorder &recorder);
     void toggleRecorderDidChange(ShortcutRecorder &recorder);
 

@@ -51,9 +51,20 @@ bool RecentAccessAuthorizer::saveBookmark(const QString &folder, QString *error)
     // The application writes the same file through its defaults: the change goes through the
     // same lock and re-read, so neither side loses the other's entries.
     UserDefaults applicationDefaults(QLatin1String(exchange::kApplicationDomain));
-    if (applicationDefaults.filePath() != prefsPlistPath() ||
-        !applicationDefaults.setObject(bookmarkKey(), PlistValue(*bookmark)))
+    if (applicationDefaults.filePath() != prefsPlistPath()) {
         qCWarning(lcRecentAccess) << "the grant could not be written to" << prefsPlistPath();
+        if (error)
+            *error =
+                QStringLiteral("The settings file “%1” is not where it is expected.").arg(prefsPlistPath());
+        return false;
+    }
+    if (const Result<void> stored = applicationDefaults.setObject(bookmarkKey(), PlistValue(*bookmark));
+        !stored) {
+        qCWarning(lcRecentAccess) << "the grant could not be written to" << prefsPlistPath();
+        if (error)
+            *error = stored.error();
+        return false;
+    }
     return true;
 }
 

@@ -109,13 +109,32 @@ void ShortcutRecorder::sendAction()
 std::optional<RecordedShortcut> ShortcutRecorder::shortcutFromNativeKey(std::uint32_t scanCode,
                                                                         std::uint32_t nativeModifiers)
 {
-    if (scanCode < hotkeys::kX11KeycodeOffset)
+    const std::optional<std::uint16_t> keyCode = hotkeys::keyCodeForX11Keycode(scanCode);
+    if (!keyCode)
         return std::nullopt;
-    const hotkeys::KeyEntry *entry = hotkeys::entryForEvdev(scanCode - hotkeys::kX11KeycodeOffset);
-    if (!entry)
-        return std::nullopt;
-    return RecordedShortcut{entry->keyCode,
+    return RecordedShortcut{*keyCode,
                             modifierFlagsFromCarbon(hotkeys::carbonFromX11Modifiers(nativeModifiers))};
+}
+
+bool ShortcutRecorder::isModifierKey(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_Mode_switch:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void ShortcutRecorder::keyPressEvent(QKeyEvent *event)
@@ -131,7 +150,10 @@ void ShortcutRecorder::keyPressEvent(QKeyEvent *event)
         endRecording();
         return;
     }
-    // A modifier key alone, or a key outside the table, leaves the recording open.
+    // A modifier or lock key alone (whichever physical key the layout puts it on) leaves the
+    // recording open; any other key is taken.
+    if (isModifierKey(event->key()))
+        return;
     const std::optional<RecordedShortcut> shortcut =
         shortcutFromNativeKey(event->nativeScanCode(), event->nativeModifiers());
     if (!shortcut)
@@ -161,7 +183,11 @@ QString ShortcutRecorder::displayText() const
         StatusBarController::shortcutSequence(m_value->keyCode, m_value->carbonModifiers());
     if (!sequence.isEmpty())
         return sequence.toString(QKeySequence::NativeText);
-    // Keys without a menu character: the modifiers, then the key code.
+    // Keys without a menu character: as Qt names the key, or its stored code for a key it has no
+    // name for.
+    if (const hotkeys::KeyEntry *entry = hotkeys::entryForKeyCode(m_value->keyCode))
+        return QKeySequence(QKeyCombination::fromCombined(entry->qtKey | m_value->modifierFlags.toInt()))
+            .toString(QKeySequence::NativeText);
     QString text =
         QKeySequence(QKeyCombination(m_value->modifierFlags, Qt::Key_A)).toString(QKeySequence::NativeText);
     text.chop(1);

@@ -35,8 +35,9 @@ public:
 
 // Shows a shortcut, records the next combination pressed and offers to clear it. The pressed key
 // is taken by its native scan code and mapped through the hot-key key table, so a recording is
-// independent of the keyboard layout; keys outside the table are not taken. While recording the
-// keyboard is grabbed, which outranks the helper's own hot-key grabs. Escape alone cancels.
+// independent of the keyboard layout; every key but the modifier and lock keys can be taken.
+// While recording the keyboard is grabbed, which outranks the helper's own hot-key grabs (they do
+// not fire, and the press comes here). Escape alone cancels.
 class ShortcutRecorder final : public QWidget
 {
     Q_OBJECT
@@ -65,10 +66,12 @@ public:
     QPushButton *recordButton() const { return m_recordButton; }
     QToolButton *clearButton() const { return m_clearButton; }
 
-    // A key press by its X keycode and X modifier state as a shortcut, or none for a key outside
-    // the table. Lock, NumLock and other modifiers do not count.
+    // A key press by its X keycode and X modifier state as a shortcut, or none for a keycode
+    // outside the X range. Lock, NumLock and other modifiers do not count.
     static std::optional<RecordedShortcut> shortcutFromNativeKey(std::uint32_t scanCode,
                                                                  std::uint32_t nativeModifiers);
+    // Whether a key (as Qt names its keysym) is a modifier or lock key, which is no shortcut alone.
+    static bool isModifierKey(int qtKey);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

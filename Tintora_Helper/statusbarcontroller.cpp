@@ -126,7 +126,9 @@ void StatusBarController::configure()
 
 void StatusBarController::seedGridDefaultsIfNeeded()
 {
-    GridSettings::seedDefaultsIfNeeded();
+    // Logged by the writer; the grid rows read their defaults without the file, and the first
+    // change the user makes there tells them when the file cannot be written.
+    (void)GridSettings::seedDefaultsIfNeeded();
 }
 
 QAction *StatusBarController::buildGridLinesMenuItem()

@@ -61,15 +61,18 @@ void StatusBarController::seedDefaultsIfNeeded()
     const auto present = [&](const QString &a, const QString &b) {
         return m_helperDefaults.hasStoredValue(a) && m_helperDefaults.hasStoredValue(b);
     };
+    // One write: the pairs and the mark that they were seeded are stored together or not at all.
+    PlistDict seed{{didSeedDefaultsKey, true}};
     if (!present(shortcutKeyCodeKey, shortcutModifiersKey)) {
-        m_helperDefaults.setObject(shortcutKeyCodeKey, qint64(kLaunchDefaultKeyCode));
-        m_helperDefaults.setObject(shortcutModifiersKey, qint64(kDefaultModifiers));
+        seed.insert(shortcutKeyCodeKey, qint64(kLaunchDefaultKeyCode));
+        seed.insert(shortcutModifiersKey, qint64(kDefaultModifiers));
     }
     if (!present(toggleKeyCodeKey, toggleModifiersKey)) {
-        m_helperDefaults.setObject(toggleKeyCodeKey, qint64(kToggleDefaultKeyCode));
-        m_helperDefaults.setObject(toggleModifiersKey, qint64(kDefaultModifiers));
+        seed.insert(toggleKeyCodeKey, qint64(kToggleDefaultKeyCode));
+        seed.insert(toggleModifiersKey, qint64(kDefaultModifiers));
     }
-    m_helperDefaults.setObject(didSeedDefaultsKey, true);
+    // Logged by the writer; unseeded, the next start seeds again.
+    (void)m_helperDefaults.setObjects(seed);
 }
 
 void StatusBarController::loadShortcutFromDefaults()

@@ -126,6 +126,9 @@ void StatusBarController::offerDefaultHandlerIfNeeded()
                                            "your file manager via Properties > Open With.");
     alert.firstButton = QStringLiteral("Use Tintora");
     alert.secondButton = QStringLiteral("Not Now");
+    alert.style = modal::AlertStyle::Informational;
+    // The helper has no window in front: the offer comes ahead of the application the user is in.
+    alert.activatesApplication = true;
     if (modal::runAlert(alert) == modal::kFirstButton)
         (void)applyDefaultHandlerForLogicX();
     (void)m_helperDefaults.setObject(kDidOfferDefaultHandlerKey, true);

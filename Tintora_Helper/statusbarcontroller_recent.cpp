@@ -29,7 +29,14 @@ void StatusBarController::rebuildRecentSubmenu()
 
 QString StatusBarController::displayTitle(const QUrl &url)
 {
-    QString title = QFileInfo(url.path()).completeBaseName();
+    // The last path component, a trailing slash ignored (a project package's URL ends in one),
+    // without its last extension.
+    QString path = url.path();
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    QString title = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (const qsizetype dot = title.lastIndexOf(QLatin1Char('.')); dot > 0)
+        title.truncate(dot);
     title.replace(QLatin1Char(':'), QLatin1Char('/'));
     return title;
 }

@@ -89,6 +89,7 @@ void StatusBarController::appWillLaunch(const std::optional<workspace::RunningAp
         "Tintora Helper tool for all the colors to port to Logic Pro.");
     alert.firstButton = QStringLiteral("Launch Logic Pro");
     alert.secondButton = QStringLiteral("Cancel");
+    alert.style = modal::AlertStyle::Informational;
     if (modal::runAlert(alert) != modal::kFirstButton)
         return;
     m_workspace.forceTerminate(*launched);

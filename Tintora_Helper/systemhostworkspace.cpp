@@ -1,6 +1,6 @@
 #include "common/hostversion.h"
-#include "control/controlclient.h"
-#include "control/controlprotocol.h"
+#include "hostcontrol/controlclient.h"
+#include "hostcontrol/controlprotocol.h"
 #include "hostworkspace.h"
 #include "workspace/librarymaps.h"
 #include "workspace/sessionlaunch.h"

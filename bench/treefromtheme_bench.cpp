@@ -156,8 +156,9 @@ int main(int argc, char **argv)
     const QString app = root.path() + QStringLiteral("/Tintora.app");
     g_resources = app + QStringLiteral("/Contents/Resources");
     QDir().mkpath(g_resources);
-    plist::writeFile(app + QStringLiteral("/Contents/Info.plist"),
-                     PlistValue(PlistDict{{"CFBundleIdentifier", PlistValue("com.veltrosa.Tintora")}}));
+    if (!plist::writeFile(app + QStringLiteral("/Contents/Info.plist"),
+                          PlistValue(PlistDict{{"CFBundleIdentifier", PlistValue("com.veltrosa.Tintora")}})))
+        std::abort();
     setenv("TINTORA_BUNDLE_DIR", QFile::encodeName(app).constData(), 1);
     g_themePath = root.path() + QStringLiteral("/User Theme.qorvt");
 

@@ -1,9 +1,9 @@
 // The stand-in host's control socket: the bytes are sent as one client's request lines to a real
 // server, which answers each line (a handler that reads the usual request fields) until the client
 // goes. The host's own command handler needs a launched host installation and is not driven here.
-#include "control/controlprotocol.h"
-#include "control/controlserver.h"
 #include "fuzzinput.h"
+#include "hostcontrol/controlprotocol.h"
+#include "hostcontrol/controlserver.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

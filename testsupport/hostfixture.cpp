@@ -30,7 +30,8 @@ QString makeHostBundle(const QString &parentFolder, const QString &shortVersion,
                    {QStringLiteral("CFBundleShortVersionString"), shortVersion},
                    {QStringLiteral("CFBundleExecutable"), exeName},
                    {QStringLiteral("CFBundleName"), QStringLiteral("Logic Pro")}};
-    plist::writeFile(app + QLatin1String("/Contents/Info.plist"), PlistValue(info));
+    if (!plist::writeFile(app + QLatin1String("/Contents/Info.plist"), PlistValue(info)))
+        qFatal("the test host's Info.plist cannot be written");
     if (options.executable) {
         QFile exe(app + QLatin1String("/Contents/MacOS/") + exeName);
         exe.open(QIODevice::WriteOnly);
@@ -69,7 +70,7 @@ bool copyFolder(const QString &from, const QString &to)
          source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
         const QString target = to + QLatin1Char('/') + entry.fileName();
         const bool ok = entry.isDir() ? copyFolder(entry.filePath(), target)
-                                      : filecopy::copyNewFile(entry.filePath(), target);
+                                      : filecopy::copyNewFile(entry.filePath(), target).hasValue();
         if (!ok)
             return false;
     }
@@ -94,7 +95,8 @@ bool selectTheme(const QString &name)
 
 void writeHostPreferences(const PlistDict &values, const QString &identifier)
 {
-    plist::writeFile(standardpaths::preferencesFile(identifier), PlistValue(values));
+    if (!plist::writeFile(standardpaths::preferencesFile(identifier), PlistValue(values)))
+        qFatal("the test host's preferences cannot be written");
 }
 
 QImage renderedImage(const std::optional<QJsonObject> &reply)

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -18,7 +19,8 @@ void BM_GridSettingsSet(benchmark::State &state)
     double value = 0.0;
     for (auto _ : state) {
         value = value >= 1.0 ? 0.0 : value + 0.001; // a drag: a new value each time
-        GridSettings::set(QStringLiteral("barOpacity"), value);
+        if (!GridSettings::set(QStringLiteral("barOpacity"), value))
+            state.SkipWithError("the grid settings cannot be written");
     }
 }
 BENCHMARK(BM_GridSettingsSet)->Unit(benchmark::kMicrosecond);
@@ -40,7 +42,8 @@ int main(int argc, char **argv)
     isolateBenchmark(root.path());
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    GridSettings::seedDefaultsIfNeeded(); // the file as a first run leaves it, about twenty values
+    if (!GridSettings::seedDefaultsIfNeeded()) // the file as a first run leaves it, about twenty values
+        std::abort();
     TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double set = reporter.time("BM_GridSettingsSet"), bare = reporter.time("BM_BareAtomicWrite");

@@ -6,6 +6,7 @@
 #include "gridsettings.h"
 #include "gridslider.h"
 #include "gridsliderrowview.h"
+#include "testsupport/modalresponder.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -299,7 +300,7 @@ TEST(GridSliderRowView, showsItsDefault_andStoresTheExactValue)
     EXPECT_EQ(readSettings().value(QStringLiteral("adaptiveStrength")), PlistValue(0.705));
     EXPECT_EQ(strength.pctLabel()->text(), QStringLiteral("71%"));
 
-    GridSettings::set(QStringLiteral("tintVibrance"), 0.125);
+    EXPECT_TRUE(GridSettings::set(QStringLiteral("tintVibrance"), 0.125));
     vibrance.reloadValue();
     EXPECT_EQ(vibrance.slider()->doubleValue(), 0.125);
     EXPECT_EQ(vibrance.pctLabel()->text(), QStringLiteral("13%"));
@@ -367,7 +368,7 @@ TEST(GridColorModeSectionView, showsTheStoredMode_andWritesNothing)
 
 TEST(GridColorModeSectionView, sameSegment_writesNothing_andDoesNotCallBack)
 {
-    GridSettings::seedDefaultsIfNeeded();
+    EXPECT_TRUE(GridSettings::seedDefaultsIfNeeded());
     const QByteArray before = fileBytes();
     int calls = 0;
     GridColorModeSectionView section([&] { ++calls; });
@@ -378,7 +379,7 @@ TEST(GridColorModeSectionView, sameSegment_writesNothing_andDoesNotCallBack)
 
 TEST(GridColorModeSectionView, switch_writesTheFile_thenReloadsTheRows_thenCallsBackOnceLast)
 {
-    GridSettings::seedDefaultsIfNeeded();
+    EXPECT_TRUE(GridSettings::seedDefaultsIfNeeded());
     // Mode 1's kept values differ from its defaults, so a reload from the file shows.
     PlistDict settings = readSettings();
     PlistDict params = settings.value(QStringLiteral("modeParams")).toDict();
@@ -408,6 +409,49 @@ TEST(GridColorModeSectionView, switch_writesTheFile_thenReloadsTheRows_thenCalls
                   .toDict()
                   .value(QStringLiteral("lineGray")),
               PlistValue(1.0));
+}
+
+// A folder where the file should be: nothing can be written there, not even by root. What the
+// rows show goes back to what is stored (here the defaults), and the user hears of it once per
+// run of failed saves, not once per step of a drag.
+TEST(GridRows, changesThatCannotBeSaved_showTheStoredValues_andAreToldOncePerEpisode)
+{
+    auto &alerts = testsupport::ModalResponder::current().alerts;
+    const QString blocker = GridSettings::url() + QStringLiteral("/in-the-way");
+    ASSERT_TRUE(QDir().mkpath(blocker));
+    auto row = barsRow();
+    ASSERT_EQ(row->slider()->doubleValue(), 0.7);
+
+    for (double dragged : {0.2, 0.3, 0.4}) {
+        dragTo(row->slider(), dragged);
+        EXPECT_EQ(row->slider()->doubleValue(), 0.7);
+        EXPECT_EQ(row->pctLabel()->text(), QStringLiteral("70%"));
+    }
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, QStringLiteral("The grid settings could not be saved."));
+    EXPECT_TRUE(alerts[0].informativeText.contains(GridSettings::url()));
+
+    const bool wasChecked = row->checkbox()->isChecked();
+    row->checkbox()->click();
+    EXPECT_EQ(row->checkbox()->isChecked(), wasChecked);
+
+    GridColorModeSectionView section([] { ADD_FAILURE() << "a mode that was not stored was switched to"; });
+    section.segment(1)->click();
+    EXPECT_EQ(section.currentMode(), 0);
+    EXPECT_TRUE(section.segment(0)->isChecked());
+    EXPECT_EQ(alerts.size(), 1u);
+
+    // A save that works ends the episode; the next failure is told again.
+    ASSERT_TRUE(QDir(GridSettings::url()).removeRecursively());
+    dragTo(row->slider(), 0.25);
+    EXPECT_EQ(readSettings().value(QStringLiteral("barOpacity")), PlistValue(0.25));
+    ASSERT_TRUE(QFile::remove(GridSettings::url()));
+    ASSERT_TRUE(QDir().mkpath(blocker));
+    dragTo(row->slider(), 0.5);
+    EXPECT_EQ(alerts.size(), 2u);
+    ASSERT_TRUE(QDir(GridSettings::url()).removeRecursively());
+    dragTo(row->slider(), 0.6); // ends the episode for the cases that run after this one
+    EXPECT_EQ(readSettings().value(QStringLiteral("barOpacity")), PlistValue(0.6));
 }
 
 TEST(GridColorModeSectionView, gate_reachesTheHiddenRowsToo)

@@ -123,7 +123,7 @@ TEST(GridSettings, load_isEmpty_whenTheFileIsNoDictionary)
 
 TEST(GridSettings, seeding_writesTheFirstRunContent_whenThereIsNoFile)
 {
-    GridSettings::seedDefaultsIfNeeded(); // also creates the missing folder
+    EXPECT_TRUE(GridSettings::seedDefaultsIfNeeded()); // also creates the missing folder
     expectExactly(readSettings(), firstRunContent());
     EXPECT_TRUE(fileBytes().startsWith("<?xml"));
     for (const char *absent : {"barWidth", "beatWidth", "divWidth", "adaptiveStrength", "tintVibrance"})
@@ -139,7 +139,7 @@ TEST(GridSettings, seeding_treatsAnUnreadableOrEmptyFileAsFirstRun)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
         file.close();
-        GridSettings::seedDefaultsIfNeeded();
+        EXPECT_TRUE(GridSettings::seedDefaultsIfNeeded());
         expectExactly(readSettings(), firstRunContent());
     }
 }
@@ -153,7 +153,7 @@ TEST(GridSettings, seeding_writesNothing_whenModeParamsHoldsAnyValue)
         // Other keys are missing too; they stay missing.
         writeSettings({{kModeParams, value}, {QStringLiteral("barOpacity"), 0.9}});
         const QByteArray before = fileBytes();
-        GridSettings::seedDefaultsIfNeeded();
+        EXPECT_TRUE(GridSettings::seedDefaultsIfNeeded());
         EXPECT_EQ(fileBytes(), before);
     }
 }
@@ -164,7 +164,7 @@ TEST(GridSettings, seeding_repairsAFileWithoutModeParams)
                    {QStringLiteral("barOpacity"), 0.9},
                    {QStringLiteral("barWidth"), 2.0},
                    {QStringLiteral("enabled"), true}});
-    GridSettings::seedDefaultsIfNeeded();
+    EXPECT_TRUE(GridSettings::seedDefaultsIfNeeded());
     PlistDict expected{{QStringLiteral("colorMode"), 1},
                        {QStringLiteral("barWidth"), 2.0},
                        {QStringLiteral("enabled"), true},
@@ -199,7 +199,7 @@ TEST(GridSettings, seeding_clampsTheStoredMode_andLeavesItAsStored)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         writeSettings({{QStringLiteral("colorMode"), c.stored}}, plist::Format::Binary);
-        GridSettings::seedDefaultsIfNeeded();
+        EXPECT_TRUE(GridSettings::seedDefaultsIfNeeded());
         const PlistDict settings = readSettings();
         for (const auto &[key, value] : c.defaults)
             EXPECT_EQ(settings.value(key), value) << qPrintable(key);
@@ -238,8 +238,8 @@ TEST(GridSettings, modeTables_treatEveryOtherModeAsGreyscale)
 
 TEST(GridSettings, switchMode_keepsTheLeavingValues_andBringsInTheEnteringOnes)
 {
-    GridSettings::seedDefaultsIfNeeded();
-    GridSettings::switchMode(0, 2);
+    EXPECT_TRUE(GridSettings::seedDefaultsIfNeeded());
+    EXPECT_TRUE(GridSettings::switchMode(0, 2));
     const PlistDict settings = readSettings();
     expectExactly(settings.value(kModeParams).toDict().value(QStringLiteral("0")).toDict(), kMode0);
     for (const auto &[key, value] : kMode2)
@@ -257,7 +257,7 @@ TEST(GridSettings, switchMode_storesOnlyTheKeysPresent_whenTheSliderValueIsMissi
                    {QStringLiteral("barOpacity"), 0.6},
                    {QStringLiteral("beatOpacity"), 0.3},
                    {QStringLiteral("divOpacity"), 0.2}});
-    GridSettings::switchMode(1, 2);
+    EXPECT_TRUE(GridSettings::switchMode(1, 2));
     const PlistDict settings = readSettings();
     expectExactly(settings.value(kModeParams).toDict().value(QStringLiteral("1")).toDict(),
                   {{QStringLiteral("masterOpacity"), 0.4},
@@ -271,17 +271,17 @@ TEST(GridSettings, switchMode_storesOnlyTheKeysPresent_whenTheSliderValueIsMissi
 
 TEST(GridSettings, switchMode_awayAndBack_restoresTheLeftValues)
 {
-    GridSettings::seedDefaultsIfNeeded();
+    EXPECT_TRUE(GridSettings::seedDefaultsIfNeeded());
     const PlistDict mine{{QStringLiteral("masterOpacity"), 0.61},
                          {QStringLiteral("barOpacity"), 0.123},
                          {QStringLiteral("beatOpacity"), 0.0},
                          {QStringLiteral("divOpacity"), 1.0},
                          {QStringLiteral("lineGray"), 0.42}};
     for (const auto &[key, value] : mine)
-        GridSettings::set(key, value);
-    GridSettings::switchMode(0, 1);
-    GridSettings::set(QStringLiteral("barOpacity"), 0.99); // a change made in mode 1
-    GridSettings::switchMode(1, 0);
+        EXPECT_TRUE(GridSettings::set(key, value));
+    EXPECT_TRUE(GridSettings::switchMode(0, 1));
+    EXPECT_TRUE(GridSettings::set(QStringLiteral("barOpacity"), 0.99)); // a change made in mode 1
+    EXPECT_TRUE(GridSettings::switchMode(1, 0));
     const PlistDict settings = readSettings();
     for (const auto &[key, value] : mine)
         EXPECT_EQ(settings.value(key), value) << qPrintable(key);
@@ -297,8 +297,8 @@ TEST(GridSettings, switchMode_awayAndBack_restoresTheLeftValues)
 TEST(GridSettings, switchMode_fromAnOutOfRangeMode_keepsItsValuesUnderItsNumber)
 {
     writeSettings({{QStringLiteral("colorMode"), 7}, {QStringLiteral("masterOpacity"), 0.5}});
-    GridSettings::seedDefaultsIfNeeded(); // writes the mode-2 defaults, keeps 7
-    GridSettings::switchMode(7, 0);
+    EXPECT_TRUE(GridSettings::seedDefaultsIfNeeded()); // writes the mode-2 defaults, keeps 7
+    EXPECT_TRUE(GridSettings::switchMode(7, 0));
     const PlistDict params = readSettings().value(kModeParams).toDict();
     ASSERT_TRUE(params.contains(QStringLiteral("7")));
     // 7's slider key is lineGray, which the repair did not write.
@@ -311,9 +311,9 @@ TEST(GridSettings, switchMode_fromAnOutOfRangeMode_keepsItsValuesUnderItsNumber)
 
 TEST(GridSettings, switchMode_toTheSameMode_keepsTheTopLevel)
 {
-    GridSettings::seedDefaultsIfNeeded();
-    GridSettings::set(QStringLiteral("barOpacity"), 0.11);
-    GridSettings::switchMode(0, 0);
+    EXPECT_TRUE(GridSettings::seedDefaultsIfNeeded());
+    EXPECT_TRUE(GridSettings::set(QStringLiteral("barOpacity"), 0.11));
+    EXPECT_TRUE(GridSettings::switchMode(0, 0));
     const PlistDict settings = readSettings();
     EXPECT_EQ(settings.value(QStringLiteral("barOpacity")), PlistValue(0.11));
     EXPECT_EQ(settings.value(kModeParams)
@@ -326,9 +326,9 @@ TEST(GridSettings, switchMode_toTheSameMode_keepsTheTopLevel)
 
 TEST(GridSettings, set_changesOneKey_andLeavesTheRest)
 {
-    GridSettings::seedDefaultsIfNeeded();
-    GridSettings::set(QStringLiteral("barWidth"), 3 * 0.1);
-    GridSettings::set(QStringLiteral("enabled"), true);
+    EXPECT_TRUE(GridSettings::seedDefaultsIfNeeded());
+    EXPECT_TRUE(GridSettings::set(QStringLiteral("barWidth"), 3 * 0.1));
+    EXPECT_TRUE(GridSettings::set(QStringLiteral("enabled"), true));
     PlistDict expected = firstRunContent();
     expected.insert(QStringLiteral("barWidth"), 3 * 0.1);
     expected.insert(QStringLiteral("enabled"), true);

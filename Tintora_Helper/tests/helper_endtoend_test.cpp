@@ -2,8 +2,6 @@
 // notices and loader check; the controller in this process with a clock moved by hand, and the
 // helper program itself (under Xvfb when there is one) for documents the desktop hands it.
 #include "bookmarks/bookmarks.h"
-#include "control/controlclient.h"
-#include "control/controlprotocol.h"
 #include "control/hostprocess.h"
 #include "documenthandler.h"
 #include "fakekeyboard.h"
@@ -13,6 +11,8 @@
 #include "gridsettings.h"
 #include "gridslider.h"
 #include "helperfixture.h"
+#include "hostcontrol/controlclient.h"
+#include "hostcontrol/controlprotocol.h"
 #include "hostinstaller.h"
 #include "model/song.h"
 #include "model/songfile.h"

@@ -121,9 +121,9 @@ TEST_F(HotKeysFixture, seeding_runsOnce_andRefillsOnlyIncompletePairs)
         SCOPED_TRACE(c.name);
         for (const QString &key : {shortcutKeyCodeKey, shortcutModifiersKey, toggleKeyCodeKey,
                                    toggleModifiersKey, didSeedDefaultsKey})
-            helperDefaults.remove(key);
+            EXPECT_TRUE(helperDefaults.remove(key));
         for (const auto &[key, value] : c.stored)
-            helperDefaults.setObject(key, value);
+            EXPECT_TRUE(helperDefaults.setObject(key, value));
         service.registered.clear();
         makeHotKeyController();
         EXPECT_EQ(controller->hotKeyKeyCode(), c.launchCode);
@@ -172,23 +172,23 @@ TEST_F(HotKeysFixture, presses_actByIdentity_andNotWhileRecording)
 TEST_F(HotKeysFixture, changes_reregisterOneHotKey_andTheHandlerGoesWithTheLast)
 {
     makeHotKeyController();
-    helperDefaults.setObject(shortcutKeyCodeKey, 122); // F1, outside the menu's characters
-    helperDefaults.setObject(shortcutModifiersKey, 0x0300);
+    EXPECT_TRUE(helperDefaults.setObject(shortcutKeyCodeKey, 122)); // F1, outside the menu's characters
+    EXPECT_TRUE(helperDefaults.setObject(shortcutModifiersKey, 0x0300));
     NotificationCenter::defaultCenter().post(LaunchShortcutDidChange);
     EXPECT_TRUE(service.holds(122, 0x0300, kLaunch));
     EXPECT_FALSE(service.holds(37, 0x1900, kLaunch));
     EXPECT_TRUE(service.holds(4, 0x1900, kToggle)); // untouched
     EXPECT_TRUE(controller->launchMenuItem()->shortcut().isEmpty());
 
-    helperDefaults.remove(shortcutKeyCodeKey);
-    helperDefaults.remove(shortcutModifiersKey);
+    EXPECT_TRUE(helperDefaults.remove(shortcutKeyCodeKey));
+    EXPECT_TRUE(helperDefaults.remove(shortcutModifiersKey));
     NotificationCenter::defaultCenter().post(LaunchShortcutDidChange);
     EXPECT_FALSE(controller->launchHotKeyRegistered());
     EXPECT_TRUE(service.handlerInstalled()); // the toggle hot key still needs it
     service.press(kToggle);
     EXPECT_FALSE(controller->statusItemVisible());
 
-    helperDefaults.setObject(toggleKeyCodeKey, 0);
+    EXPECT_TRUE(helperDefaults.setObject(toggleKeyCodeKey, 0));
     NotificationCenter::defaultCenter().post(ToggleShortcutDidChange);
     EXPECT_FALSE(controller->toggleHotKeyRegistered());
     EXPECT_FALSE(service.handlerInstalled());

@@ -163,6 +163,7 @@ TEST_F(HelperFixture, toggleOpenAtLogin_failure_showsTheAlert)
     const auto &alerts = testsupport::ModalResponder::current().alerts;
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].title, QStringLiteral("Unable to Update Login Item"));
+    EXPECT_EQ(alerts[0].style, modal::AlertStyle::Warning);
     EXPECT_TRUE(
         alerts[0].informativeText.startsWith("The system did not allow changing the login item.\nMake sure "
                                              "the app is properly signed and has the Service "
@@ -183,6 +184,9 @@ TEST_F(HelperFixture, defaultHandler_offerIsMadeOnceAndNotNowRegistersNothing)
     EXPECT_EQ(responder.alerts[0].secondButton, QStringLiteral("Not Now"));
     EXPECT_FALSE(responder.alerts[0].informativeText.contains("Finder"));
     EXPECT_FALSE(responder.alerts[0].informativeText.contains("Get Info"));
+    // An offer, not a warning, brought in front of whatever the user is in: the helper has no window.
+    EXPECT_EQ(responder.alerts[0].style, modal::AlertStyle::Informational);
+    EXPECT_TRUE(responder.alerts[0].activatesApplication);
     EXPECT_TRUE(helperDefaults.boolean(kOfferKey));
     EXPECT_FALSE(controller->isDefaultHandlerForLogicX());
     EXPECT_FALSE(QFileInfo::exists(mimeapps()));
@@ -193,6 +197,8 @@ TEST_F(HelperFixture, defaultHandler_offerIsMadeOnceAndNotNowRegistersNothing)
     controller->setAsDefaultHandlerForLogicX(); // the menu still works
     ASSERT_EQ(responder.alerts.size(), 2u);
     EXPECT_EQ(responder.alerts[1].title, QStringLiteral("Default App Updated"));
+    EXPECT_EQ(responder.alerts[1].style, modal::AlertStyle::Warning); // the platform's default style
+    EXPECT_FALSE(responder.alerts[1].activatesApplication);           // asked for from the menu
     EXPECT_TRUE(controller->isDefaultHandlerForLogicX());
 }
 

@@ -177,6 +177,38 @@ TEST_F(HelperFixture, recentSubmenu_listsTitlesAndOpensTheChosenProject)
     EXPECT_EQ(workspace.opened[0].second, QStringList{home() + "/Projects/Demo.take.logicx"});
 }
 
+TEST(RecentProjects, displayTitle_isTheLastComponentWithoutItsExtension)
+{
+    struct Case
+    {
+        const char *url;
+        const char *title;
+    };
+    const Case cases[] = {
+        {"file:///Music/Mix:Final.logicx", "Mix/Final"},
+        {"file:///Music/Demo.take.logicx", "Demo.take"},
+        {"file:///Music/Song.logicx/", "Song"}, // a project package: the URL of a folder
+        {"file:///Music/Old%20Song.logicx//", "Old Song"},
+        {"file:///Music/Plain/", "Plain"},
+        {"file:///Music/Plain", "Plain"},
+        {"file:///Music.d/Song", "Song"}, // the folder's extension is not the project's
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(StatusBarController::displayTitle(QUrl(QString::fromLatin1(c.url))),
+                  QString::fromUtf8(c.title));
+    }
+}
+
+TEST_F(HelperFixture, recentSubmenu_namesAPackageProjectWhoseURLEndsInASlash)
+{
+    writeList("sfl4", {PlistValue(PlistDict{{QStringLiteral("URLString"),
+                                             QStringLiteral("file:///nowhere/Big%20Mix.logicx/")}})});
+    makeController();
+    emit controller->recentSubmenu()->aboutToShow();
+    EXPECT_EQ(menuTitles(controller->recentSubmenu()), QStringList{"Big Mix"});
+}
+
 TEST_F(HelperFixture, grantPanel_storesTheRecentFolderForEachChoice)
 {
     const QString target = RecentAccessAuthorizer::targetDirectoryURL();

@@ -263,6 +263,7 @@ TEST_F(RelaunchFixture, appWillLaunch_asksFirstWhenAutomaticRelaunchIsOff)
                       "or from the Tintora Helper tool for all the colors to port to Logic Pro."));
         EXPECT_EQ(responder.alerts[0].firstButton, QStringLiteral("Launch Logic Pro"));
         EXPECT_EQ(responder.alerts[0].secondButton, QStringLiteral("Cancel"));
+        EXPECT_EQ(responder.alerts[0].style, modal::AlertStyle::Informational); // a question, no warning
         EXPECT_EQ(workspace.killed, c.expectRelaunch ? std::vector<pid_t>{500} : std::vector<pid_t>{});
         clock.advance(1.9);
         EXPECT_TRUE(workspace.launches.empty());

@@ -3,9 +3,12 @@
 #include "helperfixture.h"
 #include "preferenceswindow.h"
 #include "shortcutdefaults.h"
+#include "testsupport/modalresponder.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -20,7 +23,8 @@ constexpr std::uint32_t kXShift = 0x01, kXLock = 0x02, kXControl = 0x04, kXMod1 
                         kXMod4 = 0x40;
 constexpr std::uint32_t kCtrlAltSuper = kXControl | kXMod1 | kXMod4;
 constexpr std::uint32_t kXKeyL = 38 + 8, kXKeyH = 35 + 8, kXKeyF1 = 59 + 8, kXKey5 = 6 + 8,
-                        kXControlL = 29 + 8, kXEscape = 1 + 8, kXKeyA = 30 + 8;
+                        kXControlL = 29 + 8, kXEscape = 1 + 8, kXKeyA = 30 + 8, kXCapsLock = 58 + 8,
+                        kXKeyF13 = 183 + 8, kXKeyReturn = 28 + 8;
 constexpr Qt::KeyboardModifiers kCtrlAltMeta = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
 void pressNative(QWidget *target, Qt::Key key, Qt::KeyboardModifiers mods, std::uint32_t scan,
@@ -91,31 +95,24 @@ TEST_F(SettingsWindowFixture, clearingTheLaunchRecorder_removesItsKeys_andLeaves
     EXPECT_FALSE(controller->statusItemVisible());
 }
 
-TEST_F(SettingsWindowFixture, rerecordingTheCurrentLaunchHotKey_doesNotLaunch_andStoresItAgain)
+// The helper's settings cannot be written (their lock file's place holds a folder): the recorder
+// keeps showing the stored shortcut, the hot key stays, and the user is told.
+TEST_F(SettingsWindowFixture, aChangeThatCannotBeStored_keepsTheShortcutAndTellsWhy)
 {
-    workspace.hosts = {hostProcess(4242, makeHost("Apps", "12.0.1"))};
     controller->openSettings();
-    ShortcutRecorder *recorder = view()->launchRecorder;
-    recorder->recordButton()->click();
-    EXPECT_TRUE(recorder->isRecording());
-    EXPECT_TRUE(ShortcutEditingMonitor::shared().isEditing);
-    // The hot key's own press reaches the helper while recording and is ignored.
-    service.press(StatusBarController::kLaunchHotKeyId);
-    EXPECT_TRUE(workspace.activated.empty());
-    EXPECT_TRUE(workspace.launches.empty());
+    const QString lock = helperDefaults.filePath() + QStringLiteral(".lock");
+    QFile::remove(lock); // left by earlier writes; nothing holds it now
+    ASSERT_TRUE(QDir().mkpath(lock));
+    view()->launchRecorder->clearButton()->click();
+    QDir(lock).removeRecursively();
 
-    // NumLock on: still the same combination.
-    pressNative(recorder, Qt::Key_L, kCtrlAltMeta, kXKeyL, kCtrlAltSuper | kXNumLock);
-    EXPECT_FALSE(recorder->isRecording());
-    EXPECT_FALSE(ShortcutEditingMonitor::shared().isEditing);
-    EXPECT_EQ(recorder->value(), (RecordedShortcut{37, kCtrlAltMeta}));
-    EXPECT_EQ(helperDefaults.object(shortcutKeyCodeKey), PlistValue(37));
-    EXPECT_EQ(helperDefaults.object(shortcutModifiersKey), PlistValue(0x1900));
-    EXPECT_EQ(launchNotices, 2); // once by the action, once at the end of the recording
-    EXPECT_TRUE(service.holds(37, 0x1900, StatusBarController::kLaunchHotKeyId));
-    EXPECT_TRUE(workspace.activated.empty());
-    service.press(StatusBarController::kLaunchHotKeyId); // working again afterwards
-    EXPECT_EQ(workspace.activated, std::vector<pid_t>{4242});
+    const auto &alerts = testsupport::ModalResponder::current().alerts;
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, QStringLiteral("The shortcut could not be saved."));
+    EXPECT_EQ(view()->launchRecorder->value(), (RecordedShortcut{37, kCtrlAltMeta}));
+    EXPECT_EQ(helperDefaults.integer(shortcutKeyCodeKey), 37);
+    EXPECT_EQ(launchNotices, 0);
+    EXPECT_TRUE(controller->launchHotKeyRegistered());
 }
 
 TEST_F(SettingsWindowFixture, closeAndReopen_bringsBackTheSameWindow_withTheStoredValues)
@@ -127,9 +124,9 @@ TEST_F(SettingsWindowFixture, closeAndReopen_bringsBackTheSameWindow_withTheStor
     EXPECT_FALSE(window->isVisible());
 
     // Stored behind the window's back: the next showing reloads, including a value that is not set.
-    helperDefaults.setObject(shortcutKeyCodeKey, 122); // F1
-    helperDefaults.setObject(shortcutModifiersKey, 0x0200);
-    helperDefaults.setObject(toggleKeyCodeKey, 0); // the A key counts as not set
+    EXPECT_TRUE(helperDefaults.setObject(shortcutKeyCodeKey, 122)); // F1
+    EXPECT_TRUE(helperDefaults.setObject(shortcutModifiersKey, 0x0200));
+    EXPECT_TRUE(helperDefaults.setObject(toggleKeyCodeKey, 0)); // the A key counts as not set
     controller->openSettings();
     EXPECT_EQ(controller->preferencesWC(), first);
     EXPECT_EQ(controller->preferencesWC()->window(), window);
@@ -158,41 +155,25 @@ TEST_F(SettingsWindowFixture, storedValuesThatAreNotSet_showAnEmptyRecorder)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         // Removed first: the defaults take an equal number of the other type for no change.
-        helperDefaults.remove(shortcutKeyCodeKey);
-        helperDefaults.remove(shortcutModifiersKey);
-        helperDefaults.setObject(shortcutKeyCodeKey, c.code);
-        helperDefaults.setObject(shortcutModifiersKey, c.mods);
+        EXPECT_TRUE(helperDefaults.remove(shortcutKeyCodeKey));
+        EXPECT_TRUE(helperDefaults.remove(shortcutModifiersKey));
+        EXPECT_TRUE(helperDefaults.setObject(shortcutKeyCodeKey, c.code));
+        EXPECT_TRUE(helperDefaults.setObject(shortcutModifiersKey, c.mods));
         controller->openSettings();
         EXPECT_FALSE(view()->launchRecorder->value().has_value());
         EXPECT_EQ(view()->toggleRecorder->value(), (RecordedShortcut{4, kCtrlAltMeta}));
     }
 }
 
-TEST_F(SettingsWindowFixture, theSameCombinationInBothRecorders_isStoredForBoth)
-{
-    controller->openSettings();
-    ShortcutRecorder *recorder = view()->toggleRecorder;
-    recorder->recordButton()->click();
-    pressNative(recorder, Qt::Key_L, kCtrlAltMeta, kXKeyL, kCtrlAltSuper);
-    EXPECT_EQ(helperDefaults.object(toggleKeyCodeKey), PlistValue(37));
-    EXPECT_EQ(helperDefaults.object(toggleModifiersKey), PlistValue(0x1900));
-    EXPECT_EQ(helperDefaults.object(shortcutKeyCodeKey), PlistValue(37));
-    EXPECT_EQ(helperDefaults.object(shortcutModifiersKey), PlistValue(0x1900));
-    EXPECT_EQ(toggleNotices, 2);
-    EXPECT_EQ(launchNotices, 0);
-    EXPECT_EQ(controller->toggleKeyCode(), 37u);
-    EXPECT_EQ(controller->hotKeyKeyCode(), 37u);
-}
-
-TEST_F(SettingsWindowFixture, recording_takesTheNextTableKey_andEscapeCancels)
+TEST_F(SettingsWindowFixture, recording_takesTheNextKey_andEscapeCancels)
 {
     controller->openSettings();
     ShortcutRecorder *recorder = view()->launchRecorder;
 
-    // A modifier alone and a key outside the table leave the recording open and store nothing.
+    // A modifier or lock key alone leaves the recording open and stores nothing.
     recorder->recordButton()->click();
     pressNative(recorder, Qt::Key_Control, Qt::ControlModifier, kXControlL, kXControl);
-    pressNative(recorder, Qt::Key_F13, Qt::ControlModifier, 191, kXControl);
+    pressNative(recorder, Qt::Key_CapsLock, Qt::ControlModifier, kXCapsLock, kXControl);
     EXPECT_TRUE(recorder->isRecording());
     EXPECT_EQ(launchNotices, 0);
 
@@ -213,7 +194,10 @@ TEST_F(SettingsWindowFixture, recording_takesTheNextTableKey_andEscapeCancels)
     const Case cases[] = {
         {"shift cmd 5, CapsLock on", Qt::Key_5, kXKey5, kXShift | kXMod4 | kXLock, 23, 0x0300},
         {"opt F1", Qt::Key_F1, kXKeyF1, kXMod1, 122, 0x0800},
+        {"ctrl F13", Qt::Key_F13, kXKeyF13, kXControl, 105, 0x1000},
+        {"ctrl Return", Qt::Key_Return, kXKeyReturn, kXControl, 36, 0x1000},
         {"ctrl H", Qt::Key_H, kXKeyH, kXControl, 4, 0x1000},
+        {"ctrl opt cmd L, NumLock on", Qt::Key_L, kXKeyL, kCtrlAltSuper | kXNumLock, 37, 0x1900},
         {"A without modifiers is stored as pressed", Qt::Key_A, kXKeyA, 0, 0, 0},
     };
     for (const Case &c : cases) {

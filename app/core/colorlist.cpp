@@ -56,10 +56,12 @@ void ColorList::removeColorWithKey(const QString &key)
     std::erase_if(m_entries, [&key](const Entry &e) { return e.key == key; });
 }
 
-bool ColorList::writeToFile(const QString &path) const
+Result<void> ColorList::writeToFile(const QString &path) const
 {
     const QByteArray bytes = fileBytes();
-    return !bytes.isEmpty() && atomicfile::write(path, bytes);
+    if (bytes.isEmpty())
+        return Failure(QStringLiteral("Cannot write “%1”: the colour list cannot be encoded.").arg(path));
+    return atomicfile::write(path, bytes);
 }
 
 QByteArray ColorList::fileBytes() const

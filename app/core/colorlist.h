@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/color.h"
+#include "foundation/result.h"
 
 #include <QByteArray>
 #include <QString>
@@ -33,7 +34,7 @@ public:
     void appendNewColor(const Color &color, const QString &key);
     void reserve(size_t count) { m_entries.reserve(count); }
 
-    bool writeToFile(const QString &path) const;
+    Result<void> writeToFile(const QString &path) const;
     // The file's bytes, for a writer of its own; empty when they cannot be encoded.
     QByteArray fileBytes() const;
     // None for a missing or unreadable file.

@@ -89,6 +89,11 @@ int Utility::showAlert(const QString &title, const QString &firstButtonTitle,
     return modal::runAlert({title, firstButtonTitle, secondButtonTitle, informativeText});
 }
 
+void Utility::showFailure(const QString &title, const QString &reason)
+{
+    showAlert(title, QStringLiteral("OK"), QString(), reason);
+}
+
 void Utility::showExportFailure(const QString &path)
 {
     showAlert(QStringLiteral("The export could not be written."), QStringLiteral("OK"), QString(),

@@ -45,6 +45,9 @@ public:
     // Tells the user that an export chosen in a save panel was not written, so that a failure is
     // not taken for a finished export.
     void showExportFailure(const QString &path);
+    // Tells the user that an action failed: the title says what was not done, the text why (the
+    // reason a Result carries).
+    void showFailure(const QString &title, const QString &reason);
 
     // ---- path tables and application folders ----
     void initializeFrameworkInfo();

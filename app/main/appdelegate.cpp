@@ -159,7 +159,8 @@ void AppDelegate::showAboutPanel()
 {
     modal::runAlert(
         {QStringLiteral("Tintora"), QStringLiteral("OK"), QString(),
-         QStringLiteral("Version ") + Bundle::main().shortVersion() + QLatin1Char('\n') + copyrightLine()});
+         QStringLiteral("Version ") + Bundle::main().shortVersion() + QLatin1Char('\n') + copyrightLine(),
+         modal::AlertStyle::Informational});
 }
 
 void AppDelegate::ShowHelp()

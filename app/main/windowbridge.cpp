@@ -46,7 +46,8 @@ void WindowBridge::openPreviewWindowControllerWithFirstTimeLaunch(bool firstLaun
     } else {
         UserDefaults &defaults = UserDefaults::standard();
         if (defaults.integer(QStringLiteral("restoreThemeVersion")) < 1) {
-            defaults.remove(QStringLiteral("restoredThemes"));
+            // Logged by the writer; the list only marks themes the dialog already updated.
+            (void)defaults.remove(QStringLiteral("restoredThemes"));
             m_editorWindow->showRestoreThemeDialog();
         }
     }

@@ -25,8 +25,9 @@ constexpr int kTransferTimeoutMs = 60 * 1000;
 
 void setIntegrityFailed(bool failed)
 {
-    UserDefaults::standard().setObject(QLatin1String(porting::integritykeys::kDefaultIntegrityFailed),
-                                       PlistValue(failed));
+    // Logged by the writer; the check runs again at the next apply of Default and sets it anew.
+    (void)UserDefaults::standard().setObject(QLatin1String(porting::integritykeys::kDefaultIntegrityFailed),
+                                             PlistValue(failed));
 }
 
 QString backupParentFolder()

@@ -14,16 +14,13 @@
 
 namespace hostfiles {
 
-bool writeAtomically(const QString &path, const QByteArray &bytes)
+Result<void> writeAtomically(const QString &path, const QByteArray &bytes)
 {
     if (fileflags::isImmutable(path).value_or(false) && !fileflags::setImmutable(path, false)) {
         qCWarning(lcPorting) << "cannot clear the immutable flag of" << path << "- left alone";
-        return false;
+        return Failure(QStringLiteral("Cannot write “%1”: it is locked and cannot be unlocked.").arg(path));
     }
-    if (atomicfile::write(path, bytes))
-        return true;
-    qCWarning(lcPorting) << "cannot write" << path;
-    return false;
+    return atomicfile::write(path, bytes);
 }
 
 bool decodesAsItsKind(const QString &path)
@@ -45,22 +42,23 @@ bool decodesAsItsKind(const QString &path)
     return true;
 }
 
-bool putBack(const QString &backup, const QString &live)
+Result<void> putBack(const QString &backup, const QString &live)
 {
     if (!decodesAsItsKind(backup)) {
         qCWarning(lcPorting) << "the backup" << backup << "is missing or not whole; it was not put back";
-        return false;
+        return Failure(QStringLiteral("The backup “%1” is missing or damaged; “%2” was not restored.")
+                           .arg(backup, live));
     }
     QFile source(backup);
     if (!source.open(QIODevice::ReadOnly)) {
         qCWarning(lcPorting) << "cannot read the backup" << backup << source.errorString();
-        return false;
+        return Failure(QStringLiteral("Cannot read the backup “%1”: %2.").arg(backup, source.errorString()));
     }
-    if (!writeAtomically(live, source.readAll())) {
+    if (Result<void> written = writeAtomically(live, source.readAll()); !written) {
         qCWarning(lcPorting) << "cannot put back" << live;
-        return false;
+        return written;
     }
-    return true;
+    return {};
 }
 
 void removeLeftoverTemporaries(const QString &folder)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,8 +9,8 @@
 // cleared first; the write itself is atomic so an interruption never leaves half a file.
 namespace hostfiles {
 
-// False when the flag could not be cleared (the file is then left alone) or the write failed.
-bool writeAtomically(const QString &path, const QByteArray &bytes);
+// A failure when the flag could not be cleared (the file is then left alone) or the write failed.
+Result<void> writeAtomically(const QString &path, const QByteArray &bytes);
 
 // Whether a file reads whole as the kind its name gives: images decode, catalogues open, property
 // lists parse. Kinds without a reader here only need to exist. A file that fails this is never
@@ -16,8 +18,8 @@ bool writeAtomically(const QString &path, const QByteArray &bytes);
 bool decodesAsItsKind(const QString &path);
 
 // Copies a backup file over the live one, atomically, only when the backup reads whole as its
-// kind. False, logged with path and reason, otherwise.
-[[nodiscard]] bool putBack(const QString &backup, const QString &live);
+// kind. A failure, logged with path and reason, otherwise.
+Result<void> putBack(const QString &backup, const QString &live);
 
 // Removes the temporary files a killed writer left directly in a folder.
 void removeLeftoverTemporaries(const QString &folder);

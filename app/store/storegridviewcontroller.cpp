@@ -4,22 +4,26 @@
 #include "storecolors.h"
 #include "storeimagecache.h"
 
+#include <QAbstractItemView>
 #include <QImageReader>
 #include <QLabel>
-#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr int kColumns = 2;
-constexpr double kGap = 16;
-constexpr double kSideInset = 88;
+constexpr int kGap = 16;
+constexpr int kSideInset = 88;
+constexpr int kTopInset = 20;
+constexpr int kBottomInset = 40;
 
 bool webpReadable()
 {
@@ -32,9 +36,12 @@ class StoreThemeItemDelegate final : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QSize cellSize;
 
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return cellSize; }
+    // Every cell takes the size the grid gives it.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return option.rect.size();
+    }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -88,6 +95,128 @@ public:
                           Qt::AlignLeft | Qt::AlignVCenter, index.data(StoreGridModel::PriceRole).toString());
         painter->restore();
     }
+};
+
+// The grid's collection view: equal cells as a flow layout places them, as many across as fit
+// between the side insets with one gap between cells and rows; the insets scroll with the cells.
+// The cell size follows the width of the content area each time the view is laid out.
+class StoreCollectionView final : public QAbstractItemView
+{
+public:
+    explicit StoreCollectionView(QWidget *parent) : QAbstractItemView(parent)
+    {
+        // The scroller is always there, so the content width never depends on how many themes
+        // there are (a scroller that came and went would change the cells and so the height).
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setFrameShape(QFrame::NoFrame);
+    }
+
+    QRect visualRect(const QModelIndex &index) const override
+    {
+        if (!index.isValid() || index.model() != model() || index.parent() != rootIndex())
+            return {};
+        return cellRect(index.row()).translated(0, -verticalOffset());
+    }
+
+    QModelIndex indexAt(const QPoint &point) const override
+    {
+        const QPoint content = point + QPoint(0, verticalOffset());
+        if (!model() || content.x() < kSideInset || content.y() < kTopInset)
+            return {};
+        const int column = (content.x() - kSideInset) / (m_cell.width() + kGap);
+        const int row = (content.y() - kTopInset) / (m_cell.height() + kGap) * m_columns + column;
+        if (column >= m_columns || row >= model()->rowCount(rootIndex()) || !cellRect(row).contains(content))
+            return {}; // an inset or a gap
+        return model()->index(row, 0, rootIndex());
+    }
+
+    void scrollTo(const QModelIndex &index, ScrollHint) override
+    {
+        const QRect rect = visualRect(index);
+        if (rect.isEmpty())
+            return;
+        if (rect.top() < 0)
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + rect.top());
+        else if (rect.bottom() >= viewport()->height())
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + rect.bottom() -
+                                          viewport()->height() + 1);
+    }
+
+protected:
+    QModelIndex moveCursor(CursorAction, Qt::KeyboardModifiers) override { return currentIndex(); }
+    int horizontalOffset() const override { return 0; }
+    int verticalOffset() const override { return verticalScrollBar()->value(); }
+    bool isIndexHidden(const QModelIndex &) const override { return false; }
+
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override
+    {
+        QItemSelection selection;
+        const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex index = model()->index(row, 0, rootIndex());
+            if (visualRect(index).intersects(rect.normalized()))
+                selection.select(index, index);
+        }
+        selectionModel()->select(selection, command);
+    }
+
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override
+    {
+        QRegion region;
+        for (const QModelIndex &index : selection.indexes())
+            region += visualRect(index);
+        return region;
+    }
+
+    void updateGeometries() override
+    {
+        const int width = viewport()->width();
+        m_cell = StoreGridViewController::itemSize(width).toSize();
+        m_columns = std::max(1, (width - 2 * kSideInset + kGap) / (m_cell.width() + kGap));
+        const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+        const int lines = (rows + m_columns - 1) / m_columns;
+        const int height =
+            lines == 0 ? 0 : kTopInset + lines * m_cell.height() + (lines - 1) * kGap + kBottomInset;
+        verticalScrollBar()->setSingleStep(m_cell.height() / 4 + 1);
+        verticalScrollBar()->setPageStep(viewport()->height());
+        verticalScrollBar()->setRange(0, std::max(0, height - viewport()->height()));
+        QAbstractItemView::updateGeometries();
+        viewport()->update();
+    }
+
+    void scrollContentsBy(int dx, int dy) override { viewport()->scroll(dx, dy); }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (!model())
+            return;
+        QPainter painter(viewport());
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const int rows = model()->rowCount(rootIndex());
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex index = model()->index(row, 0, rootIndex());
+            option.rect = visualRect(index);
+            if (!option.rect.intersects(event->rect()))
+                continue;
+            option.state.setFlag(QStyle::State_Selected, selectionModel()->isSelected(index));
+            itemDelegateForIndex(index)->paint(&painter, option, index);
+        }
+    }
+
+private:
+    QRect cellRect(int row) const
+    {
+        const int column = row % m_columns;
+        const int line = row / m_columns;
+        return {kSideInset + column * (m_cell.width() + kGap), kTopInset + line * (m_cell.height() + kGap),
+                m_cell.width(), m_cell.height()};
+    }
+
+    QSize m_cell{160, 165};
+    int m_columns = 1;
 };
 
 } // namespace
@@ -202,7 +331,7 @@ void StoreGridModel::coverArrived(const QUrl &url, const std::optional<QImage> &
 }
 
 StoreGridViewController::StoreGridViewController(QWidget *parent)
-    : QWidget(parent), m_model(new StoreGridModel(this)), m_collectionView(new QListView(this)),
+    : QWidget(parent), m_model(new StoreGridModel(this)), m_collectionView(new StoreCollectionView(this)),
       m_emptyLabel(new QLabel(QStringLiteral("No themes found."), this))
 {
     setAutoFillBackground(true);
@@ -214,19 +343,9 @@ StoreGridViewController::StoreGridViewController(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_collectionView);
-    m_collectionView->setViewMode(QListView::IconMode);
-    m_collectionView->setFlow(QListView::LeftToRight);
-    m_collectionView->setWrapping(true);
-    m_collectionView->setResizeMode(QListView::Adjust);
-    m_collectionView->setMovement(QListView::Static);
-    m_collectionView->setUniformItemSizes(true);
-    m_collectionView->setSpacing(int(kGap / 2));
-    m_collectionView->setFrameShape(QFrame::NoFrame);
-    m_collectionView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_collectionView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_collectionView->setItemDelegate(new StoreThemeItemDelegate(m_collectionView));
     m_collectionView->setModel(m_model);
-    connect(m_collectionView, &QListView::clicked, this, [this](const QModelIndex &index) {
+    connect(m_collectionView, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         m_collectionView->clearSelection();
         if (index.row() >= 0 && index.row() < m_items.size() && onSelectTheme)
             onSelectTheme(m_items.at(index.row()).id);
@@ -237,13 +356,12 @@ StoreGridViewController::StoreGridViewController(QWidget *parent)
     m_emptyLabel->setPalette(labelPalette);
     m_emptyLabel->setAlignment(Qt::AlignCenter);
     m_emptyLabel->hide();
-    relayout();
 }
 
 QSizeF StoreGridViewController::itemSize(double contentWidth)
 {
     const double width =
-        std::floor(std::max((contentWidth - 2 * kSideInset - (kColumns - 1) * kGap) * 0.5, 160.0));
+        std::floor(std::max((contentWidth - 2 * kSideInset - (kColumns - 1) * kGap) / kColumns, 160.0));
     const double height = std::ceil((width - 16) * 9 / 16 + 8 + 76);
     return {width, height};
 }
@@ -269,16 +387,5 @@ void StoreGridViewController::setItems(const StoreResult<StoreCatalogPage> &resu
 void StoreGridViewController::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    relayout();
-}
-
-void StoreGridViewController::relayout()
-{
-    // The insets of the grid: 88 at the sides, 20 above and 40 below, less the spacing around cells.
-    const int half = int(kGap / 2);
-    layout()->setContentsMargins(int(kSideInset) - half, 20 - half, int(kSideInset) - half, 40 - half);
-    const QSizeF size = itemSize(m_collectionView->viewport()->width() + 2 * kSideInset);
-    static_cast<StoreThemeItemDelegate *>(m_collectionView->itemDelegate())->cellSize = size.toSize();
-    m_collectionView->setGridSize(size.toSize() + QSize(int(kGap), int(kGap)));
     m_emptyLabel->setGeometry(rect());
 }

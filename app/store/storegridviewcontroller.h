@@ -13,8 +13,8 @@
 #include <functional>
 #include <optional>
 
+class QAbstractItemView;
 class QLabel;
-class QListView;
 
 // What one grid cell shows for a theme.
 struct StoreThemeItem
@@ -75,17 +75,15 @@ public:
     std::function<void(qint64)> onSelectTheme;
     const QList<StoreThemeSummary> &items() const { return m_items; }
     StoreGridModel *model() const { return m_model; }
-    QListView *collectionView() const { return m_collectionView; }
+    QAbstractItemView *collectionView() const { return m_collectionView; }
     QLabel *emptyLabel() const { return m_emptyLabel; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void relayout();
-
     QList<StoreThemeSummary> m_items;
     StoreGridModel *m_model;
-    QListView *m_collectionView;
+    QAbstractItemView *m_collectionView;
     QLabel *m_emptyLabel;
 };

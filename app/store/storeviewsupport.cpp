@@ -97,7 +97,8 @@ void showStoreWarning(const QString &informativeText)
 
 void showStoreNotice(const QString &message, const QString &informativeText)
 {
-    modal::runAlert({message, QStringLiteral("OK"), QString(), informativeText});
+    modal::runAlert(
+        {message, QStringLiteral("OK"), QString(), informativeText, modal::AlertStyle::Informational});
 }
 
 QWidget *makeEmptyState(const QString &title, const QString &message, QWidget *parent)

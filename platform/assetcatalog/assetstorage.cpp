@@ -199,9 +199,10 @@ bool AssetStorage::close()
         return *m_closed;
     bool ok = true;
     if (isWritable() && *m_state->dirty) {
-        ok = atomicfile::write(m_path, serialize());
+        const Result<void> written = atomicfile::write(m_path, serialize());
+        ok = written.hasValue();
         if (!ok)
-            qCWarning(lcAssetCatalog) << "cannot write catalogue" << m_path;
+            qCWarning(lcAssetCatalog) << "cannot write catalogue" << m_path << written.error();
         *m_state->dirty = false;
     }
     m_closed = ok;

@@ -61,27 +61,34 @@ bool isTemporaryName(const QString &fileName)
     return fileName.startsWith(QLatin1Char('.')) && fileName.contains(QLatin1String(kTempMarker));
 }
 
-bool write(const QString &path, const QByteArray &bytes)
+Result<void> write(const QString &path, const QByteArray &bytes)
 {
     const QFileInfo target(path);
-    if (!folders::makePath(target.absolutePath()))
-        return false;
+    if (Result<void> folder = folders::makePath(target.absolutePath()); !folder)
+        return folder;
 
     QByteArray templ = temporaryTemplate(path);
     const int fd = mkstemp(templ.data());
     if (fd < 0) {
-        qCWarning(lcFoundation) << "cannot create a temporary file beside" << path << strerror(errno);
-        return false;
+        const int err = errno;
+        qCWarning(lcFoundation) << "cannot create a temporary file beside" << path << strerror(err);
+        return Failure(QStringLiteral("Cannot write “%1”: %2.").arg(path, systemReason(err)));
     }
-    bool ok = true;
+    // The first failing step's errno is the reason; later steps only clean up.
+    int err = 0;
+    const auto check = [&err](bool stepOk) {
+        if (!stepOk && err == 0)
+            err = errno != 0 ? errno : EIO;
+        return err == 0;
+    };
     qsizetype done = 0;
-    while (ok && done < bytes.size()) {
+    while (err == 0 && done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            ok = false;
-        else
+        if (n == 0)
+            errno = ENOSPC;
+        if (check(n > 0))
             done += n;
     }
     // Keep the mode of the file being replaced; a new file gets the usual mode under the umask.
@@ -89,30 +96,34 @@ bool write(const QString &path, const QByteArray &bytes)
     {
     };
     const QByteArray nativeTarget = QFile::encodeName(target.absoluteFilePath());
-    if (::stat(nativeTarget.constData(), &st) == 0) {
-        ok = ok && ::fchmod(fd, st.st_mode & 07777) == 0;
-    } else {
-        ok = ok && ::fchmod(fd, 0666 & ~processUmask()) == 0;
+    if (err == 0) {
+        const mode_t mode =
+            ::stat(nativeTarget.constData(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~processUmask());
+        if (check(::fchmod(fd, mode) == 0))
+            check(::fsync(fd) == 0);
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(templ.constData(), nativeTarget.constData()) != 0)
-        ok = false;
-    if (!ok) {
-        qCWarning(lcFoundation) << "cannot write" << path << strerror(errno);
+    const bool closed = ::close(fd) == 0;
+    if (check(closed))
+        check(::rename(templ.constData(), nativeTarget.constData()) == 0);
+    if (err != 0) {
+        qCWarning(lcFoundation) << "cannot write" << path << strerror(err);
         ::unlink(templ.constData());
+        return Failure(QStringLiteral("Cannot write “%1”: %2.").arg(path, systemReason(err)));
     }
-    return ok;
+    return {};
 }
 
-bool writeAlongside(const QString &path, const QByteArray &bytes, const std::function<void()> &meanwhile)
+Result<void> writeAlongside(const QString &path, const QByteArray &bytes,
+                            const std::function<void()> &meanwhile)
 {
-    const auto job = [path, bytes] {
-        return !bytes.isEmpty() && write(path, bytes);
+    const auto job = [path, bytes]() -> Result<void> {
+        if (bytes.isEmpty())
+            return Failure(QStringLiteral("Cannot write “%1”: its contents could not be encoded.").arg(path));
+        return write(path, bytes);
     };
     if (!meanwhile)
         return job();
-    std::future<bool> written;
+    std::future<Result<void>> written;
     try {
         written = std::async(std::launch::async, job);
     } catch (const std::system_error &) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -10,13 +12,15 @@
 namespace atomicfile {
 
 // Writes atomically, creating missing parent folders. An existing file's permissions are kept.
-bool write(const QString &path, const QByteArray &bytes);
+// The reason of a failure names the file and what the system said.
+Result<void> write(const QString &path, const QByteArray &bytes);
 
 // Writes `bytes` as write() does on a worker thread while meanwhile() runs on the calling thread
 // (where GUI work may go); returns the write's result once both are done, also when meanwhile()
 // throws. Empty bytes stand for contents that could not be encoded: a failure, nothing written.
 // Two durable writes overlapped this way wait for the disk about once, not one after the other.
-bool writeAlongside(const QString &path, const QByteArray &bytes, const std::function<void()> &meanwhile);
+Result<void> writeAlongside(const QString &path, const QByteArray &bytes,
+                            const std::function<void()> &meanwhile);
 
 // The process umask, read once from the kernel without changing it; new files get 0666 or
 // 0777 minus it.

@@ -56,16 +56,26 @@ bool copyInto(int in, const struct stat &st, int out)
     return ok;
 }
 
-// Opens a regular file to copy; -1, logged, when it cannot or it is not a regular file.
-int openSource(int folder, const QString &from, const QByteArray &src, struct stat &st)
+Failure copyFailure(const QString &from, const QString &to, int err)
+{
+    return Failure(QStringLiteral("Cannot copy “%1” to “%2”: %3.").arg(from, to, systemReason(err)));
+}
+
+// Opens a regular file to copy; -1, logged, with the reason in `failure`, when it cannot or it is
+// not a regular file.
+int openSource(int folder, const QString &from, const QString &to, const QByteArray &src, struct stat &st,
+               std::optional<Failure> &failure)
 {
     const int in = ::openat(folder, src.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
-        qCWarning(lcFoundation) << "cannot copy" << from << strerror(errno);
+        const int err = errno;
+        qCWarning(lcFoundation) << "cannot copy" << from << strerror(err);
+        failure = copyFailure(from, to, err);
         return -1;
     }
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         qCWarning(lcFoundation) << "cannot copy" << from << "- not a regular file";
+        failure = Failure(QStringLiteral("Cannot copy “%1”: it is not a regular file.").arg(from));
         ::close(in);
         return -1;
     }
@@ -73,20 +83,22 @@ int openSource(int folder, const QString &from, const QByteArray &src, struct st
 }
 
 // The unpublished copy of `src` (relative to fromFolder) to `dst` (relative to toFolder).
-bool copyUnpublished(int fromFolder, int toFolder, const QByteArray &src, const QString &from,
-                     const QString &to, const QByteArray &dst)
+Result<void> copyUnpublished(int fromFolder, int toFolder, const QByteArray &src, const QString &from,
+                             const QString &to, const QByteArray &dst)
 {
     struct stat st
     {
     };
-    const int in = openSource(fromFolder, from, src, st);
+    std::optional<Failure> failure;
+    const int in = openSource(fromFolder, from, to, src, st, failure);
     if (in < 0)
-        return false;
+        return *std::move(failure);
     const int out = ::openat(toFolder, dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0) {
-        qCWarning(lcFoundation) << "cannot create" << to << strerror(errno);
+        const int err = errno;
+        qCWarning(lcFoundation) << "cannot create" << to << strerror(err);
         ::close(in);
-        return false;
+        return copyFailure(from, to, err);
     }
     const bool ok = copyInto(in, st, out);
     const int copyErrno = errno;
@@ -94,28 +106,31 @@ bool copyUnpublished(int fromFolder, int toFolder, const QByteArray &src, const 
     if (!ok) {
         qCWarning(lcFoundation) << "cannot copy" << from << "to" << to << strerror(copyErrno);
         ::unlinkat(toFolder, dst.constData(), 0);
+        return copyFailure(from, to, copyErrno);
     }
-    return ok;
+    return {};
 }
 
 } // namespace
 
-bool copyNewFile(const QString &from, const QString &to)
+Result<void> copyNewFile(const QString &from, const QString &to)
 {
     const QByteArray src = QFile::encodeName(from);
     const QByteArray dst = QFile::encodeName(to);
     struct stat st
     {
     };
-    const int in = openSource(AT_FDCWD, from, src, st);
+    std::optional<Failure> failure;
+    const int in = openSource(AT_FDCWD, from, to, src, st, failure);
     if (in < 0)
-        return false;
+        return *std::move(failure);
     QByteArray temp = atomicfile::temporaryTemplate(to);
     const int out = ::mkstemp(temp.data());
     if (out < 0) {
-        qCWarning(lcFoundation) << "cannot create a temporary file beside" << to << strerror(errno);
+        const int err = errno;
+        qCWarning(lcFoundation) << "cannot create a temporary file beside" << to << strerror(err);
         ::close(in);
-        return false;
+        return copyFailure(from, to, err);
     }
     const bool ok = copyInto(in, st, out);
     const int copyErrno = errno;
@@ -123,28 +138,29 @@ bool copyNewFile(const QString &from, const QString &to)
     if (!ok) {
         qCWarning(lcFoundation) << "cannot copy" << from << "to" << to << strerror(copyErrno);
         ::unlink(temp.constData());
-        return false;
+        return copyFailure(from, to, copyErrno);
     }
     // Never over a file that appeared meanwhile; file systems without that rename get a link,
     // which fails alike when the target exists.
     if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
-        return true;
+        return {};
     if ((errno != EINVAL && errno != ENOSYS) || ::link(temp.constData(), dst.constData()) != 0) {
-        qCWarning(lcFoundation) << "cannot put the copy in place at" << to << strerror(errno);
+        const int err = errno;
+        qCWarning(lcFoundation) << "cannot put the copy in place at" << to << strerror(err);
         ::unlink(temp.constData());
-        return false;
+        return copyFailure(from, to, err);
     }
     ::unlink(temp.constData());
-    return true;
+    return {};
 }
 
-bool copyIntoUnpublishedFolder(const QString &from, const QString &to)
+Result<void> copyIntoUnpublishedFolder(const QString &from, const QString &to)
 {
     return copyUnpublished(AT_FDCWD, AT_FDCWD, QFile::encodeName(from), from, to, QFile::encodeName(to));
 }
 
-bool copyIntoUnpublishedFolderAt(int fromFolder, int toFolder, const QByteArray &name, const QString &from,
-                                 const QString &to)
+Result<void> copyIntoUnpublishedFolderAt(int fromFolder, int toFolder, const QByteArray &name,
+                                         const QString &from, const QString &to)
 {
     return copyUnpublished(fromFolder, toFolder, name, from, to, name);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -10,18 +12,18 @@ namespace filecopy {
 // Copies one regular file to a path that must not exist yet, keeping its mode. The bytes go
 // in-kernel into a temporary file beside the target, which is renamed to it only when whole, so a
 // process killed meanwhile never leaves a short copy under the target's name (the temporary one is
-// recognised by atomicfile::isTemporaryName). False, logged with the reason, when it cannot.
-[[nodiscard]] bool copyNewFile(const QString &from, const QString &to);
+// recognised by atomicfile::isTemporaryName). A failure, logged, with the reason when it cannot.
+Result<void> copyNewFile(const QString &from, const QString &to);
 
 // The same copy written straight under the target's name (which must not exist), for a folder no
 // one reads yet: one put in place whole or removed whole, so a short copy is never seen and the
-// temporary file and rename of each file are saved. False, logged, when it cannot.
-[[nodiscard]] bool copyIntoUnpublishedFolder(const QString &from, const QString &to);
+// temporary file and rename of each file are saved. A failure, logged, when it cannot.
+Result<void> copyIntoUnpublishedFolder(const QString &from, const QString &to);
 
 // The same copy with both sides named relative to open folders, so a walk over many files does
 // not look up each whole path again. `from` and `to` are the whole paths, for the messages only.
-[[nodiscard]] bool copyIntoUnpublishedFolderAt(int fromFolder, int toFolder, const QByteArray &name,
-                                               const QString &from, const QString &to);
+Result<void> copyIntoUnpublishedFolderAt(int fromFolder, int toFolder, const QByteArray &name,
+                                         const QString &from, const QString &to);
 
 struct FolderEntry
 {

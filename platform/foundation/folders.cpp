@@ -10,7 +10,7 @@
 
 namespace folders {
 
-bool makePath(const QString &path)
+Result<void> makePath(const QString &path)
 {
     const QString clean = QDir::cleanPath(QDir(path).absolutePath());
     struct stat st
@@ -18,26 +18,31 @@ bool makePath(const QString &path)
     };
     if (::stat(QFile::encodeName(clean).constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
-            return true;
+            return {};
         qCWarning(lcFoundation) << "cannot make folder" << clean << "- a file is in the way";
-        return false;
+        return Failure(QStringLiteral("Cannot make the folder “%1”: a file is in the way.").arg(clean));
     }
     const QString parent = QDir::cleanPath(clean + QLatin1String("/.."));
-    if (parent != clean && !makePath(parent))
-        return false;
+    if (parent != clean) {
+        if (Result<void> made = makePath(parent); !made)
+            return made;
+    }
     const QByteArray native = QFile::encodeName(clean);
     if (::mkdir(native.constData(), kFolderMode) != 0) {
-        if (errno == EEXIST && ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode))
-            return true; // made meanwhile by someone else
-        qCWarning(lcFoundation) << "cannot make folder" << clean << strerror(errno);
-        return false;
+        const int err = errno;
+        if (err == EEXIST && ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            return {}; // made meanwhile by someone else
+        qCWarning(lcFoundation) << "cannot make folder" << clean << strerror(err);
+        return Failure(QStringLiteral("Cannot make the folder “%1”: %2.").arg(clean, systemReason(err)));
     }
     // mkdir applied the umask; the folder is ours, so set the mode exactly.
     if (::chmod(native.constData(), kFolderMode) != 0) {
-        qCWarning(lcFoundation) << "cannot set the mode of folder" << clean << strerror(errno);
-        return false;
+        const int err = errno;
+        qCWarning(lcFoundation) << "cannot set the mode of folder" << clean << strerror(err);
+        return Failure(QStringLiteral("Cannot set the permissions of the folder “%1”: %2.")
+                           .arg(clean, systemReason(err)));
     }
-    return true;
+    return {};
 }
 
 } // namespace folders

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "result.h"
+
 #include <QString>
 
 namespace folders {
@@ -10,6 +12,7 @@ constexpr unsigned kFolderMode = 0755;
 
 // Makes a folder and its missing parents, each new one with kFolderMode; folders that exist keep
 // their mode. False, logged with the reason, when one cannot be made or is not a folder.
-[[nodiscard]] bool makePath(const QString &path);
+// Makes the folder and its missing parents; the reason names the folder that could not be made.
+Result<void> makePath(const QString &path);
 
 } // namespace folders

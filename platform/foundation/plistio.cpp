@@ -426,12 +426,13 @@ std::optional<PlistDict> readDictionaryFile(const QString &path)
     return v->toDict();
 }
 
-bool writeFile(const QString &path, const PlistValue &value, Format format)
+Result<void> writeFile(const QString &path, const PlistValue &value, Format format)
 {
     const QByteArray bytes = serialize(value, format);
     if (bytes.isEmpty()) {
         qCWarning(lcFoundation) << "cannot encode property list for" << path;
-        return false;
+        return Failure(
+            QStringLiteral("Cannot write “%1”: its contents cannot be stored in a property list.").arg(path));
     }
     return atomicfile::write(path, bytes);
 }

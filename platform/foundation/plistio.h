@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plistvalue.h"
+#include "result.h"
 
 #include <QByteArray>
 #include <QString>
@@ -33,6 +34,6 @@ std::optional<PlistValue> readFile(const QString &path);
 // Reads a file whose top level must be a dictionary; none otherwise.
 std::optional<PlistDict> readDictionaryFile(const QString &path);
 // Written whole and atomically.
-bool writeFile(const QString &path, const PlistValue &value, Format format = Format::Xml);
+Result<void> writeFile(const QString &path, const PlistValue &value, Format format = Format::Xml);
 
 } // namespace plist

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstring>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -67,6 +68,12 @@ public:
 private:
     std::optional<QString> m_error;
 };
+
+// The system's words for an errno value, for the reason of a failed file operation.
+inline QString systemReason(int errorNumber)
+{
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
 
 // The success of a Result<void>, for code that reads better with a name: `return ResultOk;`.
 inline const Result<void> ResultOk{};

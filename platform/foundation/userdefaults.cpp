@@ -29,7 +29,8 @@ public:
         const QByteArray native = QFile::encodeName(path + QLatin1String(".lock"));
         m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666 & ~atomicfile::processUmask());
         if (m_fd < 0) {
-            qCWarning(lcFoundation) << "cannot open the lock file" << native << strerror(errno);
+            m_error = errno;
+            qCWarning(lcFoundation) << "cannot open the lock file" << native << strerror(m_error);
             return;
         }
         int r;
@@ -50,25 +51,28 @@ public:
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
     bool isLocked() const { return m_fd >= 0; }
+    int error() const { return m_error; }
 
 private:
     int m_fd = -1;
+    int m_error = 0;
 };
 
 // Keeps an unreadable file beside itself before it is replaced, so what it held can still be
 // looked at or recovered.
-bool keepUnreadable(const QString &path)
+Result<void> keepUnreadable(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcFoundation) << "cannot read" << path << "to keep it:" << file.errorString();
-        return false;
+        return Failure(QStringLiteral("Cannot keep a copy of the unreadable settings file “%1”: %2.")
+                           .arg(path, file.errorString()));
     }
     const QString kept = path + QLatin1String(".unreadable");
-    if (!atomicfile::write(kept, file.readAll()))
-        return false;
+    if (Result<void> written = atomicfile::write(kept, file.readAll()); !written)
+        return written;
     qCWarning(lcFoundation) << "the unreadable defaults file" << path << "was kept as" << kept;
-    return true;
+    return {};
 }
 
 } // namespace
@@ -171,23 +175,26 @@ PlistArray UserDefaults::array(const QString &key) const
     return object(key).toArray();
 }
 
-bool UserDefaults::changeStored(const std::function<bool(PlistDict &)> &change)
+Result<void> UserDefaults::changeStored(const std::function<bool(PlistDict &)> &change)
 {
     std::lock_guard lock(m_mutex);
     const QString path = filePath();
-    if (!folders::makePath(QFileInfo(path).absolutePath()))
-        return false;
+    if (Result<void> folder = folders::makePath(QFileInfo(path).absolutePath()); !folder)
+        return folder;
     const FileLock fileLock(path);
     if (!fileLock.isLocked())
-        return false;
+        return Failure(QStringLiteral("Cannot lock the settings file “%1”: %2.")
+                           .arg(path, systemReason(fileLock.error())));
     // Another process may have written since the cache was filled: read afresh under the lock.
     m_stamp = Stamp();
     PlistDict stored = readStoredLocked();
     if (!change(stored))
-        return true;
-    if (m_cacheUnreadable && !keepUnreadable(path))
-        return false;
-    const bool written = plist::writeFile(path, PlistValue(stored), plist::Format::Xml);
+        return {};
+    if (m_cacheUnreadable) {
+        if (Result<void> kept = keepUnreadable(path); !kept)
+            return kept;
+    }
+    Result<void> written = plist::writeFile(path, PlistValue(stored), plist::Format::Xml);
     m_stamp = Stamp();
     return written;
 }
@@ -203,7 +210,7 @@ void UserDefaults::removeInterruptedWrites()
         atomicfile::removeLeftoverTemporariesOf(path);
 }
 
-bool UserDefaults::setObject(const QString &key, const PlistValue &value)
+Result<void> UserDefaults::setObject(const QString &key, const PlistValue &value)
 {
     if (value.isNull())
         return remove(key);
@@ -216,9 +223,25 @@ bool UserDefaults::setObject(const QString &key, const PlistValue &value)
     });
 }
 
-bool UserDefaults::remove(const QString &key)
+Result<void> UserDefaults::remove(const QString &key)
 {
     return changeStored([&](PlistDict &stored) { return stored.remove(key); });
+}
+
+Result<void> UserDefaults::setObjects(const PlistDict &values)
+{
+    return changeStored([&](PlistDict &stored) {
+        bool changed = false;
+        for (const auto &[key, value] : values) {
+            if (value.isNull()) {
+                changed = stored.remove(key) || changed;
+            } else if (!stored.contains(key) || !(stored.value(key) == value)) {
+                stored.insert(key, value);
+                changed = true;
+            }
+        }
+        return changed;
+    });
 }
 
 PlistDict UserDefaults::storedValues() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plistvalue.h"
+#include "result.h"
 
 #include <QString>
 #include <functional>
@@ -38,10 +39,12 @@ public:
     PlistDict dictionary(const QString &key) const; // empty unless a dictionary
     PlistArray array(const QString &key) const;     // empty unless an array
 
-    // False when the file could not be written; the value is then not stored. A file that does
+    // A failure when the file could not be written; the value is then not stored. A file that does
     // not read as a dictionary is kept as "<file>.unreadable" before it is replaced.
-    bool setObject(const QString &key, const PlistValue &value);
-    bool remove(const QString &key);
+    Result<void> setObject(const QString &key, const PlistValue &value);
+    Result<void> remove(const QString &key);
+    // Several keys in one write, so they change together or not at all; a null value removes its key.
+    Result<void> setObjects(const PlistDict &values);
 
     // Removes the temporary files a killed writer of this domain left beside its file; under the lock
     // between processes, so no live write loses its file.
@@ -54,7 +57,7 @@ private:
     PlistDict readStoredLocked() const;
     // Reads the file under the lock between processes, lets change() edit it and writes it back
     // when change() says it changed something.
-    bool changeStored(const std::function<bool(PlistDict &)> &change);
+    Result<void> changeStored(const std::function<bool(PlistDict &)> &change);
 
     QString m_domain;
     mutable std::mutex m_mutex;

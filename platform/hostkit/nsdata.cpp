@@ -86,7 +86,7 @@ Obj mutableCopyWithZone(rt::Id self, rt::Sel, rt::Id)
 bool writeToFile(rt::Id self, rt::Sel, rt::Id path, bool atomically)
 {
     if (atomically)
-        return atomicfile::write(qstr(path), g_bytes(self));
+        return atomicfile::write(qstr(path), g_bytes(self)).hasValue();
     QFile f(qstr(path));
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            f.write(g_bytes(self)) == g_bytes(self).size();

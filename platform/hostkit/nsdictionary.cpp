@@ -182,7 +182,7 @@ Obj description(rt::Id self, rt::Sel)
 
 bool writeToFile(rt::Id self, rt::Sel, rt::Id path, bool)
 {
-    return plist::writeFile(qstr(path), toPlist(self)); // always atomic: the foundation writer is
+    return plist::writeFile(qstr(path), toPlist(self)).hasValue(); // always atomic: the foundation writer is
 }
 
 void setObjectForKey(rt::Id self, rt::Sel, rt::Id value, rt::Id key)

@@ -115,28 +115,32 @@ double doubleForKey(rt::Id self, rt::Sel, rt::Id key)
     return store(self).real(qstr(key));
 }
 
+// The platform's setters answer nothing: a write that fails is logged by the writer, and the
+// caller reads the old value back, as it would on the platform.
+void setLogged(rt::Id self, rt::Id key, const PlistValue &value)
+{
+    (void)store(self).setObject(qstr(key), value);
+}
+
 void setObjectForKey(rt::Id self, rt::Sel, rt::Id value, rt::Id key)
 {
-    if (!value)
-        store(self).remove(qstr(key));
-    else
-        store(self).setObject(qstr(key), toPlist(value));
+    setLogged(self, key, value ? toPlist(value) : PlistValue());
 }
 void setBoolForKey(rt::Id self, rt::Sel, bool v, rt::Id key)
 {
-    store(self).setObject(qstr(key), v);
+    setLogged(self, key, v);
 }
 void setIntegerForKey(rt::Id self, rt::Sel, std::int64_t v, rt::Id key)
 {
-    store(self).setObject(qstr(key), qint64(v));
+    setLogged(self, key, qint64(v));
 }
 void setDoubleForKey(rt::Id self, rt::Sel, double v, rt::Id key)
 {
-    store(self).setObject(qstr(key), v);
+    setLogged(self, key, v);
 }
 void removeObjectForKey(rt::Id self, rt::Sel, rt::Id key)
 {
-    store(self).remove(qstr(key));
+    setLogged(self, key, PlistValue());
 }
 
 void registerDefaults(rt::Id self, rt::Sel, rt::Id dict)

@@ -34,7 +34,7 @@ public:
     virtual bool handlerInstalled() const = 0;
 
     // Whether the system took the combination (a virtual key code and a Carbon modifier mask);
-    // false also without a display, or for a key outside the key table.
+    // false also without a display, or for a key code that names no key.
     virtual bool registerHotKey(std::uint32_t keyCode, std::uint32_t carbonModifiers, HotKeyId id) = 0;
     virtual void unregisterHotKey(HotKeyId id) = 0;
 };

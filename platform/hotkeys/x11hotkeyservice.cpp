@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <algorithm>
 #include <cstdlib>
 #include <xcb/xcb.h>
 
@@ -74,16 +75,18 @@ void X11HotKeyService::removeHandler()
 bool X11HotKeyService::registerHotKey(std::uint32_t keyCode, std::uint32_t carbonModifiers, HotKeyId id)
 {
     xcb_connection_t *c = connection();
-    const hotkeys::KeyEntry *entry = hotkeys::entryForKeyCode(keyCode);
+    const std::optional<std::uint8_t> x11Keycode = hotkeys::x11KeycodeForKeyCode(keyCode);
     const std::uint16_t modifiers = hotkeys::x11ModifiersFromCarbon(carbonModifiers);
-    if (!c || !entry || modifiers == 0)
+    if (!c || !x11Keycode || modifiers == 0)
         return false;
-    const std::uint8_t keycode = std::uint8_t(entry->evdev + hotkeys::kX11KeycodeOffset);
+    const std::uint8_t keycode = *x11Keycode;
+    // Not owner events: a press the grab takes is always reported on the root window, so it cannot
+    // be mistaken for a press that reaches one of the helper's own windows (below).
     // Checked requests: an error (BadAccess when another client holds the combination) comes back
     // here instead of reaching a handler that would end the process.
     for (int i = 0; i < int(std::size(kLockVariants)); ++i) {
         const xcb_void_cookie_t cookie =
-            xcb_grab_key_checked(c, 1, rootWindow(c), std::uint16_t(modifiers | kLockVariants[i]), keycode,
+            xcb_grab_key_checked(c, 0, rootWindow(c), std::uint16_t(modifiers | kLockVariants[i]), keycode,
                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         if (xcb_generic_error_t *error = xcb_request_check(c, cookie)) {
             std::free(error);
@@ -99,14 +102,18 @@ bool X11HotKeyService::registerHotKey(std::uint32_t keyCode, std::uint32_t carbo
 
 void X11HotKeyService::unregisterHotKey(HotKeyId id)
 {
-    for (auto it = m_grabs.begin(); it != m_grabs.end(); ++it) {
-        if (it->id == id) {
-            if (xcb_connection_t *c = connection())
-                ungrab(c, it->keycode, it->modifiers, int(std::size(kLockVariants)));
-            m_grabs.erase(it);
-            return;
-        }
-    }
+    const auto it =
+        std::find_if(m_grabs.begin(), m_grabs.end(), [&](const Grab &grab) { return grab.id == id; });
+    if (it == m_grabs.end())
+        return;
+    const Grab gone = *it;
+    m_grabs.erase(it);
+    // The server keeps one grab per combination: another hot key on the same combination still needs it.
+    const bool shared = std::any_of(m_grabs.begin(), m_grabs.end(), [&](const Grab &grab) {
+        return grab.keycode == gone.keycode && grab.modifiers == gone.modifiers;
+    });
+    if (xcb_connection_t *c = connection(); c && !shared)
+        ungrab(c, gone.keycode, gone.modifiers, int(std::size(kLockVariants)));
 }
 
 bool X11HotKeyService::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
@@ -117,6 +124,11 @@ bool X11HotKeyService::nativeEventFilter(const QByteArray &eventType, void *mess
     if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
         return false;
     auto *press = reinterpret_cast<xcb_key_press_event_t *>(event);
+    // Only a press the grab took: one sent to a window of the helper (a shortcut recorder that holds
+    // the keyboard, while the grab cannot fire) goes on to that window, whatever its keys.
+    xcb_connection_t *c = connection();
+    if (!c || press->event != rootWindow(c))
+        return false;
     for (const Grab &grab : m_grabs) {
         if (grab.keycode == press->detail && grab.modifiers == (press->state & kComparedModifiers)) {
             const HotKeyId id = grab.id;

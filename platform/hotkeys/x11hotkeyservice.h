@@ -6,8 +6,9 @@
 #include <vector>
 
 // Hot keys as passive key grabs on the X root window, over Qt's own connection. Presses arrive
-// through a native event filter on the main thread. Without an X display (offscreen, native
-// Wayland) every registration is refused and nothing fires.
+// through a native event filter on the main thread; only those the grabs took, never a press sent
+// to one of the application's windows while it holds the keyboard. Without an X display
+// (offscreen, native Wayland) every registration is refused and nothing fires.
 class X11HotKeyService final : public hotkeys::HotKeyService, private QAbstractNativeEventFilter
 {
 public:

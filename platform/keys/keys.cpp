@@ -1,7 +1,7 @@
 #include "keys.h"
 
-#include "control/controlclient.h"
-#include "control/controlprotocol.h"
+#include "hostcontrol/controlclient.h"
+#include "hostcontrol/controlprotocol.h"
 
 #include <QFileInfo>
 #include <QJsonObject>

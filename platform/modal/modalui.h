@@ -14,12 +14,19 @@ namespace modal {
 constexpr int kFirstButton = 1000;
 constexpr int kSecondButton = 1001;
 
+// The icon an alert shows: a warning unless the alert only informs or reports a critical failure.
+enum class AlertStyle { Warning, Informational, Critical };
+
 struct AlertRequest
 {
     QString title;
     QString firstButton;
     QString secondButton; // no second button when empty
     QString informativeText;
+    AlertStyle style = AlertStyle::Warning;
+    // Bring the application to the front, ahead of the application the user is in, before the
+    // alert shows (for an alert of an application that has no window in front, such as the helper).
+    bool activatesApplication = false;
 };
 
 struct OpenPanelRequest

@@ -26,7 +26,7 @@ bool writeBundle(const QString &folder, const QString &bundle, const PlistArray 
     PlistDict info;
     info.insert(QStringLiteral("CFBundleName"), bundle);
     info.insert(QStringLiteral("AudioComponents"), entries);
-    return plist::writeFile(contents + QLatin1String("/Info.plist"), info);
+    return plist::writeFile(contents + QLatin1String("/Info.plist"), info).hasValue();
 }
 
 } // namespace

@@ -113,7 +113,7 @@ bool write(const QString &path, const generated::HostImage &image)
         qCWarning(lcImagePainter) << "cannot encode" << image.name;
         return false;
     }
-    return atomicfile::write(path, *bytes);
+    return atomicfile::write(path, *bytes).hasValue();
 }
 
 } // namespace hostimagewriter

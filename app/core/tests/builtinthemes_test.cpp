@@ -1,6 +1,6 @@
 #include "common/hexstring.h"
 #include "foundation/bundle.h"
-#include "modelfixture.h"
+#include "testsupport/modelfixture.h"
 
 #include <QDirIterator>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "modelfixture.h"
+#include "testsupport/modelfixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "foundation/bundle.h"
 #include "foundation/plistio.h"
-#include "modelfixture.h"
+#include "testsupport/modelfixture.h"
 
 #include <QDirIterator>
 #include <cstdlib>

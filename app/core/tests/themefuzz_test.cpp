@@ -1,7 +1,7 @@
 // Theme files come from outside (imports, the store): whatever they hold, reading and loading them
 // gives a tree or none, never a crash.
 #include "foundation/bundle.h"
-#include "modelfixture.h"
+#include "testsupport/modelfixture.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -1,6 +1,6 @@
 #include "common/hexstring.h"
 #include "migrationrenames.h"
-#include "modelfixture.h"
+#include "testsupport/modelfixture.h"
 #include "thememigration.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "foundation/plistio.h"
-#include "modelfixture.h"
+#include "testsupport/modelfixture.h"
 
 #include <gtest/gtest.h>
 

@@ -88,7 +88,7 @@ TEST_F(HostLocation, findsTheHostInOrder)
         SCOPED_TRACE(c.name);
         QDir(apps()).removeRecursively();
         QDir().mkpath(apps());
-        defaults.remove("LogicProPath");
+        EXPECT_TRUE(defaults.remove("LogicProPath"));
         utility.resetForTesting();
         ModalResponder &ui = ModalResponder::current();
         ui.reset();
@@ -97,7 +97,7 @@ TEST_F(HostLocation, findsTheHostInOrder)
         QString savedPath;
         if (c.saved) {
             savedPath = makeHostBundle(elsewhere, c.saved, {.bundleName = "Saved.app"});
-            defaults.setObject("LogicProPath", PlistValue(savedPath));
+            EXPECT_TRUE(defaults.setObject("LogicProPath", PlistValue(savedPath)));
         }
         if (c.first)
             makeHostBundle(apps(), c.first, {.bundleName = "Logic Pro.app"});
@@ -212,12 +212,14 @@ TEST_F(HostLocation, seedsPianoRollAndGridFromTheHostPreferences)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         for (const char *key : {"kLastSelectedTheme", "PianoRollColor", "trackGridSettings", "LogicProPath"})
-            defaults.remove(key);
-        if (c.lastTheme)
-            defaults.setObject("kLastSelectedTheme", PlistValue(c.lastTheme));
+            EXPECT_TRUE(defaults.remove(key));
+        if (c.lastTheme) {
+            EXPECT_TRUE(defaults.setObject("kLastSelectedTheme", PlistValue(c.lastTheme)));
+        }
         if (c.existing) {
-            defaults.setObject("PianoRollColor", PlistValue(7));
-            defaults.setObject("trackGridSettings", PlistValue(PlistDict{{"mine", PlistValue(true)}}));
+            EXPECT_TRUE(defaults.setObject("PianoRollColor", PlistValue(7)));
+            EXPECT_TRUE(
+                defaults.setObject("trackGridSettings", PlistValue(PlistDict{{"mine", PlistValue(true)}})));
         }
         utility.resetForTesting();
         ASSERT_TRUE(utility.getLogicProPath());

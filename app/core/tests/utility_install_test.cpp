@@ -1,9 +1,9 @@
 #include "foundation/bundle.h"
 #include "foundation/plistio.h"
 #include "foundation/standardpaths.h"
-#include "permissionfixture.h"
 #include "system/systemversion.h"
 #include "testsupport/modalresponder.h"
+#include "testsupport/permissionfixture.h"
 #include "workspace/runningapps.h"
 
 #include <QThread>
@@ -50,7 +50,7 @@ void makeOldBundle(const QString &path, const QString &version, const QString &i
     PlistDict info{{"CFBundleIdentifier", PlistValue(identifier)}};
     if (!version.isEmpty())
         info.insert("CFBundleShortVersionString", PlistValue(version));
-    plist::writeFile(path + "/Contents/Info.plist", PlistValue(info));
+    EXPECT_TRUE(plist::writeFile(path + "/Contents/Info.plist", PlistValue(info)));
     touch(path + "/Contents/marker");
 }
 
@@ -365,7 +365,7 @@ TEST_F(Install, olderRunningHelperIsEndedReplacedAndStartedAgain)
     ASSERT_EQ(old.size(), 1u);
     PlistDict info = *plist::readDictionaryFile(installedHelper() + "/Contents/Info.plist");
     info.insert("CFBundleShortVersionString", PlistValue("0.1"));
-    plist::writeFile(installedHelper() + "/Contents/Info.plist", PlistValue(info));
+    EXPECT_TRUE(plist::writeFile(installedHelper() + "/Contents/Info.plist", PlistValue(info)));
     ModalResponder::current().reset();
 
     u.verifyHelperApp();
@@ -382,10 +382,10 @@ TEST_F(Install, helperIgnoringSigtermIsForceEnded)
     // A running helper (same identifier) that does not quit when asked.
     const QString stubborn = QDir::tempPath() + "/Stubborn/Tintora Helper.app";
     QDir().mkpath(stubborn + "/Contents/MacOS");
-    plist::writeFile(stubborn + "/Contents/Info.plist",
-                     PlistValue(PlistDict{{"CFBundleIdentifier", PlistValue(kHelperId)},
-                                          {"CFBundleExecutable", PlistValue("sh")},
-                                          {"CFBundleShortVersionString", PlistValue("0.1")}}));
+    EXPECT_TRUE(plist::writeFile(stubborn + "/Contents/Info.plist",
+                                 PlistValue(PlistDict{{"CFBundleIdentifier", PlistValue(kHelperId)},
+                                                      {"CFBundleExecutable", PlistValue("sh")},
+                                                      {"CFBundleShortVersionString", PlistValue("0.1")}})));
     QFile::copy("/bin/sh", stubborn + "/Contents/MacOS/sh");
     const QString ready = QDir::tempPath() + "/ready";
     // It waits without starting any child: a child is briefly a second copy of the helper between

@@ -1,11 +1,11 @@
 #include "editorbridge.h"
 #include "foundation/bundle.h"
 #include "modal/modalui.h"
-#include "permissionfixture.h"
 #include "privacy/privacydatabase.h"
 #include "shell/shellrunner.h"
 #include "system/systemversion.h"
 #include "testsupport/modalresponder.h"
+#include "testsupport/permissionfixture.h"
 #include "workspace/urlopener.h"
 
 #include <QCryptographicHash>

@@ -1,5 +1,5 @@
 #include "colorizethemehelper.h"
-#include "modelfixture.h"
+#include "testsupport/modelfixture.h"
 #include "utility.h"
 
 #include <QFileInfo>
@@ -60,8 +60,8 @@ TEST(ShowNode, imageNodesNeedTheHostImageAndAReferenceCopy)
 {
     const QString resources = useScratchBundle();
     Utility &u = startWithHost(QStringLiteral("10.8.1"));
-    plist::writeFile(resources + QStringLiteral("/ReferenceImageCollection.plist"),
-                     PlistValue(PlistDict{{"sub.png", PlistValue("own.png")}}));
+    EXPECT_TRUE(plist::writeFile(resources + QStringLiteral("/ReferenceImageCollection.plist"),
+                                 PlistValue(PlistDict{{"sub.png", PlistValue("own.png")}})));
     ColorizeThemeHelper::resetSharedInstanceForTesting();
     NSTreeNodeUtility::sharedInstance().setDictFromBackup({});
     for (const char *name : {"own.png", "sub.png", "noref.png"})

@@ -3,9 +3,9 @@
 // and plug-in groups.
 #include "common/hexstring.h"
 #include "common/previewnames.h"
-#include "editorfixture.h"
 #include "foundation/userdefaults.h"
 #include "keypathlist.h"
+#include "testsupport/editorfixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The key path list of the preview pages: generated from the vocabulary with the editor's own names,
 // none twice, and read once by the model.
-#include "editorfixture.h"
 #include "foundation/bundle.h"
 #include "keypathlist.h"
+#include "testsupport/editorfixture.h"
 #include "testsupport/testisolation.h"
 #include "vocabulary/generatedresources.h"
 #include "vocabulary/vocabulary.h"
@@ -80,9 +80,9 @@ TEST(KeyPathList, resource_isReadOnce_nonTextEntriesAreEmpty_andMissingGivesEmpt
 {
     testsupport::runInFreshProcess([] {
         const QString resources = useScratchBundle();
-        plist::writeFile(
-            resources + QStringLiteral("/keyPathList.plist"),
-            PlistValue(PlistArray{PlistValue("a"), PlistValue(qint64(5)), PlistValue("b"), PlistValue("a")}));
+        EXPECT_TRUE(plist::writeFile(resources + QStringLiteral("/keyPathList.plist"),
+                                     PlistValue(PlistArray{PlistValue("a"), PlistValue(qint64(5)),
+                                                           PlistValue("b"), PlistValue("a")})));
         EXPECT_EQ(keypathlist::keyPathList(), (QStringList{"a", "", "b", "a"}));
         EXPECT_EQ(keypathlist::indexOf(QStringLiteral("a")), 0);
         EXPECT_EQ(keypathlist::indexOf(QString()), 1);
@@ -93,8 +93,8 @@ TEST(KeyPathList, resource_isReadOnce_nonTextEntriesAreEmpty_andMissingGivesEmpt
     });
     testsupport::runInFreshProcess([] {
         const QString resources = useScratchBundle();
-        plist::writeFile(resources + QStringLiteral("/keyPathList.plist"),
-                         PlistValue(PlistDict{{"a", PlistValue(1)}}));
+        EXPECT_TRUE(plist::writeFile(resources + QStringLiteral("/keyPathList.plist"),
+                                     PlistValue(PlistDict{{"a", PlistValue(1)}})));
         EXPECT_TRUE(keypathlist::keyPathList().isEmpty());
         EXPECT_EQ(keypathlist::indexOf(QStringLiteral("a")), keypathlist::kNotFound);
     });

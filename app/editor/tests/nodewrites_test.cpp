@@ -2,7 +2,7 @@
 // list counts, the guards (Default theme, invalid and hidden nodes), the colour popover and saving.
 #include "colorlistutility.h"
 #include "common/hexstring.h"
-#include "editorfixture.h"
+#include "testsupport/editorfixture.h"
 #include "testsupport/modalresponder.h"
 
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // The region palette: the row formula and its capped form, the saturation factors, the reading of
 // the theme's palette values, and the palette of values no formula covers (no rows, too many rows,
 // a single over-bright row, hues outside a turn).
-#include "editorfixture.h"
 #include "huesaturationfactors.h"
+#include "testsupport/editorfixture.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

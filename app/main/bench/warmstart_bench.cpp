@@ -101,7 +101,8 @@ Host makeHost(bool large)
         std::exit(1);
     }
     qputenv("TINTORA_APPLICATIONS_DIR", QFile::encodeName(host.applications));
-    UserDefaults::standard().remove(QStringLiteral("LogicProPath"));
+    if (!UserDefaults::standard().remove(QStringLiteral("LogicProPath")))
+        std::abort();
     Utility &u = Utility::sharedInstance();
     if (!warmStart() || u.logicProApplicationPath() != installed.bundlePath) {
         std::fprintf(stderr, "the start-up checks did not find the stand-in host\n");
@@ -142,7 +143,8 @@ void useHost(const Host &h)
 {
     qputenv("XDG_DATA_HOME", QFile::encodeName(h.dataHome));
     qputenv("TINTORA_APPLICATIONS_DIR", QFile::encodeName(h.applications));
-    UserDefaults::standard().remove(QStringLiteral("LogicProPath"));
+    if (!UserDefaults::standard().remove(QStringLiteral("LogicProPath")))
+        std::abort();
     if (!warmStart())
         std::exit(1);
 }

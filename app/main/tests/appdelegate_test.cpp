@@ -14,12 +14,12 @@
 #include "previewwindow.h"
 #include "settingsviewcontroller.h"
 #include "splashwindow.h"
+#include "testsupport/engineinit.h"
 #include "testsupport/hostfixture.h"
 #include "testsupport/modalresponder.h"
 #include "testsupport/testisolation.h"
 #include "themeselectionviewcontroller.h"
 #include "utility.h"
-#include "web/tests/engineinit.h"
 #include "workspace/urlopener.h"
 
 #include <QApplication>
@@ -243,7 +243,7 @@ TEST(Launch, firstLaunchWritesTheDemoThemeAndSelectsIt_withoutTheRestoreTest)
 {
     // A whole generated host, for the real backup to have its images to take.
     ASSERT_TRUE(hostinstaller::install("12.0.1", standardpaths::applications()));
-    defaults().setObject("restoredThemes", PlistValue(PlistArray{PlistValue("Night")}));
+    EXPECT_TRUE(defaults().setObject("restoredThemes", PlistValue(PlistArray{PlistValue("Night")})));
     Events events;
     AppDelegate delegate(recordingServices(events)); // the real backup
     launchUntilEditorShown(delegate, events);
@@ -309,12 +309,13 @@ TEST(Launch, laterLaunchOffersTheRestoreDialog_whileRestoreThemeVersionIsBelowOn
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Utility::sharedInstance().resetForTesting();
-        defaults().setObject("kLastSelectedTheme", PlistValue("Night"));
-        defaults().setObject("restoredThemes", PlistValue(PlistArray{PlistValue("Night")}));
-        if (c.restoreThemeVersion.isNull())
-            defaults().remove("restoreThemeVersion");
-        else
-            defaults().setObject("restoreThemeVersion", c.restoreThemeVersion);
+        EXPECT_TRUE(defaults().setObject("kLastSelectedTheme", PlistValue("Night")));
+        EXPECT_TRUE(defaults().setObject("restoredThemes", PlistValue(PlistArray{PlistValue("Night")})));
+        if (c.restoreThemeVersion.isNull()) {
+            EXPECT_TRUE(defaults().remove("restoreThemeVersion"));
+        } else {
+            EXPECT_TRUE(defaults().setObject("restoreThemeVersion", c.restoreThemeVersion));
+        }
         QFile::remove(demoThemePath());
 
         Events events;
@@ -340,9 +341,9 @@ TEST(Launch, laterLaunchOffersTheRestoreDialog_whileRestoreThemeVersionIsBelowOn
 TEST(Launch, storeOpensOneAndAHalfSecondsIn_whileASlowBackupKeepsTheSplashUp)
 {
     installHost();
-    defaults().setObject("kLastSelectedTheme", PlistValue("Night"));
-    defaults().setObject("restoreThemeVersion", PlistValue(1));
-    defaults().setObject("OpenStoreOnLaunch", PlistValue(true));
+    EXPECT_TRUE(defaults().setObject("kLastSelectedTheme", PlistValue("Night")));
+    EXPECT_TRUE(defaults().setObject("restoreThemeVersion", PlistValue(1)));
+    EXPECT_TRUE(defaults().setObject("OpenStoreOnLaunch", PlistValue(true)));
     Events events;
     Gate storeOpened;
     LaunchServices services = recordingServices(events);
@@ -380,7 +381,7 @@ TEST(Launch, storeOpensOneAndAHalfSecondsIn_whileASlowBackupKeepsTheSplashUp)
 TEST(Launch, splashShowsVersionAndYearCentredWhileTheBackupRuns)
 {
     installHost();
-    defaults().setObject("kLastSelectedTheme", PlistValue("Night"));
+    EXPECT_TRUE(defaults().setObject("kLastSelectedTheme", PlistValue("Night")));
     Events events;
     Gate release;
     std::thread::id backupThread;
@@ -418,8 +419,8 @@ TEST(Launch, splashShowsVersionAndYearCentredWhileTheBackupRuns)
 TEST(Launch, secondNewDocumentClosesTheFirstWindowAndSelectsNothing)
 {
     installHost();
-    defaults().setObject("kLastSelectedTheme", PlistValue("Night"));
-    defaults().setObject("restoreThemeVersion", PlistValue(1));
+    EXPECT_TRUE(defaults().setObject("kLastSelectedTheme", PlistValue("Night")));
+    EXPECT_TRUE(defaults().setObject("restoreThemeVersion", PlistValue(1)));
     Events events;
     LaunchServices services = recordingServices(events);
     services.createBackup = [] {
@@ -441,8 +442,8 @@ TEST(Launch, newDocumentClosesTheColourPanelAfterTheCurrentEvent)
         int closes = 0;
     } panel;
     installHost();
-    defaults().setObject("kLastSelectedTheme", PlistValue("Night"));
-    defaults().setObject("restoreThemeVersion", PlistValue(1));
+    EXPECT_TRUE(defaults().setObject("kLastSelectedTheme", PlistValue("Night")));
+    EXPECT_TRUE(defaults().setObject("restoreThemeVersion", PlistValue(1)));
     Events events;
     LaunchServices services = recordingServices(events);
     services.createBackup = [] {
@@ -638,6 +639,7 @@ TEST(Launch, helpOpensTheUserManualAndAboutShowsTheCopyright)
     delegate.showAboutPanel();
     const auto &alerts = testsupport::ModalResponder::current().alerts;
     ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].style, modal::AlertStyle::Informational);
     EXPECT_TRUE(alerts[0].informativeText.contains(QStringLiteral("\u00A9") +
                                                    QString::number(QDate::currentDate().year())));
 }

@@ -1,11 +1,8 @@
 // Every kind of edit in the application's editor window, undone and redone through the window's
 // Undo and Redo commands: after each step the theme file on disk, the colour list file and the tree
 // tab's colour suggestions hold what the open tree holds.
-#include "../../../platform/web/tests/engineinit.h"
 #include "colorlist.h"
 #include "colorlistutility.h"
-#include "editor/tests/editorfixture.h"
-#include "editor/tests/windowfixture.h"
 #include "editorwindowentry.h"
 #include "foundation/undomanager.h"
 #include "gridedit.h"
@@ -17,8 +14,11 @@
 #include "previewmodel.h"
 #include "previewviewcontroller.h"
 #include "previewwindow.h"
+#include "testsupport/editorfixture.h"
+#include "testsupport/engineinit.h"
 #include "testsupport/modalresponder.h"
 #include "testsupport/oneevent.h"
+#include "testsupport/windowfixture.h"
 #include "treeviewtab.h"
 #include "vtnodedata.h"
 #include "windowstabview.h"
@@ -422,8 +422,8 @@ TEST_F(EditUndoRedo, newAndDuplicate_thatCannotWrite_sayWhichFileAndOpenNothing)
         QPushButton *PreviewViewController::*button;
         const char *title;
     } actions[] = {
-        {"New", &PreviewViewController::btnNewTheme, "The new theme could not be created"},
-        {"Duplicate", &PreviewViewController::btnDuplicateTheme, "The theme could not be duplicated"},
+        {"New", &PreviewViewController::btnNewTheme, "The new theme “Made by New” could not be created."},
+        {"Duplicate", &PreviewViewController::btnDuplicateTheme, "The theme “Mine” could not be duplicated."},
     };
     for (const auto &a : actions) {
         SCOPED_TRACE(a.action);
@@ -439,7 +439,7 @@ TEST_F(EditUndoRedo, newAndDuplicate_thatCannotWrite_sayWhichFileAndOpenNothing)
         }
         EXPECT_EQ(c->newThemeUIViewController, nullptr) << "the prompt closes";
         ASSERT_EQ(modal.alerts.size(), 1u);
-        EXPECT_EQ(modal.alerts[0].title, QLatin1String(a.title));
+        EXPECT_EQ(modal.alerts[0].title, QString::fromUtf8(a.title));
         EXPECT_TRUE(modal.alerts[0].informativeText.contains(target))
             << modal.alerts[0].informativeText.toStdString();
         EXPECT_FALSE(QFileInfo::exists(target)) << "no theme file of that name";

@@ -12,9 +12,9 @@
 #include "previewwindow.h"
 #include "testsupport/hostfixture.h"
 #include "testsupport/modalresponder.h"
+#include "testsupport/sendinput.h"
 #include "utility.h"
 #include "widgets/currentevent.h"
-#include "widgets/tests/sendinput.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -12,7 +12,7 @@
 #include "imagefile.h"
 #include "nstreenodeutility.h"
 #include "plugingroup.h"
-#include "tests/turnedtheme.h"
+#include "testsupport/turnedtheme.h"
 #include "utility.h"
 #include "vtnodedata.h"
 

@@ -1,21 +1,21 @@
 // The fixture theme applied end to end to generated hosts of four versions: what lands in the
 // asset lists and PluginHelper.plist, a second apply with fewer groups and the restore of "Default".
-#include "applyfixture.h"
 #include "assetcatalog/assetstorage.h"
 #include "assetcatalog/renditionrecord.h"
 #include "colorizethemehelper.h"
 #include "common/hexstring.h"
 #include "common/hostparts.h"
 #include "common/hostversion.h"
-#include "control/controlclient.h"
 #include "control/hostprocess.h"
 #include "coreconstants.h"
 #include "foundation/bundle.h"
 #include "foundation/json.h"
 #include "hostcatalogue.h"
+#include "hostcontrol/controlclient.h"
 #include "imagefile.h"
 #include "imagetestsupport.h"
 #include "testsupport/applyfixture.h"
+#include "testsupport/applyhostfixture.h"
 
 #include <QRegularExpression>
 #include <algorithm>

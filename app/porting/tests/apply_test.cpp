@@ -1,9 +1,9 @@
 // The apply end to end on generated hosts, and its steps one by one.
-#include "applyfixture.h"
 #include "colorizethemehelper.h"
 #include "coreconstants.h"
 #include "foundation/atomicfile.h"
 #include "foundation/userdefaults.h"
+#include "testsupport/applyhostfixture.h"
 #include "themetreefixture.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +84,7 @@ TEST(ApplyTheme, defaultRestoresTheHostAtOnceWithoutReadingATheme)
     writePlist(assetList, changed);
     const QString custom = *u.GetResourceImagePathForName(u.customImagesCollection().first());
     writeFile(custom, "custom");
-    UserDefaults::standard().setObject("kLastSelectedThemeType", PlistValue("Skin"));
+    EXPECT_TRUE(UserDefaults::standard().setObject("kLastSelectedThemeType", PlistValue("Skin")));
 
     int completions = 0;
     EXPECT_TRUE(ColorizeThemeHelper::sharedInstance().ApplyTheme("Default.qorvt", [&] { ++completions; }));
@@ -104,7 +104,7 @@ TEST(ApplyTheme, aSkinIsRestoredFirstAndATheme)
     const QByteArray shipped = readFile(image);
     for (const char *type : {"Skin", "Theme"}) {
         SCOPED_TRACE(type);
-        UserDefaults::standard().setObject("kLastSelectedThemeType", PlistValue(type));
+        EXPECT_TRUE(UserDefaults::standard().setObject("kLastSelectedThemeType", PlistValue(type)));
         writeFile(image, "left by a skin");
         int completions = 0;
         EXPECT_TRUE(
@@ -140,7 +140,7 @@ TEST(ApplyTheme, aRefusedRunWritesNothingAndCompletesOnce)
                              "Fixture"};
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
-        UserDefaults::standard().setObject("kLastSelectedThemeType", PlistValue("Skin"));
+        EXPECT_TRUE(UserDefaults::standard().setObject("kLastSelectedThemeType", PlistValue("Skin")));
         const auto before = snapshot();
         int completions = 0;
         EXPECT_FALSE(ColorizeThemeHelper::sharedInstance().ApplyTheme(name, [&] { ++completions; }));

@@ -1,8 +1,8 @@
 // An apply killed at any moment leaves every host file whole, as it was before or as the whole
 // apply leaves it, and the next apply leaves no temporary file behind.
-#include "applyfixture.h"
 #include "foundation/atomicfile.h"
 #include "hostfiles.h"
+#include "testsupport/applyhostfixture.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

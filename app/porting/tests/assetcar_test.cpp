@@ -1,7 +1,7 @@
 #include "assetcarhelper.h"
 #include "assetcatalog/assetstorage.h"
 #include "assetcatalog/renditionrecord.h"
-#include "portingfixture.h"
+#include "testsupport/portingfixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>

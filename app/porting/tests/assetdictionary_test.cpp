@@ -1,6 +1,6 @@
 #include "common/exchangepaths.h"
 #include "foundation/fileflags.h"
-#include "portingfixture.h"
+#include "testsupport/portingfixture.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "hostfiles.h"
 #include "hostinstaller.h"
-#include "portingfixture.h"
+#include "testsupport/portingfixture.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "foundation/fileflags.h"
 #include "foundation/userdefaults.h"
 #include "imagefile.h"
-#include "portingfixture.h"
+#include "testsupport/portingfixture.h"
 
 #include <QFile>
 #include <csignal>
@@ -221,12 +221,12 @@ TEST(Restore, gridPreferencesGoBackToTheUsersSavedValues)
     QDir(QFileInfo(u.backupResourceFolderPaths()[0]).absolutePath())
         .removeRecursively(); // no files to put back
     testsupport::writeHostPreferences({{"TracksBackgroundMode", PlistValue("1")}, {"Other", PlistValue(5)}});
-    UserDefaults::standard().setObject("PianoRollColor", PlistValue(2));
-    UserDefaults::standard().setObject(
+    EXPECT_TRUE(UserDefaults::standard().setObject("PianoRollColor", PlistValue(2)));
+    EXPECT_TRUE(UserDefaults::standard().setObject(
         "trackGridSettings",
         PlistValue(PlistDict{{"TracksBackgroundMode", PlistValue(2)},
                              {"TracksGridAutomatic", PlistValue(false)},
-                             {"arrangeWorkspaceDarkColor", PlistValue("sRGBColor:{1,1,1,100}")}}));
+                             {"arrangeWorkspaceDarkColor", PlistValue("sRGBColor:{1,1,1,100}")}})));
     EXPECT_TRUE(u.RestoreLogicState());
     const PlistDict host = readPlist(standardpaths::preferencesFile("com.apple.logic10"));
     EXPECT_EQ(host.value("PianoRollColor"), PlistValue(2));

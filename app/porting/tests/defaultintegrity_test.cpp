@@ -4,8 +4,8 @@
 #include "foundation/bundle.h"
 #include "foundation/standardpaths.h"
 #include "foundation/userdefaults.h"
-#include "httpstestserver.h"
-#include "portingfixture.h"
+#include "testsupport/httpstestserver.h"
+#include "testsupport/portingfixture.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -63,8 +63,8 @@ protected:
         ASSERT_EQ(utility.getLogicProVersionStr(), kVersion);
         assetsPath = utility.logicProFrameworkPaths().value(0) + "/Assets.car";
         writeFile(assetsPath, kLiveAssets);
-        UserDefaults::standard().setObject(porting::integritykeys::kManifestServer,
-                                           PlistValue(server.baseUrl()));
+        EXPECT_TRUE(UserDefaults::standard().setObject(porting::integritykeys::kManifestServer,
+                                                       PlistValue(server.baseUrl())));
     }
 
     void serve(const QByteArray &manifest, const QByteArray &signature, int status = 200)
@@ -146,8 +146,9 @@ TEST_F(DefaultIntegrityCheck, passesWithoutAsking_whenThereIsNoKeyOrNoHttpsServe
     serve(changed, signedBy(key, changed));
     {
         SCOPED_TRACE("plain http server");
-        UserDefaults::standard().setObject(porting::integritykeys::kManifestServer,
-                                           PlistValue(QString(server.baseUrl()).replace("https:", "http:")));
+        EXPECT_TRUE(UserDefaults::standard().setObject(
+            porting::integritykeys::kManifestServer,
+            PlistValue(QString(server.baseUrl()).replace("https:", "http:"))));
         const std::optional<IntegrityResult> result = runCheck();
         ASSERT_TRUE(result.has_value());
         EXPECT_TRUE(result->ok);
@@ -155,8 +156,8 @@ TEST_F(DefaultIntegrityCheck, passesWithoutAsking_whenThereIsNoKeyOrNoHttpsServe
     }
     {
         SCOPED_TRACE("no public key in the bundle");
-        UserDefaults::standard().setObject(porting::integritykeys::kManifestServer,
-                                           PlistValue(server.baseUrl()));
+        EXPECT_TRUE(UserDefaults::standard().setObject(porting::integritykeys::kManifestServer,
+                                                       PlistValue(server.baseUrl())));
         QFile::remove(Bundle::main().pathForResource("public", "pem"));
         testing::internal::CaptureStdout();
         const std::optional<IntegrityResult> result = runCheck();

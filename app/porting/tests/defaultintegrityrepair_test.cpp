@@ -2,8 +2,8 @@
 #include "defaultintegrityrepair.h"
 #include "foundation/standardpaths.h"
 #include "foundation/userdefaults.h"
-#include "portingfixture.h"
 #include "testsupport/modalresponder.h"
+#include "testsupport/portingfixture.h"
 #include "testsupport/zipwriter.h"
 
 #include <QCoreApplication>
@@ -145,10 +145,10 @@ protected:
     void SetUp() override
     {
         startWithHost(kVersion);
-        UserDefaults::standard().setObject(porting::integritykeys::kArchiveServer,
-                                           PlistValue(QStringLiteral("https://archives.invalid")));
-        UserDefaults::standard().setObject(porting::integritykeys::kSupportEmail,
-                                           PlistValue(QStringLiteral("help@example.org")));
+        EXPECT_TRUE(UserDefaults::standard().setObject(
+            porting::integritykeys::kArchiveServer, PlistValue(QStringLiteral("https://archives.invalid"))));
+        EXPECT_TRUE(UserDefaults::standard().setObject(porting::integritykeys::kSupportEmail,
+                                                       PlistValue(QStringLiteral("help@example.org"))));
         backup = standardpaths::applicationSupport() + "/Tintora/Qorv/" + kVersion;
         writeFile(backup + "/Resources/Assets.car", "changed backup");
         testsupport::ZipWriter zip;

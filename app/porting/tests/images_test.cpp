@@ -1,6 +1,6 @@
 #include "editorbridge.h"
 #include "imagetestsupport.h"
-#include "portingfixture.h"
+#include "testsupport/portingfixture.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -50,7 +50,8 @@ protected:
     void tables(const std::vector<std::pair<QString, PlistValue>> &files)
     {
         for (const auto &[name, value] : files)
-            plist::writeFile(m_resources + QLatin1Char('/') + name + QLatin1String(".plist"), value);
+            EXPECT_TRUE(
+                plist::writeFile(m_resources + QLatin1Char('/') + name + QLatin1String(".plist"), value));
         ColorizeThemeHelper::resetSharedInstanceForTesting();
     }
     QString reference(const QString &name) { return m_resources + QStringLiteral("/Images/10.7/") + name; }

@@ -1,4 +1,4 @@
-#include "portingfixture.h"
+#include "testsupport/portingfixture.h"
 
 #include <gtest/gtest.h>
 

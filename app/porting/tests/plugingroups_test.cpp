@@ -5,7 +5,7 @@
 #include "hostinstaller.h"
 #include "imagefile.h"
 #include "plugingroup.h"
-#include "portingfixture.h"
+#include "testsupport/portingfixture.h"
 #include "vtnodedata.h"
 
 #include <QDir>

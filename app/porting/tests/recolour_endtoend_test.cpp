@@ -3,7 +3,7 @@
 #include "hostinstaller.h"
 #include "imagetestsupport.h"
 #include "nstreenodeutility.h"
-#include "portingfixture.h"
+#include "testsupport/portingfixture.h"
 
 #include <QFile>
 #include <cstdlib>

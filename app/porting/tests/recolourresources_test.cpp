@@ -4,7 +4,7 @@
 #include "editorbridge.h"
 #include "hostinstaller.h"
 #include "imagetestsupport.h"
-#include "portingfixture.h"
+#include "testsupport/portingfixture.h"
 #include "vocabulary/vocabulary.h"
 
 #include <QFile>

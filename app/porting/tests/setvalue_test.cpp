@@ -1,7 +1,7 @@
 #include "colorizethemehelper.h"
 #include "common/keypath.h"
 #include "foundation/userdefaults.h"
-#include "portingfixture.h"
+#include "testsupport/portingfixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The tree walk of an apply and the track grid preferences it writes.
 #include "colorizethemehelper.h"
 #include "foundation/userdefaults.h"
-#include "portingfixture.h"
+#include "testsupport/portingfixture.h"
 #include "themetreefixture.h"
 
 #include <gtest/gtest.h>
@@ -270,8 +270,8 @@ TEST(TrackGridPreferences, eachModeWritesItsWorkspaceColourAndHostMode)
                                  {"arrangeWorkspaceDarkColor", PlistValue(dark)}};
         AssetCarColorCollection collection;
         PlistDict d = hostDictionary();
-        UserDefaults::standard().setObject("PianoRollColor", PlistValue(3));
-        UserDefaults::standard().setObject("trackGridSettings", PlistValue(settings));
+        EXPECT_TRUE(UserDefaults::standard().setObject("PianoRollColor", PlistValue(3)));
+        EXPECT_TRUE(UserDefaults::standard().setObject("trackGridSettings", PlistValue(settings)));
         if (c.apply)
             ColorizeThemeHelper::UpdateTrackGridPreferences({.settings = settings,
                                                              .collection = &collection,
@@ -299,17 +299,18 @@ TEST(TrackGridPreferences, eachModeWritesItsWorkspaceColourAndHostMode)
 TEST(TrackGridPreferences, withoutSettingsOrSavedSettingsOnlyThePianoRollColourIsRestored)
 {
     startWithHost("12.0.1");
-    UserDefaults::standard().remove("trackGridSettings");
+    EXPECT_TRUE(UserDefaults::standard().remove("trackGridSettings"));
     for (const bool savedPianoRoll : {false, true}) {
         SCOPED_TRACE(savedPianoRoll);
         const PlistDict before{{"PianoRollColor", PlistValue(5)},
                                {"TracksBackgroundMode", PlistValue(2)},
                                {"TracksGridAutomatic", PlistValue(false)}};
         testsupport::writeHostPreferences(before);
-        if (savedPianoRoll)
-            UserDefaults::standard().setObject("PianoRollColor", PlistValue(3));
-        else
-            UserDefaults::standard().remove("PianoRollColor");
+        if (savedPianoRoll) {
+            EXPECT_TRUE(UserDefaults::standard().setObject("PianoRollColor", PlistValue(3)));
+        } else {
+            EXPECT_TRUE(UserDefaults::standard().remove("PianoRollColor"));
+        }
         ColorizeThemeHelper::UpdateTrackGridPreferences({});
         PlistDict expected = before;
         if (savedPianoRoll)
@@ -332,7 +333,7 @@ TEST(TrackGridPreferences, aMissingSettingTakesTheSeedingFallback)
             testsupport::writeHostPreferences(hostBefore);
             const PlistDict settings{{"TracksBackgroundMode", PlistValue(1)},
                                      {"TracksGridAutomatic", PlistValue(false)}};
-            UserDefaults::standard().setObject("trackGridSettings", PlistValue(settings));
+            EXPECT_TRUE(UserDefaults::standard().setObject("trackGridSettings", PlistValue(settings)));
             AssetCarColorCollection collection;
             PlistDict d = hostDictionary();
             if (apply)

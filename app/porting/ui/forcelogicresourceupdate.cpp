@@ -260,11 +260,27 @@ void ForceLogicResourceUpdate::applicationDidTerminateWithNotification(const Not
 
 void ForceLogicResourceUpdate::finish()
 {
-    if (!m_services.restoreLogicState())
+    // A host that was not restored whole still carries a theme: it is neither recorded as Default
+    // nor reported as restored, and Restore can be tried again.
+    if (!m_services.restoreLogicState()) {
         qCWarning(lcPorting) << "Restore: the host could not be restored whole from the new backup";
-    UserDefaults &defaults = UserDefaults::standard();
-    defaults.setObject(QStringLiteral("kLastSelectedTheme"), PlistValue(QStringLiteral("Default")));
-    defaults.setObject(QStringLiteral("kLastSelectedThemeType"), PlistValue(QStringLiteral("Theme")));
+        endWithFailure(QStringLiteral("Restore failed"));
+        Utility::sharedInstance().showFailure(
+            QStringLiteral("The host could not be restored."),
+            QStringLiteral("Some of the host's files could not be put back from the backup; the host may "
+                           "still show parts of a theme."));
+        return;
+    }
+    const Result<void> recorded = UserDefaults::standard().setObjects(
+        {{QStringLiteral("kLastSelectedTheme"), PlistValue(QStringLiteral("Default"))},
+         {QStringLiteral("kLastSelectedThemeType"), PlistValue(QStringLiteral("Theme"))}});
+    if (!recorded) {
+        endWithFailure(QStringLiteral("Restore failed"));
+        Utility::sharedInstance().showFailure(
+            QStringLiteral("The host was restored, but Default could not be recorded as its theme."),
+            recorded.error());
+        return;
+    }
     setStatus(QStringLiteral("Logic State Restored."));
     m_restoreButton->setText(QStringLiteral("Done"));
     m_progressIndicator->setRange(0, 100);

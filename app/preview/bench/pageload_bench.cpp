@@ -2,12 +2,12 @@
 // then the first full push applied), against the floor of loading the same file unchanged through
 // the page scheme in the same run. Prints the ratio (target: within 1.3x). Runs headless in a
 // private HOME over the built application bundle.
-#include "../../../platform/web/tests/engineinit.h"
 #include "bench/timesreporter.h"
 #include "foundation/bundle.h"
 #include "nstreenodeutility.h"
 #include "previewcontroller.h"
 #include "previewmodel.h"
+#include "testsupport/engineinit.h"
 #include "web/webview.h"
 #include "windowstabview.h"
 #include "windowtype.h"

@@ -5,7 +5,6 @@
 // plain view shows it, known from its settled picture taken beforehand). Both sides are warmed up
 // once, untimed. Prints both ratios (target: at most 0.6); with --benchmark_repetitions the
 // ratios of the medians. Runs headless in a private HOME over the built bundle.
-#include "../../../platform/web/tests/engineinit.h"
 #include "bench/timesreporter.h"
 #include "foundation/bundle.h"
 #include "nstreenodeutility.h"
@@ -14,6 +13,7 @@
 #include "svgtemplatepage.h"
 #include "svgtemplaterenderer.h"
 #include "svgtonsimageviewcontroller.h"
+#include "testsupport/engineinit.h"
 #include "web/webview.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 // What a click on a preview page element opens: the slider, grid or colour popover and the colour
 // popover's entries, recorded in place of the popovers.
-#include "../../../platform/web/tests/engineinit.h"
 #include "clickrouting.h"
 #include "common/hexstring.h"
 #include "common/previewnames.h"
 #include "previewediting_fixture.h"
+#include "testsupport/engineinit.h"
 #include "testsupport/modalresponder.h"
 
 using namespace previewedittest;

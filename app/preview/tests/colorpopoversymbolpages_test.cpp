@@ -1,12 +1,12 @@
 // The colour popover with image entries: the symbol preview and collection documents, the track
 // information, the style popup, the tabs that a symbol page declares, Apply Default from the page
 // and the "imageChanged" messages.
-#include "../../../platform/web/tests/engineinit.h"
-#include "../../../platform/web/tests/webtesthelpers.h"
 #include "colorpickerpopover.h"
 #include "colorpopoversymbolpages.h"
 #include "foundation/bundle.h"
 #include "keypathlist.h"
+#include "testsupport/engineinit.h"
+#include "testsupport/webtesthelpers.h"
 #include "web/webview.h"
 
 #include <QApplication>

@@ -1,6 +1,5 @@
 // The editor window with the real window preview in its preview slot: what the controller asks of
 // the preview reaches the page, and a page shows the theme's variables.
-#include "../../../platform/web/tests/webtesthelpers.h"
 #include "editorpreviewviews.h"
 #include "foundation/bundle.h"
 #include "foundation/plistio.h"
@@ -10,6 +9,7 @@
 #include "previewmodel.h"
 #include "previewviewcontroller.h"
 #include "tabscollectionviewitem.h"
+#include "testsupport/webtesthelpers.h"
 #include "utility.h"
 #include "vtnodedata.h"
 #include "web/webview.h"

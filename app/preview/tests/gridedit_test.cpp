@@ -3,9 +3,9 @@
 #include "common/hexstring.h"
 #include "gridedit.h"
 #include "previewediting_fixture.h"
+#include "testsupport/sliderdrag.h"
 #include "vtnodedata.h"
 #include "widgets/sceneregistry.h"
-#include "widgets/tests/sliderdrag.h"
 
 #include <QCheckBox>
 #include <QLabel>

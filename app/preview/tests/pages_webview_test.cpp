@@ -1,8 +1,6 @@
 // The built preview pages in the editor's tab view, headless: each loads, shows the theme's
 // colours after the full push, hands the image elements their templates with the track type's
 // colours, and every clickable element answers a real mouse click with its own body.
-#include "../../../platform/web/tests/engineinit.h"
-#include "../../../platform/web/tests/webtesthelpers.h"
 #include "foundation/bundle.h"
 #include "foundation/undomanager.h"
 #include "keypathlist.h"
@@ -10,6 +8,8 @@
 #include "nstreenodeutility.h"
 #include "previewcontroller.h"
 #include "previewmodel.h"
+#include "testsupport/engineinit.h"
+#include "testsupport/webtesthelpers.h"
 #include "web/webview.h"
 #include "windowstabview.h"
 #include "windowtype.h"

@@ -9,8 +9,8 @@
 #include "nstreenodeutility.h"
 #include "previewediting_fixture.h"
 #include "previewscripts.h"
+#include "testsupport/sliderdrag.h"
 #include "vtnodedata.h"
-#include "widgets/tests/sliderdrag.h"
 
 #include <QColorDialog>
 #include <QComboBox>

@@ -2,14 +2,14 @@
 
 // An editor window controller with the real window preview over a user theme, off screen, with the
 // scripts sent to the page recorded.
-#include "editor/tests/editorfixture.h"
-#include "editor/tests/windowfixture.h"
 #include "editorpreviewviews.h"
 #include "foundation/bundle.h"
 #include "foundation/undomanager.h"
 #include "keypathlist.h"
 #include "previewediting.h"
 #include "previewviewcontroller.h"
+#include "testsupport/editorfixture.h"
+#include "testsupport/windowfixture.h"
 #include "windowstabview.h"
 
 #include <QCoreApplication>

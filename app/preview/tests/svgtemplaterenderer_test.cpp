@@ -1,10 +1,10 @@
 // The image template renderer in a real web engine, headless: batches over pages of the test's own
 // folder with a recording image writer, and the pixels of a rendered drawing.
-#include "../../../platform/web/tests/engineinit.h"
-#include "../../../platform/web/tests/webtesthelpers.h"
 #include "svgtemplatepage.h"
 #include "svgtemplaterenderer.h"
 #include "svgtonsimageviewcontroller.h"
+#include "testsupport/engineinit.h"
+#include "testsupport/webtesthelpers.h"
 #include "web/webscheme.h"
 #include "web/webview.h"
 

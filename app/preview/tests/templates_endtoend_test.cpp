@@ -1,9 +1,6 @@
 // Colorize onto a generated stand-in host with a theme that chooses the "slim" fader: the host's
 // fader images are drawn from that template by the editor's renderer (pixel probes on the written
 // files); with no editor window the request completes at once and the files stay as they were.
-#include "../../../platform/web/tests/engineinit.h"
-#include "../../../platform/web/tests/webtesthelpers.h"
-#include "../../porting/tests/applyfixture.h"
 #include "colorizethemehelper.h"
 #include "crypto/crypto.h"
 #include "editorbridge.h"
@@ -13,6 +10,9 @@
 #include "imagefile.h"
 #include "keypathlist.h"
 #include "svgtemplaterenderer.h"
+#include "testsupport/applyhostfixture.h"
+#include "testsupport/engineinit.h"
+#include "testsupport/webtesthelpers.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

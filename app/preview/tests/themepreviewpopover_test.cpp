@@ -1,7 +1,7 @@
 // The theme menu's hover preview: the arrange page loaded once, the values pushed after each
 // configure and each finished load, and a window that leaves the open menu its grab.
-#include "../../../platform/web/tests/webtesthelpers.h"
 #include "previewpopovers.h"
+#include "testsupport/webtesthelpers.h"
 #include "themepreviewpopover.h"
 #include "web/webview.h"
 

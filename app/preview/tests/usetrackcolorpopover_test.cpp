@@ -1,7 +1,7 @@
 // The use-track-colour popover through its real controls, opened by the editor window's button.
 #include "previewediting_fixture.h"
+#include "testsupport/sliderdrag.h"
 #include "usetrackcolorpopover.h"
-#include "widgets/tests/sliderdrag.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCheckBox>

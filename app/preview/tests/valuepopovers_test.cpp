@@ -2,7 +2,7 @@
 #include "huepopover.h"
 #include "searchsuggestionpopover.h"
 #include "sliderpopover.h"
-#include "widgets/tests/sliderdrag.h"
+#include "testsupport/sliderdrag.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,11 +1,11 @@
-#include "../../../platform/web/tests/engineinit.h"
-#include "../../../platform/web/tests/webtesthelpers.h"
 #include "foundation/dispatch.h"
 #include "foundation/undomanager.h"
 #include "nstreenode.h"
 #include "previewcontroller.h"
 #include "previewmodel.h"
 #include "tabscollectionviewitem.h"
+#include "testsupport/engineinit.h"
+#include "testsupport/webtesthelpers.h"
 #include "vtnodedata.h"
 #include "windowstabview.h"
 

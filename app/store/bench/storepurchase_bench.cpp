@@ -169,8 +169,10 @@ int main(int argc, char **argv)
     if (!store.start())
         return 1;
     g_store = &store;
-    UserDefaults::standard().setObject(QStringLiteral("StoreAPIBaseURL"), store.baseUrl());
-    UserDefaults::standard().setObject(QStringLiteral("StoreTokenURL"), store.tokenUrl());
+    if (!UserDefaults::standard().setObject(QStringLiteral("StoreAPIBaseURL"), store.baseUrl()))
+        std::abort();
+    if (!UserDefaults::standard().setObject(QStringLiteral("StoreTokenURL"), store.tokenUrl()))
+        std::abort();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -152,9 +152,9 @@ TEST_F(StoreAPITest, requestAddress_mustBeHttps_elseNothingIsSent)
 
 TEST_F(StoreAPITest, tokenEndpointThatIsNotHttps_sendsNothing_butTheDetailIsFetchedWithoutToken)
 {
-    UserDefaults::standard().setObject(
+    EXPECT_TRUE(UserDefaults::standard().setObject(
         QStringLiteral("StoreTokenURL"),
-        QString(store.tokenUrl()).replace(QStringLiteral("https:"), QStringLiteral("http:")));
+        QString(store.tokenUrl()).replace(QStringLiteral("https:"), QStringLiteral("http:"))));
     Outcome<QList<StorePurchase>> purchases;
     api().fetchPurchases(purchases.completion());
     EXPECT_EQ(purchases.wait().error(), StoreAPIError::badResponse());

@@ -146,6 +146,7 @@ TEST_F(StoreCartSheetTest, partialFailure_downloadsThePaidTwo_andLeavesTheThird)
                                                 "through; those themes are still in the store."));
     EXPECT_EQ(alerts()[0].informativeText,
               QStringLiteral("Find them under the store themes menu in the main window."));
+    EXPECT_EQ(alerts()[0].style, modal::AlertStyle::Informational); // a success notice, no warning
 }
 
 TEST_F(StoreCartSheetTest, countOfThemesAdded_leavesOutFailedDownloads)
@@ -194,6 +195,7 @@ TEST_F(StoreCartSheetTest, nothingPaid_alertsOnlyForFailed)
     ASSERT_EQ(alerts().size(), 1u);
     EXPECT_EQ(alerts()[0].title, QStringLiteral("Theme Store"));
     EXPECT_EQ(alerts()[0].informativeText, QStringLiteral("No themes were charged. Please try again."));
+    EXPECT_EQ(alerts()[0].style, modal::AlertStyle::Warning);
     EXPECT_EQ(StoreCart::shared().items().size(), 1);
     EXPECT_EQ(completed, 0);
     EXPECT_EQ(store.count(QStringLiteral("download.php")), 0);

@@ -42,7 +42,7 @@ protected:
         ASSERT_TRUE(teststore::trustAuthority());
         ASSERT_TRUE(store.start());
         setBase(store.baseUrl());
-        UserDefaults::standard().setObject(QStringLiteral("StoreTokenURL"), store.tokenUrl());
+        EXPECT_TRUE(UserDefaults::standard().setObject(QStringLiteral("StoreTokenURL"), store.tokenUrl()));
         api().resetForTesting();
     }
 
@@ -56,7 +56,7 @@ protected:
 
     static void setBase(const QString &base)
     {
-        UserDefaults::standard().setObject(QStringLiteral("StoreAPIBaseURL"), base);
+        EXPECT_TRUE(UserDefaults::standard().setObject(QStringLiteral("StoreAPIBaseURL"), base));
     }
 
     static double realNow() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }

@@ -261,6 +261,7 @@ TEST_F(StorePublishTest, publish_sendsEveryFieldAndThePartsInOrder_thenSaysLive)
     ASSERT_EQ(alerts().size(), 1u);
     EXPECT_EQ(alerts()[0].title, QStringLiteral("\"Mine\" is now live in the Theme Store."));
     EXPECT_EQ(alerts()[0].informativeText, QStringLiteral("Buyers can find it in the Gallery."));
+    EXPECT_EQ(alerts()[0].style, modal::AlertStyle::Informational);
     waitUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return sheet.isNull();

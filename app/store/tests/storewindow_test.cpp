@@ -7,13 +7,16 @@
 #include "storewindowcontroller.h"
 #include "testsupport/testisolation.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
+#include <cmath>
 
 namespace {
 
@@ -56,6 +59,61 @@ TEST(StoreWindowSizes, itemSize_givesTwoColumnsNeverNarrowerThan160)
 {
     EXPECT_EQ(StoreGridViewController::itemSize(400), QSizeF(160, 165));
     EXPECT_EQ(StoreGridViewController::itemSize(1000), QSizeF(404, 303));
+}
+
+// The gallery as the user sees it, at its first showing and after resizes: two columns between the
+// 88-point side insets with one 16-point gap, 20 points above the first row and 40 below the last.
+TEST_F(StoreWindowTest, gallery_laysOutTwoColumnsBetweenTheInsets_atEveryWidth)
+{
+    StoreMainViewController main;
+    main.resize(1457, 900); // the width is taken before anything has been laid out
+    main.show();
+    main.firstShowing();
+    waitForCatalogue(main, 1);
+    QAbstractItemView *grid = main.gridController()->collectionView();
+    const int count = grid->model()->rowCount();
+    ASSERT_GE(count, 3);
+    const auto cell = [&](int row) {
+        return grid->visualRect(grid->model()->index(row, 0));
+    };
+
+    for (const int width : {1457, 1477, 900, 1000, 1827, 1456}) {
+        SCOPED_TRACE(width);
+        main.resize(width, 900);
+        for (int i = 0; i < 50 && main.gridController()->width() != width; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(main.gridController()->width(), width);
+        // The content area: the grid less its vertical scroller.
+        const int w0 = grid->viewport()->width();
+        EXPECT_EQ(w0, width - grid->verticalScrollBar()->width());
+        const int w = int(std::floor((w0 - 176 - 16) * 0.5));
+        const int h = int(std::ceil((w - 16) * 9.0 / 16 + 8 + 76));
+        EXPECT_EQ(cell(0), QRect(88, 20, w, h));
+        EXPECT_EQ(cell(1), QRect(88 + w + 16, 20, w, h));
+        const int rightInset = w0 - cell(1).x() - w;
+        EXPECT_TRUE(rightInset == 88 || rightInset == 89) << rightInset; // the floor leaves at most 1
+        EXPECT_EQ(cell(2), QRect(88, 20 + h + 16, w, h));
+        EXPECT_EQ(grid->indexAt(cell(1).center()).row(), 1);
+        EXPECT_FALSE(grid->indexAt(QPoint(88 + w + 8, 20 + h / 2)).isValid()); // the gap
+        const int rows = (count + 1) / 2;
+        const int content = 20 + rows * h + (rows - 1) * 16 + 40;
+        EXPECT_EQ(grid->verticalScrollBar()->maximum(), std::max(0, content - grid->viewport()->height()));
+    }
+
+    // A click on the second cell opens that theme.
+    std::optional<qint64> selected;
+    main.gridController()->onSelectTheme = [&](qint64 id) {
+        selected = id;
+    };
+    const QPointF at = cell(1).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid->viewport(), &event);
+    }
+    EXPECT_EQ(selected, main.gridController()->items().at(1).id);
+    EXPECT_TRUE(grid->selectionModel()->selectedIndexes().isEmpty()); // deselected at once
 }
 
 TEST_F(StoreWindowTest, catalogue_sendsTheSearchAndSort_asTyped)

@@ -122,7 +122,8 @@ void TreeViewTab::setupSearchTooltips()
 void TreeViewTab::switchSearchOption()
 {
     applySearchMode();
-    UserDefaults::standard().setObject(kTypeOfSearch, PlistValue(qint64(searchMode())));
+    // Logged by the writer; unrecorded, the next start only opens with the other search mode.
+    (void)UserDefaults::standard().setObject(kTypeOfSearch, PlistValue(qint64(searchMode())));
 }
 
 void TreeViewTab::applySearchMode()

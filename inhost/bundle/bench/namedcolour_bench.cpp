@@ -6,13 +6,13 @@
 // On a shared machine run it with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true:
 // the ratios then compare runs made at the same time rather than minutes apart.
 
-#include "../../../platform/hostkit/tests/fixtures.h"
 #include "bench/benchisolation.h"
 #include "bench/timesreporter.h"
 #include "categorytable.h"
 #include "common/exchangepaths.h"
 #include "hostkit/hostservices.h"
 #include "loaderclass.h"
+#include "testsupport/hostkitfixtures.h"
 #include "testsupport/plistentries.h"
 
 #include <QDir>

@@ -2,12 +2,12 @@
 // small host classes of the test's own: each replacement on and off its condition, with and
 // without the theme's colour.
 
-#include "../../../platform/hostkit/tests/fixtures.h"
 #include "browsertestclasses.h"
 #include "bundlefixture.h"
 #include "hostkit/colors.h"
 #include "hostkit/coregraphics.h"
 #include "hostkit/hostservices.h"
+#include "testsupport/hostkitfixtures.h"
 #include "themeutility.h"
 
 #include <QTemporaryDir>

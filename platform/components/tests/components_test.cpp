@@ -1,7 +1,7 @@
 #include "common/pluginid.h"
 #include "components/components.h"
-#include "components/tests/componentfixture.h"
 #include "foundation/standardpaths.h"
+#include "testsupport/componentfixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -61,9 +61,13 @@ TEST(AtomicFile, failedWriteLeavesTheOldFileAndNoTemporary)
     rlimit small = saved;
     small.rlim_cur = 1024;
     setrlimit(RLIMIT_FSIZE, &small);
-    const bool wrote = atomicfile::write(path, QByteArray(64 * 1024, 'x'));
+    const Result<void> wrote = atomicfile::write(path, QByteArray(64 * 1024, 'x'));
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_FALSE(wrote);
+    // The reason names the file, for the message the user is shown.
+    if (!wrote) {
+        EXPECT_TRUE(wrote.error().contains(path)) << qPrintable(wrote.error());
+    }
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("old"));
@@ -108,7 +112,7 @@ TEST(AtomicFile, writeAlongside_writesDuringTheCallersWork_andReportsTheWrite)
         int runs = 0;
         std::thread::id ranOn;
         bool seenMeanwhile = false;
-        const bool wrote = atomicfile::writeAlongside(path, c.encoded, [&] {
+        const Result<void> wrote = atomicfile::writeAlongside(path, c.encoded, [&] {
             ++runs;
             ranOn = std::this_thread::get_id();
             // The file arrives while the caller's work is still running, not after it.
@@ -118,7 +122,7 @@ TEST(AtomicFile, writeAlongside_writesDuringTheCallersWork_andReportsTheWrite)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
-        EXPECT_EQ(wrote, c.writable);
+        EXPECT_EQ(wrote.hasValue(), c.writable);
         EXPECT_EQ(runs, 1);
         EXPECT_EQ(ranOn, std::this_thread::get_id());
         EXPECT_EQ(seenMeanwhile, c.writable);
@@ -152,7 +156,7 @@ TEST(AtomicFile, newFileModeFollowsTheUmask)
             struct stat st
             {
             };
-            const bool wrote = atomicfile::write(path, "x");
+            const bool wrote = atomicfile::write(path, "x").hasValue();
             const bool stated = ::stat(QFile::encodeName(path).constData(), &st) == 0;
             std::_Exit(wrote && stated && (st.st_mode & 07777) == 0640 ? 0 : 1);
         },
@@ -168,7 +172,7 @@ TEST(Folders, newFoldersAre0755_whateverTheUmask)
     ASSERT_TRUE(QDir().mkdir(existing));
     ASSERT_EQ(::chmod(QFile::encodeName(existing).constData(), 0700), 0);
     const mode_t saved = ::umask(002);
-    const bool made = folders::makePath(existing + "/a/b");
+    const bool made = folders::makePath(existing + "/a/b").hasValue();
     ::umask(saved);
     ASSERT_TRUE(made);
     struct Case

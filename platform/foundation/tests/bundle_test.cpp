@@ -21,9 +21,9 @@ TEST(Bundle, readsInfoAndFindsResources)
     const QString app = dir.filePath("Some.app");
     QDir().mkpath(app + "/Contents/Resources/Base.lproj");
     QDir().mkpath(app + "/Contents/Resources/PluginHelper");
-    plist::writeFile(app + "/Contents/Info.plist",
-                     PlistValue(PlistDict{{"CFBundleIdentifier", PlistValue("com.example.some")},
-                                          {"CFBundleShortVersionString", PlistValue("1.2.3")}}));
+    EXPECT_TRUE(plist::writeFile(app + "/Contents/Info.plist",
+                                 PlistValue(PlistDict{{"CFBundleIdentifier", PlistValue("com.example.some")},
+                                                      {"CFBundleShortVersionString", PlistValue("1.2.3")}})));
     QFile(app + "/Contents/Resources/PluginHelper/PluginHelper.plist").open(QIODevice::WriteOnly);
     QFile(app + "/Contents/Resources/Base.lproj/Main.storyboard").open(QIODevice::WriteOnly);
 

@@ -22,11 +22,11 @@ struct Copier
 const Copier kCopiers[] = {
     {"copyNewFile",
      [](const QString &a, const QString &b) {
-         return filecopy::copyNewFile(a, b);
+         return filecopy::copyNewFile(a, b).hasValue();
      }},
     {"copyIntoUnpublishedFolder",
      [](const QString &a, const QString &b) {
-         return filecopy::copyIntoUnpublishedFolder(a, b);
+         return filecopy::copyIntoUnpublishedFolder(a, b).hasValue();
      }},
 };
 

@@ -3,6 +3,7 @@
 #include "foundation/standardpaths.h"
 #include "foundation/userdefaults.h"
 
+#include <QDir>
 #include <QFile>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ TEST(UserDefaults, registeredValuesAreFallbacksOnly)
 TEST(UserDefaults, typedReadsOfWrongTypesGiveEmptyValues)
 {
     UserDefaults d(QStringLiteral("com.example.types"));
-    d.setObject("text", PlistValue("abc"));
+    ASSERT_TRUE(d.setObject("text", PlistValue("abc")));
     EXPECT_TRUE(d.dictionary("text").isEmpty());
     EXPECT_TRUE(d.array("text").isEmpty());
     EXPECT_EQ(d.integer("missing"), 0);
@@ -77,7 +78,7 @@ TEST(UserDefaults, concurrentWritersLoseNoKey)
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&d, t] {
             for (int i = 0; i < 20; ++i)
-                d.setObject(QStringLiteral("k%1_%2").arg(t).arg(i), PlistValue(i));
+                EXPECT_TRUE(d.setObject(QStringLiteral("k%1_%2").arg(t).arg(i), PlistValue(i)));
         });
     }
     for (auto &th : threads)
@@ -196,4 +197,31 @@ TEST(UserDefaults, sweepRemovesOnlyThisFilesLeftoverTemporaries)
     EXPECT_FALSE(QFile::exists(own));
     EXPECT_TRUE(QFile::exists(other));
     EXPECT_EQ(defaults.integer("kept"), 1);
+}
+
+TEST(UserDefaults, setObjects_changesSeveralKeysInOneWrite_andNullRemoves)
+{
+    UserDefaults d(QStringLiteral("com.example.pairs"));
+    ASSERT_TRUE(d.setObjects({{"code", PlistValue(qint64(37))}, {"mods", PlistValue(qint64(256))}}));
+    UserDefaults reader(QStringLiteral("com.example.pairs"));
+    EXPECT_EQ(reader.integer("code"), 37);
+    EXPECT_EQ(reader.integer("mods"), 256);
+
+    ASSERT_TRUE(d.setObjects({{"code", PlistValue()}, {"mods", PlistValue(qint64(512))}}));
+    EXPECT_FALSE(reader.hasStoredValue("code"));
+    EXPECT_EQ(reader.integer("mods"), 512);
+}
+
+// A file that cannot be replaced (a folder stands at its name, which stops root too) is a failure
+// whose reason names the file, and nothing of the change is stored.
+TEST(UserDefaults, aWriteThatFails_saysWhyAndStoresNothing)
+{
+    UserDefaults d(QStringLiteral("com.example.blocked"));
+    ASSERT_TRUE(QDir().mkpath(d.filePath() + QStringLiteral("/in-the-way")));
+    const Result<void> stored = d.setObjects({{"a", PlistValue(1)}, {"b", PlistValue(2)}});
+    ASSERT_FALSE(stored);
+    EXPECT_TRUE(stored.error().contains(d.filePath())) << qPrintable(stored.error());
+    EXPECT_FALSE(d.setObject("a", PlistValue(1)));
+    EXPECT_FALSE(d.hasStoredValue("a"));
+    EXPECT_FALSE(d.hasStoredValue("b"));
 }

@@ -2,9 +2,9 @@
 // "AXDescription", "AXTitle", "AXRole"), positions on the virtual screen that convert back to view
 // coordinates, elements placed in their parent view, and the roles of views and controls.
 
-#include "fixtures.h"
 #include "hostkit/geometry.h"
 #include "hostkit/names.h"
+#include "testsupport/hostkitfixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // real message sends, with the type encodings hand-written methods have, the reference counting
 // of object setters, copies, weak members, and receivers of another class.
 
-#include "fixtures.h"
 #include "hostkit/accessors.h"
+#include "testsupport/hostkitfixtures.h"
 
 #include <functional>
 #include <gtest/gtest.h>

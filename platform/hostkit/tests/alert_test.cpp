@@ -1,9 +1,9 @@
 // Alerts answered by a test presenter: the suppression box, a help button that runs its own action
 // and leaves the alert open, the window's appearance, and URL opening recorded instead of done.
 
-#include "fixtures.h"
 #include "hostkit/geometry.h"
 #include "hostkit/names.h"
+#include "testsupport/hostkitfixtures.h"
 
 #include <gtest/gtest.h>
 

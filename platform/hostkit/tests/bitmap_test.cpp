@@ -2,10 +2,10 @@
 // their bytes, colour spaces, images with several representations in one TIFF, and image sources
 // and destinations.
 
-#include "fixtures.h"
 #include "hostkit/coregraphics.h"
 #include "hostkit/imageio.h"
 #include "hostkit/names.h"
+#include "testsupport/hostkitfixtures.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

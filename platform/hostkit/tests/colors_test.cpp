@@ -1,8 +1,8 @@
 // Colours: the spaces components are kept in, conversions through sRGB and the calibrated space,
 // equality, and named colours resolved from a bundle's asset catalogue.
 
-#include "fixtures.h"
 #include "hostkit/coregraphics.h"
+#include "testsupport/hostkitfixtures.h"
 
 #include <gtest/gtest.h>
 

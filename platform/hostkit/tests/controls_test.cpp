@@ -2,10 +2,10 @@
 // button types and alternate images, clicks, text fields, tables and outlines drawn from their
 // data sources with background and grid colours, pop-up buttons, boxes, split and tab views.
 
-#include "fixtures.h"
 #include "hostkit/drawing.h"
 #include "hostkit/names.h"
 #include "hostkit/views.h"
+#include "testsupport/hostkitfixtures.h"
 
 #include <gtest/gtest.h>
 

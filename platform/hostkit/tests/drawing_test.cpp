@@ -2,10 +2,10 @@
 // arcs, the current context stack and its flipped flag, images drawn flipped or upright, and
 // colours converted for calibrated bitmaps.
 
-#include "fixtures.h"
 #include "hostkit/contextdata.h"
 #include "hostkit/drawing.h"
 #include "hostkit/names.h"
+#include "testsupport/hostkitfixtures.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // Host services: the main bundle and bundles by identifier, user defaults of the host's domain and
 // of other domains, the notification centre, queues on the host clock, file events and paths.
 
-#include "fixtures.h"
 #include "foundation/plistio.h"
 #include "foundation/standardpaths.h"
 #include "hostkit/functions.h"
 #include "hostkit/names.h"
 #include "hostkit/testing.h"
+#include "testsupport/hostkitfixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -129,8 +129,9 @@ TEST(Defaults, hostDomainWritesThroughAndSuitesReadOtherDomains)
 {
     QTemporaryDir dir;
     hk::setMainBundlePath(makeHost(dir.path(), "com.apple.logic10"));
-    plist::writeFile(standardpaths::preferencesFile("com.veltrosa.Tintora"),
-                     PlistValue(PlistDict{{"kLastSelectedTheme", "Midnight"}, {"count", qint64(3)}}));
+    EXPECT_TRUE(
+        plist::writeFile(standardpaths::preferencesFile("com.veltrosa.Tintora"),
+                         PlistValue(PlistDict{{"kLastSelectedTheme", "Midnight"}, {"count", qint64(3)}})));
 
     const Obj standard = send<Obj>(cls("NSUserDefaults"), "standardUserDefaults"_sel);
     EXPECT_FALSE(send<bool>(standard, "boolForKey:"_sel, hk::str("SkipTrackColorWarning").get()));

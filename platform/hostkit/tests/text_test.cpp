@@ -2,9 +2,9 @@
 // fonts, and text drawn without antialiasing, upright and from the top in flipped and unflipped
 // contexts.
 
-#include "fixtures.h"
 #include "hostkit/drawing.h"
 #include "hostkit/names.h"
+#include "testsupport/hostkitfixtures.h"
 
 #include <gtest/gtest.h>
 

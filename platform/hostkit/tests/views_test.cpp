@@ -2,10 +2,10 @@
 // unflipped views side by side, coordinate conversion to the window and the screen, visible
 // rectangles, rendering into bitmaps, layers, the title bar, display marks and the responder chain.
 
-#include "fixtures.h"
 #include "hostkit/drawing.h"
 #include "hostkit/names.h"
 #include "hostkit/views.h"
+#include "testsupport/hostkitfixtures.h"
 
 #include <gtest/gtest.h>
 

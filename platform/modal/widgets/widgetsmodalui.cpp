@@ -82,7 +82,9 @@ QStringList nameFilters(const QStringList &types)
 int WidgetsModalUI::runAlert(const AlertRequest &request)
 {
     QMessageBox box;
-    box.setIcon(QMessageBox::Warning);
+    box.setIcon(request.style == AlertStyle::Informational ? QMessageBox::Information
+                : request.style == AlertStyle::Critical    ? QMessageBox::Critical
+                                                           : QMessageBox::Warning);
     box.setStyleSheet(QLatin1String(kDarkStyle));
     box.setText(request.title);
     box.setInformativeText(request.informativeText);
@@ -91,6 +93,11 @@ int WidgetsModalUI::runAlert(const AlertRequest &request)
     if (!request.secondButton.isEmpty())
         second = box.addButton(request.secondButton, QMessageBox::RejectRole);
     box.setDefaultButton(first);
+    if (request.activatesApplication) {
+        box.show();
+        box.raise();
+        box.activateWindow();
+    }
     box.exec();
     return (second && box.clickedButton() == second) ? kSecondButton : kFirstButton;
 }

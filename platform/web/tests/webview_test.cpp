@@ -1,6 +1,6 @@
-#include "engineinit.h"
+#include "testsupport/engineinit.h"
+#include "testsupport/webtesthelpers.h"
 #include "web/webview.h"
-#include "webtesthelpers.h"
 
 #include <QDir>
 #include <QFile>

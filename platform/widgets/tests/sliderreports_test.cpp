@@ -1,4 +1,4 @@
-#include "sliderdrag.h"
+#include "testsupport/sliderdrag.h"
 #include "widgets/sliderreports.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "sendinput.h"
+#include "testsupport/sendinput.h"
 #include "widgets/windowinput.h"
 
 #include <QPushButton>

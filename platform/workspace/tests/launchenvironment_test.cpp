@@ -16,10 +16,10 @@ QString environmentPrintingBundle(const QString &output)
 {
     const QString app = QDir::home().filePath(QStringLiteral("Printer.app"));
     QDir().mkpath(app + QStringLiteral("/Contents/MacOS"));
-    plist::writeFile(
+    EXPECT_TRUE(plist::writeFile(
         app + QStringLiteral("/Contents/Info.plist"),
         PlistValue(PlistDict{{QStringLiteral("CFBundleIdentifier"), QStringLiteral("test.printer")},
-                             {QStringLiteral("CFBundleExecutable"), QStringLiteral("printer")}}));
+                             {QStringLiteral("CFBundleExecutable"), QStringLiteral("printer")}})));
     QFile exe(app + QStringLiteral("/Contents/MacOS/printer"));
     EXPECT_TRUE(exe.open(QIODevice::WriteOnly));
     // Written under another name and moved, so the reader never sees half of it.

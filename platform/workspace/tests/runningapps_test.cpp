@@ -20,9 +20,9 @@ QString makeApp(const QString &parent, const QString &name, const QString &ident
     const QString app = parent + "/" + name + ".app";
     QDir().mkpath(app + "/Contents/MacOS");
     const QString exeName = QFileInfo(program).fileName();
-    plist::writeFile(app + "/Contents/Info.plist",
-                     PlistValue(PlistDict{{"CFBundleIdentifier", PlistValue(identifier)},
-                                          {"CFBundleExecutable", PlistValue(exeName)}}));
+    EXPECT_TRUE(plist::writeFile(app + "/Contents/Info.plist",
+                                 PlistValue(PlistDict{{"CFBundleIdentifier", PlistValue(identifier)},
+                                                      {"CFBundleExecutable", PlistValue(exeName)}})));
     QFile::copy(program, app + "/Contents/MacOS/" + exeName);
     return app;
 }

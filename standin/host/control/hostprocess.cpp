@@ -1,7 +1,7 @@
 #include "hostprocess.h"
 
-#include "controlclient.h"
-#include "controlprotocol.h"
+#include "hostcontrol/controlclient.h"
+#include "hostcontrol/controlprotocol.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>

@@ -74,7 +74,7 @@ bool writePreferences(const PlistDict &defaults)
             changed = true;
         }
     }
-    return !changed || plist::writeFile(path, PlistValue(prefs));
+    return !changed || plist::writeFile(path, PlistValue(prefs)).hasValue();
 }
 
 Result failure(const QString &message)
@@ -129,7 +129,7 @@ bool writeInfo(const QString &contents, const QString &shortVersion)
         {QStringLiteral("CFBundlePackageType"), QStringLiteral("APPL")},
         {kStandInKey, true},
     };
-    return plist::writeFile(contents + QStringLiteral("/Info.plist"), PlistValue(info));
+    return plist::writeFile(contents + QStringLiteral("/Info.plist"), PlistValue(info)).hasValue();
 }
 
 // The host program goes into MacOS as a file of its own, not a link: the host is recognised by
@@ -172,11 +172,12 @@ bool writeFrameworks(const QString &app, const QString &shortVersion, int code)
                                        ? QStringLiteral("com.apple.music.apps.MAResources")
                                        : QStringLiteral("com.apple.") + name;
         ok = plist::writeFile(
-            resources + QStringLiteral("/Info.plist"),
-            PlistValue(PlistDict{{QStringLiteral("CFBundleIdentifier"), identifier},
-                                 {QStringLiteral("CFBundleName"), name},
-                                 {QStringLiteral("CFBundlePackageType"), QStringLiteral("FMWK")},
-                                 {QStringLiteral("CFBundleShortVersionString"), shortVersion}}));
+                 resources + QStringLiteral("/Info.plist"),
+                 PlistValue(PlistDict{{QStringLiteral("CFBundleIdentifier"), identifier},
+                                      {QStringLiteral("CFBundleName"), name},
+                                      {QStringLiteral("CFBundlePackageType"), QStringLiteral("FMWK")},
+                                      {QStringLiteral("CFBundleShortVersionString"), shortVersion}}))
+                 .hasValue();
     }
     return ok;
 }
@@ -184,7 +185,8 @@ bool writeFrameworks(const QString &app, const QString &shortVersion, int code)
 bool writeAssets(const Vocabulary &v, const QString &app, int code)
 {
     const generated::HostAssetLists lists = generated::hostAssetLists(v, code);
-    bool ok = plist::writeFile(assetListOf(app, hostparts::kMAResources), PlistValue(lists.resources));
+    bool ok =
+        plist::writeFile(assetListOf(app, hostparts::kMAResources), PlistValue(lists.resources)).hasValue();
     ok = ok && plist::writeFile(assetListOf(app, hostparts::kMAGUI), PlistValue(lists.gui));
     if (hostparts::existsIn(hostparts::kMAMixer, code)) {
         ok = ok && plist::writeFile(assetListOf(app, hostparts::kMAMixer), PlistValue(lists.mixer));

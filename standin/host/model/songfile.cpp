@@ -311,7 +311,7 @@ bool write(const Song &song, const QString &path)
         {QStringLiteral("Tracks"), tracks},
         {QStringLiteral("Strips"), strips},
     };
-    return plist::writeFile(path, PlistValue(file));
+    return plist::writeFile(path, PlistValue(file)).hasValue();
 }
 
 } // namespace songfile

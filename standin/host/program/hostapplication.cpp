@@ -2,9 +2,9 @@
 
 #include "arrangewindow.h"
 #include "common/hostversion.h"
-#include "control/controlprotocol.h"
-#include "control/controlserver.h"
 #include "hostclasstable.h"
+#include "hostcontrol/controlprotocol.h"
+#include "hostcontrol/controlserver.h"
 #include "hostkit/hostservices.h"
 #include "hostkit/names.h"
 #include "hostkit/views.h"

@@ -3,8 +3,8 @@
 // report state, and the environment a child process of the host gets.
 
 #include "browserclasses.h"
-#include "control/controlprotocol.h"
 #include "hostapplication.h"
+#include "hostcontrol/controlprotocol.h"
 #include "hostkit/hostservices.h"
 #include "hostkit/views.h"
 #include "hostprogramlogging.h"

@@ -1,7 +1,7 @@
 #include "appmanagementalertviewcontroller.h"
 #include "shell/shellrunner.h"
-#include "tests/permissionfixture.h"
 #include "testsupport/modalresponder.h"
+#include "testsupport/permissionfixture.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

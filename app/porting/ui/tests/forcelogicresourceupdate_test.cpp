@@ -2,7 +2,8 @@
 #include "forcelogicresourceupdate.h"
 #include "foundation/standardpaths.h"
 #include "foundation/userdefaults.h"
-#include "porting/tests/portingfixture.h"
+#include "testsupport/modalresponder.h"
+#include "testsupport/portingfixture.h"
 #include "testsupport/zipwriter.h"
 #include "workspace/terminationnotices.h"
 
@@ -61,6 +62,7 @@ struct FakePlatform
     std::atomic<int> waitedMs{0};
     std::atomic<int> waitedAtForce{-1};
     int restores = 0;
+    bool restoreSucceeds = true;
     QStringList opened;
     QStringList events;
 
@@ -123,7 +125,7 @@ struct FakePlatform
         };
         s.restoreLogicState = [this] {
             ++restores;
-            return true;
+            return restoreSucceeds;
         };
         s.openApplication = [this](const QString &path) {
             opened << path;
@@ -160,10 +162,12 @@ protected:
     {
         hostPath = startWithHost(kVersion).logicProApplicationPath();
         UserDefaults &defaults = UserDefaults::standard();
-        defaults.setObject(porting::integritykeys::kArchiveServer,
-                           PlistValue(QStringLiteral("https://archives.invalid")));
-        defaults.setObject(QStringLiteral("kLastSelectedTheme"), PlistValue(QStringLiteral("Mine")));
-        defaults.setObject(QStringLiteral("kLastSelectedThemeType"), PlistValue(QStringLiteral("Store")));
+        EXPECT_TRUE(defaults.setObject(porting::integritykeys::kArchiveServer,
+                                       PlistValue(QStringLiteral("https://archives.invalid"))));
+        EXPECT_TRUE(
+            defaults.setObject(QStringLiteral("kLastSelectedTheme"), PlistValue(QStringLiteral("Mine"))));
+        EXPECT_TRUE(defaults.setObject(QStringLiteral("kLastSelectedThemeType"),
+                                       PlistValue(QStringLiteral("Store"))));
         backupFile =
             standardpaths::applicationSupport() + "/Tintora/Qorv/" + kVersion + "/Resources/Assets.car";
         ASSERT_TRUE(writeFile(backupFile, kChanged));
@@ -251,6 +255,27 @@ TEST_F(ForceLogicResourceUpdateTest, hostNotRunning_restoresAtOnce_withoutStarti
     EXPECT_EQ(panel->progressIndicator()->value(), 100);
     EXPECT_FALSE(QFile::exists(platform.downloadedPath));
     EXPECT_FALSE(QFile::exists(ForceLogicResourceUpdate::temporaryArchivePath(platform.downloadedPath)));
+}
+
+// A host that could not be put back whole still carries a theme: the panel says the restore
+// failed, tells the user, records nothing and returns to idle for another try.
+TEST_F(ForceLogicResourceUpdateTest, restoreThatFails_isToldAndRecordsNothing)
+{
+    platform.restoreSucceeds = false;
+    ForceLogicResourceUpdate *panel = makePanel();
+    panel->restoreButton()->click();
+    ASSERT_TRUE(runUntil([&] { return platform.restores == 1 && idle(panel); }));
+
+    EXPECT_EQ(statuses.last(), QStringLiteral("Restore failed"));
+    const auto &alerts = testsupport::ModalResponder::current().alerts;
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, QStringLiteral("The host could not be restored."));
+    EXPECT_FALSE(panel->isUpdateDone());
+    EXPECT_EQ(panel->restoreButton()->text(), "Restore");
+    EXPECT_TRUE(panel->progressIndicator()->isHidden());
+    EXPECT_FALSE(selectedDefault());
+    EXPECT_EQ(UserDefaults::standard().string(QStringLiteral("kLastSelectedTheme")), QStringLiteral("Mine"));
+    EXPECT_EQ(refreshes, 0);
 }
 
 TEST_F(ForceLogicResourceUpdateTest, hostRunning_savedQuitRestoredAndStartedAgain_onItsOwnNoticeOnly)
@@ -433,10 +458,10 @@ TEST_F(ForceLogicResourceUpdateTest, doneHidesTheContainer_cancelAndCrossRemoveT
 // No network: the real platform's check and download, against a port nobody listens on.
 TEST_F(ForceLogicResourceUpdateTest, noNetwork_downloadFailed)
 {
-    UserDefaults::standard().setObject(porting::integritykeys::kManifestServer,
-                                       PlistValue(QStringLiteral("https://127.0.0.1:1")));
-    UserDefaults::standard().setObject(porting::integritykeys::kArchiveServer,
-                                       PlistValue(QStringLiteral("https://127.0.0.1:1")));
+    EXPECT_TRUE(UserDefaults::standard().setObject(porting::integritykeys::kManifestServer,
+                                                   PlistValue(QStringLiteral("https://127.0.0.1:1"))));
+    EXPECT_TRUE(UserDefaults::standard().setObject(porting::integritykeys::kArchiveServer,
+                                                   PlistValue(QStringLiteral("https://127.0.0.1:1"))));
     ForceLogicResourceUpdate panel(ForceLogicResourceUpdate::platformServices());
     panel.restoreButton()->click();
     ASSERT_TRUE(runUntil([&] { return idle(&panel); }));

@@ -2,14 +2,14 @@
 // services and apply, the check and the repair against a local HTTPS server that serves a manifest
 // signed with a key made here (swapped into a copy of the built bundle) and the host's own archive.
 // Only the half-second wait after activating a host and the application's own quit are recorded.
-#include "control/controlclient.h"
-#include "control/controlprotocol.h"
 #include "crypto/crypto.h"
 #include "defaultintegrity.h"
-#include "editor/tests/colorizerunfixture.h"
 #include "foundation/plistio.h"
-#include "porting/tests/applyfixture.h"
-#include "porting/tests/httpstestserver.h"
+#include "hostcontrol/controlclient.h"
+#include "hostcontrol/controlprotocol.h"
+#include "testsupport/applyhostfixture.h"
+#include "testsupport/colorizerunfixture.h"
+#include "testsupport/httpstestserver.h"
 #include "testsupport/zipwriter.h"
 
 #include <QDirIterator>
@@ -170,8 +170,10 @@ TEST_F(RepairEndToEnd, changedHostAndBackup_defaultRepairsTheHostAndRelaunchesIt
     server.setRoute("/manifests/Default-" + kVersion + ".json.sig",
                     {200, crypto::base64Encode(testsupport::signRsaSha256(manifest, key.privatePem))});
     server.setRoute("/logic_" + kVersion + "/", {200, archive.bytes()});
-    UserDefaults::standard().setObject(porting::integritykeys::kManifestServer, PlistValue(server.baseUrl()));
-    UserDefaults::standard().setObject(porting::integritykeys::kArchiveServer, PlistValue(server.baseUrl()));
+    EXPECT_TRUE(UserDefaults::standard().setObject(porting::integritykeys::kManifestServer,
+                                                   PlistValue(server.baseUrl())));
+    EXPECT_TRUE(UserDefaults::standard().setObject(porting::integritykeys::kArchiveServer,
+                                                   PlistValue(server.baseUrl())));
 
     // The same change in the host's root asset list and in its backup copy.
     PlistDict changed = plist::readDictionaryFile(liveAssets).value_or(PlistDict());

@@ -2,15 +2,15 @@
 
 // The editor window with the node tree tab in its tree slot, a user theme open over the built
 // default tree and a stand-in host recorded, the window shown in tree view (headless).
-#include "editor/tests/editorfixture.h"
-#include "editor/tests/windowfixture.h"
 #include "foundation/undomanager.h"
 #include "nodeoutlineview.h"
 #include "nodetreemodel.h"
 #include "nstreenodeutility.h"
 #include "previewwindow.h"
 #include "searchcontrols.h"
+#include "testsupport/editorfixture.h"
 #include "testsupport/modalresponder.h"
+#include "testsupport/windowfixture.h"
 #include "treeviewtab.h"
 #include "vtnodedata.h"
 

@@ -2,14 +2,14 @@
 // stand-in host: the host's asset lists hold the new palette values, and the host's arrange window,
 // rendered through its control socket, paints a region in the new colour.
 #include "colorizerun.h"
-#include "control/controlclient.h"
 #include "control/hostprocess.h"
-#include "editor/tests/controllerrunwindow.h"
+#include "hostcontrol/controlclient.h"
 #include "model/song.h"
 #include "model/songfile.h"
 #include "palettefixture.h"
-#include "porting/tests/applyfixture.h"
-#include "widgets/tests/sliderdrag.h"
+#include "testsupport/applyhostfixture.h"
+#include "testsupport/controllerrunwindow.h"
+#include "testsupport/sliderdrag.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>

@@ -4,8 +4,6 @@
 // with known palette values, a stand-in host behind the edit guards, and the shared hue popover.
 #include "common/exchangepaths.h"
 #include "common/hexstring.h"
-#include "editor/tests/editorfixture.h"
-#include "editor/tests/windowfixture.h"
 #include "foundation/bundle.h"
 #include "foundation/plistio.h"
 #include "foundation/undomanager.h"
@@ -13,7 +11,9 @@
 #include "logiccolorpalettetab.h"
 #include "nstreenodeutility.h"
 #include "previewwindow.h"
+#include "testsupport/editorfixture.h"
 #include "testsupport/modalresponder.h"
+#include "testsupport/windowfixture.h"
 
 #include <QComboBox>
 #include <QFile>

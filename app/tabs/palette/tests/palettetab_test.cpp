@@ -2,7 +2,7 @@
 // the swatch table with the hue popover, the template controls' states and the edit guard.
 #include "beep.h"
 #include "palettefixture.h"
-#include "widgets/tests/sliderdrag.h"
+#include "testsupport/sliderdrag.h"
 #include "workspace/urlopener.h"
 
 #include <QAbstractItemView>

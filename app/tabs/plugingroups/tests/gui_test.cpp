@@ -1,10 +1,10 @@
 // Drags and drops of plug-ins made with the real pointer: press, moves and release go through the X
 // server (XTest) and the window system's drag, as a person's would. Runs on the xcb platform under
 // Xvfb (ctest starts one with xvfb-run); on any other platform the cases are skipped.
-#include "components/tests/componentfixture.h"
-#include "editor/tests/editorfixture.h"
 #include "foundation/standardpaths.h"
 #include "plugingrouptab.h"
+#include "testsupport/componentfixture.h"
+#include "testsupport/editorfixture.h"
 #include "testsupport/modalresponder.h"
 #include "xinput.h"
 

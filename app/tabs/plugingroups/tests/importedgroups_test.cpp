@@ -2,10 +2,10 @@
 // name still holds its plug-ins, and of two groups that share an identifier the one the user chose
 // takes the colour. The theme file is read back after each edit.
 #include "colorpickerpopover.h"
-#include "core/tests/modelfixture.h"
-#include "editor/tests/editorfixture.h"
 #include "plugingrouptab.h"
+#include "testsupport/editorfixture.h"
 #include "testsupport/modalresponder.h"
+#include "testsupport/modelfixture.h"
 
 #include <QDir>
 #include <QItemSelectionModel>

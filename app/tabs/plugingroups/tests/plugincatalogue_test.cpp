@@ -1,9 +1,9 @@
 #include "common/pluginid.h"
-#include "components/tests/componentfixture.h"
-#include "editor/tests/editorfixture.h"
 #include "foundation/standardpaths.h"
 #include "plugincatalogue.h"
 #include "plugingrouptab.h"
+#include "testsupport/componentfixture.h"
+#include "testsupport/editorfixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // Editing the open theme's plug-in groups: names, removal, renames, drops with their conflict
 // alert, moves with their undo steps, Delete by focus and the Default theme's refusal.
-#include "components/tests/componentfixture.h"
-#include "editor/tests/editorfixture.h"
 #include "foundation/standardpaths.h"
 #include "plugingrouptab.h"
+#include "testsupport/componentfixture.h"
+#include "testsupport/editorfixture.h"
 #include "testsupport/modalresponder.h"
 
 #include <QApplication>

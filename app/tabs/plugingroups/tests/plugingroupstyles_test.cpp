@@ -2,8 +2,8 @@
 // writes.
 #include "coloredbutton.h"
 #include "colorpickerpopover.h"
-#include "editor/tests/editorfixture.h"
 #include "plugingrouptab.h"
+#include "testsupport/editorfixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>

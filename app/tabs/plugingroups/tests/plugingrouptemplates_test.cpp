@@ -1,10 +1,10 @@
 // Group templates: seeding, the "Default" template's protection, import with a name clash,
 // export of the working copy, applying with undo.
 #include "common/exchangepaths.h"
-#include "editor/tests/editorfixture.h"
 #include "foundation/plistio.h"
 #include "newthemeuiviewcontroller.h"
 #include "plugingrouptab.h"
+#include "testsupport/editorfixture.h"
 #include "testsupport/modalresponder.h"
 
 #include <QComboBox>

@@ -1,7 +1,6 @@
 // One plug-in, one identifier: the installed component, an entry of the built-in list without
 // "id" and the stand-in host's insert slot holding it name it alike, so a stored group finds
 // its slot in the host.
-#include "components/tests/componentfixture.h"
 #include "foundation/standardpaths.h"
 #include "hostapplication.h"
 #include "hostinstaller.h"
@@ -10,6 +9,7 @@
 #include "mixercolouring.h"
 #include "model/songfile.h"
 #include "plugincatalogue.h"
+#include "testsupport/componentfixture.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

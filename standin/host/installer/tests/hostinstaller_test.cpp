@@ -263,7 +263,7 @@ TEST_F(HostInstaller, preferences_areWrittenOnceAndKeepChangedValues)
 
     prefs.insert(QStringLiteral("TracksBackgroundMode"), PlistValue(2));
     prefs.remove(QStringLiteral("PianoRollColor"));
-    plist::writeFile(path, PlistValue(prefs));
+    EXPECT_TRUE(plist::writeFile(path, PlistValue(prefs)));
     installed("12.0.1");
     const PlistDict again = *plist::readDictionaryFile(path);
     EXPECT_EQ(again.value(QStringLiteral("TracksBackgroundMode")), PlistValue(2));

@@ -1,12 +1,12 @@
 // The stand-in host program end to end: generated installations started as processes and driven
 // through their control socket.
 
-#include "control/controlclient.h"
-#include "control/controlprotocol.h"
 #include "control/hostprocess.h"
 #include "foundation/plistio.h"
 #include "foundation/standardpaths.h"
 #include "hostcatalogue.h"
+#include "hostcontrol/controlclient.h"
+#include "hostcontrol/controlprotocol.h"
 #include "hostinstaller.h"
 #include "model/songfile.h"
 #include "testsupport/hostfixture.h"

@@ -232,8 +232,6 @@ private:
     UndoManager *modelUndoManager() const;
     void setUnsaved(bool unsaved);
     void applyWindowTitle();
-    // A failed write of a theme file action, told with the file and the reason.
-    static void tellFileActionFailed(const QString &title, const Result<void> &result);
     QList<IndexPath> expansionFrontier() const;
     // The panel shown, or none when the scene is not of that class.
     QWidget *showPanel(const QString &storyboard, const QString &identifier, const char *className,

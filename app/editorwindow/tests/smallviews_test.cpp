@@ -2,7 +2,7 @@
 #include "noninteractiveview.h"
 #include "progressview.h"
 #include "tabscollectionviewitem.h"
-#include "widgets/tests/sendinput.h"
+#include "testsupport/sendinput.h"
 #include "widgets/windowinput.h"
 
 #include <QContextMenuEvent>

@@ -1,8 +1,8 @@
 #include "foundation/undomanager.h"
 #include "nstreenodeutility.h"
+#include "testsupport/windowfixture.h"
 #include "vtnodedata.h"
 #include "widgets/sceneregistry.h"
-#include "windowfixture.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -3,9 +3,9 @@
 #include "nstreenodeutility.h"
 #include "testsupport/modalresponder.h"
 #include "testsupport/testisolation.h"
+#include "testsupport/windowfixture.h"
 #include "vtnodedata.h"
 #include "widgets/currentevent.h"
-#include "windowfixture.h"
 #include "workspace/urlopener.h"
 
 #include <QDir>
@@ -305,6 +305,9 @@ TEST_F(ThemeFiles, rename_thatCannotMoveTheFile_changesNothing)
     c->btnRenameTheme->click();
     QFile::remove(themePath(QStringLiteral("Old"))); // gone while the prompt showed
     answer(QStringLiteral("New"));
+    ASSERT_EQ(responder().alerts.size(), 1u);
+    EXPECT_EQ(responder().alerts[0].title, QStringLiteral("The theme “Old” could not be renamed."));
+    EXPECT_TRUE(responder().alerts[0].informativeText.contains(themePath(QStringLiteral("New"))));
     EXPECT_EQ(c->selectedThemeName(), QStringLiteral("Old"));
     EXPECT_EQ(UserDefaults::standard().string(QStringLiteral("kLastSelectedTheme")), QStringLiteral("Old"));
     EXPECT_EQ(c->favoriteThemeNames, QStringList{QStringLiteral("Old")});
@@ -356,6 +359,47 @@ TEST_F(ThemeFiles, deleteOfTheAppliedTheme_opensDefaultAndLeavesTheAppliedName)
     EXPECT_EQ(UserDefaults::standard().string(QStringLiteral("kLastSelectedTheme")), QStringLiteral("Mine"));
 }
 
+// The file cannot go (a folder of its name stands there, which no one may remove as a file, not
+// even root): the user is told why, and the theme stays open, listed and a favourite.
+TEST_F(ThemeFiles, delete_thatCannotRemoveTheFile_keepsTheThemeAndTellsWhy)
+{
+    writeUserTheme(QStringLiteral("Mine"));
+    c->favoriteThemeNames = {QStringLiteral("Mine")};
+    open(QStringLiteral("Mine"));
+    QFile::remove(themePath(QStringLiteral("Mine")));
+    ASSERT_TRUE(QDir().mkpath(themePath(QStringLiteral("Mine")) + QStringLiteral("/inside")));
+
+    c->btnDeleteTheme->click(); // confirmed by the responder's default answer
+    ASSERT_EQ(responder().alerts.size(), 2u);
+    EXPECT_EQ(responder().alerts[1].title, QStringLiteral("The theme “Mine” could not be deleted."));
+    EXPECT_TRUE(responder().alerts[1].informativeText.contains(themePath(QStringLiteral("Mine"))));
+    EXPECT_EQ(c->selectedThemeName(), QStringLiteral("Mine"));
+    EXPECT_EQ(c->favoriteThemeNames, QStringList{QStringLiteral("Mine")});
+    EXPECT_FALSE(UserDefaults::standard().hasStoredValue(QStringLiteral("FavoriteThemesV3")));
+}
+
+// The favourites cannot be stored (the settings file's lock is a folder): the star and the list
+// stay as they were, and the user is told.
+TEST_F(ThemeFiles, favouriteToggle_thatCannotBeStored_keepsTheStarAndTellsWhy)
+{
+    writeUserTheme(QStringLiteral("Mine"));
+    open(QStringLiteral("Mine"));
+    c->favoriteThemeNames = {QStringLiteral("Ember")};
+    c->btnAddToFavorite->setChecked(false);
+    const QString lock = UserDefaults::standard().filePath() + QStringLiteral(".lock");
+    QFile::remove(lock); // left by earlier writes; nothing holds it now
+    ASSERT_TRUE(QDir().mkpath(lock));
+    responder().reset();
+
+    c->btnAddToFavorite->click();
+    ASSERT_EQ(responder().alerts.size(), 1u);
+    EXPECT_EQ(responder().alerts[0].title, QStringLiteral("The favourite themes could not be saved."));
+    EXPECT_FALSE(responder().alerts[0].informativeText.isEmpty());
+    EXPECT_EQ(c->favoriteThemeNames, QStringList{QStringLiteral("Ember")});
+    EXPECT_FALSE(c->btnAddToFavorite->isChecked());
+    QDir(lock).removeRecursively();
+}
+
 TEST_F(ThemeFiles, revert_byKindOfTheme)
 {
     const QString builtIn = Bundle::main().resourcePath() + QStringLiteral("/theme/Ember.qorvt");
@@ -386,15 +430,19 @@ TEST_F(ThemeFiles, revert_byKindOfTheme)
         c->btnRevertToOriginalTheme->setEnabled(true);
         c->btnRevertToOriginalTheme->click();
         if (k.asks) {
-            // A revert that could not copy says so, naming the copy it could not read.
-            ASSERT_EQ(responder().alerts.size(), k.reverted ? 1u : 2u);
-            EXPECT_EQ(responder().alerts.front().informativeText,
-                      QStringLiteral("Are you sure you want to reset ") + name +
-                          QStringLiteral(" theme to original?"));
+            const QString question = QStringLiteral("Are you sure you want to reset ") + name +
+                                     QStringLiteral(" theme to original?");
+            ASSERT_FALSE(alertTexts().empty());
+            EXPECT_EQ(alertTexts().front(), question);
             EXPECT_EQ(responder().alerts.front().secondButton, QStringLiteral("Cancel"));
-            if (!k.reverted) {
-                EXPECT_EQ(responder().alerts.back().title, QStringLiteral("The theme could not be reverted"));
-                EXPECT_TRUE(responder().alerts.back().informativeText.contains(backupPath(name)));
+            // A revert that could not copy says so after the question; one that did, nothing more.
+            if (k.backup == Case::Unreadable) {
+                ASSERT_EQ(responder().alerts.size(), 2u);
+                EXPECT_EQ(responder().alerts[1].title,
+                          QStringLiteral("The theme “%1” could not be reverted.").arg(name));
+                EXPECT_TRUE(responder().alerts[1].informativeText.contains(backupPath(name)));
+            } else {
+                EXPECT_EQ(responder().alerts.size(), 1u);
             }
         } else {
             EXPECT_TRUE(responder().alerts.empty());

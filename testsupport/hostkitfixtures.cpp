@@ -1,4 +1,4 @@
-#include "fixtures.h"
+#include "testsupport/hostkitfixtures.h"
 
 #include "assetcatalog/assetstorage.h"
 #include "assetcatalog/renditionrecord.h"
@@ -10,15 +10,24 @@
 
 namespace hktest {
 
+namespace {
+// Shared by tests and benchmarks: a fixture that cannot be written leaves nothing worth running.
+void writeOrStop(const Result<void> &written)
+{
+    if (!written)
+        qFatal("%s", qPrintable(written.error()));
+}
+} // namespace
+
 QString makeHost(const QString &dir, const QString &identifier, const QString &version)
 {
     const QString app = dir + QStringLiteral("/Host.app");
     QDir().mkpath(app + QStringLiteral("/Contents/MacOS"));
     QDir().mkpath(app + QStringLiteral("/Contents/Resources"));
-    plist::writeFile(app + QStringLiteral("/Contents/Info.plist"),
-                     PlistValue(PlistDict{{"CFBundleIdentifier", identifier},
-                                          {"CFBundleShortVersionString", version},
-                                          {"CFBundleExecutable", "Host"}}));
+    writeOrStop(plist::writeFile(app + QStringLiteral("/Contents/Info.plist"),
+                                 PlistValue(PlistDict{{"CFBundleIdentifier", identifier},
+                                                      {"CFBundleShortVersionString", version},
+                                                      {"CFBundleExecutable", "Host"}})));
     return app;
 }
 
@@ -28,8 +37,9 @@ QString makeFramework(const QString &host, const QString &name, const QString &i
     const QString resources =
         host + QStringLiteral("/Contents/Frameworks/%1.framework/Versions/A/Resources").arg(name);
     QDir().mkpath(resources);
-    plist::writeFile(resources + QStringLiteral("/Info.plist"),
-                     PlistValue(PlistDict{{"CFBundleIdentifier", identifier}, {"CFBundleExecutable", name}}));
+    writeOrStop(plist::writeFile(
+        resources + QStringLiteral("/Info.plist"),
+        PlistValue(PlistDict{{"CFBundleIdentifier", identifier}, {"CFBundleExecutable", name}})));
     if (!colors.empty())
         writeCatalog(resources + QStringLiteral("/Assets.car"), colors);
     return resources;

@@ -67,7 +67,8 @@ TEST(ThemeState, publish_createsMissingFolders)
 
 TEST(ThemeState, readerInAnotherProcess_neverSeesAPartialFile)
 {
-    UserDefaults::standard().setObject(QStringLiteral("kLastSelectedTheme"), PlistValue("Default"));
+    EXPECT_TRUE(
+        UserDefaults::standard().setObject(QStringLiteral("kLastSelectedTheme"), PlistValue("Default")));
     ASSERT_TRUE(ThemeState::publish());
     const QString stop = QDir::tempPath() + QStringLiteral("/stop-reading");
     QProcess reader;
@@ -80,7 +81,8 @@ TEST(ThemeState, readerInAnotherProcess_neverSeesAPartialFile)
     const QString names[] = {QStringLiteral("Default"),
                              QStringLiteral("A much longer theme name than the other"), QStringLiteral("x")};
     for (int i = 0; i < 1000; ++i) {
-        UserDefaults::standard().setObject(QStringLiteral("kLastSelectedTheme"), PlistValue(names[i % 3]));
+        EXPECT_TRUE(UserDefaults::standard().setObject(QStringLiteral("kLastSelectedTheme"),
+                                                       PlistValue(names[i % 3])));
         ASSERT_TRUE(ThemeState::publish());
     }
     QFile(stop).open(QIODevice::WriteOnly);
@@ -101,7 +103,8 @@ TEST(ThemeState, bundleReader_seesWhatWasPublished)
 {
     for (const char *name : {"Default", "Midnight", "default", "Default"}) {
         SCOPED_TRACE(name);
-        UserDefaults::standard().setObject(QStringLiteral("kLastSelectedTheme"), PlistValue(name));
+        EXPECT_TRUE(
+            UserDefaults::standard().setObject(QStringLiteral("kLastSelectedTheme"), PlistValue(name)));
         ASSERT_TRUE(ThemeState::publish());
         EXPECT_EQ(QorvGridSettingsReader::isDefaultTheme(), QLatin1String(name) == QLatin1String("Default"));
     }

@@ -1,10 +1,10 @@
 // The Colorize run over a recording window and recording platform services: the order of its steps
 // with and without a running host, its alerts and their answers, which host it waits for, and what
 // it records and starts afterwards.
-#include "colorizerunfixture.h"
 #include "common/exchangepaths.h"
 #include "foundation/plistio.h"
 #include "system/systemversion.h"
+#include "testsupport/colorizerunfixture.h"
 #include "themestate.h"
 
 #include <gtest/gtest.h>
@@ -394,7 +394,8 @@ TEST_F(ColorizeRunTest, failedApply_recordsNothingRelaunchesAndAlerts)
             window.calls.clear();
             platform = RecordingPlatform();
             platform.applyAnswer = false;
-            UserDefaults::standard().setObject(QStringLiteral("kLastSelectedTheme"), PlistValue("Before"));
+            EXPECT_TRUE(UserDefaults::standard().setObject(QStringLiteral("kLastSelectedTheme"),
+                                                           PlistValue("Before")));
             QFile::remove(ThemeState::fileURL());
             const QString host = recordHost(QStringLiteral("12.0.1"));
             installLoader();

@@ -2,10 +2,10 @@
 
 // An editor window controller over recording doubles of the later views, with themes written where
 // the application keeps them.
-#include "core/tests/modelfixture.h"
 #include "editorviews.h"
 #include "foundation/userdefaults.h"
 #include "previewviewcontroller.h"
+#include "testsupport/modelfixture.h"
 #include "utility.h"
 
 #include <QMenu>

@@ -5,8 +5,8 @@
 #include "hostinstaller.h"
 #include "nstreenodeutility.h"
 #include "plugingroup.h"
-#include "portingfixture.h"
-#include "turnedtheme.h"
+#include "testsupport/portingfixture.h"
+#include "testsupport/turnedtheme.h"
 #include "vtnodedata.h"
 
 #include <QDir>

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QString>
+#include <gtest/gtest.h>
 
 // Writes component bundles for tests: <folder>/<bundle>.component/Contents/Info.plist holding the
 // given "AudioComponents" entries.
@@ -28,7 +29,7 @@ inline QString writeBundle(const QString &folder, const QString &bundle, const P
     PlistDict info;
     info.insert(QStringLiteral("CFBundleName"), bundle);
     info.insert(QStringLiteral("AudioComponents"), entries);
-    plist::writeFile(path + QLatin1String("/Contents/Info.plist"), info);
+    EXPECT_TRUE(plist::writeFile(path + QLatin1String("/Contents/Info.plist"), info));
     return path;
 }
 

@@ -75,7 +75,7 @@ bool checkExistingEntry(const QString &from, const QString &to)
         qCWarning(lcPorting) << "cannot remove the broken backup" << to;
         return false;
     }
-    return filecopy::copyNewFile(from, to);
+    return filecopy::copyNewFile(from, to).hasValue();
 }
 
 bool copyMissing(const QString &from, const QString &to, const QString &partKey,
@@ -111,7 +111,9 @@ bool copyEntriesUnpublished(int fromFolder, const QString &from, int toFolder, c
             continue;
         const QString fromPath = join(from, name), toPath = join(to, name);
         if (e.kind == filecopy::FolderEntry::File) {
-            ok = filecopy::copyIntoUnpublishedFolderAt(fromFolder, toFolder, e.name, fromPath, toPath) && ok;
+            ok = filecopy::copyIntoUnpublishedFolderAt(fromFolder, toFolder, e.name, fromPath, toPath)
+                     .hasValue() &&
+                 ok;
             continue;
         }
         if (e.kind != filecopy::FolderEntry::Folder) {
@@ -148,7 +150,7 @@ bool copyMissing(const QString &from, const QString &to, const QString &partKey,
     if (isTintorasOwn(source.fileName(), partKey, customImages))
         return true;
     if (unpublished && !source.isSymLink() && !source.isDir())
-        return filecopy::copyIntoUnpublishedFolder(from, to);
+        return filecopy::copyIntoUnpublishedFolder(from, to).hasValue();
     if (unpublished && !source.isSymLink()) {
         if (!folders::makePath(to))
             return false;
@@ -174,7 +176,7 @@ bool copyMissing(const QString &from, const QString &to, const QString &partKey,
     if (!source.isDir()) {
         if (target.exists())
             return checkExistingEntry(from, to);
-        return filecopy::copyNewFile(from, to);
+        return filecopy::copyNewFile(from, to).hasValue();
     }
     if (!folders::makePath(to))
         return false;
@@ -524,11 +526,13 @@ bool Utility::RestoreLogicState()
                         }
                     } else {
                         settings->insert(QStringLiteral("supportedVersions"), PlistValue(versions));
-                        ok = hostfiles::writeAtomically(live, plist::serialize(PlistValue(*settings))) && ok;
+                        ok = hostfiles::writeAtomically(live, plist::serialize(PlistValue(*settings)))
+                                 .hasValue() &&
+                             ok;
                     }
                 }
             } else if (QFileInfo::exists(live)) {
-                ok = hostfiles::putBack(backupAssetPlistPaths().value(i), live) && ok;
+                ok = hostfiles::putBack(backupAssetPlistPaths().value(i), live).hasValue() && ok;
             }
 
             const QString backupImages = backupImagesFolderPaths().value(i);
@@ -537,7 +541,7 @@ bool Utility::RestoreLogicState()
             for (const QFileInfo &e : entries) {
                 if (!kRestorableKinds.contains(e.suffix()) || atomicfile::isTemporaryName(e.fileName()))
                     continue; // exact and case-sensitive: "PNG" is not restored
-                ok = hostfiles::putBack(e.filePath(), join(liveImages, e.fileName())) && ok;
+                ok = hostfiles::putBack(e.filePath(), join(liveImages, e.fileName())).hasValue() && ok;
             }
         }
     }

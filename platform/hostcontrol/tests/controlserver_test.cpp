@@ -1,7 +1,7 @@
-#include "control/controlclient.h"
-#include "control/controlprotocol.h"
-#include "control/controlserver.h"
 #include "foundation/standardpaths.h"
+#include "hostcontrol/controlclient.h"
+#include "hostcontrol/controlprotocol.h"
+#include "hostcontrol/controlserver.h"
 
 #include <QCoreApplication>
 #include <QDir>

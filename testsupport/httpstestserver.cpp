@@ -1,4 +1,4 @@
-#include "httpstestserver.h"
+#include "testsupport/httpstestserver.h"
 
 #include <QDir>
 #include <QFile>

@@ -38,7 +38,8 @@ QFont systemFont12()
 
 void setRestoreThemeVersion()
 {
-    UserDefaults::standard().setObject(kRestoreThemeVersion, PlistValue(1));
+    // Logged by the writer; unrecorded, the dialog only offers itself again at the next start.
+    (void)UserDefaults::standard().setObject(kRestoreThemeVersion, PlistValue(1));
 }
 
 } // namespace
@@ -357,7 +358,8 @@ void ThemeSelectionViewController::recordRestoredThemes(const QStringList &copie
     PlistArray stored;
     for (const QString &name : std::as_const(restoredThemes))
         stored.append(PlistValue(name));
-    UserDefaults::standard().setObject(kRestoredThemes, PlistValue(stored));
+    // Logged by the writer; unrecorded, these themes are only offered for updating again.
+    (void)UserDefaults::standard().setObject(kRestoredThemes, PlistValue(stored));
 }
 
 void ThemeSelectionViewController::closeButtonAction()

@@ -7,11 +7,11 @@
 #include "previewwindow.h"
 #include "progressview.h"
 #include "system/systemversion.h"
+#include "testsupport/sendinput.h"
+#include "testsupport/windowfixture.h"
 #include "vtnodedata.h"
 #include "widgets/currentevent.h"
-#include "widgets/tests/sendinput.h"
 #include "widgets/windowinput.h"
-#include "windowfixture.h"
 
 #include <QFile>
 #include <QLabel>
@@ -283,10 +283,11 @@ TEST_F(EditorWindow, favourites_areFilledBeforeTheFirstRefresh_andFallBackToTheD
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
-        if (k.stored.isNull())
-            UserDefaults::standard().remove(QStringLiteral("FavoriteThemesV3"));
-        else
+        if (k.stored.isNull()) {
+            EXPECT_TRUE(UserDefaults::standard().remove(QStringLiteral("FavoriteThemesV3")));
+        } else {
             setDefault(QStringLiteral("FavoriteThemesV3"), k.stored);
+        }
         Doubles d;
         auto c = std::make_unique<PreviewViewController>(d.views());
         d.menu->names = {QStringLiteral("Default"), QStringLiteral("Loved")};

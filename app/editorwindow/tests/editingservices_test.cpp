@@ -2,15 +2,15 @@
 // undo, the use-track-colour button and popover, the panels, menu validation and the swallowed key.
 #include "colorlistutility.h"
 #include "common/hexstring.h"
-#include "editorfixture.h"
 #include "editorpanels.h"
 #include "foundation/undomanager.h"
 #include "previewwindow.h"
+#include "testsupport/editorfixture.h"
 #include "testsupport/modalresponder.h"
+#include "testsupport/windowfixture.h"
 #include "usetrackcolorpopovervc.h"
 #include "vtnodedata.h"
 #include "widgets/sceneregistry.h"
-#include "windowfixture.h"
 
 #include <QFile>
 #include <QKeyEvent>

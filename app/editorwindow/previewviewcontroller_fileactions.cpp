@@ -54,12 +54,39 @@ bool confirm(const QString &informativeText)
                                                informativeText) == modal::kFirstButton;
 }
 
-void storeFavorites(const QStringList &names)
+Result<void> storeFavorites(const QStringList &names)
 {
     PlistArray array;
     for (const QString &name : names)
         array.append(PlistValue(name));
-    UserDefaults::standard().setObject(kFavoriteThemes, PlistValue(array));
+    return UserDefaults::standard().setObject(kFavoriteThemes, PlistValue(array));
+}
+
+// The favourites without `oldName`, and with `newName` when one is given; stored first, so the
+// window's list changes only with the file. False, told to the user, when it cannot be stored.
+bool replaceFavorite(QStringList &favorites, const QString &oldName, const QString &newName)
+{
+    QStringList changed = favorites;
+    changed.removeAll(oldName);
+    if (!newName.isEmpty())
+        changed.append(newName);
+    if (const Result<void> stored = storeFavorites(changed); !stored) {
+        Utility::sharedInstance().showFailure(QStringLiteral("The favourite themes could not be saved."),
+                                              stored.error());
+        return false;
+    }
+    favorites = changed;
+    return true;
+}
+
+// Removes a file, saying why when it cannot.
+Result<void> removeFile(const QString &path)
+{
+    QFile file(path);
+    if (file.remove())
+        return {};
+    qCWarning(lcThemeFiles) << "cannot remove" << path << file.errorString();
+    return Failure(QStringLiteral("Cannot remove “%1”: %2.").arg(path, file.errorString()));
 }
 
 } // namespace
@@ -138,31 +165,27 @@ void PreviewViewController::showNamePrompt(
     prompt->showIn(m_view);
 }
 
-void PreviewViewController::tellFileActionFailed(const QString &title, const Result<void> &result)
-{
-    Utility::sharedInstance().showAlert(title, QStringLiteral("OK"), QString(), result.error());
-}
-
 void PreviewViewController::newThemeBtnClick()
 {
     const QString folder = themeFolder();
-    showNamePrompt(kNewNameMessage, QStringLiteral("Custom"),
-                   [folder](PreviewViewController &self, const QString &name) {
-                       NSTreeNodeUtility &utility = NSTreeNodeUtility::sharedInstance();
-                       const NSTreeNode::Ptr tree = utility.defaultTree();
-                       if (!tree)
-                           return;
-                       NSTreeNodeUtility::reloadColorForTheme(tree.get());
-                       const QString path = themeFileIn(folder, name);
-                       if (const Result<void> saved = themefilecopy::saveTree(tree.get(), path, true);
-                           !saved) {
-                           tellFileActionFailed(QStringLiteral("The new theme could not be created"), saved);
-                           return; // nothing to open
-                       }
-                       backUpThemeFile(path);
-                       self.m_isStoreThemeSelected = false;
-                       self.selectTheme(name);
-                   });
+    showNamePrompt(
+        kNewNameMessage, QStringLiteral("Custom"),
+        [folder](PreviewViewController &self, const QString &name) {
+            NSTreeNodeUtility &utility = NSTreeNodeUtility::sharedInstance();
+            const NSTreeNode::Ptr tree = utility.defaultTree();
+            if (!tree)
+                return;
+            NSTreeNodeUtility::reloadColorForTheme(tree.get());
+            const QString path = themeFileIn(folder, name);
+            if (const Result<void> saved = themefilecopy::saveTree(tree.get(), path, true); !saved) {
+                Utility::sharedInstance().showFailure(
+                    QStringLiteral("The new theme “%1” could not be created.").arg(name), saved.error());
+                return; // nothing to open
+            }
+            backUpThemeFile(path);
+            self.m_isStoreThemeSelected = false;
+            self.selectTheme(name);
+        });
 }
 
 void PreviewViewController::duplicateThemeBtnClick()
@@ -171,31 +194,32 @@ void PreviewViewController::duplicateThemeBtnClick()
     const QString oldName = m_selectedThemeName;
     // The open theme's own file, also for a store theme (whose copy becomes a user theme).
     const QString source = themeFilePath();
-    showNamePrompt(kNewNameMessage, oldName + QStringLiteral(" Copy"),
-                   [folder, oldName, source](PreviewViewController &self, const QString &name) {
-                       const QString target = themeFileIn(folder, name);
-                       Result<void> written = ResultOk;
-                       if (oldName == kDefaultThemeName) {
-                           NSTreeNodeUtility &utility = NSTreeNodeUtility::sharedInstance();
-                           const NSTreeNode::Ptr tree = utility.defaultTree();
-                           if (!tree)
-                               return;
-                           NSTreeNodeUtility::reloadColorForTheme(tree.get());
-                           written = themefilecopy::saveTree(tree.get(), target, true);
-                       } else if (source.isEmpty()) {
-                           written =
-                               Failure(QStringLiteral("The theme \"%1\" has no file to copy.").arg(oldName));
-                       } else {
-                           written = themefilecopy::copyToNew(source, target);
-                       }
-                       if (!written) {
-                           tellFileActionFailed(QStringLiteral("The theme could not be duplicated"), written);
-                           return;
-                       }
-                       backUpThemeFile(target);
-                       self.m_isStoreThemeSelected = false;
-                       self.selectTheme(name);
-                   });
+    showNamePrompt(
+        kNewNameMessage, oldName + QStringLiteral(" Copy"),
+        [folder, oldName, source](PreviewViewController &self, const QString &name) {
+            const QString target = themeFileIn(folder, name);
+            Result<void> written = ResultOk;
+            if (oldName == kDefaultThemeName) {
+                NSTreeNodeUtility &utility = NSTreeNodeUtility::sharedInstance();
+                const NSTreeNode::Ptr tree = utility.defaultTree();
+                if (!tree)
+                    return;
+                NSTreeNodeUtility::reloadColorForTheme(tree.get());
+                written = themefilecopy::saveTree(tree.get(), target, true);
+            } else if (source.isEmpty()) {
+                written = Failure(QStringLiteral("The theme \"%1\" has no file to copy.").arg(oldName));
+            } else {
+                written = themefilecopy::copyToNew(source, target);
+            }
+            if (!written) {
+                Utility::sharedInstance().showFailure(
+                    QStringLiteral("The theme “%1” could not be duplicated.").arg(oldName), written.error());
+                return;
+            }
+            backUpThemeFile(target);
+            self.m_isStoreThemeSelected = false;
+            self.selectTheme(name);
+        });
 }
 
 void PreviewViewController::renameThemeBtnClick()
@@ -210,21 +234,29 @@ void PreviewViewController::renameThemeBtnClick()
             const QString lastSelected = defaults.string(kLastSelectedTheme);
             const QString oldPath = themeFileIn(folder, oldName);
             const QString newPath = themeFileIn(folder, name);
-            if (!QFile::rename(oldPath, newPath)) {
+            QFile file(oldPath);
+            if (!file.rename(newPath)) {
                 // The theme keeps its name: no default changes, the open theme stays.
-                qCWarning(lcThemeFiles) << "cannot rename" << oldPath << "to" << newPath;
+                qCWarning(lcThemeFiles)
+                    << "cannot rename" << oldPath << "to" << newPath << file.errorString();
+                Utility::sharedInstance().showFailure(
+                    QStringLiteral("The theme “%1” could not be renamed.").arg(oldName),
+                    QStringLiteral("Cannot rename “%1” to “%2”: %3.")
+                        .arg(oldPath, newPath, file.errorString()));
                 return;
             }
+            // The theme file has its new name; what follows only keeps the records in step.
             const QString oldBackup = customThemeBackupPath(oldPath);
             if (QFileInfo::exists(oldBackup) && !QFile::rename(oldBackup, customThemeBackupPath(newPath)))
                 qCWarning(lcThemeFiles) << "cannot rename the backup" << oldBackup;
-            if (lastSelected == oldName)
-                defaults.setObject(kLastSelectedTheme, PlistValue(name));
-            if (self.favoriteThemeNames.contains(oldName)) {
-                self.favoriteThemeNames.removeAll(oldName);
-                self.favoriteThemeNames.append(name);
-                storeFavorites(self.favoriteThemeNames);
+            if (lastSelected == oldName) {
+                if (const Result<void> stored = defaults.setObject(kLastSelectedTheme, PlistValue(name));
+                    !stored)
+                    Utility::sharedInstance().showFailure(
+                        QStringLiteral("The selected theme could not be recorded."), stored.error());
             }
+            if (self.favoriteThemeNames.contains(oldName))
+                replaceFavorite(self.favoriteThemeNames, oldName, name);
             self.selectTheme(name);
         });
 }
@@ -237,15 +269,17 @@ void PreviewViewController::deleteThemeBtnClick()
     if (!confirm(QStringLiteral("Are you sure you want to delete the ") + name + QStringLiteral(" theme?")))
         return;
     const QString path = themeFileIn(themeFolder(), name);
-    if (!QFile::remove(path))
-        qCWarning(lcThemeFiles) << "cannot remove" << path;
-    const QString backup = customThemeBackupPath(path);
-    if (QFileInfo::exists(backup) && !QFile::remove(backup))
-        qCWarning(lcThemeFiles) << "cannot remove the backup" << backup;
-    if (favoriteThemeNames.contains(name)) {
-        favoriteThemeNames.removeAll(name);
-        storeFavorites(favoriteThemeNames);
+    if (const Result<void> removed = removeFile(path); !removed) {
+        // The theme is still there: it stays open and listed.
+        Utility::sharedInstance().showFailure(
+            QStringLiteral("The theme “%1” could not be deleted.").arg(name), removed.error());
+        return;
     }
+    const QString backup = customThemeBackupPath(path);
+    if (QFileInfo::exists(backup))
+        (void)removeFile(backup); // logged; a stale backup only offers an older revert
+    if (favoriteThemeNames.contains(name))
+        replaceFavorite(favoriteThemeNames, name, QString());
     selectTheme(kDefaultThemeName);
 }
 
@@ -273,7 +307,9 @@ void PreviewViewController::RevertToOriginalTheme()
     }
     if (const Result<void> copied = themefilecopy::replaceWithCopy(source, target); !copied) {
         qCWarning(lcThemeFiles) << "cannot revert" << target << "from" << source;
-        tellFileActionFailed(QStringLiteral("The theme could not be reverted"), copied);
+        Utility::sharedInstance().showFailure(
+            QStringLiteral("The theme “%1” could not be reverted.").arg(name), copied.error());
+        return;
     }
     selectTheme(m_selectedThemeName);
 }
@@ -361,11 +397,10 @@ void PreviewViewController::ExportTheme()
 
 void PreviewViewController::addToFavoriteAction()
 {
-    if (favoriteThemeNames.contains(m_selectedThemeName))
-        favoriteThemeNames.removeAll(m_selectedThemeName);
-    else
-        favoriteThemeNames.append(m_selectedThemeName);
-    storeFavorites(favoriteThemeNames);
+    const bool isFavorite = favoriteThemeNames.contains(m_selectedThemeName);
+    replaceFavorite(favoriteThemeNames, m_selectedThemeName, isFavorite ? QString() : m_selectedThemeName);
+    // The star shows what is stored: a click whose change could not be saved leaves it as it was.
+    btnAddToFavorite->setChecked(favoriteThemeNames.contains(m_selectedThemeName));
 }
 
 void PreviewViewController::btnActionExploreCustomUserTheme()

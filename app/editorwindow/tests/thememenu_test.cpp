@@ -1,8 +1,8 @@
 #include "foundation/bundle.h"
 #include "newthemeuiviewcontroller.h"
 #include "previewmodel.h"
+#include "testsupport/windowfixture.h"
 #include "thememenu.h"
-#include "windowfixture.h"
 
 #include <QAction>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "crypto/crypto.h"
 #include "foundation/json.h"
 #include "nstreenodeutility.h"
-#include "porting/tests/portingfixture.h"
+#include "testsupport/portingfixture.h"
 #include "vtnodedata.h"
 
 #include <QFile>

@@ -2,14 +2,14 @@
 // running applications, termination notices and detached start, the save keystroke and activation
 // over the host's control socket) and the real apply, with the window a recording double. Only the
 // half-second wait after activating a host and the application's own quit are recorded instead.
-#include "colorizerunfixture.h"
-#include "control/controlclient.h"
-#include "control/controlprotocol.h"
 #include "control/hostprocess.h"
+#include "hostcontrol/controlclient.h"
+#include "hostcontrol/controlprotocol.h"
 #include "model/song.h"
 #include "model/songfile.h"
-#include "porting/tests/applyfixture.h"
 #include "testsupport/applyfixture.h"
+#include "testsupport/applyhostfixture.h"
+#include "testsupport/colorizerunfixture.h"
 #include "themestate.h"
 #include "workspace/terminationnotices.h"
 
@@ -192,7 +192,8 @@ TEST_F(ColorizeEndToEnd, hostRunningOrNot_byVersion)
         SCOPED_TRACE(testing::Message() << c.version << (c.running ? ", running" : ", not running"));
         window.calls.clear();
         waits.clear();
-        UserDefaults::standard().setObject(QStringLiteral("kLastSelectedTheme"), PlistValue("Before"));
+        EXPECT_TRUE(
+            UserDefaults::standard().setObject(QStringLiteral("kLastSelectedTheme"), PlistValue("Before")));
         // Each case has its own backups of the host's resources, as each would on its own machine.
         const QString dataHome =
             QDir::home().filePath(QStringLiteral("data-%1-%2").arg(c.version).arg(c.running));
@@ -402,7 +403,8 @@ TEST_F(ColorizeEndToEnd, failedApply_relaunchesAndAlerts)
 {
     Utility &u = prepare(QStringLiteral("12.0.1"));
     QFile::remove(u.getThemeFolderPath() + QStringLiteral("/Apply Fixture.qorvt"));
-    UserDefaults::standard().setObject(QStringLiteral("kLastSelectedTheme"), PlistValue("Before"));
+    EXPECT_TRUE(
+        UserDefaults::standard().setObject(QStringLiteral("kLastSelectedTheme"), PlistValue("Before")));
     HostProcess &host = startHost(u.logicProApplicationPath(), false);
 
     auto run = makeRun();

@@ -10,6 +10,7 @@
 #include "utility.h"
 
 #include <QDir>
+#include <gtest/gtest.h>
 
 // Every case starts as a new process would: no host recorded, recolouring tables loaded again
 // when first asked for, no theme colours counted and no host default colours.
@@ -41,7 +42,7 @@ inline Utility &startWithHost(const QString &version)
 
 inline void writePlist(const QString &path, const PlistDict &dict)
 {
-    plist::writeFile(path, PlistValue(dict));
+    EXPECT_TRUE(plist::writeFile(path, PlistValue(dict)));
 }
 
 inline PlistDict readPlist(const QString &path)

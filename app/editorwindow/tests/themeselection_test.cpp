@@ -269,7 +269,7 @@ TEST_F(ThemeSelection, aFailedCopy_keepsTheUsersTheme_isNotRecorded_andIsNamedIn
              writeFile(userTheme(QStringLiteral("delta")), "mine");
              ASSERT_TRUE(QFile::remove(builtIn(QStringLiteral("delta"))));
          },
-         "could not be read"},
+         "Cannot read"},
         {"the user's file cannot be replaced (a folder stands in its place)",
          [] { ASSERT_TRUE(QDir().mkpath(userTheme(QStringLiteral("delta")))); }, "could not be written"},
     };

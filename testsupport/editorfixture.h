@@ -3,11 +3,11 @@
 // A controller over a real theme tree (the built default tree with a theme file's values), with an
 // undo manager, for the colour model's tests; and a stand-in host for the writes that ask it.
 #include "colorpopover.h"
-#include "core/tests/modelfixture.h"
 #include "foundation/undomanager.h"
 #include "hostinstaller.h"
 #include "previewcontroller.h"
 #include "previewmodel.h"
+#include "testsupport/modelfixture.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
