@@ -1,10 +1,11 @@
 #pragma once
 
+#include "helperclock.h"
+
 #include <QList>
 #include <QUrl>
 #include <memory>
 
-class HelperClock;
 class HostWorkspace;
 class StatusBarController;
 class UserDefaults;

@@ -1,6 +1,7 @@
 // The status item, its menu and the refreshes before a menu opens.
 #include "statusbarcontroller.h"
 
+#include "common/defaultskeys.h"
 #include "common/exchangepaths.h"
 #include "foundation/plistio.h"
 #include "gridsettings.h"
@@ -175,7 +176,7 @@ QString StatusBarController::getSelectedTheme()
         plist::readDictionaryFile(exchange::applicationPreferencesFile());
     if (!preferences)
         return kDefaultTheme;
-    const PlistValue &selected = preferences->value(QStringLiteral("kLastSelectedTheme"));
+    const PlistValue &selected = preferences->value(QLatin1String(defaultskeys::kLastSelectedTheme));
     return selected.isString() ? selected.toString() : kDefaultTheme;
 }
 

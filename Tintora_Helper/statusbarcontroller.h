@@ -1,5 +1,6 @@
 #pragma once
 
+#include "helperclock.h"
 #include "hotkeys/hotkeyservice.h"
 #include "workspace/runningapps.h"
 
@@ -20,7 +21,6 @@ class QSystemTrayIcon;
 class QWidget;
 class GridLevelRowView;
 class GridSliderRowView;
-class HelperClock;
 class HostWorkspace;
 class PreferencesWindowController;
 class UserDefaults;

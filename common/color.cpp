@@ -209,19 +209,5 @@ Color Color::hsb(double hue, double saturation, double brightness, double a)
 
 double Color::hueComponent() const
 {
-    const double hi = std::max({r, g, b}), lo = std::min({r, g, b});
-    const double range = hi - lo;
-    if (!(range > 0))
-        return 0.0;
-    double h;
-    if (hi == r)
-        h = (g - b) / range;
-    else if (hi == g)
-        h = 2.0 + (b - r) / range;
-    else
-        h = 4.0 + (r - g) / range;
-    h /= 6.0;
-    if (h < 0)
-        h += 1.0;
-    return h >= 1.0 ? 0.0 : h;
+    return numbers::hsbFromRgb(r, g, b)[0];
 }

@@ -1,5 +1,6 @@
 #include "numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -87,6 +88,26 @@ std::array<double, 3> rgbFromHsb(double hue, double saturation, double brightnes
                  t = v * (1 - saturation * (1 - f));
     const std::array<double, 3> table[6] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
     return table[i];
+}
+
+std::array<double, 3> hsbFromRgb(double red, double green, double blue)
+{
+    const double hi = std::max({red, green, blue}), lo = std::min({red, green, blue});
+    const double range = hi - lo;
+    const double saturation = hi > 0 ? range / hi : 0.0;
+    if (!(range > 0))
+        return {0.0, saturation, hi};
+    double hue;
+    if (hi == red)
+        hue = (green - blue) / range;
+    else if (hi == green)
+        hue = 2.0 + (blue - red) / range;
+    else
+        hue = 4.0 + (red - green) / range;
+    hue /= 6.0;
+    if (hue < 0)
+        hue += 1.0;
+    return {hue >= 1.0 ? 0.0 : hue, saturation, hi};
 }
 
 } // namespace numbers

@@ -25,5 +25,8 @@ std::optional<int> readInt(std::string_view text, std::size_t &pos);
 // The RGB components of a hue (fractions of a turn, wrapped into [0, 1)), saturation and
 // brightness, as the platform's colorWithHue:saturation:brightness:alpha: makes them.
 std::array<double, 3> rgbFromHsb(double hue, double saturation, double brightness);
+// The hue (a fraction of a turn in [0, 1), 0 for greys), saturation and brightness of RGB
+// components, as the platform's getHue:saturation:brightness:alpha: answers them.
+std::array<double, 3> hsbFromRgb(double red, double green, double blue);
 
 } // namespace numbers

@@ -10,6 +10,7 @@
 #include "system/systemversion.h"
 #include "testsupport/hostfixture.h"
 #include "testsupport/modalresponder.h"
+#include "testsupport/recordedhosts.h"
 #include "testsupport/testisolation.h"
 #include "utility.h"
 #include "workspace/terminationnotices.h"
@@ -56,61 +57,23 @@ public:
     void showPermissionIssueAlert() override { ++permissionWindows; }
 };
 
-struct Launch
+// The platform as the run sees it: the hosts it finds and what it asks of them (RecordedHosts),
+// and the apply.
+struct RecordingPlatform : testsupport::RecordedHosts
 {
-    QString bundlePath;
-    QProcessEnvironment environment;
-};
-
-// The platform as the run sees it: the hosts it finds, and what it asks of them.
-struct RecordingPlatform
-{
-    std::vector<workspace::RunningApplication> hosts;
-    std::vector<pid_t> activeHosts;
-    bool keystrokesReachHosts = true;
     bool applyAnswer = true;
     // How the apply completes; by default at once, before it answers.
     std::function<void(std::function<void()>)> complete = [](std::function<void()> c) {
         c();
     };
-
-    QStringList calls; // "activate 11", "wait 500", "save 11", "quit 11", "watch 11", "apply X.qorvt", ...
-    std::vector<Launch> launches;
     int defaultChecks = 0;
     int applicationQuits = 0;
 
+    // Calls: those of RecordedHosts, and "apply X.qorvt".
     ColorizeRun::Services services()
     {
         ColorizeRun::Services s;
-        s.runningHosts = [this] {
-            return hosts;
-        };
-        s.isActive = [this](pid_t pid) {
-            return std::find(activeHosts.begin(), activeHosts.end(), pid) != activeHosts.end();
-        };
-        s.activate = [this](pid_t pid) {
-            calls << QStringLiteral("activate %1").arg(pid);
-            return true;
-        };
-        s.wait = [this](int ms) {
-            calls << QStringLiteral("wait %1").arg(ms);
-        };
-        s.postSaveKeystroke = [this](pid_t pid) {
-            calls << QStringLiteral("save %1").arg(pid);
-            return keystrokesReachHosts;
-        };
-        // A quit host is no longer found.
-        s.requestQuit = [this](const workspace::RunningApplication &host) {
-            calls << QStringLiteral("quit %1").arg(host.pid);
-            std::erase_if(hosts, [&](const workspace::RunningApplication &h) { return h.pid == host.pid; });
-        };
-        s.watchTermination = [this](pid_t pid) {
-            calls << QStringLiteral("watch %1").arg(pid);
-            return std::unique_ptr<workspace::TerminationWatch>();
-        };
-        s.openApplication = [this](const QString &bundle, const QProcessEnvironment &environment) {
-            launches.push_back({bundle, environment});
-        };
+        s.host = RecordedHosts::services();
         s.applyTheme = [this](const QString &name, std::function<void()> completion) {
             calls << QStringLiteral("apply ") + name;
             complete(std::move(completion));
@@ -154,8 +117,7 @@ inline QString installLoader()
 
 inline workspace::RunningApplication runningHost(pid_t pid, const QString &bundlePath)
 {
-    return {pid, bundlePath + QStringLiteral("/Contents/MacOS/Logic Pro X"), bundlePath,
-            QStringLiteral("com.apple.logic10")};
+    return testsupport::RecordedHosts::host(pid, bundlePath);
 }
 
 // Runs what is queued on the main thread until the condition holds (bounded).

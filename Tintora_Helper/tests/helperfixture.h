@@ -7,6 +7,7 @@
 #include "helperclock.h"
 #include "hostworkspace.h"
 #include "statusbarcontroller.h"
+#include "testsupport/manualclock.h"
 #include "testsupport/modalresponder.h"
 
 #include <QDir>
@@ -18,41 +19,7 @@
 
 namespace helpertest {
 
-// A clock moved by hand: blocks run in time order as it advances, also those scheduled meanwhile.
-class ManualClock final : public HelperClock
-{
-public:
-    double now() const override { return m_now; }
-    void after(int milliseconds, QObject *receiver, std::function<void()> block) override
-    {
-        m_pending.emplace(std::make_pair(m_now + milliseconds / 1000.0, m_sequence++),
-                          Pending{QPointer<QObject>(receiver), std::move(block)});
-    }
-    void advance(double seconds)
-    {
-        const double end = m_now + seconds;
-        while (!m_pending.empty() && m_pending.begin()->first.first <= end + 1e-9) {
-            auto it = m_pending.begin();
-            m_now = std::max(m_now, it->first.first);
-            Pending pending = std::move(it->second);
-            m_pending.erase(it);
-            if (pending.receiver)
-                pending.block();
-        }
-        m_now = end;
-    }
-    size_t pendingCount() const { return m_pending.size(); }
-
-private:
-    struct Pending
-    {
-        QPointer<QObject> receiver;
-        std::function<void()> block;
-    };
-    double m_now = 1000.0;
-    quint64 m_sequence = 0;
-    std::map<std::pair<double, quint64>, Pending> m_pending;
-};
+using testsupport::ManualClock;
 
 struct Launch
 {

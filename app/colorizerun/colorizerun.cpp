@@ -2,13 +2,13 @@
 
 #include "colorizerunwindow.h"
 #include "colorizethemehelper.h"
+#include "common/defaultskeys.h"
 #include "common/hostversion.h"
 #include "defaultintegrityrepair.h"
 #include "editorbridge.h"
 #include "foundation/dispatch.h"
 #include "foundation/plistio.h"
 #include "foundation/userdefaults.h"
-#include "keys/keys.h"
 #include "modal/modalui.h"
 #include "system/systemversion.h"
 #include "themestate.h"
@@ -19,13 +19,10 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QThread>
 
 namespace {
 
 Q_LOGGING_CATEGORY(lcColorizeRun, "tintora.editor.colorize")
-
-constexpr int kActivationWaitMilliseconds = 500;
 
 QString canonical(const QString &path)
 {
@@ -37,26 +34,7 @@ QString canonical(const QString &path)
 ColorizeRun::Services ColorizeRun::platformServices()
 {
     Services s;
-    s.runningHosts = [] {
-        return workspace::runningApplicationsWithBundleIdentifier(
-            QLatin1String(hostversion::kHostBundleIdentifier));
-    };
-    s.isActive = &keys::isActive;
-    s.activate = &keys::activate;
-    s.wait = [](int milliseconds) {
-        QThread::msleep(milliseconds);
-    };
-    s.postSaveKeystroke = &keys::postSaveKeystroke;
-    s.requestQuit = [](const workspace::RunningApplication &host) {
-        (void)workspace::terminate(host, 0);
-    };
-    s.watchTermination = [](pid_t pid) {
-        return std::make_unique<workspace::TerminationWatch>(pid);
-    };
-    s.openApplication = [](const QString &bundlePath, const QProcessEnvironment &environment) {
-        if (!workspace::openApplicationWithEnvironment(bundlePath, environment))
-            qCWarning(lcColorizeRun) << "the host at" << bundlePath << "could not be started";
-    };
+    s.host = HostSession::platformServices();
     s.applyTheme = [](const QString &themeFileName, std::function<void()> completion) {
         return ColorizeThemeHelper::sharedInstance().ApplyTheme(themeFileName, std::move(completion));
     };
@@ -71,7 +49,7 @@ ColorizeRun::Services ColorizeRun::platformServices()
 }
 
 ColorizeRun::ColorizeRun(ColorizeRunWindow &window, Services services)
-    : m_window(window), m_services(std::move(services))
+    : m_window(window), m_services(std::move(services)), m_session(m_services.host)
 {}
 
 ColorizeRun::~ColorizeRun()
@@ -94,7 +72,7 @@ void ColorizeRun::quitHostAndColorize()
     // Of several running hosts the one at the configured path is the one quit and waited for, so
     // its files are never written while it runs.
     m_processIdentifier = 0;
-    const std::vector<workspace::RunningApplication> hosts = m_services.runningHosts();
+    const std::vector<workspace::RunningApplication> hosts = m_session.services().runningHosts();
     const workspace::RunningApplication *host = nullptr;
     for (const workspace::RunningApplication &candidate : hosts) {
         if (candidate.pid <= 0)
@@ -143,21 +121,18 @@ void ColorizeRun::quitHostAndColorize()
         m_window.showPorting();
         m_window.startTimer();
         addTerminationObserver(host->pid);
-        if (!m_services.isActive(host->pid)) {
-            (void)m_services.activate(host->pid);
-            m_services.wait(kActivationWaitMilliseconds);
-        }
-        // A keystroke that could not be posted does not keep the host from being asked to quit.
-        if (!m_services.postSaveKeystroke(host->pid))
-            qCWarning(lcColorizeRun) << "the save keystroke did not reach the host" << host->pid;
-        m_services.requestQuit(*host);
         // Continuing past the conflict quits the other installations too, as the alert promised;
         // only the one waited for decides when the run goes on.
+        std::vector<workspace::RunningApplication> others;
         if (otherInstallation) {
             for (const workspace::RunningApplication &other : hosts)
                 if (other.pid > 0 && other.pid != host->pid)
-                    m_services.requestQuit(other);
+                    others.push_back(other);
         }
+        m_session.saveAndRequestQuit(*host, [this, others] {
+            for (const workspace::RunningApplication &other : others)
+                m_session.services().requestQuit(other);
+        });
     } else {
         m_window.showPorting();
         const std::shared_ptr<bool> alive = m_alive;
@@ -255,7 +230,8 @@ void ColorizeRun::themeAppliedToHost(const QString &themeName, std::function<voi
                                      bool applied)
 {
     if (applied) {
-        if (!UserDefaults::standard().setObject(QStringLiteral("kLastSelectedTheme"), PlistValue(themeName)))
+        if (!UserDefaults::standard().setObject(QLatin1String(defaultskeys::kLastSelectedTheme),
+                                                PlistValue(themeName)))
             qCWarning(lcColorizeRun) << "the applied theme could not be recorded";
         if (!ThemeState::publish())
             qCWarning(lcColorizeRun) << "the applied-theme state could not be written";
@@ -280,7 +256,7 @@ void ColorizeRun::startDefaultIntegrityCheckIfDefault(const QString &themeName)
 void ColorizeRun::relaunchHostAfterColorize(const QString &hostPath)
 {
     if (Utility::sharedInstance().getLogicProversion() < hostversion::k12_0_1)
-        m_services.openApplication(hostPath, workspace::environmentWithInsertedLibrary());
+        openHost(hostPath, workspace::environmentWithInsertedLibrary());
     else
         launchLogicWithLogicProPath(hostPath);
     removeTerminationObserver();
@@ -301,14 +277,14 @@ void ColorizeRun::launchLogicWithLogicProPath(const QString &hostPath)
     const std::optional<QString> loader = Utility::sharedInstance().getMixerHelperDylibPath();
     if (!loader || !QFileInfo::exists(*loader))
         return;
-    if (!m_services.runningHosts().empty())
+    if (!m_session.services().runningHosts().empty())
         return;
     if (!systeminfo::isAtLeast(QStringLiteral("10.15")))
         return;
     if (!workspace::isInsertableLibraryPath(*loader)) {
         // The library list cannot carry this path: the host starts without the loader, and the user
         // learns why the theme's drawing is missing.
-        m_services.openApplication(hostPath, workspace::environmentWithInsertedLibrary());
+        openHost(hostPath, workspace::environmentWithInsertedLibrary());
         (void)Utility::sharedInstance().showAlert(
             QStringLiteral("Logic Pro Started Without Tintora"), QStringLiteral("OK"), QString(),
             QStringLiteral(
@@ -317,7 +293,13 @@ void ColorizeRun::launchLogicWithLogicProPath(const QString &hostPath)
                 .arg(*loader));
         return;
     }
-    m_services.openApplication(hostPath, workspace::environmentWithInsertedLibrary(*loader));
+    openHost(hostPath, workspace::environmentWithInsertedLibrary(*loader));
+}
+
+void ColorizeRun::openHost(const QString &hostPath, const QProcessEnvironment &environment)
+{
+    if (const Result<void> started = m_session.services().openApplication(hostPath, environment); !started)
+        qCWarning(lcColorizeRun).noquote() << started.error();
 }
 
 void ColorizeRun::addTerminationObserver(pid_t pid)
@@ -329,7 +311,7 @@ void ColorizeRun::addTerminationObserver(pid_t pid)
             if (*alive)
                 applicationDidTerminateWithNotification(note);
         });
-    m_terminationWatch = m_services.watchTermination(pid);
+    m_terminationWatch = m_session.services().watchTermination(pid);
 }
 
 void ColorizeRun::removeTerminationObserver()

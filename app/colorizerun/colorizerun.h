@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/notificationcenter.h"
+#include "hostsession.h"
 #include "workspace/runningapps.h"
 
 #include <QProcessEnvironment>
@@ -27,22 +28,8 @@ public:
     // The platform's ways to reach hosts and the apply; tests replace them.
     struct Services
     {
-        // Every running host of this user.
-        std::function<std::vector<workspace::RunningApplication>()> runningHosts;
-        std::function<bool(pid_t)> isActive;
-        std::function<bool(pid_t)> activate;
-        // The blocking wait after activating a host.
-        std::function<void(int milliseconds)> wait;
-        // Command-S; false when the key event could not be made or posted.
-        std::function<bool(pid_t)> postSaveKeystroke;
-        // A normal quit request; the host may refuse or ask the user first.
-        std::function<void(const workspace::RunningApplication &)> requestQuit;
-        // Posts the host's termination notice to the default centre; held until the run has started
-        // the host again. May answer null when the notice comes from elsewhere.
-        std::function<std::unique_ptr<workspace::TerminationWatch>(pid_t)> watchTermination;
-        // Starts the application of a bundle folder with exactly this environment.
-        std::function<void(const QString &bundlePath, const QProcessEnvironment &environment)>
-            openApplication;
+        // Finding, saving, quitting and starting hosts, as every caller that quits one does it.
+        HostSession::Services host;
         // ColorizeThemeHelper's apply: true when applied; the completion comes exactly once, on any thread.
         std::function<bool(const QString &themeFileName, std::function<void()> completion)> applyTheme;
         // The check of the host after "Default" was applied; it belongs to the window's model.
@@ -81,11 +68,15 @@ private:
     void addTerminationObserver(pid_t pid);
     void removeTerminationObserver();
     void endPortingDisplay();
+    // Starts the host at the path with this environment; a start that failed is logged.
+    void openHost(const QString &hostPath, const QProcessEnvironment &environment);
     // Step 3 of the recording: "Default" is checked against the host's shipped state.
     void startDefaultIntegrityCheckIfDefault(const QString &themeName);
 
     ColorizeRunWindow &m_window;
     Services m_services;
+    // Saves and quits the running host; never by force, as its user may be answering its dialogs.
+    HostSession m_session;
     qint32 m_processIdentifier = 0;
     std::optional<NotificationCenter::Token> m_terminationObserver;
     std::unique_ptr<workspace::TerminationWatch> m_terminationWatch;

@@ -1,4 +1,5 @@
 // Theme trees: a theme file's values over the default tree, the dictionary form and look-ups.
+#include "common/defaultskeys.h"
 #include "common/hostversion.h"
 #include "foundation/bundle.h"
 #include "nstreenodeutility.h"
@@ -69,7 +70,7 @@ NSTreeNode::Ptr unflattenNode(const PlistDict &dict, int versionCode)
     record->setIsHidden(flagOf(dict.value(QStringLiteral("isHidden"))));
     record->setBackupColorNameRef(dict.value(QStringLiteral("backupColorNameRef")));
     record->setIsImageNodeContainPlistPath(flagOf(dict.value(QStringLiteral("isImageNodeContainPlistPath"))));
-    const PlistValue &grid = dict.value(QStringLiteral("trackGridSettings"));
+    const PlistValue &grid = dict.value(QLatin1String(defaultskeys::kTrackGridSettings));
     record->setTrackGridSettings(grid.isDict() ? std::optional<PlistDict>(grid.toDict()) : std::nullopt);
     const PlistValue &groups = dict.value(QStringLiteral("pluginGroups"));
     if (groups.isArray()) {
@@ -150,7 +151,7 @@ PlistDict NSTreeNodeUtility::flattenTree(const NSTreeNode *node, bool saveAllNod
     if (const PlistValue value = record->colorNameRef(); !value.isNull())
         dict.insert(QStringLiteral("colorNameRef"), value);
     if (const auto grid = record->trackGridSettings())
-        dict.insert(QStringLiteral("trackGridSettings"), PlistValue(*grid));
+        dict.insert(QLatin1String(defaultskeys::kTrackGridSettings), PlistValue(*grid));
     if (const auto groups = record->pluginGroups()) {
         PlistArray list;
         for (const auto &g : *groups) {
@@ -187,8 +188,9 @@ void NSTreeNodeUtility::GetCollectionOfColorAndKeyPath(PlistDict &collection, co
         if (keyPaths.isEmpty())
             return;
         if (keyPaths.first() == kTrackGridsKeyPath &&
-            dictionary.contains(QStringLiteral("trackGridSettings")))
-            collection.insert(kTrackGridsKeyPath, dictionary.value(QStringLiteral("trackGridSettings")));
+            dictionary.contains(QLatin1String(defaultskeys::kTrackGridSettings)))
+            collection.insert(kTrackGridsKeyPath,
+                              dictionary.value(QLatin1String(defaultskeys::kTrackGridSettings)));
         else if (keyPaths.first() == kPluginGroupsKeyPath &&
                  dictionary.contains(QStringLiteral("pluginGroups")))
             collection.insert(kPluginGroupsKeyPath, dictionary.value(QStringLiteral("pluginGroups")));

@@ -5,6 +5,7 @@
 #include "common/hexstring.h"
 #include "common/hostversion.h"
 #include "nstreenodeutility.h"
+#include "regionpalettekeys.h"
 #include "utility.h"
 #include "vtnodedata.h"
 
@@ -29,15 +30,18 @@ const QStringList kTakesGradients{QStringLiteral("Colors.TrackHeader.TakesTrack_
                                   QStringLiteral("Colors.TrackHeader.TakesTrack_SelectedGradientBottom")};
 const QStringList kStripBackgrounds =
     kHeaderGradients + QStringList{QStringLiteral("Colors.Mixer.ChannelStrip_SelectedBG")};
-const QStringList kNumericKeys{QStringLiteral("Colors.Regions.Values.baseBrightness"),
-                               QStringLiteral("Colors.Regions.Values.baseSaturation"),
-                               QStringLiteral("Colors.Regions.Values.brightnessDiff"),
-                               QStringLiteral("Colors.Regions.Values.saturationDiff"),
-                               QStringLiteral("Colors.Regions.Values.groups"),
-                               QStringLiteral("AudioPlugin.UseTrackColor_MixerHighlightedOpacity"),
-                               QStringLiteral("AudioPlugin.UseTrackColor_MixerOpacity"),
-                               QStringLiteral("AudioPlugin.UseTrackColor_ArrangeOpacity"),
-                               QStringLiteral("AudioPlugin.UseTrackColor_ArrangeHighlightedOpacity")};
+// The region palette's numbers and the track colour opacities.
+const QStringList kNumericKeys =
+    [] {
+        QStringList keys;
+        for (const char *keyPath : regionpalettekeys::kValueKeyPaths)
+            keys << QLatin1String(keyPath);
+        return keys;
+    }() +
+    QStringList{QStringLiteral("AudioPlugin.UseTrackColor_MixerHighlightedOpacity"),
+                QStringLiteral("AudioPlugin.UseTrackColor_MixerOpacity"),
+                QStringLiteral("AudioPlugin.UseTrackColor_ArrangeOpacity"),
+                QStringLiteral("AudioPlugin.UseTrackColor_ArrangeHighlightedOpacity")};
 const QString kMeterBackground =
     QStringLiteral("AssetSets:Windows:Mixer:channel strip Components:Fader:Level "
                    "Indicators - Vu meter:vu meter background");

@@ -1,4 +1,5 @@
 // Finding the host, its version code, and seeding two defaults from the host's preferences.
+#include "common/defaultskeys.h"
 #include "common/exchangepaths.h"
 #include "common/hostversion.h"
 #include "coreconstants.h"
@@ -153,7 +154,7 @@ bool Utility::panelValidateURL(const QString &path)
 void Utility::seedDefaultsFromHost()
 {
     UserDefaults &defaults = UserDefaults::standard();
-    const PlistValue lastTheme = defaults.object(QStringLiteral("kLastSelectedTheme"));
+    const PlistValue lastTheme = defaults.object(QLatin1String(defaultskeys::kLastSelectedTheme));
     const bool absent = !lastTheme.isString();
     const bool isDefault = lastTheme.toString() == QLatin1String("Default");
 
@@ -167,11 +168,11 @@ void Utility::seedDefaultsFromHost()
                                 hostValue.isNull() ? PlistValue(1) : hostValue))
             qCWarning(lcCore) << "cannot store the piano roll colour in" << defaults.filePath();
     }
-    if (absent || isDefault || !defaults.hasStoredValue(QStringLiteral("trackGridSettings"))) {
+    if (absent || isDefault || !defaults.hasStoredValue(QLatin1String(defaultskeys::kTrackGridSettings))) {
         PlistDict grid;
         for (const auto &[key, fallback] : core::trackGridSettingFallbacks())
             grid.insert(key, host.contains(key) ? host.value(key) : fallback);
-        if (!defaults.setObject(QStringLiteral("trackGridSettings"), PlistValue(grid)))
+        if (!defaults.setObject(QLatin1String(defaultskeys::kTrackGridSettings), PlistValue(grid)))
             qCWarning(lcCore) << "cannot store the track grid settings in" << defaults.filePath();
     }
 }

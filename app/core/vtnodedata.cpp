@@ -1,5 +1,7 @@
 #include "vtnodedata.h"
 
+#include "common/defaultskeys.h"
+
 #include <QBuffer>
 #include <QHash>
 
@@ -310,7 +312,7 @@ PlistDict VTNodeData::encodeWithCoder() const
     if (r.isImageNodeContainPlistPath)
         a.insert(QStringLiteral("isImageNodeContainPlistPath"), PlistValue(true));
     if (r.trackGridSettings)
-        a.insert(QStringLiteral("trackGridSettings"), PlistValue(*r.trackGridSettings));
+        a.insert(QLatin1String(defaultskeys::kTrackGridSettings), PlistValue(*r.trackGridSettings));
     if (!r.backupColorNameRef.isNull())
         a.insert(QStringLiteral("backupColorNameRef"), r.backupColorNameRef);
     if (r.pluginGroups) {
@@ -347,8 +349,8 @@ std::shared_ptr<VTNodeData> VTNodeData::initWithCoder(const PlistDict &a)
     d->m_record.expandable = flagIn(a, "expandable");
     d->m_record.isHidden = flagIn(a, "isHidden");
     d->m_record.isImageNodeContainPlistPath = flagIn(a, "isImageNodeContainPlistPath");
-    if (a.value(QStringLiteral("trackGridSettings")).isDict())
-        d->m_record.trackGridSettings = a.value(QStringLiteral("trackGridSettings")).toDict();
+    if (a.value(QLatin1String(defaultskeys::kTrackGridSettings)).isDict())
+        d->m_record.trackGridSettings = a.value(QLatin1String(defaultskeys::kTrackGridSettings)).toDict();
     d->m_record.backupColorNameRef = a.value(QStringLiteral("backupColorNameRef"));
     if (a.value(QStringLiteral("pluginGroups")).isArray()) {
         PluginGroupList groups;

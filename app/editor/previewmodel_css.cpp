@@ -1,5 +1,6 @@
 // The read side of the colour model: CSS variable values of the previews, option values, the
 // arrange grid colours, colour-list keys and plug-in groups.
+#include "common/defaultskeys.h"
 #include "common/hexstring.h"
 #include "common/previewnames.h"
 #include "foundation/userdefaults.h"
@@ -255,7 +256,8 @@ TrackGridColors readTrackGridSettings(const VTNodeData *gridNode)
         bright = workspace("arrangeWorkspaceBrightColor");
         dark = workspace("arrangeWorkspaceDarkColor");
     } else {
-        const PlistValue stored = UserDefaults::standard().object(QStringLiteral("trackGridSettings"));
+        const PlistValue stored =
+            UserDefaults::standard().object(QLatin1String(defaultskeys::kTrackGridSettings));
         if (stored.isDict())
             settings = stored.toDict();
     }

@@ -4,22 +4,16 @@
 #include "huesaturationfactors.h"
 #include "previewcontroller.h"
 #include "previewmodel.h"
+#include "regionpalettekeys.h"
 
 #include <QStringList>
 #include <cmath>
 
 namespace {
 
-const QString kGroups = QStringLiteral("Colors.Regions.Values.groups");
-const QString kBaseBrightness = QStringLiteral("Colors.Regions.Values.baseBrightness");
-const QString kBrightnessDiff = QStringLiteral("Colors.Regions.Values.brightnessDiff");
-const QString kBaseSaturation = QStringLiteral("Colors.Regions.Values.baseSaturation");
-const QString kSaturationDiff = QStringLiteral("Colors.Regions.Values.saturationDiff");
-
-QString baseHueKeyPath(int column)
-{
-    return QStringLiteral("Colors.Regions.%1.BaseHue").arg(column + 1, 2, 10, QLatin1Char('0'));
-}
+using regionpalettekeys::baseHueKeyPath;
+using regionpalettekeys::keyPath;
+using Value = regionpalettekeys::Value;
 
 // Whole degrees 0-359 of a BaseHue colour string; none when it is no colour string.
 std::optional<int> baseHueDegrees(const PlistValue &value)
@@ -97,14 +91,14 @@ std::optional<qint64> integerFromValue(const PlistValue &value)
 
 PaletteRows paletteColorsForTree(const NSTreeNode *root)
 {
-    const auto number = [root](const QString &keyPath) {
-        return integerFromValue(nodeValueAtKeyPath(keyPath, root)).value_or(0);
+    const auto number = [root](Value value) {
+        return integerFromValue(nodeValueAtKeyPath(keyPath(value), root)).value_or(0);
     };
     std::array<int, PreviewModel::kPaletteColumns> hues{};
     for (int c = 0; c < PreviewModel::kPaletteColumns; ++c)
         hues[size_t(c)] = baseHueDegrees(nodeValueAtKeyPath(baseHueKeyPath(c), root)).value_or(0);
-    return paletteRows(number(kGroups), number(kBaseBrightness), number(kBrightnessDiff),
-                       number(kBaseSaturation), number(kSaturationDiff), hues);
+    return paletteRows(number(Value::Groups), number(Value::BaseBrightness), number(Value::BrightnessDiff),
+                       number(Value::BaseSaturation), number(Value::SaturationDiff), hues);
 }
 
 PreviewModel::PreviewModel(std::weak_ptr<PreviewController> controller) : previewVC(std::move(controller))
@@ -115,13 +109,13 @@ void PreviewModel::loadRegionPaletteValues()
     const std::shared_ptr<PreviewController> c = controller();
     const NSTreeNode *root = c ? c->rootTreeNode() : nullptr;
     if (root) {
-        const std::pair<const QString &, qint64 &> values[] = {
-            {kGroups, currentNumberOfGroups},         {kBaseBrightness, currentBrightness},
-            {kBrightnessDiff, currentBrightnessDiff}, {kBaseSaturation, currentSaturation},
-            {kSaturationDiff, currentSaturationDiff},
+        const std::pair<Value, qint64 &> values[] = {
+            {Value::Groups, currentNumberOfGroups},         {Value::BaseBrightness, currentBrightness},
+            {Value::BrightnessDiff, currentBrightnessDiff}, {Value::BaseSaturation, currentSaturation},
+            {Value::SaturationDiff, currentSaturationDiff},
         };
-        for (const auto &[keyPath, property] : values) {
-            if (const std::optional<qint64> n = integerFromValue(nodeValueAtKeyPath(keyPath, root)))
+        for (const auto &[value, property] : values) {
+            if (const std::optional<qint64> n = integerFromValue(nodeValueAtKeyPath(keyPath(value), root)))
                 property = *n;
         }
         for (int col = 0; col < kPaletteColumns; ++col) {

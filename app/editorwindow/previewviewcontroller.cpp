@@ -1,6 +1,7 @@
 #include "previewviewcontroller.h"
 
 #include "colorlistutility.h"
+#include "common/defaultskeys.h"
 #include "editorbridge.h"
 #include "editorcolors.h"
 #include "editorresources.h"
@@ -43,7 +44,7 @@ const QStringList PreviewViewController::kDefaultFavoriteThemeNames = {
 namespace {
 
 const char kImageNameProperty[] = "imageName";
-const QString kLastSelectedTheme = QStringLiteral("kLastSelectedTheme");
+const QString kLastSelectedTheme = QLatin1String(defaultskeys::kLastSelectedTheme);
 const QString kFavoriteThemes = QStringLiteral("FavoriteThemesV3");
 const QString kThemeExtension = QStringLiteral("qorvt");
 
@@ -410,7 +411,8 @@ void PreviewViewController::loadSelectedTheme()
             treeNodeForKeyPath(QStringLiteral("Asset Sets:Track Grids"), m_rootTreeNode.get())) {
         if (!grid->trackGridSettings()) {
             std::optional<PlistDict> settings;
-            const PlistValue stored = UserDefaults::standard().object(QStringLiteral("trackGridSettings"));
+            const PlistValue stored =
+                UserDefaults::standard().object(QLatin1String(defaultskeys::kTrackGridSettings));
             if (stored.isDict()) {
                 PlistDict dict = stored.toDict();
                 dict.remove(QStringLiteral("arrangeWorkspaceBrightColor"));

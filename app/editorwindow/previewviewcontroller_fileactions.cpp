@@ -1,5 +1,6 @@
 // The theme file actions of the editor window: New, Duplicate, Rename, Delete, Revert, Import,
 // Export, the favourite toggle and the store button, with the name prompt they share.
+#include "common/defaultskeys.h"
 #include "foundation/bundle.h"
 #include "foundation/userdefaults.h"
 #include "modal/modalui.h"
@@ -23,7 +24,7 @@ Q_LOGGING_CATEGORY(lcThemeFiles, "tintora.editor.themefiles")
 
 namespace {
 
-const QString kLastSelectedTheme = QStringLiteral("kLastSelectedTheme");
+const QString kLastSelectedTheme = QLatin1String(defaultskeys::kLastSelectedTheme);
 const QString kFavoriteThemes = QStringLiteral("FavoriteThemesV3");
 const QString kThemeExtension = QStringLiteral("qorvt");
 const QString kNewNameMessage = QStringLiteral("Enter a new name for the color theme:");

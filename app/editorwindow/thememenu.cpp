@@ -1,5 +1,6 @@
 #include "thememenu.h"
 
+#include "common/defaultskeys.h"
 #include "editorresources.h"
 #include "foundation/bundle.h"
 #include "foundation/userdefaults.h"
@@ -67,7 +68,7 @@ void ThemeMenu::addThemeMenuItem(PreviewViewController &controller, const QStrin
     QAction *item = menu->addAction(name);
     item->setCheckable(true);
     item->setChecked(!controller.isStoreThemeSelected() && name == controller.selectedThemeName());
-    const QString applied = UserDefaults::standard().string(QStringLiteral("kLastSelectedTheme"));
+    const QString applied = UserDefaults::standard().string(QLatin1String(defaultskeys::kLastSelectedTheme));
     if (!applied.isEmpty() && name == applied) {
         item->setIcon(editorresources::image(QStringLiteral("SelectedThemeIcon")));
         item->setProperty("imageName", QStringLiteral("SelectedThemeIcon"));

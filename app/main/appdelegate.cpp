@@ -1,6 +1,7 @@
 #include "appdelegate.h"
 
 #include "colorpanel/colorpanel.h"
+#include "common/defaultskeys.h"
 #include "editorscenes.h"
 #include "editorwindowentry.h"
 #include "foundation/bundle.h"
@@ -91,9 +92,9 @@ void AppDelegate::applicationDidFinishLaunching()
     }
 
     // Tested before registering, so the registered "Default" does not hide a first launch.
-    m_launchedFirstTime = !defaults.hasStoredValue(QStringLiteral("kLastSelectedTheme"));
-    defaults.registerDefaults({{QStringLiteral("kLastSelectedTheme"), PlistValue("Default")},
-                               {QStringLiteral("kLastSelectedThemeType"), PlistValue("Theme")},
+    m_launchedFirstTime = !defaults.hasStoredValue(QLatin1String(defaultskeys::kLastSelectedTheme));
+    defaults.registerDefaults({{QLatin1String(defaultskeys::kLastSelectedTheme), PlistValue("Default")},
+                               {QLatin1String(defaultskeys::kLastSelectedThemeType), PlistValue("Theme")},
                                {QStringLiteral("kTypeOfSearch"), PlistValue(0)}});
 
     m_splashWindow = std::make_unique<SplashWindow>();

@@ -1,5 +1,6 @@
 // The apply: one theme file written into the host, from the asset lists to the last image.
 #include "colorizethemehelper.h"
+#include "common/defaultskeys.h"
 #include "common/hostversion.h"
 #include "coreconstants.h"
 #include "foundation/atomicfile.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-const QString kThemeType = QStringLiteral("kLastSelectedThemeType");
+const QString kThemeType = QLatin1String(defaultskeys::kLastSelectedThemeType);
 const QLatin1String kThemeExtension(".qorvt");
 std::atomic<bool> g_serialImages{false};
 

@@ -1,4 +1,5 @@
 #include "colorizethemehelper.h"
+#include "common/defaultskeys.h"
 #include "coreconstants.h"
 #include "foundation/bundle.h"
 #include "foundation/plistio.h"
@@ -58,7 +59,7 @@ void ColorizeThemeHelper::UpdateTrackGridPreferences(const TrackGridUpdate &upda
         if (host)
             host->insert(QStringLiteral("PianoRollColor"), PlistValue(0));
     } else {
-        const PlistValue saved = defaults.object(QStringLiteral("trackGridSettings"));
+        const PlistValue saved = defaults.object(QLatin1String(defaultskeys::kTrackGridSettings));
         const PlistValue pianoRoll = defaults.object(QStringLiteral("PianoRollColor"));
         if (host && !pianoRoll.isNull())
             host->insert(QStringLiteral("PianoRollColor"), pianoRoll);

@@ -31,24 +31,6 @@ bool isImageKind(const QString &text)
     return false;
 }
 
-// Hue of an sRGB colour, 0-1, as the platform's colour objects answer it.
-double hueOf(const Color &c)
-{
-    const double mx = std::max({c.r, c.g, c.b}), mn = std::min({c.r, c.g, c.b});
-    const double d = mx - mn;
-    if (d <= 0)
-        return 0;
-    double h = 0;
-    if (mx == c.r)
-        h = std::fmod((c.g - c.b) / d, 6.0);
-    else if (mx == c.g)
-        h = (c.b - c.r) / d + 2;
-    else
-        h = (c.r - c.g) / d + 4;
-    h /= 6.0;
-    return h < 0 ? h + 1 : h;
-}
-
 } // namespace
 
 bool ColorizeThemeHelper::isValidColor(const PlistValue &value, const QString &keyPath,
@@ -131,7 +113,7 @@ void ColorizeThemeHelper::SetValueForKeyPath(const QString &keyPath, PlistValue 
         if (last == QLatin1String("BaseHue")) {
             if (const auto c = HexString::fromString(value.toString(), true))
                 // A hue just short of a full turn rounds to 360, which is 0 degrees.
-                d.insert(last, PlistValue(qint64(std::round(hueOf(*c) * 360.0)) % 360));
+                d.insert(last, PlistValue(qint64(std::round(c->hueComponent() * 360.0)) % 360));
             return;
         }
         const PlistValue &current = d.value(last);

@@ -4,7 +4,6 @@
 #include "foundation/dispatch.h"
 #include "foundation/standardpaths.h"
 #include "foundation/userdefaults.h"
-#include "keys/keys.h"
 #include "portinglogging.h"
 #include "utility.h"
 #include "workspace/launchenvironment.h"
@@ -15,7 +14,6 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTemporaryFile>
-#include <QThread>
 
 using porting::IntegrityResult;
 
@@ -87,36 +85,15 @@ DefaultIntegrityRepair::Services DefaultIntegrityRepair::platformServices()
     Services s;
     s.check = &porting::checkDefaultIntegrity;
     s.download = &downloadToCaches;
-    s.runningHosts = [] {
-        return workspace::runningApplicationsWithBundleIdentifier(
-            QLatin1String(hostversion::kHostBundleIdentifier));
-    };
-    s.isActive = &keys::isActive;
-    s.activate = &keys::activate;
-    s.wait = [](int milliseconds) {
-        QThread::msleep(milliseconds);
-    };
-    s.postSaveKeystroke = &keys::postSaveKeystroke;
-    s.requestQuit = [](const workspace::RunningApplication &host) {
-        (void)workspace::terminate(host, 0);
-    };
-    s.isRunning = &workspace::isRunning;
-    s.forceTerminate = [](const workspace::RunningApplication &host) {
-        (void)workspace::forceTerminate(host, 0);
-    };
+    s.host = HostSession::platformServices();
     s.restoreLogicState = [] {
         return Utility::sharedInstance().RestoreLogicState();
-    };
-    s.openApplication = [](const QString &bundlePath) {
-        if (!workspace::openApplicationWithEnvironment(bundlePath,
-                                                       workspace::environmentWithInsertedLibrary()))
-            qCWarning(lcPorting) << "the host at" << bundlePath << "could not be started";
     };
     return s;
 }
 
 DefaultIntegrityRepair::DefaultIntegrityRepair(Services services, QObject *parent)
-    : QObject(parent), m_services(std::move(services))
+    : QObject(parent), m_services(std::move(services)), m_session(m_services.host)
 {}
 
 void DefaultIntegrityRepair::verifyDefaultIntegrity()
@@ -187,39 +164,13 @@ void DefaultIntegrityRepair::moveExtractedHostResources(const QString &archive, 
 
 void DefaultIntegrityRepair::quitHostForRepair()
 {
-    const std::vector<workspace::RunningApplication> hosts = m_services.runningHosts();
+    const std::vector<workspace::RunningApplication> hosts = m_session.services().runningHosts();
     if (hosts.empty())
         return restoreHostStateAndRelaunch(false);
-    const workspace::RunningApplication host = hosts.front();
-    if (!m_services.isActive(host.pid)) {
-        m_services.activate(host.pid);
-        m_services.wait(kActivateWaitMs);
-    }
-    m_services.postSaveKeystroke(host.pid);
-    m_services.requestQuit(host);
-    dispatch::globalAsync([self = QPointer(this), host, services = m_services] {
-        forceQuitHostAfterDelay(services, host);
-        dispatch::mainAsync([self] {
-            if (self)
-                self->restoreHostStateAndRelaunch(true);
-        });
-    });
-}
-
-void DefaultIntegrityRepair::forceQuitHostAfterDelay(const Services &services,
-                                                     const workspace::RunningApplication &host)
-{
-    int waited = 0;
-    while (waited < kQuitTimeoutMs && services.isRunning(host)) {
-        services.wait(kPollMs);
-        waited += kPollMs;
-    }
-    if (!services.isRunning(host))
-        return;
-    qCWarning(lcPorting) << "The host did not quit within 5 s; ending it";
-    services.forceTerminate(host);
-    for (int forced = 0; forced < kForceWaitMs && services.isRunning(host); forced += kPollMs)
-        services.wait(kPollMs);
+    // Restored whatever the end: a host that outlived its force is logged by the session, and the
+    // recheck then tells the user.
+    m_session.saveAndQuit(hosts.front(),
+                          [this](const Result<HostSession::Ending> &) { restoreHostStateAndRelaunch(true); });
 }
 
 void DefaultIntegrityRepair::restoreHostStateAndRelaunch(bool launch)
@@ -227,8 +178,12 @@ void DefaultIntegrityRepair::restoreHostStateAndRelaunch(bool launch)
     if (!m_services.restoreLogicState())
         qCWarning(lcPorting) << "The host could not be restored whole from the new backup";
     const QString hostPath = Utility::sharedInstance().logicProApplicationPath();
-    if (launch && !hostPath.isEmpty())
-        m_services.openApplication(hostPath);
+    if (launch && !hostPath.isEmpty()) {
+        if (const Result<void> started =
+                m_session.services().openApplication(hostPath, workspace::environmentWithInsertedLibrary());
+            !started)
+            qCWarning(lcPorting).noquote() << started.error();
+    }
     hostResourcesRepaired();
 }
 

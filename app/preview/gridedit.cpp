@@ -1,5 +1,6 @@
 #include "gridedit.h"
 
+#include "common/defaultskeys.h"
 #include "common/hexstring.h"
 #include "foundation/userdefaults.h"
 #include "popoverscenes.h"
@@ -193,7 +194,8 @@ void GridEditViewController::loadSettings()
 {
     const std::optional<PlistDict> stored = gridTrackNode ? gridTrackNode->trackGridSettings() : std::nullopt;
     const PlistValue defaults =
-        stored ? PlistValue() : UserDefaults::standard().object(QStringLiteral("trackGridSettings"));
+        stored ? PlistValue()
+               : UserDefaults::standard().object(QLatin1String(defaultskeys::kTrackGridSettings));
     if (stored || defaults.isDict()) {
         const PlistDict d = stored ? *stored : defaults.toDict();
         backgroundMode = integerOr(d, kMode, 1);

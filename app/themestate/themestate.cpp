@@ -1,5 +1,6 @@
 #include "themestate.h"
 
+#include "common/defaultskeys.h"
 #include "common/exchangepaths.h"
 #include "foundation/atomicfile.h"
 #include "foundation/plistio.h"
@@ -18,7 +19,8 @@ QString ThemeState::fileURL()
 
 bool ThemeState::publish()
 {
-    const PlistValue stored = UserDefaults::standard().object(QStringLiteral("kLastSelectedTheme"));
+    const PlistValue stored =
+        UserDefaults::standard().object(QLatin1String(defaultskeys::kLastSelectedTheme));
     const QString name = stored.isString() ? stored.toString() : QStringLiteral("Default");
     const PlistDict state{{QStringLiteral("appliedTheme"), PlistValue(name)},
                           {QStringLiteral("isDefaultTheme"), PlistValue(name == QLatin1String("Default"))}};

@@ -73,3 +73,35 @@ TEST(Numbers, rgbFromHsbAtTheSectorsAndWrapped)
             EXPECT_NEAR(rgb[i], c.rgb[i], 1e-12);
     }
 }
+
+// The hue as a fraction of a turn (60 degrees a sixth), greys with hue 0, a hue just short of a turn
+// kept below 1, and the saturation and brightness of the HSB model.
+TEST(Numbers, hsbFromRgbAtTheSectorsGreysAndTheWrap)
+{
+    struct Case
+    {
+        std::array<double, 3> rgb;
+        double hue, s, v;
+    };
+    const Case cases[] = {
+        {{1, 0, 0}, 0, 1, 1},
+        {{1, 1, 0}, 1.0 / 6, 1, 1},
+        {{0, 1, 0}, 1.0 / 3, 1, 1},
+        {{0, 1, 1}, 0.5, 1, 1},
+        {{0, 0, 1}, 2.0 / 3, 1, 1},
+        {{1, 0, 1}, 5.0 / 6, 1, 1},
+        {{1, 0.5, 0}, 1.0 / 12, 1, 1},
+        {{0.5, 0.5, 0.5}, 0, 0, 0.5},
+        {{0, 0, 0}, 0, 0, 0},
+        {{0.8, 0.4, 0.6}, 11.0 / 12, 0.5, 0.8},
+        {{1, 0, 1e-12}, 1 - 1e-12 / 6, 1, 1}, // 359.99... degrees stays below a turn
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rgb[0] << " " << c.rgb[1] << " " << c.rgb[2]);
+        const std::array<double, 3> hsb = numbers::hsbFromRgb(c.rgb[0], c.rgb[1], c.rgb[2]);
+        EXPECT_NEAR(hsb[0], c.hue, 1e-12);
+        EXPECT_LT(hsb[0], 1.0);
+        EXPECT_NEAR(hsb[1], c.s, 1e-12);
+        EXPECT_NEAR(hsb[2], c.v, 1e-12);
+    }
+}

@@ -3,6 +3,7 @@
 #include "effectlayerguard.h"
 #include "runtime/runtime.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -45,83 +46,132 @@ std::vector<CategoryRow> baseRowsUpToTextureCache()
     return rows;
 }
 
+// The base row's pair of each of these replaced selectors, in the order given; every one is in
+// the row's own-class target.
+std::vector<SwapPair> basePairs(std::string_view categoryClass,
+                                std::initializer_list<std::string_view> replaced)
+{
+    const std::span<const SwapPair> row = baseRow(categoryClass).targets.front().pairs;
+    std::vector<SwapPair> pairs;
+    for (std::string_view name : replaced) {
+        const auto it =
+            std::find_if(row.begin(), row.end(), [&](const SwapPair &p) { return name == p.replaced; });
+        if (it == row.end())
+            std::abort();
+        pairs.push_back(*it);
+    }
+    return pairs;
+}
+
+// The base row's pairs up to the first one replacing `last`, in the base order.
+std::vector<SwapPair> basePairsUpTo(std::string_view categoryClass, std::string_view last)
+{
+    std::vector<SwapPair> pairs;
+    for (const SwapPair &pair : baseRow(categoryClass).targets.front().pairs) {
+        pairs.push_back(pair);
+        if (last == pair.replaced)
+            return pairs;
+    }
+    std::abort();
+}
+
+std::vector<SwapPair> asClassMethods(std::vector<SwapPair> pairs)
+{
+    for (SwapPair &pair : pairs)
+        pair.classMethod = true;
+    return pairs;
+}
+
+std::vector<SwapPair> followedBy(std::vector<SwapPair> pairs, std::initializer_list<SwapPair> more)
+{
+    pairs.insert(pairs.end(), more);
+    return pairs;
+}
+
 // Hosts before 10.8 name the grid header getters by the header's top and bottom parts; they take
 // the base build's replacing getters in the base order.
-const SwapPair kOlderGridHeaderPairs[] = {
-    {"topPartBackgroundColor", "customBackgroundColor"},
-    {"topPartLineColor", "customLineColor"},
-    {"bottomPartBackgroundColor", "customglobalTrackPlaceholderBackgroundColor"},
-    {"bottomPartBottomLineColor", "customGlobalTrackPlaceholderBottomLineColor"},
-    {"bottomPartGlobalTrackLineColor", "customGlobalTrackPlaceholderLineColor"},
+std::vector<SwapPair> olderGridHeaderPairs()
+{
+    const char *const olderNames[] = {"topPartBackgroundColor", "topPartLineColor",
+                                      "bottomPartBackgroundColor", "bottomPartBottomLineColor",
+                                      "bottomPartGlobalTrackLineColor"};
+    const std::span<const SwapPair> base = baseRow("LiveLoopsGridHeaderColors").targets.front().pairs;
+    if (base.size() != std::size(olderNames))
+        std::abort();
+    std::vector<SwapPair> pairs(base.begin(), base.end());
+    for (size_t i = 0; i < pairs.size(); ++i)
+        pairs[i].replaced = olderNames[i];
+    return pairs;
+}
+
+// A derived pair list with its one own-class target, made at first use and kept for the process
+// (rows hold spans).
+struct DerivedTarget
+{
+    std::vector<SwapPair> pairs;
+    SwapTarget targets[1];
+
+    explicit DerivedTarget(std::vector<SwapPair> derived, const char *hostClassName = nullptr)
+        : pairs(std::move(derived)), targets{{hostClassName, pairs}}
+    {}
+    DerivedTarget(const DerivedTarget &) = delete;
+    DerivedTarget &operator=(const DerivedTarget &) = delete;
 };
-const SwapTarget kOlderGridHeaderTargets[] = {{nullptr, kOlderGridHeaderPairs}};
-// 10.7.5's trigger colours have fewer getters.
-const SwapPair kFewerRowTriggerPairs[] = {
-    {"glyphColor", "customGlyphColor"},
-    {"glyphHighlightedColor", "customGlyphHighlightedColor"},
-    {"backgroundColor", "customBackgroundColor"},
-    {"backgroundHighlightedColor", "customBackgroundHighlightedColor"},
-    {"mouseoverBackgroundColor", "customMouseoverBackgroundColor"},
-    {"mouseoverBackgroundHighlightedColor", "customMouseoverBackgroundHighlightedColor"},
-    {"pressedStateBackgroundColor", "customPressedStateBackgroundColor"},
-    {"pressedStateBackgroundHighlightedColor", "customPressedStateBackgroundHighlightedColor"},
-    {"borderColor", "customBorderColor"},
-    {"rowSeparatorColor", "customRowSeparatorColor"},
-};
-const SwapTarget kFewerRowTriggerTargets[] = {{nullptr, kFewerRowTriggerPairs}};
-const SwapPair kFewerSceneTriggerPairs[] = {
-    {"foregroundTextColor", "customForegroundTextColor"},
-    {"backgroundColor", "customBackgroundColor"},
-    {"backgroundSelectedColor", "customBackgroundSelectedColor"},
-    {"mouseoverButtonBackgroundColor", "customMouseoverButtonBackgroundColor"},
-    {"mouseoverButtonBackgroundColorForFocusScene", "customMouseoverButtonBackgroundColorForFocusScene"},
-    {"mousePressedButtonGlyphColor", "customMousePressedButtonGlyphColor"},
-    {"buttonGlyphColor", "customButtonGlyphColor"},
-    {"borderColor", "customBorderColor"},
-};
-const SwapTarget kFewerSceneTriggerTargets[] = {{nullptr, kFewerSceneTriggerPairs}};
+
+std::span<const SwapTarget> olderGridHeaderTargets()
+{
+    static const DerivedTarget derived(olderGridHeaderPairs());
+    return derived.targets;
+}
+// 10.7.5's trigger colours have fewer getters: up to the row separator, without its highlighted
+// forms, and the scene trigger's up to the border.
+std::span<const SwapTarget> fewerRowTriggerTargets()
+{
+    static const DerivedTarget derived(basePairs(
+        "LiveLoopsRowTriggerColors",
+        {"glyphColor", "glyphHighlightedColor", "backgroundColor", "backgroundHighlightedColor",
+         "mouseoverBackgroundColor", "mouseoverBackgroundHighlightedColor", "pressedStateBackgroundColor",
+         "pressedStateBackgroundHighlightedColor", "borderColor", "rowSeparatorColor"}));
+    return derived.targets;
+}
+std::span<const SwapTarget> fewerSceneTriggerTargets()
+{
+    static const DerivedTarget derived(basePairsUpTo("LiveLoopsSceneTriggerColors", "borderColor"));
+    return derived.targets;
+}
 // Hosts before 10.8: the grid's divider drawing; hosts before 10.7.5: the divider colour classes
-// and the column trigger's class getters.
+// (the row trigger's getters) and the column trigger's class getters (the scene trigger's).
 const SwapPair kNodeGridPairs[] = {
     {"fillDividerBackgroundOfRect:inContext:", "customFillDividerBackgroundOfRect:inContext:"}};
 const SwapTarget kNodeGridTargets[] = {{nullptr, kNodeGridPairs}};
-const SwapPair kDividerColorsPairs[] = {
-    {"borderColor", "customBorderColor"},
-    {"rowSeparatorColor", "customRowSeparatorColor"},
-};
-const SwapTarget kDividerColorsTargets[] = {{nullptr, kDividerColorsPairs}};
-const SwapPair kDividerNodeColorsPairs[] = {
-    {"glyphColor", "customGlyphColor"},
-    {"glyphHighlightedColor", "customGlyphHighlightedColor"},
-    {"backgroundColor", "customBackgroundColor"},
-    {"backgroundHighlightedColor", "customBackgroundHighlightedColor"},
-    {"mouseoverBackgroundColor", "customMouseoverBackgroundColor"},
-    {"mouseoverBackgroundHighlightedColor", "customMouseoverBackgroundHighlightedColor"},
-    {"pressedStateBackgroundColor", "customPressedStateBackgroundColor"},
-    {"pressedStateBackgroundHighlightedColor", "customPressedStateBackgroundHighlightedColor"},
-};
-const SwapTarget kDividerNodeColorsTargets[] = {{nullptr, kDividerNodeColorsPairs}};
-const SwapPair kColumnTriggerPairs[] = {
-    {"foregroundTextColor", "customForegroundTextColor", true},
-    {"backgroundColor", "customBackgroundColor", true},
-    {"backgroundSelectedColor", "customBackgroundSelectedColor", true},
-    {"mouseoverButtonBackgroundColor", "customMouseoverButtonBackgroundColor", true},
-    {"mouseoverButtonBackgroundColorForFocusScene", "customMouseoverButtonBackgroundColorForFocusScene",
-     true},
-    {"mousePressedButtonGlyphColor", "customMousePressedButtonGlyphColor", true},
-    {"buttonGlyphColor", "customButtonGlyphColor", true},
-};
-const SwapTarget kColumnTriggerTargets[] = {{nullptr, kColumnTriggerPairs}};
+std::span<const SwapTarget> dividerColorsTargets()
+{
+    static const DerivedTarget derived(
+        basePairs("LiveLoopsRowTriggerColors", {"borderColor", "rowSeparatorColor"}));
+    return derived.targets;
+}
+std::span<const SwapTarget> dividerNodeColorsTargets()
+{
+    static const DerivedTarget derived(
+        basePairsUpTo("LiveLoopsRowTriggerColors", "pressedStateBackgroundHighlightedColor"));
+    return derived.targets;
+}
+std::span<const SwapTarget> columnTriggerTargets()
+{
+    static const DerivedTarget derived(
+        asClassMethods(basePairsUpTo("LiveLoopsSceneTriggerColors", "buttonGlyphColor")));
+    return derived.targets;
+}
 
 // From 11.1: the row trigger colour utility takes the divider's getters; the legend's controller
 // logs after adding its elements.
 // The scale node colours its ticks when its type is set, not when the fader scale is set up.
-const SwapPair kScaleTypePairs[] = {
-    {"labelColor", "customLabelColor"},
-    {"highlightedLabelColor", "customHighlightedLabelColor"},
-    {"setType:", "customSetType:"},
-};
-const SwapTarget kScaleTypeTargets[] = {{nullptr, kScaleTypePairs}};
+std::span<const SwapTarget> scaleTypeTargets()
+{
+    static const DerivedTarget derived(followedBy(
+        basePairs("MAScaleNode", {"labelColor", "highlightedLabelColor"}), {{"setType:", "customSetType:"}}));
+    return derived.targets;
+}
 const SwapPair kLegendControllerPairs[] = {{"addElements", "customAddElements"}};
 const SwapTarget kLegendControllerTargets[] = {{nullptr, kLegendControllerPairs}};
 
@@ -197,22 +247,25 @@ std::vector<SwapTarget> oldestMAViewTargets()
 const SwapPair kOldestNodeViewPairs[] = {{"initWithFrame:", "customInitWithFrame:"}};
 const SwapTarget kOldestNodeViewTargets[] = {{nullptr, kOldestNodeViewPairs}};
 // Its buttons do not refresh on presentation updates.
-std::vector<SwapPair> oldestButtonPairs()
+std::span<const SwapTarget> oldestButtonTargets()
 {
-    std::vector<SwapPair> pairs;
-    for (const SwapPair &pair : baseRow("MAButtonNode").targets.front().pairs)
-        if (std::string_view(pair.replaced) != "updatePresentationObject:view:")
-            pairs.push_back(pair);
-    return pairs;
+    static const DerivedTarget derived = [] {
+        std::vector<SwapPair> pairs;
+        for (const SwapPair &pair : baseRow("MAButtonNode").targets.front().pairs)
+            if (std::string_view(pair.replaced) != "updatePresentationObject:view:")
+                pairs.push_back(pair);
+        return DerivedTarget(std::move(pairs));
+    }();
+    return derived.targets;
 }
 // Its planar panner replaces the host's background drawing and leaves drawRect:inContext: alone.
-const SwapPair kOldestPlanarPannerPairs[] = {
-    {"valueIndicatorColor", "customValueIndicatorColor"},
-    {"spreadFillColor", "customSpreadFillColor"},
-    {"spreadStrokeColor", "customSpreadStrokeColor"},
-    {"drawBackgroundInRect:inContext:", "customDrawBackgroundInRect:inContext:"},
-};
-const SwapTarget kOldestPlanarPannerTargets[] = {{nullptr, kOldestPlanarPannerPairs}};
+std::span<const SwapTarget> oldestPlanarPannerTargets()
+{
+    static const DerivedTarget derived(
+        followedBy(basePairsUpTo("MAPlanarPannerNode", "spreadStrokeColor"),
+                   {{"drawBackgroundInRect:inContext:", "customDrawBackgroundInRect:inContext:"}}));
+    return derived.targets;
+}
 const SwapPair kDividerNodePairs[] = {
     {"dividerNodeGlyphColor", "customDividerNodeGlyphColor"},
     {"dividerNodeBackgroundColor", "customDividerNodeBackgroundColor"},
@@ -220,27 +273,40 @@ const SwapPair kDividerNodePairs[] = {
     {"dividerNodePressedStateBackgroundColor", "customDividerNodePressedStateBackgroundColor"},
 };
 const SwapTarget kDividerNodeTargets[] = {{nullptr, kDividerNodePairs}};
-// The divider colour utility's class getters, looked up by name; a host without it is left alone.
-const SwapPair kDividerColorUtilityPairs[] = {
-    {"basicBackgroundColor", "customBasicBackgroundColor", true},
-    {"backgroundMouseoverColor", "customBackgroundMouseoverColor", true},
-    {"backgroundPressedStateColor", "customBackgroundPressedStateColor", true},
-    {"glyphColor", "customGlyphColor", true},
-    {"borderColor", "customBorderColor", true},
-};
-const SwapTarget kDividerColorUtilityTargets[] = {
-    {"LiveLoopsDividerColorUtility", kDividerColorUtilityPairs}};
+// The divider colour utility's class getters (the divider colours'), looked up by name; a host
+// without it is left alone.
+std::span<const SwapTarget> dividerColorUtilityTargets()
+{
+    static const DerivedTarget derived(
+        asClassMethods(basePairs("LiveLoopsDividerHeaderAndFooterColors",
+                                 {"basicBackgroundColor", "backgroundMouseoverColor",
+                                  "backgroundPressedStateColor", "glyphColor", "borderColor"})),
+        "LiveLoopsDividerColorUtility");
+    return derived.targets;
+}
 // The oldest hosts' fader is a slider node.
 const SwapPair kSliderPairs[] = {{"updatePresentationObject:view:", "customUpdatePresentationObject:view:"}};
 const SwapTarget kSliderTargets[] = {{nullptr, kSliderPairs}};
+
+// The 10.7 and 10.7.5 builds: the base rows up to the texture cache, the divider header and footer
+// and the older grid header, the build's own Live Loops rows, then the base's last rows.
+std::vector<CategoryRow> olderLiveLoopsTable(std::initializer_list<CategoryRow> ownRows)
+{
+    std::vector<CategoryRow> all = baseRowsUpToTextureCache();
+    all.push_back(baseRow("LiveLoopsDividerHeaderAndFooterColors"));
+    all.push_back({"LiveLoopsGridHeaderColors", olderGridHeaderTargets()});
+    all.insert(all.end(), ownRows);
+    for (const CategoryRow &row : baseRows({"MATextFieldCell", "NSViewController", "MAKitView",
+                                            "MAPopUpButtonCell", "MAFaderNode", "MAShapeNode"}))
+        all.push_back(row);
+    return all;
+}
 
 } // namespace
 
 std::span<const CategoryRow> oldestTable()
 {
     static const std::vector<SwapTarget> maViewTargets = oldestMAViewTargets();
-    static const std::vector<SwapPair> buttonPairs = oldestButtonPairs();
-    static const SwapTarget buttonTargets[] = {{nullptr, buttonPairs}};
     static const std::vector<CategoryRow> all = [] {
         std::vector<CategoryRow> table;
         for (const CategoryRow &row : baseRows(
@@ -250,19 +316,19 @@ std::span<const CategoryRow> oldestTable()
                   "MANodeView", "MAGainReductionMeterNode", "MALevelNodeBackgroundTextureCache"})) {
             const std::string_view name(row.categoryClass);
             if (name == "MAButtonNode")
-                table.push_back({"MAButtonNode", buttonTargets});
+                table.push_back({"MAButtonNode", oldestButtonTargets()});
             else if (name == "MAPlanarPannerNode")
-                table.push_back({"MAPlanarPannerNode", kOldestPlanarPannerTargets});
+                table.push_back({"MAPlanarPannerNode", oldestPlanarPannerTargets()});
             else if (name == "MANodeView")
                 table.push_back({"MANodeView", kOldestNodeViewTargets});
             else
                 table.push_back(row);
         }
         table.push_back({"MANodeGridViewDrawingUtility", kNodeGridTargets});
-        table.push_back({"MALiveLoopsColumnTriggerNode", kColumnTriggerTargets});
+        table.push_back({"MALiveLoopsColumnTriggerNode", columnTriggerTargets()});
         table.push_back({"MALiveLoopsDividerNode", kDividerNodeTargets});
         table.push_back({"MAView", maViewTargets});
-        table.push_back({"NSObject", kDividerColorUtilityTargets});
+        table.push_back({"NSObject", dividerColorUtilityTargets()});
         for (const CategoryRow &row : baseRows({"MATextFieldCell", "MAPopUpButton", "MAPopUpButtonCell"}))
             table.push_back(row);
         table.push_back({"MASliderNode", kSliderTargets});
@@ -274,36 +340,20 @@ std::span<const CategoryRow> oldestTable()
 
 std::span<const CategoryRow> table10_7()
 {
-    static const std::vector<CategoryRow> rows = [] {
-        std::vector<CategoryRow> all = baseRowsUpToTextureCache();
-        all.push_back(baseRow("LiveLoopsDividerHeaderAndFooterColors"));
-        all.push_back({"LiveLoopsGridHeaderColors", kOlderGridHeaderTargets});
-        all.push_back({"MALiveLoopsDividerNodeColors", kDividerNodeColorsTargets});
-        all.push_back({"MALiveLoopsDividerColors", kDividerColorsTargets});
-        all.push_back({"MALiveLoopsColumnTriggerNode", kColumnTriggerTargets});
-        all.push_back({"MANodeGridViewDrawingUtility", kNodeGridTargets});
-        for (const CategoryRow &row : baseRows({"MATextFieldCell", "NSViewController", "MAKitView",
-                                                "MAPopUpButtonCell", "MAFaderNode", "MAShapeNode"}))
-            all.push_back(row);
-        return all;
-    }();
+    static const std::vector<CategoryRow> rows =
+        olderLiveLoopsTable({{"MALiveLoopsDividerNodeColors", dividerNodeColorsTargets()},
+                             {"MALiveLoopsDividerColors", dividerColorsTargets()},
+                             {"MALiveLoopsColumnTriggerNode", columnTriggerTargets()},
+                             {"MANodeGridViewDrawingUtility", kNodeGridTargets}});
     return rows;
 }
 
 std::span<const CategoryRow> table10_7_5()
 {
-    static const std::vector<CategoryRow> rows = [] {
-        std::vector<CategoryRow> all = baseRowsUpToTextureCache();
-        all.push_back(baseRow("LiveLoopsDividerHeaderAndFooterColors"));
-        all.push_back({"LiveLoopsGridHeaderColors", kOlderGridHeaderTargets});
-        all.push_back({"LiveLoopsRowTriggerColors", kFewerRowTriggerTargets});
-        all.push_back({"MANodeGridViewDrawingUtility", kNodeGridTargets});
-        all.push_back({"LiveLoopsSceneTriggerColors", kFewerSceneTriggerTargets});
-        for (const CategoryRow &row : baseRows({"MATextFieldCell", "NSViewController", "MAKitView",
-                                                "MAPopUpButtonCell", "MAFaderNode", "MAShapeNode"}))
-            all.push_back(row);
-        return all;
-    }();
+    static const std::vector<CategoryRow> rows =
+        olderLiveLoopsTable({{"LiveLoopsRowTriggerColors", fewerRowTriggerTargets()},
+                             {"MANodeGridViewDrawingUtility", kNodeGridTargets},
+                             {"LiveLoopsSceneTriggerColors", fewerSceneTriggerTargets()}});
     return rows;
 }
 
@@ -318,7 +368,7 @@ std::span<const CategoryRow> table11_1()
         std::vector<CategoryRow> all = baseRowsUpToTextureCache();
         for (CategoryRow &row : all)
             if (std::string_view(row.categoryClass) == "MAScaleNode")
-                row = {"MAScaleNode", kScaleTypeTargets};
+                row = {"MAScaleNode", scaleTypeTargets()};
         // From 12.3 MAView's installation guards the host's effect layer views first.
         for (CategoryRow &row : all)
             if (std::string_view(row.categoryClass) == "MAView")

@@ -1,5 +1,6 @@
 #include "lateloading.h"
 
+#include "bundlelogging.h"
 #include "gridsettingsreader.h"
 #include "hostkit/objects.h"
 #include "loaderclass.h"
@@ -35,7 +36,8 @@ template<class F> void step(F &&work)
 {
     try {
         work();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        bundle::logCaught("a late-loading step", e);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "arrangeviewcolouring.h"
 
+#include "bundlelogging.h"
 #include "gridoverlay.h"
 #include "gridsettingsreader.h"
 #include "hostform.h"
@@ -209,7 +210,8 @@ qint64 getXOffsetinTrack(rt::Id self, bool *colorBarShown, bool *trackNumbersSho
             }
         }
         return numbers ? 9 : 6;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        bundle::logCaught("counting the track header's bars", e);
         return 1;
     }
 }
@@ -387,8 +389,9 @@ void customDrawRect(rt::Id self, rt::Sel, rt::Rect dirty)
     try {
         const hk::Obj list = rt::send<hk::Obj>(self, "verifyColor:"_sel, dirty);
         rt::send(self, "drawStripColor:colorCollection:"_sel, list, dirty);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         // The strips are lost for this draw; the host still draws its headers.
+        bundle::logCaught("drawing the track strips", e);
     }
     rt::send(self, "customDrawRect:"_sel, dirty);
 }

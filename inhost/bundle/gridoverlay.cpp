@@ -1,6 +1,7 @@
 #include "gridoverlay.h"
 
 #include "bitmaphelpers.h"
+#include "common/numbers.h"
 #include "gridsettingsreader.h"
 #include "hostkit/colors.h"
 #include "hostkit/drawing.h"
@@ -308,31 +309,6 @@ std::vector<Segment> lineSegments(const std::vector<double> &ticks, const rt::Re
     return segments;
 }
 
-namespace {
-
-void hsbOf(double r, double g, double b, double &hue, double &saturation, double &brightness)
-{
-    const double maxc = std::max({r, g, b});
-    const double minc = std::min({r, g, b});
-    const double delta = maxc - minc;
-    brightness = maxc;
-    saturation = maxc > 0 ? delta / maxc : 0;
-    hue = 0;
-    if (delta > 0) {
-        if (maxc == r)
-            hue = std::fmod((g - b) / delta, 6.0);
-        else if (maxc == g)
-            hue = (b - r) / delta + 2;
-        else
-            hue = (r - g) / delta + 4;
-        hue /= 6.0;
-        if (hue < 0)
-            hue += 1;
-    }
-}
-
-} // namespace
-
 LineColor lineColorForRegion(double r, double g, double b, int colorMode, double adaptiveStrength,
                              double tintVibrance)
 {
@@ -343,8 +319,7 @@ LineColor lineColorForRegion(double r, double g, double b, int colorMode, double
         color.white = lum < 0.5 ? std::min(lum + shift, 1.0) : std::max(lum - shift, 0.0);
         return color;
     }
-    double hue = 0, saturation = 0, brightness = 0;
-    hsbOf(r, g, b, hue, saturation, brightness);
+    const auto [hue, saturation, brightness] = numbers::hsbFromRgb(r, g, b);
     if (saturation < 0.04) {
         color.white = lum < 0.5 ? std::min(lum + 0.5, 1.0) : std::max(lum - 0.5, 0.0);
         return color;

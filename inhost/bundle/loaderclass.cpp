@@ -1,5 +1,6 @@
 #include "loaderclass.h"
 
+#include "common/defaultskeys.h"
 #include "common/exchangepaths.h"
 #include "gridsettingsreader.h"
 #include "hostkit/objects.h"
@@ -46,7 +47,8 @@ QString getSelectedThemeName()
     const hk::Obj defaults =
         rt::send<hk::Obj>(rt::send<hk::Obj>(rt::lookUpClass("NSUserDefaults"), "alloc"_sel),
                           "initWithSuiteName:"_sel, hk::str(exchange::kApplicationDomain));
-    const hk::Obj name = rt::send<hk::Obj>(defaults, "objectForKey:"_sel, hk::str("kLastSelectedTheme"));
+    const hk::Obj name =
+        rt::send<hk::Obj>(defaults, "objectForKey:"_sel, hk::str(defaultskeys::kLastSelectedTheme));
     if (!name || !hk::isString(name))
         return QStringLiteral("Default");
     return hk::qstr(name);
@@ -62,8 +64,9 @@ bool useCustomThemeFromPreferenceFile()
     const hk::Obj preferences =
         rt::send<hk::Obj>(rt::lookUpClass("NSDictionary"), "dictionaryWithContentsOfFile:"_sel,
                           hk::str(exchange::applicationPreferencesFile()));
-    const hk::Obj name =
-        preferences ? hk::objectForKey(preferences, QStringLiteral("kLastSelectedTheme")) : hk::Obj();
+    const hk::Obj name = preferences
+                             ? hk::objectForKey(preferences, QLatin1String(defaultskeys::kLastSelectedTheme))
+                             : hk::Obj();
     if (!name || !hk::isString(name))
         return false;
     return hk::qstr(name) != QLatin1String("Default");

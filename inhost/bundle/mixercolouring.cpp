@@ -1,6 +1,7 @@
 #include "mixercolouring.h"
 
 #include "bitmaphelpers.h"
+#include "bundlelogging.h"
 #include "common/pluginid.h"
 #include "hostform.h"
 #include "hostkit/coregraphics.h"
@@ -224,7 +225,8 @@ hk::Obj stripColorFromDataSource(rt::Id self, rt::Sel = {})
                         shown = rt::send<bool>(element, "boolValue"_sel);
             }
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        bundle::logCaught("reading the mixer's shown elements", e);
         shown = true;
     }
     if (!shown)

@@ -1,5 +1,6 @@
 #include "trackcolorwarning.h"
 
+#include "bundlelogging.h"
 #include "hostkit/hostservices.h"
 #include "themeutility.h"
 
@@ -86,7 +87,8 @@ bool isArrangeColorBarVisible(rt::Id arrangeView)
         const hk::Obj config = rt::send<hk::Obj>(controller, "createSaveConfigDict:"_sel, window);
         const hk::Obj shown = rt::send<hk::Obj>(config, "objectForKey:"_sel, hk::str("trackelemShow"));
         return rt::send<bool>(rt::send<hk::Obj>(shown, "objectAtIndex:"_sel, 12), "boolValue"_sel);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        bundle::logCaught("reading the track header configuration", e);
         return false;
     }
 }
@@ -98,8 +100,9 @@ void showArrangeUseTrackColorAlert()
     hk::mainQueue()->async([] {
         try {
             presentAlert();
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
             // Nothing may escape into the host's run loop.
+            bundle::logCaught("the use-track-colour alert", e);
         }
     });
 }

@@ -40,22 +40,10 @@ double lumaOf(const ColorData &d)
 
 void hsb(const ColorData &d, double &h, double &s, double &v)
 {
-    const double r = d.c[0], g = d.c[1], b = d.c[2];
-    const double mx = std::max({r, g, b}), mn = std::min({r, g, b}), delta = mx - mn;
-    v = mx;
-    s = mx > 0 ? delta / mx : 0;
-    h = 0;
-    if (delta > 0) {
-        if (mx == r)
-            h = std::fmod((g - b) / delta, 6.0);
-        else if (mx == g)
-            h = (b - r) / delta + 2;
-        else
-            h = (r - g) / delta + 4;
-        h /= 6;
-        if (h < 0)
-            h += 1;
-    }
+    const std::array<double, 3> hsb = numbers::hsbFromRgb(d.c[0], d.c[1], d.c[2]);
+    h = hsb[0];
+    s = hsb[1];
+    v = hsb[2];
 }
 
 Obj rgb(rt::Class *, rt::Sel, double r, double g, double b, double a)

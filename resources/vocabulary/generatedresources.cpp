@@ -1,6 +1,7 @@
 #include "generatedresources.h"
 
 #include "common/bundleimagenames.h"
+#include "common/defaultskeys.h"
 #include "common/hexstring.h"
 #include "common/hostparts.h"
 #include "common/pluginid.h"
@@ -45,7 +46,7 @@ PlistDict nodeDictionary(const VocabularyNode &node)
     if (!node.value.isNull())
         d.insert(QStringLiteral("colorNameRef"), node.value);
     if (!node.trackGridSettings.isEmpty())
-        d.insert(QStringLiteral("trackGridSettings"), node.trackGridSettings);
+        d.insert(QLatin1String(defaultskeys::kTrackGridSettings), node.trackGridSettings);
     if (!node.children.empty()) {
         PlistArray children;
         for (const VocabularyNode &child : node.children)
@@ -400,22 +401,7 @@ PlistDict hostPreferences(const Vocabulary &v)
 
 int hueDegrees(const Color &c)
 {
-    const double mx = std::max({c.r, c.g, c.b});
-    const double mn = std::min({c.r, c.g, c.b});
-    const double d = mx - mn;
-    if (d <= 0)
-        return 0;
-    double h;
-    if (mx == c.r)
-        h = std::fmod((c.g - c.b) / d, 6.0);
-    else if (mx == c.g)
-        h = (c.b - c.r) / d + 2.0;
-    else
-        h = (c.r - c.g) / d + 4.0;
-    h *= 60.0;
-    if (h < 0)
-        h += 360.0;
-    const int degrees = int(std::lround(h));
+    const int degrees = int(std::lround(c.hueComponent() * 360.0));
     return degrees >= 360 ? 0 : degrees;
 }
 

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QUrlQuery>
 #include <algorithm>
 #include <chrono>
@@ -97,6 +98,7 @@ struct TestStore::Impl
     QHash<QString, int> imageDelays;
     QHash<QString, int> arrivals; // requests for a held path since its fault was set
     std::condition_variable arrived;
+    QSet<qint64> releasedDownloads; // theme ids whose held download may be answered
     bool stopping = false;
 
     std::unique_ptr<httplib::SSLServer> api;
@@ -201,6 +203,15 @@ struct TestStore::Impl
         const bool released = arrived.wait_for(lock, std::chrono::milliseconds(fault.holdLimitMs), [&] {
             return stopping || arrivals.value(key) >= fault.holdUntilArrived;
         });
+        return released && !stopping;
+    }
+
+    // False when the store stops, or ten seconds pass, before the test releases the download.
+    bool waitForDownloadRelease(qint64 themeId)
+    {
+        std::unique_lock lock(mutex);
+        const bool released = arrived.wait_for(
+            lock, std::chrono::seconds(10), [&] { return stopping || releasedDownloads.contains(themeId); });
         return released && !stopping;
     }
 
@@ -317,6 +328,8 @@ struct TestStore::Impl
                 return reply(res, 403, errorReply(QStringLiteral("You do not own this theme.")));
             if (t->downloadDelayMs > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(t->downloadDelayMs));
+            if (t->holdDownload && !waitForDownloadRelease(t->id))
+                return reply(res, 503, errorReply(QStringLiteral("The download was held and not released.")));
             return reply(res, 200, t->file, "application/octet-stream");
         }
         if (endpoint == QLatin1String("checkout.php")) {
@@ -851,6 +864,15 @@ void TestStore::setThemes(QList<Theme> themes)
 {
     std::lock_guard lock(d->mutex);
     d->themes = std::move(themes);
+}
+
+void TestStore::releaseDownload(qint64 themeId)
+{
+    {
+        std::lock_guard lock(d->mutex);
+        d->releasedDownloads.insert(themeId);
+    }
+    d->arrived.notify_all();
 }
 
 QList<TestStore::Theme> TestStore::themes() const

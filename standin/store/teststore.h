@@ -66,6 +66,9 @@ public:
         QString purchasedAt = QStringLiteral("2026-11-02 09:30:00");
         bool downloadable = true;
         int downloadDelayMs = 0; // server-side wait before the download's reply
+        // The download's reply waits until releaseDownload(id); one not released within 10 s is
+        // answered 503.
+        bool holdDownload = false;
     };
 
     // One reply of the order status endpoint. Paid ids: the listed ones, or when none are given
@@ -122,6 +125,8 @@ public:
     void revokeTokens();
 
     void setThemes(QList<Theme> themes);
+    // Lets the held download of a theme (holdDownload) be answered, now or when it comes.
+    void releaseDownload(qint64 themeId);
     QList<Theme> themes() const;
 
     // The order status replies in order, for every order; the last one repeats. Empty (the

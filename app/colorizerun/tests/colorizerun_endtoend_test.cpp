@@ -1,7 +1,7 @@
 // The Colorize run end to end on generated hosts: the run's own platform services (the workspace's
 // running applications, termination notices and detached start, the save keystroke and activation
 // over the host's control socket) and the real apply, with the window a recording double. Only the
-// half-second wait after activating a host and the application's own quit are recorded instead.
+// clock (moved by hand) and the application's own quit stand in for the platform's.
 #include "control/hostprocess.h"
 #include "hostcontrol/controlclient.h"
 #include "hostcontrol/controlprotocol.h"
@@ -10,6 +10,7 @@
 #include "testsupport/applyfixture.h"
 #include "testsupport/applyhostfixture.h"
 #include "testsupport/colorizerunfixture.h"
+#include "testsupport/manualclock.h"
 #include "themestate.h"
 #include "workspace/terminationnotices.h"
 
@@ -125,13 +126,20 @@ protected:
     std::unique_ptr<ColorizeRun> makeRun()
     {
         ColorizeRun::Services services = ColorizeRun::platformServices();
-        services.wait = [this](int ms) {
-            waits << ms;
-        };
+        services.host.clock = &clock;
         services.quitApplication = [this] {
             ++applicationQuits;
         };
         return std::make_unique<ColorizeRun>(window, services);
+    }
+
+    // The Colorize button, then the half second a host in the background is given, moved on by
+    // hand; `settled` says whether the run asked for it.
+    void colorize(ColorizeRun &run)
+    {
+        run.colorizeLogicPro();
+        settled = clock.pendingCount() > 0;
+        clock.advance(0.5);
     }
 
     bool runEnded()
@@ -163,7 +171,8 @@ protected:
     }
 
     RecordingWindow window;
-    QList<int> waits;
+    testsupport::ManualClock clock;
+    bool settled = false;
     int applicationQuits = 0;
     QString m_document;
     std::vector<std::unique_ptr<HostProcess>> m_hosts;
@@ -191,7 +200,6 @@ TEST_F(ColorizeEndToEnd, hostRunningOrNot_byVersion)
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.version << (c.running ? ", running" : ", not running"));
         window.calls.clear();
-        waits.clear();
         EXPECT_TRUE(
             UserDefaults::standard().setObject(QStringLiteral("kLastSelectedTheme"), PlistValue("Before")));
         // Each case has its own backups of the host's resources, as each would on its own machine.
@@ -207,14 +215,14 @@ TEST_F(ColorizeEndToEnd, hostRunningOrNot_byVersion)
             QFile::remove(m_document);
 
         auto run = makeRun();
-        run->colorizeLogicPro();
+        colorize(*run);
         if (host) {
             ASSERT_TRUE(quitRequestArrived(*host));
             EXPECT_EQ(run->processIdentifier(), host->pid());
             EXPECT_EQ(stateValue(*host, "saves"), 1);
             EXPECT_EQ(stateValue(*host, "activations"), 1);
             EXPECT_TRUE(QFile::exists(m_document));
-            EXPECT_EQ(waits, QList<int>{500});
+            EXPECT_TRUE(settled);
             releaseAndQuit(*host);
         }
         ASSERT_TRUE(runEnded());
@@ -264,11 +272,11 @@ TEST_F(ColorizeEndToEnd, frontmostHost_isNotActivated)
     HostProcess &host = startHost(u.logicProApplicationPath(), true);
     ASSERT_TRUE(host.request(QStringLiteral("activate")));
     auto run = makeRun();
-    run->colorizeLogicPro();
+    colorize(*run);
     ASSERT_TRUE(quitRequestArrived(host));
     EXPECT_EQ(stateValue(host, "activations"), 1); // the test's own
     EXPECT_EQ(stateValue(host, "saves"), 1);
-    EXPECT_TRUE(waits.isEmpty());
+    EXPECT_FALSE(settled);
     releaseAndQuit(host);
     ASSERT_TRUE(runEnded());
 }
@@ -280,7 +288,7 @@ TEST_F(ColorizeEndToEnd, heldQuit_keepsTheOverlayUntilTheHostQuits)
     Utility &u = prepare(QStringLiteral("12.0.1"));
     HostProcess &host = startHost(u.logicProApplicationPath(), true);
     auto run = makeRun();
-    run->colorizeLogicPro();
+    colorize(*run);
     ASSERT_TRUE(quitRequestArrived(host));
     // Long enough for the termination watch to have noticed an end, had there been one.
     runUntil([] { return false; }, 500);
@@ -302,7 +310,7 @@ TEST_F(ColorizeEndToEnd, anotherProcessesExit_isIgnored)
     Utility &u = prepare(QStringLiteral("12.0.1"));
     HostProcess &host = startHost(u.logicProApplicationPath(), true);
     auto run = makeRun();
-    run->colorizeLogicPro();
+    colorize(*run);
     ASSERT_TRUE(quitRequestArrived(host));
 
     QProcess other;
@@ -350,7 +358,7 @@ TEST_F(ColorizeEndToEnd, conflictWithASecondInstallation)
         testsupport::ModalResponder::current().alertAnswers = {answer};
 
         auto run = makeRun();
-        run->colorizeLogicPro();
+        colorize(*run);
         ASSERT_EQ(testsupport::ModalResponder::current().alerts.size(), 1u);
         EXPECT_EQ(testsupport::ModalResponder::current().alerts[0].title,
                   QStringLiteral("Conflicting Logic Pro Installation"));
@@ -387,7 +395,7 @@ TEST_F(ColorizeEndToEnd, updatedHost_alertsQuitsAndWritesNothing)
     const auto before = applyfixture::snapshot();
 
     auto run = makeRun();
-    run->colorizeLogicPro();
+    colorize(*run);
     EXPECT_TRUE(host.waitForExit(30000));
     ASSERT_TRUE(runUntil([&] { return applicationQuits > 0; }));
     ASSERT_EQ(testsupport::ModalResponder::current().alerts.size(), 1u);
@@ -408,7 +416,7 @@ TEST_F(ColorizeEndToEnd, failedApply_relaunchesAndAlerts)
     HostProcess &host = startHost(u.logicProApplicationPath(), false);
 
     auto run = makeRun();
-    run->colorizeLogicPro();
+    colorize(*run);
     EXPECT_TRUE(host.waitForExit(30000));
     ASSERT_TRUE(runEnded());
     EXPECT_EQ(UserDefaults::standard().string(QStringLiteral("kLastSelectedTheme")),

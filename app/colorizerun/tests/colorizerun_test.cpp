@@ -28,17 +28,28 @@ protected:
         return std::make_unique<ColorizeRun>(window, platform.services());
     }
 
+    // The Colorize button. A host in the background is given half a second before it is asked to
+    // save and quit; the test moves the clock on by that much and notes "wait 500" in the calls.
+    void colorize(ColorizeRun &run)
+    {
+        run.colorizeLogicPro();
+        if (platform.clock.pendingCount() > 0) {
+            platform.calls << QStringLiteral("wait 500");
+            platform.clock.advance(0.5);
+        }
+    }
+
     // Runs the whole Colorize request with no host running.
     void runWithoutHost(ColorizeRun &run)
     {
-        run.colorizeLogicPro();
+        colorize(run);
         drainMainQueue();
     }
 
     // Runs it with the host of that pid running, then lets that host quit.
     void runWithHost(ColorizeRun &run, pid_t pid)
     {
-        run.colorizeLogicPro();
+        colorize(run);
         run.applicationDidTerminateWithNotification(terminationNotice(PlistValue(qint64(pid))));
         drainMainQueue();
     }
@@ -101,7 +112,7 @@ TEST_F(ColorizeRunTest, hostRunning_isSavedQuitAndReopened_withTheLoaderFromCode
         platform.hosts = {runningHost(4242, host)};
         auto run = makeRun();
 
-        run->colorizeLogicPro();
+        colorize(*run);
         EXPECT_EQ(run->processIdentifier(), 4242);
         EXPECT_TRUE(run->observesTermination());
         EXPECT_EQ(platform.calls,
@@ -134,7 +145,7 @@ TEST_F(ColorizeRunTest, frontmostHost_isNeitherActivatedNorWaitedFor)
     platform.hosts = {runningHost(77, host)};
     platform.activeHosts = {77};
     auto run = makeRun();
-    run->colorizeLogicPro();
+    colorize(*run);
     EXPECT_EQ(platform.calls, QStringList({"watch 77", "save 77", "quit 77"}));
 }
 
@@ -146,7 +157,7 @@ TEST_F(ColorizeRunTest, quitIsRequested_whenTheSaveKeystrokeIsNotPosted)
     platform.activeHosts = {77};
     platform.keystrokesReachHosts = false;
     auto run = makeRun();
-    run->colorizeLogicPro();
+    colorize(*run);
     EXPECT_EQ(platform.calls, QStringList({"watch 77", "save 77", "quit 77"}));
 }
 
@@ -254,7 +265,7 @@ TEST_F(ColorizeRunTest, conflict_showsForAnotherInstallationAndContinueQuitsEver
         if (c.answer)
             responder().alertAnswers = {c.answer};
         auto run = makeRun();
-        run->colorizeLogicPro();
+        colorize(*run);
 
         EXPECT_EQ(run->processIdentifier(), c.waitedFor);
         ASSERT_EQ(responder().alerts.size(), c.alert ? 1u : 0u);
@@ -279,7 +290,7 @@ TEST_F(ColorizeRunTest, terminationNotice_ofAnotherProcessIsIgnored)
     const QString host = recordHost(QStringLiteral("12.0.1"));
     platform.hosts = {runningHost(31, host)};
     auto run = makeRun();
-    run->colorizeLogicPro();
+    colorize(*run);
     platform.calls.clear();
 
     Notification noInfo;
@@ -542,7 +553,7 @@ TEST_F(ColorizeRunTest, destroyedRun_leavesNoObserverBehind)
     const QString host = recordHost(QStringLiteral("12.0.1"));
     platform.hosts = {runningHost(44, host)};
     auto run = makeRun();
-    run->colorizeLogicPro();
+    colorize(*run);
     run.reset();
     platform.calls.clear();
     NotificationCenter::defaultCenter().post(terminationNotice(PlistValue(qint64(44))));
@@ -561,7 +572,7 @@ TEST_F(ColorizeRunTest, runRemovedDuringTheNoticesDelivery_isNotCalled)
         QStringLiteral("NSWorkspaceDidTerminateApplicationNotification"), nullptr,
         [&](const Notification &) { run.reset(); });
     run = makeRun();
-    run->colorizeLogicPro();
+    colorize(*run);
     platform.calls.clear();
     NotificationCenter::defaultCenter().post(terminationNotice(PlistValue(qint64(45))));
     drainMainQueue();

@@ -75,11 +75,11 @@ TEST(BuiltInThemes, shipAtLeastEightDistinctCompleteThemes)
     }
 }
 
-TEST(BuiltInThemes, loadOverTheShippedDefaultTreeWhenItIsThere)
+TEST(BuiltInThemes, loadOverTheShippedDefaultTree)
 {
-    const QString dataBin = Bundle::main().pathForResource("data", "bin");
-    if (dataBin.isEmpty())
-        GTEST_SKIP() << "no default tree in this build yet";
+    // The build generates the default tree; its absence is a broken generator, not a case to skip.
+    ASSERT_FALSE(Bundle::main().pathForResource("data", "bin").isEmpty())
+        << "no data.bin in the built bundle's resources";
     NSTreeNodeUtility &u = NSTreeNodeUtility::sharedInstance();
     const NSTreeNode::Ptr defaults = u.defaultTree();
     ASSERT_TRUE(defaults);

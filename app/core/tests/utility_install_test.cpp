@@ -8,7 +8,10 @@
 
 #include <QThread>
 #include <gtest/gtest.h>
+#include <set>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace permissiontest;
 using testsupport::ModalResponder;
@@ -76,6 +79,51 @@ std::vector<workspace::RunningApplication> waitForHelpers(size_t count)
     }
     return helpers();
 }
+
+// The processes whose parent is this one.
+std::set<pid_t> childProcesses()
+{
+    std::set<pid_t> children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const pid_t pid = pid_t(entry.toInt(&numeric));
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!numeric || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "<pid> (<name>) <state> <parent> ...": the name may hold spaces and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toInt() == getpid())
+            children.insert(pid);
+    }
+    return children;
+}
+
+// While it lives, what the application starts detached becomes a child of this process as soon as
+// the start returns, before it has run anything: a start shows at once, with no wait for it.
+class AdoptedStarts final
+{
+public:
+    AdoptedStarts()
+    {
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+        m_before = childProcesses();
+    }
+    ~AdoptedStarts() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    AdoptedStarts(const AdoptedStarts &) = delete;
+    AdoptedStarts &operator=(const AdoptedStarts &) = delete;
+
+    std::set<pid_t> started() const
+    {
+        std::set<pid_t> now = childProcesses();
+        for (pid_t pid : m_before)
+            now.erase(pid);
+        return now;
+    }
+
+private:
+    std::set<pid_t> m_before;
+};
 
 void endHelpers()
 {
@@ -342,9 +390,12 @@ TEST_F(Install, helperSameVersionRunningIsLeftAlone_stoppedIsOpenedWithoutAlert)
     ASSERT_EQ(first.size(), 1u);
     ModalResponder::current().reset();
 
-    u.verifyHelperApp(); // same version, running
+    {
+        const AdoptedStarts starts;
+        u.verifyHelperApp(); // same version, running
+        EXPECT_TRUE(starts.started().empty());
+    }
     EXPECT_TRUE(ModalResponder::current().alerts.empty());
-    QThread::msleep(100);
     const auto still = helpers();
     ASSERT_EQ(still.size(), 1u);
     EXPECT_EQ(still[0].pid, first[0].pid);

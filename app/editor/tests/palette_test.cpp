@@ -2,6 +2,7 @@
 // the theme's palette values, and the palette of values no formula covers (no rows, too many rows,
 // a single over-bright row, hues outside a turn).
 #include "huesaturationfactors.h"
+#include "regionpalettekeys.h"
 #include "testsupport/editorfixture.h"
 
 #include <cmath>
@@ -219,3 +220,21 @@ TEST(Palette, loadRegionPaletteValues_readsTheThemeAndKeepsWhatItCannotRead)
 }
 
 } // namespace
+
+// The one table every reader of the palette takes its key paths from, against the host's own.
+TEST(RegionPaletteKeys, valuesAndHues_areTheHostsKeyPaths)
+{
+    using regionpalettekeys::Value;
+    const std::pair<Value, const char *> values[] = {
+        {Value::Groups, "Colors.Regions.Values.groups"},
+        {Value::BaseBrightness, "Colors.Regions.Values.baseBrightness"},
+        {Value::BrightnessDiff, "Colors.Regions.Values.brightnessDiff"},
+        {Value::BaseSaturation, "Colors.Regions.Values.baseSaturation"},
+        {Value::SaturationDiff, "Colors.Regions.Values.saturationDiff"},
+    };
+    for (const auto &[value, keyPath] : values)
+        EXPECT_EQ(regionpalettekeys::keyPath(value), QLatin1String(keyPath));
+    EXPECT_EQ(regionpalettekeys::baseHueKeyPath(0), QStringLiteral("Colors.Regions.01.BaseHue"));
+    EXPECT_EQ(regionpalettekeys::baseHueKeyPath(9), QStringLiteral("Colors.Regions.10.BaseHue"));
+    EXPECT_EQ(regionpalettekeys::baseHueKeyPath(23), QStringLiteral("Colors.Regions.24.BaseHue"));
+}

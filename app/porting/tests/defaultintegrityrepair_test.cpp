@@ -4,15 +4,14 @@
 #include "foundation/userdefaults.h"
 #include "testsupport/modalresponder.h"
 #include "testsupport/portingfixture.h"
+#include "testsupport/recordedhosts.h"
 #include "testsupport/zipwriter.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <atomic>
 #include <deque>
 #include <gtest/gtest.h>
-#include <mutex>
 
 using porting::IntegrityResult;
 
@@ -52,21 +51,19 @@ IntegrityResult passed()
 }
 
 // The platform as the repair sees it, recorded: scripted check results, an archive "downloaded"
-// from the test's own bytes, and a host that may hold its quit until it is ended by force.
+// from the test's own bytes, and the hosts (RecordedHosts: a host may hold its quit until it is
+// ended by force; time passes when the test moves their clock).
 struct FakePlatform
 {
     std::deque<IntegrityResult> checks; // answered in order; passed once empty
     int checksRun = 0;
     QByteArray archive;
     int downloads = 0;
-    bool hostRunning = false;
-    bool holdQuit = false;
-    std::mutex mutex;
-    std::atomic<int> waitedMs{0};
-    int waitedAtForce = -1;
+    testsupport::RecordedHosts hosts;
     int restores = 0;
-    QStringList opened;
-    QStringList events;
+    QStringList events; // downloads and restores
+
+    void startHost() { hosts.hosts = {testsupport::RecordedHosts::host(4242, "/Applications/Host.app")}; }
 
     DefaultIntegrityRepair::Services services()
     {
@@ -92,48 +89,11 @@ struct FakePlatform
             file.close();
             done(path);
         };
-        s.runningHosts = [this] {
-            std::vector<workspace::RunningApplication> hosts;
-            if (hostRunning)
-                hosts.push_back({4242, "/Applications/Host.app/Contents/MacOS/Host", "/Applications/Host.app",
-                                 "com.apple.logic10"});
-            return hosts;
-        };
-        s.isActive = [](pid_t) {
-            return true;
-        };
-        s.activate = [](pid_t) {
-            return true;
-        };
-        s.wait = [this](int milliseconds) {
-            waitedMs += milliseconds;
-        };
-        s.postSaveKeystroke = [this](pid_t) {
-            events << "save";
-            return true;
-        };
-        s.requestQuit = [this](const workspace::RunningApplication &) {
-            events << "quit";
-            const std::lock_guard lock(mutex);
-            if (!holdQuit)
-                hostRunning = false;
-        };
-        s.isRunning = [this](const workspace::RunningApplication &) {
-            const std::lock_guard lock(mutex);
-            return hostRunning;
-        };
-        s.forceTerminate = [this](const workspace::RunningApplication &) {
-            const std::lock_guard lock(mutex);
-            waitedAtForce = waitedMs;
-            hostRunning = false;
-        };
+        s.host = hosts.services();
         s.restoreLogicState = [this] {
             ++restores;
             events << "restore";
             return true;
-        };
-        s.openApplication = [this](const QString &path) {
-            opened << path;
         };
         return s;
     }
@@ -156,12 +116,16 @@ protected:
         platform.archive = zip.bytes();
     }
 
-    // Runs the event loop until the repair has shown its alerts (a guard against a hang only).
+    // Runs the event loop until the repair has shown its alerts (a guard against a hang only),
+    // moving the hosts' clock on a poll at a time once the host has been asked to quit.
     void waitForAlerts(size_t count)
     {
         const QDeadlineTimer guard(60 * 1000);
-        while (responder.alerts.size() < count && !guard.hasExpired())
+        while (responder.alerts.size() < count && !guard.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (platform.hosts.clock.pendingCount() > 0)
+                platform.hosts.clock.advance(HostSession::kPolicy.pollMs / 1000.0);
+        }
         ASSERT_EQ(responder.alerts.size(), count);
     }
 
@@ -243,22 +207,25 @@ TEST_F(DefaultIntegrityRepairTest, restoresWithoutStartingTheHost_whenItIsNotRun
     waitForAlerts(1);
     EXPECT_EQ(readFile(backup + "/Resources/Assets.car"), kShipped);
     EXPECT_EQ(platform.restores, 1);
-    EXPECT_TRUE(platform.opened.isEmpty());
-    EXPECT_FALSE(platform.events.contains("quit"));
+    EXPECT_TRUE(platform.hosts.launches.empty());
+    EXPECT_TRUE(platform.hosts.calls.isEmpty());
     EXPECT_EQ(platform.checksRun, 2);
 }
 
 TEST_F(DefaultIntegrityRepairTest, endsAHostThatHoldsItsQuitAfterFiveSeconds_thenRestoresAndStartsIt)
 {
-    platform.hostRunning = true;
-    platform.holdQuit = true;
+    platform.startHost();
+    platform.hosts.holdQuit = true;
     DefaultIntegrityRepair repair(platform.services());
     platform.checks = {failed(), passed()};
     repair.verifyDefaultIntegrity();
     waitForAlerts(1);
-    EXPECT_EQ(platform.waitedAtForce, 5000);
-    EXPECT_EQ(platform.events.mid(1), (QStringList{"save", "quit", "restore"}));
-    EXPECT_EQ(platform.opened, QStringList{Utility::sharedInstance().logicProApplicationPath()});
+    EXPECT_EQ(platform.hosts.calls, (QStringList{"activate 4242", "save 4242", "quit 4242", "force 4242"}));
+    EXPECT_DOUBLE_EQ(platform.hosts.forcedAt, 0.5 + 5.0); // the settle, then five seconds
+    EXPECT_EQ(platform.events.mid(1), QStringList{"restore"});
+    ASSERT_EQ(platform.hosts.launches.size(), 1u);
+    EXPECT_EQ(platform.hosts.launches[0].bundlePath, Utility::sharedInstance().logicProApplicationPath());
+    EXPECT_FALSE(platform.hosts.launches[0].environment.contains(QStringLiteral("LD_PRELOAD")));
     EXPECT_EQ(responder.alerts[0].title, "Logic Pro resources restored");
 }
 
@@ -277,7 +244,7 @@ TEST_F(DefaultIntegrityRepairTest, leavesTheBackupAndTheHostAlone_whenTheArchive
         {"download failed", QByteArray(), failed()},
         {"an error page", "<html>Not Found</html>", failed()},
     };
-    platform.hostRunning = true;
+    platform.startHost();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         responder.reset();
@@ -288,7 +255,8 @@ TEST_F(DefaultIntegrityRepairTest, leavesTheBackupAndTheHostAlone_whenTheArchive
         repair.verifyDefaultIntegrity();
         waitForAlerts(1);
         EXPECT_EQ(readFile(backup + "/Resources/Assets.car"), "changed backup");
-        EXPECT_EQ(platform.events.size(), 1); // the download only: no save, quit or restore
+        EXPECT_EQ(platform.events.size(), 1);        // the download only: no restore
+        EXPECT_TRUE(platform.hosts.calls.isEmpty()); // nothing asked of the host
         EXPECT_EQ(responder.alerts[0].title, "Logic Pro resources");
         EXPECT_FALSE(QFileInfo::exists(standardpaths::caches() + "/download.zip"));
     }

@@ -1,11 +1,13 @@
 #include "forcelogicresourceupdate.h"
 
+#include "common/defaultskeys.h"
 #include "foundation/dispatch.h"
 #include "foundation/standardpaths.h"
 #include "foundation/userdefaults.h"
 #include "portinglogging.h"
 #include "utility.h"
 #include "verifiedinstaller.h"
+#include "workspace/launchenvironment.h"
 #include "workspace/terminationnotices.h"
 
 #include <QFile>
@@ -34,16 +36,11 @@ const QString ForceLogicResourceUpdate::kStoryboard = QStringLiteral("ForceLogic
 ForceLogicResourceUpdate::Services ForceLogicResourceUpdate::platformServices()
 {
     // The same network, host and restore operations as the repair after "Default".
-    Services s;
-    static_cast<DefaultIntegrityRepair::Services &>(s) = DefaultIntegrityRepair::platformServices();
-    s.watchTermination = [](pid_t pid) {
-        return std::make_unique<workspace::TerminationWatch>(pid);
-    };
-    return s;
+    return DefaultIntegrityRepair::platformServices();
 }
 
 ForceLogicResourceUpdate::ForceLogicResourceUpdate(Services services, QWidget *parent)
-    : QWidget(parent), m_services(std::move(services)),
+    : QWidget(parent), m_services(std::move(services)), m_session(m_services.host),
       m_restoreButton(new QPushButton(QStringLiteral("Restore"), this)),
       m_cancelButton(new QPushButton(QStringLiteral("Cancel"), this)), m_logoImageView(new QLabel(this)),
       m_crossButton(new QPushButton(QStringLiteral("\u2715"), this)),
@@ -213,7 +210,7 @@ void ForceLogicResourceUpdate::quitHost()
 {
     setStatus(QStringLiteral("Restoring resources"));
     m_processIdentifier = -1;
-    const std::vector<workspace::RunningApplication> hosts = m_services.runningHosts();
+    const std::vector<workspace::RunningApplication> hosts = m_session.services().runningHosts();
     if (hosts.empty())
         return finish(); // not running: not started afterwards either
     const workspace::RunningApplication host = hosts.front();
@@ -227,21 +224,17 @@ void ForceLogicResourceUpdate::quitHost()
                 self->applicationDidTerminateWithNotification(note);
         },
         NotificationCenter::Delivery::MainThread);
-    m_terminationWatch = m_services.watchTermination(host.pid);
+    m_terminationWatch = m_session.services().watchTermination(host.pid);
 
-    if (!m_services.isActive(host.pid)) {
-        m_services.activate(host.pid);
-        m_services.wait(kActivateWaitMs);
-    }
-    m_services.postSaveKeystroke(host.pid);
-    m_services.requestQuit(host);
-    // The restore follows the termination notice; a host that holds its quit is ended by force.
-    dispatch::globalAsync([services = m_services, host] {
-        for (int waited = 0; waited < kQuitTimeoutMs && services.isRunning(host); waited += kPollMs)
-            services.wait(kPollMs);
-        if (services.isRunning(host)) {
-            qCWarning(lcPorting) << "Restore: the host did not quit within 5 s; ending it";
-            services.forceTerminate(host);
+    // The restore follows the termination notice; a host that holds its quit is ended by force. One
+    // that outlives even that leaves the panel with the failure named, not busy for good.
+    m_session.saveAndQuit(host, [this](const Result<HostSession::Ending> &ended) {
+        if (!ended && m_terminationObserver) {
+            removeTerminationObserver();
+            endWithFailure(QStringLiteral("Restore failed"));
+            Utility::sharedInstance().showFailure(
+                ended.error(), QStringLiteral("Logic Pro still runs after it was ended by force; its "
+                                              "files were not restored."));
         }
     });
 }
@@ -254,8 +247,12 @@ void ForceLogicResourceUpdate::applicationDidTerminateWithNotification(const Not
     removeTerminationObserver();
     finish();
     const QString hostPath = Utility::sharedInstance().logicProApplicationPath();
-    if (!hostPath.isEmpty())
-        m_services.openApplication(hostPath);
+    if (!hostPath.isEmpty()) {
+        if (const Result<void> started =
+                m_session.services().openApplication(hostPath, workspace::environmentWithInsertedLibrary());
+            !started)
+            qCWarning(lcPorting).noquote() << "Restore:" << started.error();
+    }
 }
 
 void ForceLogicResourceUpdate::finish()
@@ -272,8 +269,8 @@ void ForceLogicResourceUpdate::finish()
         return;
     }
     const Result<void> recorded = UserDefaults::standard().setObjects(
-        {{QStringLiteral("kLastSelectedTheme"), PlistValue(QStringLiteral("Default"))},
-         {QStringLiteral("kLastSelectedThemeType"), PlistValue(QStringLiteral("Theme"))}});
+        {{QLatin1String(defaultskeys::kLastSelectedTheme), PlistValue(QStringLiteral("Default"))},
+         {QLatin1String(defaultskeys::kLastSelectedThemeType), PlistValue(QStringLiteral("Theme"))}});
     if (!recorded) {
         endWithFailure(QStringLiteral("Restore failed"));
         Utility::sharedInstance().showFailure(

@@ -25,25 +25,17 @@ class TerminationWatch;
 // fetches the host version's verified manifest and resource archive, installs the archive as that
 // version's backup through the verified installer, saves and quits a running host, restores the
 // host from the new backup, makes "Default" the selected theme and starts the host again (without
-// the loader). Main thread, except the unpacking and the wait for the host, which run on workers.
+// the loader). Main thread, except the unpacking, which runs on a worker.
 class ForceLogicResourceUpdate : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ForceLogicResourceUpdate)
 
 public:
-    // The platform's ways to reach the network, the hosts and the host's files; tests replace them.
-    // The repair's network, host and restore operations, and a watch for the host's termination.
-    struct Services : DefaultIntegrityRepair::Services
-    {
-        // Posts the host's termination notice to the default centre while held; may answer null.
-        std::function<std::unique_ptr<workspace::TerminationWatch>(pid_t)> watchTermination;
-    };
+    // The platform's ways to reach the network, the hosts and the host's files: the repair's;
+    // tests replace them.
+    using Services = DefaultIntegrityRepair::Services;
     static Services platformServices();
-
-    static constexpr int kQuitTimeoutMs = 5000;
-    static constexpr int kPollMs = 250;
-    static constexpr int kActivateWaitMs = 500;
 
     static const QString kStoryboard; // "ForceLogicResourceUpdate", also the scene's identifier
 
@@ -96,6 +88,7 @@ private:
     void removeTerminationObserver();
 
     Services m_services;
+    HostSession m_session;
     QPushButton *m_restoreButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
     QLabel *m_logoImageView = nullptr;

@@ -14,6 +14,7 @@
 #include "testsupport/applyhostfixture.h"
 #include "testsupport/controllerrunwindow.h"
 #include "testsupport/engineinit.h"
+#include "testsupport/manualclock.h"
 #include "testsupport/modalresponder.h"
 #include "testsupport/windowfixture.h"
 #include "web/webview.h"
@@ -181,9 +182,9 @@ protected:
     void colorize()
     {
         ObservedWindow observed(*c);
+        testsupport::ImmediateClock clock; // the host's half second is not waited out
         ColorizeRun::Services services = ColorizeRun::platformServices();
-        services.wait = [](int) {
-        };
+        services.host.clock = &clock;
         services.quitApplication = [] {
         };
         ColorizeRun run(observed, services);

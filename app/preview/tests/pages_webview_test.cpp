@@ -89,6 +89,12 @@ struct Theme
     const char *name;
     const char *file; // below the resources' "theme" folder; none for Default
 };
+// Test listings (and so CTest's names) show a theme by its name, not by its bytes, which hold
+// addresses that change with every build.
+void PrintTo(const Theme &theme, std::ostream *out)
+{
+    *out << theme.name;
+}
 const Theme kThemes[] = {{"Default", nullptr}, {"Ocean", "Ocean.qorvt"}, {"Ember", "Ember.qorvt"}};
 // Every window type that shows a page (Color Palette and Plugin Groups show native views).
 std::vector<quint8> pageTypes()

@@ -135,9 +135,10 @@ TEST_F(StorePurchasesTest, rowClick_selectsNothing_andOpensTheTheme)
 
 TEST_F(StorePurchasesTest, twoDownloadsFromTwoRows_endIndependently)
 {
+    // The first row's download is answered only when the test lets it, after the second's.
     changeTheme(1, [](TestStore::Theme &t) {
         t.owned = true;
-        t.downloadDelayMs = 800;
+        t.holdDownload = true;
     });
     ownTheme(2);
     StorePurchasesViewController view;
@@ -153,6 +154,7 @@ TEST_F(StorePurchasesTest, twoDownloadsFromTwoRows_endIndependently)
     EXPECT_EQ(second->text(), QStringLiteral("Download"));
     EXPECT_FALSE(first->isEnabled());
     EXPECT_EQ(first->text(), QStringLiteral("Downloading\u2026"));
+    store.releaseDownload(1);
     waitUntil([&] { return first->isEnabled(); });
     EXPECT_EQ(first->text(), QStringLiteral("Download"));
     for (qint64 id : {1, 2})

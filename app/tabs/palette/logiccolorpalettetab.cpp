@@ -1,25 +1,18 @@
 #include "logiccolorpalettetab.h"
 
-#include "common/exchangepaths.h"
 #include "common/hexstring.h"
-#include "foundation/atomicfile.h"
-#include "foundation/bundle.h"
-#include "foundation/plistio.h"
 #include "foundation/undomanager.h"
 #include "foundation/userdefaults.h"
 #include "huepopover.h"
-#include "modal/modalui.h"
-#include "newthemeuiviewcontroller.h"
 #include "previewmodel.h"
 #include "previewviewcontroller.h"
-#include "utility.h"
+#include "regionpalettekeys.h"
 #include "vcnumberformatter.h"
 #include "vtnodedata.h"
 #include "widgets/sliderreports.h"
 #include "workspace/urlopener.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -34,9 +27,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <limits>
 
 const QString LogicColorPaletteTab::kBaseHueValuesKey = QStringLiteral("BaseHueValues");
@@ -52,20 +42,25 @@ const QString LogicColorPaletteTab::kDefaultTutorialURL =
 
 namespace {
 
-const QString kGroupsKeyPath = QStringLiteral("Colors.Regions.Values.groups");
-const QString kBrightnessKeyPath = QStringLiteral("Colors.Regions.Values.baseBrightness");
-const QString kSaturationKeyPath = QStringLiteral("Colors.Regions.Values.baseSaturation");
-const QString kBrightnessDiffKeyPath = QStringLiteral("Colors.Regions.Values.brightnessDiff");
-const QString kSaturationDiffKeyPath = QStringLiteral("Colors.Regions.Values.saturationDiff");
-const QString kDefaultTemplateName = QStringLiteral("Default");
-const QString kTemplateFileName = QStringLiteral("ColorPaletteTheme");
+using regionpalettekeys::baseHueKeyPath;
+using Value = regionpalettekeys::Value;
+
+const QString kGroupsKeyPath = regionpalettekeys::keyPath(Value::Groups);
+const QString kBrightnessKeyPath = regionpalettekeys::keyPath(Value::BaseBrightness);
+const QString kSaturationKeyPath = regionpalettekeys::keyPath(Value::BaseSaturation);
+const QString kBrightnessDiffKeyPath = regionpalettekeys::keyPath(Value::BrightnessDiff);
+const QString kSaturationDiffKeyPath = regionpalettekeys::keyPath(Value::SaturationDiff);
+const QString kDefaultTemplateName = QString(TemplateSet::kDefaultName);
+
+TemplateSet::Kind paletteTemplates()
+{
+    return {QStringLiteral("ColorPaletteTheme"), QStringLiteral("ColorPaletteTheme.plist"),
+            LogicColorPaletteTab::kSchemeExtension, [](const PlistValue &value) {
+                return value.isDict();
+            }};
+}
 constexpr int kColumnWidth = 29;
 constexpr int kRowHeight = 21;
-
-QString baseHueKeyPath(int column)
-{
-    return QStringLiteral("Colors.Regions.%1.BaseHue").arg(column + 1, 2, 10, QLatin1Char('0'));
-}
 
 // The colour string of a column's pure hue, as the theme stores it.
 QString pureHueString(int hue)
@@ -85,23 +80,6 @@ void writeNode(const QString &keyPath, const PlistValue &value, const NSTreeNode
 {
     if (const std::shared_ptr<VTNodeData> node = treeNodeForKeyPath(keyPath, root))
         node->setColorNameRef(value);
-}
-
-void reportWriteFailure(const QString &path)
-{
-    const QByteArray line = QStringLiteral("Cannot write %1: %2\n")
-                                .arg(path, QString::fromLocal8Bit(std::strerror(errno)))
-                                .toLocal8Bit();
-    std::fputs(line.constData(), stdout);
-    std::fflush(stdout);
-}
-
-// Serialized and written atomically: a write cut short leaves the file as it was.
-void writeTemplateFile(const QString &path, const PlistDict &content)
-{
-    const QByteArray bytes = plist::serialize(PlistValue(content));
-    if (bytes.isEmpty() || !atomicfile::write(path, bytes))
-        reportWriteFailure(path);
 }
 
 struct TooltipText
@@ -143,7 +121,8 @@ QSlider *valueSlider(QWidget *parent)
 
 } // namespace
 
-LogicColorPaletteTab::LogicColorPaletteTab(QWidget *parent) : NonInteractiveView(parent)
+LogicColorPaletteTab::LogicColorPaletteTab(QWidget *parent)
+    : NonInteractiveView(parent), colorsSchemes(paletteTemplates())
 {
     setObjectName(QStringLiteral("colorPaletteTab"));
     auto *column = new QVBoxLayout(this);
@@ -240,6 +219,21 @@ void LogicColorPaletteTab::setupPaletteView()
     }
     connect(groupsPopup, &QComboBox::activated, this, [this] { groupPopupAction(); });
 
+    TemplateFlows::Tab flows;
+    flows.widget = this;
+    flows.popup = colorSchemePopupButton;
+    flows.current = [this] {
+        return PlistValue(currentPaletteTemplate());
+    };
+    flows.changed = [this] {
+        refreshControls();
+    };
+    flows.controller = [this] {
+        return previewVC.data();
+    };
+    flows.saveAsMessage = QStringLiteral("Enter a new name for the color Template:");
+    flows.nameTakenMessage = QStringLiteral("Color Template Already Exists. Enter a new name:");
+    m_templates = std::make_unique<TemplateFlows>(colorsSchemes, std::move(flows));
     installDefaultPaletteTemplates();
     loadPaletteTemplates();
     reloadTemplatePopup();
@@ -499,56 +493,27 @@ void LogicColorPaletteTab::watchPaletteTutorial()
 
 QString LogicColorPaletteTab::paletteTemplatesPath()
 {
-    const QString folder = exchange::supportFolder();
-    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + kTemplateFileName;
+    return TemplateSet(paletteTemplates()).path();
 }
 
 void LogicColorPaletteTab::installDefaultPaletteTemplates()
 {
-    const QString path = paletteTemplatesPath();
-    if (path.isEmpty() || QFileInfo::exists(path))
-        return;
-    const QString seed = Bundle::main().resourcePath() + QStringLiteral("/ColorPaletteTheme.plist");
-    if (!QFileInfo::exists(seed))
-        return;
-    const std::optional<PlistValue> seeded = plist::readFile(seed);
-    if (seeded && seeded->isDict())
-        colorsSchemes = seeded->toDict();
-    savePaletteTemplates();
+    m_templates->installDefaults();
 }
 
 void LogicColorPaletteTab::loadPaletteTemplates()
 {
-    const QString path = paletteTemplatesPath();
-    if (path.isEmpty())
-        return;
-    const std::optional<PlistValue> loaded = plist::readFile(path);
-    if (loaded && loaded->isDict())
-        colorsSchemes = loaded->toDict();
+    colorsSchemes.load();
 }
 
-void LogicColorPaletteTab::savePaletteTemplates()
+Result<void> LogicColorPaletteTab::savePaletteTemplates()
 {
-    const QString path = paletteTemplatesPath();
-    if (!path.isEmpty())
-        writeTemplateFile(path, colorsSchemes);
+    return colorsSchemes.save();
 }
 
 void LogicColorPaletteTab::reloadTemplatePopup()
 {
-    QStringList names = colorsSchemes.keys();
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
-    const QSignalBlocker block(colorSchemePopupButton);
-    colorSchemePopupButton->clear();
-    colorSchemePopupButton->addItems(names);
-}
-
-void LogicColorPaletteTab::selectTemplate(const QString &name)
-{
-    const QSignalBlocker block(colorSchemePopupButton);
-    colorSchemePopupButton->setCurrentIndex(colorSchemePopupButton->findText(name, Qt::MatchExactly));
+    m_templates->reloadPopup();
 }
 
 PlistDict LogicColorPaletteTab::currentPaletteTemplate() const
@@ -624,7 +589,7 @@ void LogicColorPaletteTab::applyPaletteTemplate(const PlistDict &colorTemplate)
 
 void LogicColorPaletteTab::colorSchemePopupButtonAction()
 {
-    const PlistValue &chosen = colorsSchemes.value(colorSchemePopupButton->currentText());
+    const PlistValue chosen = colorsSchemes.value(colorSchemePopupButton->currentText());
     if (chosen.isDict())
         applyPaletteTemplate(chosen.toDict());
     if (PreviewModel *m = model())
@@ -634,136 +599,27 @@ void LogicColorPaletteTab::colorSchemePopupButtonAction()
 
 void LogicColorPaletteTab::updateTemplateAction()
 {
-    const QString selected = colorSchemePopupButton->currentText();
-    if (selected.isEmpty() || selected == kDefaultTemplateName)
-        return;
-    colorsSchemes.insert(selected, PlistValue(currentPaletteTemplate()));
-    savePaletteTemplates();
+    m_templates->update();
 }
 
 void LogicColorPaletteTab::saveAsTemplateMenuAction()
 {
-    showTemplateNamePrompt(QStringLiteral("Custom"),
-                           QStringLiteral("Enter a new name for the color Template:"),
-                           [](LogicColorPaletteTab &self, const QString &name) {
-                               self.colorsSchemes.insert(name, PlistValue(self.currentPaletteTemplate()));
-                               self.reloadTemplatePopup();
-                               self.savePaletteTemplates();
-                               self.selectTemplate(name);
-                               self.refreshControls();
-                           });
+    m_templates->saveAs();
 }
 
 void LogicColorPaletteTab::deleteTemplateMenuAction()
 {
-    const QString selected = colorSchemePopupButton->currentText();
-    if (selected.isEmpty() || selected == kDefaultTemplateName)
-        return;
-    colorsSchemes.remove(selected);
-    reloadTemplatePopup();
-    savePaletteTemplates();
-    refreshControls();
-}
-
-void LogicColorPaletteTab::addImportedTemplate(const QString &name, const PlistDict &colorTemplate)
-{
-    colorsSchemes.insert(name, PlistValue(colorTemplate));
-    reloadTemplatePopup();
-    savePaletteTemplates();
-    selectTemplate(name);
-    refreshControls();
+    m_templates->remove();
 }
 
 void LogicColorPaletteTab::importTemplateAction()
 {
-    if (!parentWidget())
-        return;
-    modal::OpenPanelRequest request;
-    request.message = QStringLiteral("Import Template");
-    request.canChooseFiles = true;
-    request.canChooseDirectories = false;
-    request.allowsMultipleSelection = false;
-    request.canCreateDirectories = false;
-    request.allowedFileTypes = {kSchemeExtension};
-    request.shouldEnable = [](const QString &path) {
-        return modal::hasAllowedFileType(path, {kSchemeExtension});
-    };
-    modal::beginOpenPanel(request, [self =
-                                        QPointer<LogicColorPaletteTab>(this)](std::optional<QString> chosen) {
-        if (!self || !chosen)
-            return;
-        const QFileInfo file(*chosen);
-        if (file.suffix().compare(kSchemeExtension, Qt::CaseInsensitive) != 0)
-            return;
-        const QString name = file.completeBaseName();
-        const std::optional<PlistValue> read = plist::readFile(*chosen);
-        if (!read || !read->isDict())
-            return;
-        const PlistDict colorTemplate = read->toDict();
-        if (!self->colorsSchemes.contains(name)) {
-            self->addImportedTemplate(name, colorTemplate);
-            return;
-        }
-        self->showTemplateNamePrompt(name, QStringLiteral("Color Template Already Exists. Enter a new name:"),
-                                     [colorTemplate](LogicColorPaletteTab &tab, const QString &newName) {
-                                         tab.addImportedTemplate(newName, colorTemplate);
-                                     });
-    });
+    m_templates->importTemplate();
 }
 
 void LogicColorPaletteTab::exportTemplateAction()
 {
-    if (!parentWidget())
-        return;
-    const PlistDict shown = currentPaletteTemplate();
-    modal::SavePanelRequest request;
-    request.message = QStringLiteral("Export Template");
-    request.nameFieldStringValue = QStringLiteral("Untitled");
-    request.allowedFileTypes = {kSchemeExtension};
-    request.allowsOtherFileTypes = false;
-    request.canCreateDirectories = true;
-    request.extensionHidden = false;
-    request.canSelectHiddenExtension = true;
-    const std::optional<QString> target = modal::runSavePanel(request);
-    if (!target)
-        return;
-    const QByteArray bytes = plist::serialize(PlistValue(shown));
-    if (bytes.isEmpty() || !atomicfile::write(*target, bytes)) {
-        reportWriteFailure(*target);
-        Utility::sharedInstance().showExportFailure(*target);
-    }
-}
-
-void LogicColorPaletteTab::showTemplateNamePrompt(
-    const QString &initialName, const QString &message,
-    std::function<void(LogicColorPaletteTab &, const QString &)> completion)
-{
-    if (!previewVC)
-        return;
-    if (previewVC->newThemeUIViewController) {
-        previewVC->newThemeUIViewController->hide();
-        previewVC->newThemeUIViewController->deleteLater();
-    }
-    auto *prompt = new NewThemeUIViewController;
-    previewVC->newThemeUIViewController = prompt;
-    prompt->oldName = initialName;
-    QStringList titles;
-    for (int i = 0; i < colorSchemePopupButton->count(); ++i)
-        titles.append(colorSchemePopupButton->itemText(i));
-    prompt->themeNames = titles;
-    prompt->message = message;
-    prompt->alertString = QStringLiteral("Template name already exists.");
-    prompt->emptyNameString = QStringLiteral("Template name should not be empty.");
-    prompt->onCompletion = [controller = previewVC, self = QPointer<LogicColorPaletteTab>(this), prompt,
-                            completion = std::move(completion)](const QString &name) {
-        prompt->deleteLater();
-        if (controller && controller->newThemeUIViewController == prompt)
-            controller->newThemeUIViewController = nullptr;
-        if (name.isEmpty() || !self)
-            return;
-        completion(*self, name);
-    };
-    prompt->showIn(previewVC->view());
+    m_templates->exportTemplate();
 }
 
 // ---- the controller's slot ----

@@ -3,9 +3,12 @@
 #include "editorviews.h"
 #include "foundation/plistvalue.h"
 #include "noninteractiveview.h"
+#include "templateflows.h"
+#include "templateset.h"
 
 #include <QPointer>
 #include <QString>
+#include <memory>
 
 class PreviewModel;
 class PreviewViewController;
@@ -69,7 +72,7 @@ public:
     static QString paletteTemplatesPath();
     void installDefaultPaletteTemplates();
     void loadPaletteTemplates();
-    void savePaletteTemplates();
+    [[nodiscard]] Result<void> savePaletteTemplates();
     void reloadTemplatePopup();
     void applyPaletteTemplate(const PlistDict &colorTemplate);
     PlistDict currentPaletteTemplate() const;
@@ -80,7 +83,8 @@ public:
     void importTemplateAction();
     void exportTemplateAction();
 
-    PlistDict colorsSchemes;
+    // The templates, the template file's working copy.
+    TemplateSet colorsSchemes;
 
     // ---- controls ----
     QTableWidget *tableView = nullptr;
@@ -108,12 +112,8 @@ protected:
 private:
     PreviewModel *model() const;
     void setupTooltips();
-    void showTemplateNamePrompt(const QString &initialName, const QString &message,
-                                std::function<void(LogicColorPaletteTab &, const QString &)> completion);
-    // Stores, lists, saves and selects an imported template.
-    void addImportedTemplate(const QString &name, const PlistDict &colorTemplate);
-    void selectTemplate(const QString &name);
 
+    std::unique_ptr<TemplateFlows> m_templates;
     bool m_setUp = false;
 };
 

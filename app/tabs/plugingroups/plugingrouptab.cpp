@@ -182,7 +182,7 @@ private:
 
 PluginGroupTab::PluginGroupTab(QWidget *parent)
     : QWidget(parent), m_leftModel(new QStandardItemModel(this)), m_rightModel(new QStandardItemModel(this)),
-      m_groupsModel(new QStandardItemModel(this))
+      m_groupsModel(new QStandardItemModel(this)), m_pluginGroupSchemes(groupTemplateKind())
 {
     setObjectName(QStringLiteral("pluginsGroupTab"));
     m_pluginsSearchField = new QLineEdit(this);

@@ -4,10 +4,13 @@
 #include "editorviews.h"
 #include "plugincatalogue.h"
 #include "plugingroup.h"
+#include "templateflows.h"
+#include "templateset.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ColoredButton;
@@ -135,7 +138,7 @@ public:
     // Seeds the template file from the application's resource when there is none yet.
     void installDefaultGroupTemplates() override;
     void loadGroupTemplates() override;
-    void saveGroupTemplates();
+    [[nodiscard]] Result<void> saveGroupTemplates();
     void reloadTemplatePopup() override;
     void setupTooltips() override;
     void updateTemplateButtons();
@@ -147,7 +150,7 @@ public:
     void importTemplateAction();
     void exportTemplateAction();
     void watchPaletteTutorial();
-    const PlistDict &pluginGroupSchemes() const { return m_pluginGroupSchemes; }
+    const PlistDict &pluginGroupSchemes() const { return m_pluginGroupSchemes.templates(); }
     QComboBox *colorSchemePopupButton() const { return m_colorSchemePopupButton; }
     QPushButton *updateTemplateButton() const { return m_updateTemplateButton; }
     QPushButton *deleteTemplateButton() const { return m_deleteTemplateButton; }
@@ -175,9 +178,7 @@ private:
     void buildPreviewArea(QBoxLayout *into);
     void buildTemplateStrip(QBoxLayout *into);
     PlistArray groupsAsDictionaries() const;
-    void storeTemplate(const QString &name, const PlistArray &groups);
-    void askForTemplateName(const QString &oldName, const QString &message,
-                            std::function<void(const QString &)> completion);
+    static TemplateSet::Kind groupTemplateKind();
     std::optional<Color> themeColor(const QString &keyPath) const;
     std::optional<Color> colorOfText(const QString &text) const;
 
@@ -207,8 +208,8 @@ private:
     QPushButton *m_importTemplateButton = nullptr;
     QPushButton *m_exportTemplateButton = nullptr;
     QPushButton *m_watchTutorialButton = nullptr;
-    QPointer<NewThemeUIViewController> m_templateNamePrompt;
-    PlistDict m_pluginGroupSchemes;
+    TemplateSet m_pluginGroupSchemes;
+    std::unique_ptr<TemplateFlows> m_templates;
 
     plugincatalogue::Catalogue m_allPluginsByManufacturer;
     plugincatalogue::Catalogue m_filteredPluginsByManufacturer;

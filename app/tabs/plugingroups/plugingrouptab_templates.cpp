@@ -1,65 +1,53 @@
 // Plug-in group templates: named sets of groups in one file shared by every theme, applied,
 // updated, deleted, saved, imported and exported from the tab's bottom strip.
-#include "common/exchangepaths.h"
-#include "foundation/atomicfile.h"
 #include "foundation/bundle.h"
 #include "foundation/plistio.h"
 #include "foundation/userdefaults.h"
-#include "modal/modalui.h"
-#include "newthemeuiviewcontroller.h"
 #include "plugingrouptab.h"
 #include "previewcontroller.h"
 #include "previewmodel.h"
 #include "previewviewcontroller.h"
-#include "utility.h"
 #include "workspace/urlopener.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
-#include <algorithm>
-#include <cstdio>
 
 namespace {
 
-const QString kDefaultTemplate = QStringLiteral("Default");
 // The setting naming the online user manual; its plug-in groups section is opened.
 const QString kManualSetting = QStringLiteral("UserManualURL");
 const QString kManualDefault = QStringLiteral("https://veltrosa.com/user-manual/");
 
-void printLine(const QString &line)
-{
-    std::fputs(qPrintable(line + u'\n'), stdout);
-    std::fflush(stdout);
-}
-
-// A list of group dictionaries, or none when the value is anything else.
-std::optional<PlistArray> groupDictionaries(const PlistValue &value)
+// A list of group dictionaries.
+bool isGroupList(const PlistValue &value)
 {
     if (!value.isArray())
-        return std::nullopt;
+        return false;
     for (const PlistValue &item : value.toArray())
         if (!item.isDict())
-            return std::nullopt;
-    return value.toArray();
+            return false;
+    return true;
 }
 
 } // namespace
 
+TemplateSet::Kind PluginGroupTab::groupTemplateKind()
+{
+    return {QStringLiteral("PluginsGroupTemplates.plist"), QStringLiteral("PluginsGroupTemplates.plist"),
+            QString(kSchemeExtension), &isGroupList};
+}
+
 QString PluginGroupTab::pluginGroupTemplatesPath()
 {
-    const QString folder = exchange::supportFolder();
-    return folder.isEmpty() ? QString() : folder + QStringLiteral("/PluginsGroupTemplates.plist");
+    return TemplateSet(groupTemplateKind()).path();
 }
 
 NewThemeUIViewController *PluginGroupTab::templateNamePrompt() const
 {
-    return m_templateNamePrompt.data();
+    return m_templates->prompt();
 }
 
 void PluginGroupTab::buildTemplateStrip(QBoxLayout *into)
@@ -86,6 +74,24 @@ void PluginGroupTab::buildTemplateStrip(QBoxLayout *into)
     strip->addStretch();
     into->addLayout(strip);
 
+    TemplateFlows::Tab flows;
+    flows.widget = this;
+    flows.popup = m_colorSchemePopupButton;
+    flows.current = [this] {
+        return PlistValue(groupsAsDictionaries());
+    };
+    flows.changed = [this] {
+        updateTemplateButtons();
+    };
+    flows.controller = [this]() -> PreviewViewController * {
+        const std::shared_ptr<PreviewController> c =
+            m_previewModel ? m_previewModel->previewVC.lock() : nullptr;
+        return dynamic_cast<PreviewViewController *>(c.get());
+    };
+    flows.saveAsMessage = QStringLiteral("Enter a new name for the Plugin Group Template:");
+    flows.nameTakenMessage = QStringLiteral("Plugin Group Template Already Exists. Enter a new name:");
+    m_templates = std::make_unique<TemplateFlows>(m_pluginGroupSchemes, std::move(flows));
+
     connect(m_colorSchemePopupButton, &QComboBox::activated, this,
             [this] { colorSchemePopupButtonAction(); });
     connect(m_updateTemplateButton, &QPushButton::clicked, this, [this] { updateTemplateAction(); });
@@ -98,48 +104,22 @@ void PluginGroupTab::buildTemplateStrip(QBoxLayout *into)
 
 void PluginGroupTab::installDefaultGroupTemplates()
 {
-    const QString path = pluginGroupTemplatesPath();
-    if (path.isEmpty() || QFileInfo::exists(path))
-        return;
-    const QString seed =
-        Bundle::main().pathForResource(QStringLiteral("PluginsGroupTemplates"), QStringLiteral("plist"));
-    if (seed.isEmpty())
-        return;
-    if (const std::optional<PlistValue> value = plist::readFile(seed); value && value->isDict())
-        m_pluginGroupSchemes = value->toDict();
-    saveGroupTemplates();
+    m_templates->installDefaults();
 }
 
 void PluginGroupTab::loadGroupTemplates()
 {
-    const QString path = pluginGroupTemplatesPath();
-    if (path.isEmpty())
-        return;
-    if (const std::optional<PlistValue> value = plist::readFile(path); value && value->isDict())
-        m_pluginGroupSchemes = value->toDict();
+    m_pluginGroupSchemes.load();
 }
 
-void PluginGroupTab::saveGroupTemplates()
+Result<void> PluginGroupTab::saveGroupTemplates()
 {
-    const QString path = pluginGroupTemplatesPath();
-    if (path.isEmpty())
-        return;
-    QDir().mkpath(QFileInfo(path).path());
-    // Whole or not at all: the file holds every template of every theme.
-    const QByteArray bytes = plist::serialize(PlistValue(m_pluginGroupSchemes), plist::Format::Xml);
-    if (bytes.isEmpty() || !atomicfile::write(path, bytes))
-        printLine(QStringLiteral("Could not write %1").arg(path));
+    return m_pluginGroupSchemes.save();
 }
 
 void PluginGroupTab::reloadTemplatePopup()
 {
-    QStringList names = m_pluginGroupSchemes.keys();
-    std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
-    m_colorSchemePopupButton->clear();
-    m_colorSchemePopupButton->addItems(names);
-    m_colorSchemePopupButton->setCurrentIndex(names.isEmpty() ? -1 : 0);
+    m_templates->reloadPopup();
 }
 
 void PluginGroupTab::setupTooltips()
@@ -166,8 +146,8 @@ void PluginGroupTab::updateTemplateButtons()
         return;
     const QString n = m_colorSchemePopupButton->currentText();
     const std::shared_ptr<PreviewController> c = m_previewModel ? m_previewModel->previewVC.lock() : nullptr;
-    const bool editable = !c || c->selectedThemeName() != kDefaultTemplate;
-    const bool notDefault = n != kDefaultTemplate;
+    const bool editable = !c || c->selectedThemeName() != TemplateSet::kDefaultName;
+    const bool notDefault = n != TemplateSet::kDefaultName;
     m_deleteTemplateButton->setEnabled(notDefault && editable);
     m_updateTemplateButton->setEnabled(notDefault && editable);
     m_updateTemplateButton->setToolTip(QStringLiteral("Update ") + n + QStringLiteral(" Template"));
@@ -189,8 +169,8 @@ void PluginGroupTab::colorSchemePopupButtonAction()
 {
     PluginGroupList applied;
     const QString name = m_colorSchemePopupButton->currentText();
-    if (const auto list = groupDictionaries(m_pluginGroupSchemes.value(name)); !name.isEmpty() && list)
-        for (const PlistValue &d : *list)
+    if (const PlistValue chosen = m_pluginGroupSchemes.value(name); !name.isEmpty() && isGroupList(chosen))
+        for (const PlistValue &d : chosen.toArray())
             if (auto group = PluginGroup::fromPlistDictionary(d.toDict()))
                 applied.push_back(std::move(group));
     storeGroups(applied, QString(kPluginGroupsKeyPath));
@@ -199,108 +179,27 @@ void PluginGroupTab::colorSchemePopupButtonAction()
 
 void PluginGroupTab::updateTemplateAction()
 {
-    const QString name = m_colorSchemePopupButton->currentText();
-    if (name.isEmpty())
-        return;
-    m_pluginGroupSchemes.insert(name, groupsAsDictionaries());
-    saveGroupTemplates();
+    m_templates->update();
 }
 
 void PluginGroupTab::deleteTemplateMenuAction()
 {
-    const QString name = m_colorSchemePopupButton->currentText();
-    if (name.isEmpty() || name == kDefaultTemplate)
-        return;
-    m_pluginGroupSchemes.remove(name);
-    reloadTemplatePopup();
-    saveGroupTemplates();
-    updateTemplateButtons();
-}
-
-void PluginGroupTab::storeTemplate(const QString &name, const PlistArray &groups)
-{
-    m_pluginGroupSchemes.insert(name, groups);
-    reloadTemplatePopup();
-    saveGroupTemplates();
-    m_colorSchemePopupButton->setCurrentIndex(m_colorSchemePopupButton->findText(name));
-    updateTemplateButtons();
-}
-
-void PluginGroupTab::askForTemplateName(const QString &oldName, const QString &message,
-                                        std::function<void(const QString &)> completion)
-{
-    QWidget *area = window();
-    const std::shared_ptr<PreviewController> c = m_previewModel ? m_previewModel->previewVC.lock() : nullptr;
-    auto *editor = dynamic_cast<PreviewViewController *>(c.get());
-    if (editor && editor->view())
-        area = editor->view();
-    auto *prompt = new NewThemeUIViewController(area);
-    prompt->oldName = oldName;
-    for (int i = 0; i < m_colorSchemePopupButton->count(); ++i)
-        prompt->themeNames.append(m_colorSchemePopupButton->itemText(i));
-    prompt->message = message;
-    prompt->alertString = QStringLiteral("Template name already exists.");
-    prompt->emptyNameString = QStringLiteral("Template name should not be empty.");
-    prompt->onCompletion = [tab = QPointer<PluginGroupTab>(this), completion](const QString &name) {
-        if (tab && !name.isEmpty())
-            completion(name);
-    };
-    if (editor)
-        editor->newThemeUIViewController = prompt;
-    m_templateNamePrompt = prompt;
-    prompt->showIn(area);
+    m_templates->remove();
 }
 
 void PluginGroupTab::saveAsTemplateMenuAction()
 {
-    askForTemplateName(QStringLiteral("Custom"),
-                       QStringLiteral("Enter a new name for the Plugin Group Template:"),
-                       [this](const QString &name) { storeTemplate(name, groupsAsDictionaries()); });
+    m_templates->saveAs();
 }
 
 void PluginGroupTab::importTemplateAction()
 {
-    modal::OpenPanelRequest request;
-    request.message = QStringLiteral("Import Template");
-    request.canChooseFiles = true;
-    request.canChooseDirectories = false;
-    request.canCreateDirectories = false;
-    request.allowedFileTypes = {QString(kSchemeExtension)};
-    const std::optional<QString> chosen = modal::runOpenPanel(request);
-    if (!chosen)
-        return;
-    const QFileInfo file(*chosen);
-    if (file.suffix().compare(QString(kSchemeExtension), Qt::CaseInsensitive) != 0)
-        return;
-    const std::optional<PlistValue> value = plist::readFile(file.filePath());
-    const std::optional<PlistArray> list = value ? groupDictionaries(*value) : std::nullopt;
-    if (!list)
-        return;
-    const QString name = file.completeBaseName();
-    if (!m_pluginGroupSchemes.contains(name)) {
-        storeTemplate(name, *list);
-        return;
-    }
-    askForTemplateName(name, QStringLiteral("Plugin Group Template Already Exists. Enter a new name:"),
-                       [this, groups = *list](const QString &other) { storeTemplate(other, groups); });
+    m_templates->importTemplate();
 }
 
 void PluginGroupTab::exportTemplateAction()
 {
-    modal::SavePanelRequest request;
-    request.message = QStringLiteral("Export Template");
-    request.nameFieldStringValue = QStringLiteral("Untitled");
-    request.allowedFileTypes = {QString(kSchemeExtension)};
-    request.allowsOtherFileTypes = false;
-    request.canCreateDirectories = true;
-    const std::optional<QString> chosen = modal::runSavePanel(request);
-    if (!chosen)
-        return;
-    const QByteArray bytes = plist::serialize(PlistValue(groupsAsDictionaries()), plist::Format::Xml);
-    if (bytes.isEmpty() || !atomicfile::write(*chosen, bytes)) {
-        printLine(QStringLiteral("Could not write %1").arg(*chosen));
-        Utility::sharedInstance().showExportFailure(*chosen);
-    }
+    m_templates->exportTemplate();
 }
 
 void PluginGroupTab::watchPaletteTutorial()

@@ -7,6 +7,7 @@
 #include "hostkit/testing.h"
 #include "lateloading.h"
 #include "loaderclass.h"
+#include "testsupport/logcapture.h"
 #include "testsupport/testisolation.h"
 #include "themeutility.h"
 
@@ -288,10 +289,19 @@ TEST_F(LateLoadingTest, refreshWindows_goesOnWithNextStepsAndWindows_whenAStepFa
 {
     openMainWindow(view("Other", {view("CLgArrangeView")}), "BrokenBrowserWindowController");
     openMainWindow(view("Other"));
+    testsupport::LogCapture capture;
     refresh();
     // Both inspectors were toggled, and the failing window's arrange area was still looked at.
     EXPECT_EQ(g_seen.inspectorToggles, 4);
     EXPECT_EQ(m_alerts, 1);
+    // The failed step is in the bundle's log with what the host raised.
+    const auto logged = capture.messages("tintora.bundle");
+    ASSERT_FALSE(logged.empty());
+    EXPECT_TRUE(logged.front().text.startsWith(
+        QStringLiteral("a late-loading step caught NSInvalidArgumentException")))
+        << logged.front().text.toStdString();
+    EXPECT_TRUE(logged.front().text.contains(QStringLiteral("noSuchMethodInThisHost")))
+        << logged.front().text.toStdString();
 }
 
 TEST_F(LateLoadingTest, refreshWindows_setsLegendUpAgainInThemeLabelColour)

@@ -5,6 +5,8 @@
 #include "hostkit/hostservices.h"
 #include "hostkit/testing.h"
 #include "loaderclass.h"
+#include "runtime/exception.h"
+#include "testsupport/logcapture.h"
 #include "themeutility.h"
 #include "trackcolorwarning.h"
 
@@ -16,6 +18,8 @@ using rt::operator""_sel;
 using namespace bundletest;
 
 bool g_colorBarShown = false;
+// A host whose configuration controller raises, as one lacking a method does.
+bool g_configRaises = false;
 
 hk::Obj docSelf(rt::Id self, rt::Sel)
 {
@@ -28,6 +32,8 @@ hk::Obj docViews(rt::Id, rt::Sel)
 }
 hk::Obj createSaveConfigDict(rt::Class *, rt::Sel, rt::Id)
 {
+    if (g_configRaises)
+        rt::raise(rt::InvalidArgumentException, "trackelemShow is not in this host");
     std::vector<hk::Obj> shown(13, hk::number(true));
     shown[12] = hk::number(g_colorBarShown);
     return hk::dictionary({{hk::str("trackelemShow"), hk::array(shown)}});
@@ -53,6 +59,7 @@ protected:
         hk::ensureRegistered();
         // What earlier cases changed: the song's bar setting and the remembered suppression.
         g_colorBarShown = false;
+        g_configRaises = false;
         rt::send(rt::send<hk::Obj>(rt::lookUpClass("NSUserDefaults"), "standardUserDefaults"_sel),
                  "removeObjectForKey:"_sel, hk::str("SkipTrackColorWarning"));
         rt::ClassBuilder("SongDocument", "NSObject")
@@ -144,6 +151,19 @@ TEST_F(WarningTest, noWarningWhenNotNeeded)
     EXPECT_EQ(m_shown.count, 0);
     g_colorBarShown = true;
     EXPECT_TRUE(bundle::isArrangeColorBarVisible(rt::createInstance(rt::lookUpClass("CLgArrangeView"))));
+}
+
+TEST_F(WarningTest, configurationThatRaises_countsAsHiddenBars_andIsLogged)
+{
+    g_colorBarShown = true;
+    g_configRaises = true;
+    testsupport::LogCapture capture;
+    EXPECT_FALSE(bundle::isArrangeColorBarVisible(rt::createInstance(rt::lookUpClass("CLgArrangeView"))));
+    const auto logged = capture.messages("tintora.bundle");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].text,
+              QStringLiteral("reading the track header configuration caught "
+                             "NSInvalidArgumentException: trackelemShow is not in this host"));
 }
 
 TEST_F(WarningTest, suppressedBeforeNeverShows)

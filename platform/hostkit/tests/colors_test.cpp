@@ -4,6 +4,7 @@
 #include "hostkit/coregraphics.h"
 #include "testsupport/hostkitfixtures.h"
 
+#include <array>
 #include <gtest/gtest.h>
 
 using namespace rt;
@@ -49,19 +50,61 @@ TEST(Colors, modelsAndComponents_table)
     }
 }
 
-TEST(Colors, calibratedConvertsToSRGBWithGamma18)
+// Calibrated colours are Generic RGB (the Apple RGB primaries, D65 white, gamma 1.8). The expected
+// sRGB values were worked out outside this code from published figures: Bruce Lindbloom's
+// RGB-to-XYZ matrix of Apple RGB (D65) and XYZ-to-sRGB matrix (D65), and the sRGB transfer curve of
+// IEC 61966-2-1; components outside sRGB are clipped. Our matrices come from the primaries'
+// chromaticities, hence the tolerance of a few ten-thousandths.
+TEST(Colors, calibratedConvertsToSRGB_asThePublishedMatricesGive)
 {
-    const Obj calibrated = color("colorWithCalibratedRed:green:blue:alpha:", {0.5, 0.5, 0.5, 1.0});
+    struct Case
+    {
+        std::array<double, 3> calibrated;
+        std::array<double, 3> srgb;
+    };
+    const Case cases[] = {
+        {{0.5, 0.5, 0.5}, {0.5723, 0.5723, 0.5723}}, // gamma 1.8 grey is lighter in sRGB
+        {{1, 1, 1}, {1, 1, 1}},
+        {{0, 0, 0}, {0, 0, 0}},
+        {{0.2, 0.6, 0.4}, {0.1882, 0.6555, 0.4824}},
+        {{0.8, 0.3, 0.1}, {0.8577, 0.3905, 0.1513}},
+        {{0.25, 0.25, 0.75}, {0.3274, 0.3329, 0.7856}},
+        {{1, 0, 0}, {1.0, 0.1684, 0.0224}}, // red lies outside sRGB: clipped
+        {{0, 1, 0}, {0.0, 0.9822, 0.1889}},
+        {{0, 0, 1}, {0.0991, 0.1325, 0.9860}},
+    };
+    const Obj srgbSpace = send<Obj>(cls("NSColorSpace"), "sRGBColorSpace"_sel);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.calibrated[0] << " " << c.calibrated[1] << " " << c.calibrated[2]);
+        const Obj calibrated = color("colorWithCalibratedRed:green:blue:alpha:",
+                                     {c.calibrated[0], c.calibrated[1], c.calibrated[2], 0.5});
+        const Obj srgb = send<Obj>(calibrated, "colorUsingColorSpace:"_sel, srgbSpace.get());
+        EXPECT_NEAR(component(srgb, "redComponent"), c.srgb[0], 5e-4);
+        EXPECT_NEAR(component(srgb, "greenComponent"), c.srgb[1], 5e-4);
+        EXPECT_NEAR(component(srgb, "blueComponent"), c.srgb[2], 5e-4);
+        EXPECT_EQ(component(srgb, "alphaComponent"), 0.5);
+        // Drawing reads the colour in sRGB, and the model converts alike.
+        for (const Color &read :
+             {hk::srgbOf(calibrated),
+              *Color::calibrated(c.calibrated[0], c.calibrated[1], c.calibrated[2]).toSRGB()}) {
+            EXPECT_NEAR(read.r, c.srgb[0], 5e-4);
+            EXPECT_NEAR(read.g, c.srgb[1], 5e-4);
+            EXPECT_NEAR(read.b, c.srgb[2], 5e-4);
+        }
+    }
+}
+
+TEST(Colors, calibratedRoundTripsThroughSRGB)
+{
+    const Obj calibrated = color("colorWithCalibratedRed:green:blue:alpha:", {0.5, 0.3, 0.7, 1.0});
     const Obj srgb = send<Obj>(calibrated, "colorUsingColorSpace:"_sel,
                                send<Obj>(cls("NSColorSpace"), "sRGBColorSpace"_sel).get());
-    const Color expected = *Color::calibrated(0.5, 0.5, 0.5).toSRGB();
-    EXPECT_NEAR(component(srgb, "redComponent"), expected.r, 1e-12);
-    EXPECT_GT(component(srgb, "redComponent"), 0.5 + 0.05); // gamma 1.8 grey is lighter in sRGB
-    // Back again to the calibrated space gives the numbers that went in.
     const Obj back =
         send<Obj>(srgb, "colorUsingColorSpaceName:"_sel, hk::str("NSCalibratedRGBColorSpace").get());
-    EXPECT_NEAR(component(back, "greenComponent"), 0.5, 1e-9);
-    EXPECT_EQ(hk::srgbOf(calibrated), expected);
+    EXPECT_NEAR(component(back, "redComponent"), 0.5, 1e-9);
+    EXPECT_NEAR(component(back, "greenComponent"), 0.3, 1e-9);
+    EXPECT_NEAR(component(back, "blueComponent"), 0.7, 1e-9);
 }
 
 TEST(Colors, equalityByComponentsAndSpace)

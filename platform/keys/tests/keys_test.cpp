@@ -1,8 +1,5 @@
-#include "control/hostprocess.h"
-#include "hostinstaller.h"
 #include "keys/keys.h"
-#include "model/song.h"
-#include "model/songfile.h"
+#include "testsupport/songhost.h"
 
 #include <QDir>
 #include <QJsonObject>
@@ -17,30 +14,16 @@ class KeysTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const hostinstaller::Result installed =
-            hostinstaller::install(QStringLiteral("12.0.1"), QDir::home().filePath(QStringLiteral("Hosts")));
-        ASSERT_TRUE(installed) << installed.error.toStdString();
-        hostmodel::Song song;
-        song.name = QStringLiteral("Keys");
-        m_document = QDir::home().filePath(QStringLiteral("keys.logicx"));
-        ASSERT_TRUE(songfile::write(song, m_document));
-        m_host = std::make_unique<HostProcess>(installed.bundlePath);
-        HostProcess::Options options;
-        options.arguments = {m_document};
-        ASSERT_TRUE(m_host->start(options)) << m_host->standardError().toStdString();
+        ASSERT_NO_FATAL_FAILURE(m_song.start(QStringLiteral("12.0.1"), QStringLiteral("Keys")));
+        m_document = m_song.document();
     }
 
-    qint64 state(const char *field)
-    {
-        const std::optional<QJsonObject> reply = m_host->request(QStringLiteral("state"));
-        EXPECT_TRUE(reply);
-        return reply ? reply->value(QLatin1String(field)).toInteger() : -1;
-    }
+    qint64 state(const char *field) { return m_song.state(field); }
 
-    pid_t pid() const { return pid_t(m_host->pid()); }
+    pid_t pid() const { return m_song.pid(); }
 
+    testsupport::SongHost m_song;
     QString m_document;
-    std::unique_ptr<HostProcess> m_host;
 };
 
 } // namespace

@@ -15,6 +15,16 @@
 using workspace::TerminationWatch;
 using workspace::TerminationWatchMethod;
 
+namespace workspace {
+
+// Test listings (and so CTest's names) show the method by name, not as raw bytes.
+void PrintTo(TerminationWatchMethod method, std::ostream *out)
+{
+    *out << (method == TerminationWatchMethod::Automatic ? "pidfd" : "procPoll");
+}
+
+} // namespace workspace
+
 namespace {
 
 // Runs the main loop until the condition holds or the bound passes.

@@ -4,6 +4,7 @@
 #include "foundation/userdefaults.h"
 #include "testsupport/modalresponder.h"
 #include "testsupport/portingfixture.h"
+#include "testsupport/recordedhosts.h"
 #include "testsupport/zipwriter.h"
 #include "workspace/terminationnotices.h"
 
@@ -15,10 +16,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <atomic>
 #include <deque>
 #include <gtest/gtest.h>
-#include <mutex>
 
 using porting::IntegrityResult;
 
@@ -48,23 +47,28 @@ porting::ManifestFiles shippedFiles()
 }
 
 // The platform as the panel sees it, recorded: a verified manifest (or none), an archive
-// "downloaded" from the test's own bytes into the caches folder, and a host that may hold its quit.
+// "downloaded" from the test's own bytes into the caches folder, and the hosts (RecordedHosts: a
+// host may hold its quit; time passes when the test moves their clock; the tests post the
+// termination notices themselves).
 struct FakePlatform
 {
     IntegrityResult check{true, 0, shippedFiles()};
     QByteArray archive;
     QString downloadedPath = standardpaths::caches() + "/download.zip";
     int downloads = 0;
-    bool hostRunning = false;
-    bool hostActive = false;
-    bool holdQuit = false;
-    std::mutex mutex;
-    std::atomic<int> waitedMs{0};
-    std::atomic<int> waitedAtForce{-1};
+    testsupport::RecordedHosts hosts;
     int restores = 0;
     bool restoreSucceeds = true;
-    QStringList opened;
-    QStringList events;
+
+    void startHost() { hosts.hosts = {testsupport::RecordedHosts::host(kHostPid, "/Applications/Host.app")}; }
+
+    QStringList opened() const
+    {
+        QStringList paths;
+        for (const auto &launch : hosts.launches)
+            paths << launch.bundlePath;
+        return paths;
+    }
 
     ForceLogicResourceUpdate::Services services()
     {
@@ -78,57 +82,10 @@ struct FakePlatform
                 return done(std::nullopt);
             done(downloadedPath);
         };
-        s.runningHosts = [this] {
-            std::vector<workspace::RunningApplication> hosts;
-            const std::lock_guard lock(mutex);
-            if (hostRunning)
-                hosts.push_back({kHostPid, "/Applications/Host.app/Contents/MacOS/Host",
-                                 "/Applications/Host.app", "com.apple.logic10"});
-            return hosts;
-        };
-        s.isActive = [this](pid_t) {
-            return hostActive;
-        };
-        s.activate = [this](pid_t pid) {
-            events << QStringLiteral("activate %1").arg(pid);
-            return true;
-        };
-        // Only the main thread's waits are logged; the quit's polling is summed.
-        s.wait = [this](int milliseconds) {
-            if (milliseconds == ForceLogicResourceUpdate::kActivateWaitMs)
-                events << QStringLiteral("wait %1").arg(milliseconds);
-            else
-                waitedMs += milliseconds;
-        };
-        s.postSaveKeystroke = [this](pid_t pid) {
-            events << QStringLiteral("save %1").arg(pid);
-            return true;
-        };
-        s.requestQuit = [this](const workspace::RunningApplication &host) {
-            events << QStringLiteral("quit %1").arg(host.pid);
-            const std::lock_guard lock(mutex);
-            if (!holdQuit)
-                hostRunning = false;
-        };
-        s.isRunning = [this](const workspace::RunningApplication &) {
-            const std::lock_guard lock(mutex);
-            return hostRunning;
-        };
-        s.forceTerminate = [this](const workspace::RunningApplication &) {
-            const std::lock_guard lock(mutex);
-            waitedAtForce = waitedMs.load();
-            hostRunning = false;
-        };
-        // The notices are posted by the tests themselves.
-        s.watchTermination = [](pid_t) {
-            return std::unique_ptr<workspace::TerminationWatch>();
-        };
+        s.host = hosts.services();
         s.restoreLogicState = [this] {
             ++restores;
             return restoreSucceeds;
-        };
-        s.openApplication = [this](const QString &path) {
-            opened << path;
         };
         return s;
     }
@@ -244,8 +201,8 @@ TEST_F(ForceLogicResourceUpdateTest, hostNotRunning_restoresAtOnce_withoutStarti
                                      "Logic State Restored."}));
     EXPECT_EQ(readFile(backupFile), kShipped) << "the archive is the new backup";
     EXPECT_EQ(platform.restores, 1);
-    EXPECT_TRUE(platform.events.isEmpty()) << platform.events.join(", ").toStdString();
-    EXPECT_TRUE(platform.opened.isEmpty());
+    EXPECT_TRUE(platform.hosts.calls.isEmpty()) << platform.hosts.calls.join(", ").toStdString();
+    EXPECT_TRUE(platform.opened().isEmpty());
     EXPECT_EQ(panel->processIdentifier(), -1);
     EXPECT_TRUE(selectedDefault());
     EXPECT_EQ(refreshes, 1);
@@ -280,11 +237,13 @@ TEST_F(ForceLogicResourceUpdateTest, restoreThatFails_isToldAndRecordsNothing)
 
 TEST_F(ForceLogicResourceUpdateTest, hostRunning_savedQuitRestoredAndStartedAgain_onItsOwnNoticeOnly)
 {
-    platform.hostRunning = true;
+    platform.startHost();
     ForceLogicResourceUpdate *panel = makePanel();
     panel->restoreButton()->click();
-    ASSERT_TRUE(runUntil([&] { return platform.events.contains(QStringLiteral("quit 4242")); }));
-    EXPECT_EQ(platform.events, QStringList({"activate 4242", "wait 500", "save 4242", "quit 4242"}));
+    ASSERT_TRUE(runUntil([&] { return platform.hosts.calls.contains(QStringLiteral("activate 4242")); }));
+    EXPECT_EQ(platform.hosts.calls, QStringList({"watch 4242", "activate 4242"}));
+    platform.hosts.clock.advance(0.5); // the half second the host is given after coming forward
+    EXPECT_EQ(platform.hosts.calls, QStringList({"watch 4242", "activate 4242", "save 4242", "quit 4242"}));
     EXPECT_EQ(panel->processIdentifier(), kHostPid);
     EXPECT_EQ(panel->statusLabel()->text().toStdString(), "Restoring resources");
 
@@ -299,7 +258,7 @@ TEST_F(ForceLogicResourceUpdateTest, hostRunning_savedQuitRestoredAndStartedAgai
     postTermination(kHostPid);
     ASSERT_TRUE(runUntil([&] { return panel->isUpdateDone(); }));
     EXPECT_EQ(platform.restores, 1);
-    EXPECT_EQ(platform.opened, QStringList{hostPath});
+    EXPECT_EQ(platform.opened(), QStringList{hostPath});
     EXPECT_TRUE(selectedDefault());
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(statuses.last().toStdString(), "Logic State Restored.");
@@ -308,23 +267,54 @@ TEST_F(ForceLogicResourceUpdateTest, hostRunning_savedQuitRestoredAndStartedAgai
     postTermination(kHostPid);
     drainEvents();
     EXPECT_EQ(platform.restores, 1);
-    EXPECT_EQ(platform.opened.size(), 1);
+    EXPECT_EQ(platform.opened().size(), 1);
 }
 
 TEST_F(ForceLogicResourceUpdateTest, hostHoldingItsQuit_isEndedByForceAfterFiveSeconds)
 {
-    platform.hostRunning = true;
-    platform.hostActive = true; // frontmost: neither activated nor waited for
-    platform.holdQuit = true;
+    platform.startHost();
+    platform.hosts.activeHosts = {kHostPid}; // frontmost: neither activated nor waited for
+    platform.hosts.holdQuit = true;
     ForceLogicResourceUpdate *panel = makePanel();
     panel->restoreButton()->click();
-    ASSERT_TRUE(runUntil([&] { return platform.waitedAtForce >= 0; }));
-    EXPECT_EQ(platform.waitedAtForce, ForceLogicResourceUpdate::kQuitTimeoutMs);
-    EXPECT_EQ(platform.events, QStringList({"save 4242", "quit 4242"}));
+    ASSERT_TRUE(runUntil([&] { return platform.hosts.calls.contains(QStringLiteral("quit 4242")); }));
+    platform.hosts.clock.advance(4.75);
+    EXPECT_EQ(platform.hosts.calls, QStringList({"watch 4242", "save 4242", "quit 4242"}));
+    platform.hosts.clock.advance(0.25);
+    EXPECT_EQ(platform.hosts.calls.last(), QStringLiteral("force 4242"));
+    EXPECT_DOUBLE_EQ(platform.hosts.forcedAt, 5.0);
 
     postTermination(kHostPid);
     ASSERT_TRUE(runUntil([&] { return panel->isUpdateDone(); }));
-    EXPECT_EQ(platform.opened, QStringList{hostPath});
+    EXPECT_EQ(platform.opened(), QStringList{hostPath});
+}
+
+// A host that outlives even its force leaves the panel idle with the restore failed and the user
+// told, the host's files not restored, rather than busy for good.
+TEST_F(ForceLogicResourceUpdateTest, hostOutlivingItsForce_returnsToIdleWithTheFailureNamed)
+{
+    platform.startHost();
+    platform.hosts.activeHosts = {kHostPid};
+    platform.hosts.holdQuit = true;
+    platform.hosts.survivesForce = true;
+    ForceLogicResourceUpdate *panel = makePanel();
+    panel->restoreButton()->click();
+    ASSERT_TRUE(runUntil([&] { return platform.hosts.calls.contains(QStringLiteral("quit 4242")); }));
+    platform.hosts.clock.advance(5.0 + 2.75);
+    EXPECT_FALSE(idle(panel));
+    platform.hosts.clock.advance(0.25);
+    EXPECT_TRUE(idle(panel));
+    EXPECT_EQ(panel->statusLabel()->text(), QStringLiteral("Restore failed"));
+    const auto &alerts = testsupport::ModalResponder::current().alerts;
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, QStringLiteral("Logic Pro could not be quit."));
+    EXPECT_FALSE(panel->isUpdateDone());
+    EXPECT_EQ(platform.restores, 0);
+    EXPECT_TRUE(platform.opened().isEmpty());
+    // Its notice coming late changes nothing.
+    postTermination(kHostPid);
+    drainEvents();
+    EXPECT_EQ(platform.restores, 0);
 }
 
 // A failed download or a refused archive returns to idle with the failure named, leaves the old

@@ -10,6 +10,7 @@
 #include "testsupport/applyhostfixture.h"
 #include "testsupport/colorizerunfixture.h"
 #include "testsupport/httpstestserver.h"
+#include "testsupport/manualclock.h"
 #include "testsupport/zipwriter.h"
 
 #include <QDirIterator>
@@ -182,19 +183,17 @@ TEST_F(RepairEndToEnd, changedHostAndBackup_defaultRepairsTheHostAndRelaunchesIt
     ASSERT_TRUE(plist::writeFile(liveAssets, PlistValue(changed)));
     ASSERT_TRUE(plist::writeFile(u.backupAssetPlistPaths().value(0), PlistValue(changed)));
 
+    testsupport::ImmediateClock clock; // the host's half second is not waited out
     ColorizeRun::Services services = ColorizeRun::platformServices();
-    QList<int> waits;
-    services.wait = [&](int ms) {
-        waits << ms;
-    };
+    services.host.clock = &clock;
     services.quitApplication = [] {
     };
     QStringList runLaunches; // the run's own start of the host, with or without the loader
-    services.openApplication = [&runLaunches, open = services.openApplication](
-                                   const QString &bundle, const QProcessEnvironment &environment) {
+    services.host.openApplication = [&runLaunches, open = services.host.openApplication](
+                                        const QString &bundle, const QProcessEnvironment &environment) {
         runLaunches << (environment.contains(QStringLiteral("LD_PRELOAD")) ? "with loader"
                                                                            : "without loader");
-        open(bundle, environment);
+        return open(bundle, environment);
     };
     window.themeName = QStringLiteral("Default");
     ColorizeRun run(window, services);

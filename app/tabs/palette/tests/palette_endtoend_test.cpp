@@ -9,6 +9,7 @@
 #include "palettefixture.h"
 #include "testsupport/applyhostfixture.h"
 #include "testsupport/controllerrunwindow.h"
+#include "testsupport/manualclock.h"
 #include "testsupport/sliderdrag.h"
 
 #include <QElapsedTimer>
@@ -111,9 +112,9 @@ TEST_F(PaletteEndToEnd, paletteEditedInTheTab_colorizesTheHostsRegions)
     ASSERT_EQ(saved(kBrightness), PlistValue(qint64(60)));
 
     ObservedWindow observed(*c);
+    testsupport::ImmediateClock clock; // the host's half second is not waited out
     ColorizeRun::Services services = ColorizeRun::platformServices();
-    services.wait = [](int) {
-    };
+    services.host.clock = &clock;
     services.quitApplication = [] {
     };
     ColorizeRun run(observed, services);

@@ -11,6 +11,7 @@
 #include "logiccolorpalettetab.h"
 #include "nstreenodeutility.h"
 #include "previewwindow.h"
+#include "regionpalettekeys.h"
 #include "testsupport/editorfixture.h"
 #include "testsupport/modalresponder.h"
 #include "testsupport/windowfixture.h"
@@ -22,15 +23,16 @@
 
 namespace palettetest {
 
-inline const QString kGroups = QStringLiteral("Colors.Regions.Values.groups");
-inline const QString kBrightness = QStringLiteral("Colors.Regions.Values.baseBrightness");
-inline const QString kSaturation = QStringLiteral("Colors.Regions.Values.baseSaturation");
-inline const QString kBrightnessDiff = QStringLiteral("Colors.Regions.Values.brightnessDiff");
-inline const QString kSaturationDiff = QStringLiteral("Colors.Regions.Values.saturationDiff");
+// The table's spelling is checked against the host's key paths in editor_test.
+inline const QString kGroups = regionpalettekeys::keyPath(regionpalettekeys::Value::Groups);
+inline const QString kBrightness = regionpalettekeys::keyPath(regionpalettekeys::Value::BaseBrightness);
+inline const QString kSaturation = regionpalettekeys::keyPath(regionpalettekeys::Value::BaseSaturation);
+inline const QString kBrightnessDiff = regionpalettekeys::keyPath(regionpalettekeys::Value::BrightnessDiff);
+inline const QString kSaturationDiff = regionpalettekeys::keyPath(regionpalettekeys::Value::SaturationDiff);
 
 inline QString hueKey(int columnNumber)
 {
-    return QStringLiteral("Colors.Regions.%1.BaseHue").arg(columnNumber, 2, 10, QLatin1Char('0'));
+    return regionpalettekeys::baseHueKeyPath(columnNumber - 1);
 }
 
 inline QByteArray bytesOf(const QString &path)

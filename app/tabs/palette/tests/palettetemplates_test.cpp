@@ -3,13 +3,13 @@
 #include "foundation/atomicfile.h"
 #include "newthemeuiviewcontroller.h"
 #include "palettefixture.h"
+#include "testsupport/filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <csignal>
-#include <sys/resource.h>
+#include <functional>
 #include <unistd.h>
 
 using namespace palettetest;
@@ -149,7 +149,7 @@ TEST_F(PaletteTemplates, existingFile_isLoadedAsItIs)
 // row count together; Redo applies the template again.
 TEST_F(PaletteTemplates, apply_isOneUndoStep_andRedoAppliesAgain)
 {
-    tab->colorsSchemes.insert(QStringLiteral("Blue"), PlistValue(kBlue));
+    ASSERT_TRUE(tab->colorsSchemes.store(QStringLiteral("Blue"), PlistValue(kBlue)));
     tab->reloadTemplatePopup();
     const std::vector<PlistValue> before = paletteValues();
     select(QStringLiteral("Blue"));
@@ -364,31 +364,60 @@ TEST_F(PaletteTemplates, exportThatCannotBeWritten_showsAnAlert)
     QFile::remove(blocker);
 }
 
-// A template file write cut short (here by a file-size limit) leaves the old file whole and says so
-// on standard output; the working copy keeps the new template.
-TEST_F(PaletteTemplates, failedWrite_leavesTheOldFileWhole)
+// A change of the templates whose file cannot be written (here no file may grow past nothing) is
+// told to the user and changes nothing they see: the file, the popup and its selection, and the
+// working copy stay as they were.
+TEST_F(PaletteTemplates, changeThatCannotBeWritten_isToldAndChangesNothing)
 {
-    const QByteArray before = bytesOf(templatesFile());
-    ASSERT_FALSE(before.isEmpty());
-    PlistDict big = tab->currentPaletteTemplate();
-    big.insert(QStringLiteral("Padding"), PlistValue(QString(4 * before.size(), QLatin1Char('x'))));
-    tab->colorsSchemes.insert(QStringLiteral("Big"), PlistValue(big));
+    auto &responder = testsupport::ModalResponder::current();
+    const QString blue = writeTemplateFile(QStringLiteral("Blue.tnts"), kBlue);
+    const struct
+    {
+        const char *name;
+        std::function<void()> act;
+    } cases[] = {
+        {"save as",
+         [&] {
+             tab->saveAsTemplateButton->click();
+             answerPrompt(QStringLiteral("Mine Too"));
+         }},
+        {"update",
+         [&] {
+             tab->updateTemplateButton->click();
+         }},
+        {"delete",
+         [&] {
+             tab->deleteTemplateButton->click();
+         }},
+        {"import",
+         [&] {
+             importAnswering(blue);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        responder.reset();
+        select(QStringLiteral("Bold"));
+        const QByteArray before = bytesOf(templatesFile());
+        ASSERT_FALSE(before.isEmpty());
+        const PlistDict working = tab->colorsSchemes.templates();
+        const QStringList listed = popupItems(tab->colorSchemePopupButton);
 
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = rlim_t(before.size() + 512);
-    testing::internal::CaptureStdout();
-    setrlimit(RLIMIT_FSIZE, &small);
-    tab->savePaletteTemplates();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    const std::string out = testing::internal::GetCapturedStdout();
+        {
+            const testsupport::FileSizeLimit noWrites(0);
+            c.act();
+        }
 
-    EXPECT_EQ(bytesOf(templatesFile()), before);
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-    EXPECT_NE(out.find("ColorPaletteTheme"), std::string::npos) << out;
-    EXPECT_TRUE(tab->colorsSchemes.contains(QStringLiteral("Big")));
-    for (const QString &entry : QDir(exchange::supportFolder()).entryList(QDir::Files | QDir::Hidden))
-        EXPECT_FALSE(atomicfile::isTemporaryName(entry)) << entry.toStdString();
+        ASSERT_EQ(responder.alerts.size(), 1u);
+        EXPECT_EQ(responder.alerts[0].title, QStringLiteral("The templates could not be saved."));
+        EXPECT_TRUE(responder.alerts[0].informativeText.contains(QStringLiteral("ColorPaletteTheme")))
+            << responder.alerts[0].informativeText.toStdString();
+        EXPECT_EQ(bytesOf(templatesFile()), before);
+        EXPECT_EQ(tab->colorsSchemes.templates(), working);
+        EXPECT_EQ(popupItems(tab->colorSchemePopupButton), listed);
+        EXPECT_EQ(tab->colorSchemePopupButton->currentText(), QStringLiteral("Bold"));
+        EXPECT_EQ(prompt(), nullptr);
+        for (const QString &entry : QDir(exchange::supportFolder()).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_FALSE(atomicfile::isTemporaryName(entry)) << entry.toStdString();
+    }
 }

@@ -15,6 +15,7 @@
 #include "testsupport/applyhostfixture.h"
 #include "testsupport/componentfixture.h"
 #include "testsupport/controllerrunwindow.h"
+#include "testsupport/manualclock.h"
 #include "testsupport/modalresponder.h"
 #include "testsupport/windowfixture.h"
 
@@ -170,9 +171,9 @@ TEST_F(PluginGroupsEndToEnd, groupOfOnePlugIn_colorsItsInsertSlotInTheHostsMixer
     EXPECT_EQ(stored[0]->pluginIDs(), QSet<QString>({pluginIDString(kEcho, kEffect, kAcme)}));
 
     ObservedWindow observed(*c);
+    testsupport::ImmediateClock clock; // the host's half second is not waited out
     ColorizeRun::Services services = ColorizeRun::platformServices();
-    services.wait = [](int) {
-    };
+    services.host.clock = &clock;
     services.quitApplication = [] {
     };
     ColorizeRun run(observed, services);

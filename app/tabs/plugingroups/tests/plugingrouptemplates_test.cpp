@@ -5,6 +5,7 @@
 #include "newthemeuiviewcontroller.h"
 #include "plugingrouptab.h"
 #include "testsupport/editorfixture.h"
+#include "testsupport/filesizelimit.h"
 #include "testsupport/modalresponder.h"
 
 #include <QComboBox>
@@ -54,10 +55,10 @@ protected:
         model.reset();
         theme.reset();
     }
-    // A tab set up as the editor window sets it up.
+    // A tab set up as the editor window sets it up, in a window: import and export run only there.
     std::unique_ptr<PluginGroupTab> makeTab()
     {
-        auto t = std::make_unique<PluginGroupTab>();
+        auto t = std::make_unique<PluginGroupTab>(window.get());
         t->setPreviewModel(model.get());
         t->installDefaultGroupTemplates();
         t->loadGroupTemplates();
@@ -81,6 +82,7 @@ protected:
 
     std::shared_ptr<editortest::TreeHolder> theme;
     std::unique_ptr<PreviewModel> model;
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     std::unique_ptr<PluginGroupTab> tab;
 };
 
@@ -178,6 +180,37 @@ TEST_F(PluginGroupTemplates, import_clashAsksForANameAndCancelImportsNothing)
     EXPECT_EQ(tab->colorSchemePopupButton()->currentText(), "Markers 2");
     EXPECT_EQ(plist::readDictionaryFile(PluginGroupTab::pluginGroupTemplatesPath())->value("Markers 2"),
               tab->pluginGroupSchemes().value("Markers 2"));
+}
+
+// A template saved under a new name whose file cannot be written (no file may grow past nothing)
+// is told to the user; the file, the popup and the working copy stay as they were.
+TEST_F(PluginGroupTemplates, saveAsThatCannotBeWritten_isToldAndChangesNothing)
+{
+    testsupport::ModalResponder &modal = testsupport::ModalResponder::current();
+    const QString path = PluginGroupTab::pluginGroupTemplatesPath();
+    QFile before(path);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    const PlistDict working = tab->pluginGroupSchemes();
+    const QStringList listed = items(tab->colorSchemePopupButton());
+    const QString selected = tab->colorSchemePopupButton()->currentText();
+
+    tab->saveAsTemplateMenuAction();
+    ASSERT_TRUE(tab->templateNamePrompt());
+    tab->templateNamePrompt()->inputTextField->setText("Unsaved");
+    {
+        const testsupport::FileSizeLimit noWrites(0);
+        tab->templateNamePrompt()->btnActionOk();
+    }
+
+    ASSERT_EQ(modal.alerts.size(), 1u);
+    EXPECT_EQ(modal.alerts[0].title, "The templates could not be saved.");
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+    EXPECT_EQ(tab->pluginGroupSchemes(), working);
+    EXPECT_EQ(items(tab->colorSchemePopupButton()), listed);
+    EXPECT_EQ(tab->colorSchemePopupButton()->currentText(), selected);
 }
 
 // An export that cannot be written (its folder is a file) is told to the user, not passed over.
