@@ -271,7 +271,7 @@ TEST_F(ThemeSelection, aFailedCopy_keepsTheUsersTheme_isNotRecorded_andIsNamedIn
          },
          "Cannot read"},
         {"the user's file cannot be replaced (a folder stands in its place)",
-         [] { ASSERT_TRUE(QDir().mkpath(userTheme(QStringLiteral("delta")))); }, "could not be written"},
+         [] { ASSERT_TRUE(QDir().mkpath(userTheme(QStringLiteral("delta")))); }, "Cannot write"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
