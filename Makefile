@@ -3,6 +3,8 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Tests mostly wait (on hosts, servers, X and web pages), so twice as many run at once as there are cores.
+TEST_JOBS ?= $(shell echo $$(( 2 * $$(nproc 2>/dev/null || echo 1) )))
 # Extra CMake settings, e.g. CMAKE_ARGS=-DTINTORA_WERROR=ON as CI does.
 CMAKE_ARGS ?=
 # The order of the whole-binary runs; empty takes one from the clock (printed, to replay).
@@ -30,8 +32,8 @@ run: configure
 
 # Every test case in its own process, then every test binary once whole and shuffled.
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
-	@cmake -DBUILD_DIR=$(BUILD_DIR) -DSEED=$(SEED) "-DSKIP=$(SHUFFLE_SKIP)" -P scripts/run-shuffled.cmake
+	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(TEST_JOBS)
+	@cmake -DBUILD_DIR=$(BUILD_DIR) -DJOBS=$(TEST_JOBS) -DSEED=$(SEED) "-DSKIP=$(SHUFFLE_SKIP)" -P scripts/run-shuffled.cmake
 
 # The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer in its own folder.
 # A sanitizer report fails the test that caused it. Leaks inside system libraries are suppressed

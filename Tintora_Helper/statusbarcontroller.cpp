@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -60,8 +61,15 @@ void StatusBarController::start()
     connect(m_gridSubmenu, &QMenu::aboutToShow, this, [this] { menuWillOpen(m_gridSubmenu); });
 
     // Without a system tray (a bare X server) there is no icon; the menu exists all the same.
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
         m_statusItem = new QSystemTrayIcon(this);
+        // A status item's menu opens on a plain click; the tray only opens it on a right click.
+        connect(m_statusItem, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason why) {
+                    if (why == QSystemTrayIcon::Trigger)
+                        statusItemClicked(QCursor::pos());
+                });
+    }
 
     seedDefaultsIfNeeded();
     configure();
@@ -88,10 +96,21 @@ StatusBarController::~StatusBarController()
     delete m_gridSubmenu;
 }
 
+QIcon StatusBarController::statusIcon()
+{
+    return QIcon(QStringLiteral(":/TintoraStatusIcon.svg"));
+}
+
+void StatusBarController::statusItemClicked(const QPoint &at)
+{
+    if (m_statusMenu && !m_statusMenu->isVisible())
+        m_statusMenu->popup(at);
+}
+
 void StatusBarController::configure()
 {
     if (m_statusItem)
-        m_statusItem->setIcon(QIcon(QStringLiteral(":/TintoraStatusIcon.svg")));
+        m_statusItem->setIcon(statusIcon());
 
     // The stored items are shared with the menu built before, which goes.
     QMenu *old = m_statusMenu;

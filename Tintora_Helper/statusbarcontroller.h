@@ -16,7 +16,9 @@
 #include <vector>
 
 class QAction;
+class QIcon;
 class QMenu;
+class QPoint;
 class QSystemTrayIcon;
 class QWidget;
 class GridLevelRowView;
@@ -80,6 +82,10 @@ public:
 
     // Status menu (status item and its menu).
     void configure();
+    // The status item's image, from the helper's own resources.
+    static QIcon statusIcon();
+    // A click on the status item opens its menu there, as a right click does.
+    void statusItemClicked(const QPoint &at);
     void menuWillOpen(QMenu *menu);
     virtual void updateThemeRow();
     QString currentAppliedTheme() const;

@@ -2,7 +2,7 @@
 # gives its tests. ctest runs each case in its own process, which hides cases that depend on what an
 # earlier case in the same process left behind; this run catches them.
 #
-#   cmake -DBUILD_DIR=build [-DSEED=<n>] [-DEXTRA_ENV=VAR=value;...] [-DSKIP=name;...] -P scripts/run-shuffled.cmake
+#   cmake -DBUILD_DIR=build [-DJOBS=<n>] [-DSEED=<n>] [-DEXTRA_ENV=VAR=value;...] [-DSKIP=name;...] -P scripts/run-shuffled.cmake
 #
 # SEED defaults to one taken from the clock (printed, so a failing order can be replayed). EXTRA_ENV
 # is added to every binary's environment. SKIP names binaries not run (each is reported, and the
@@ -70,8 +70,16 @@ endforeach()
 
 list(LENGTH binaries binary_count)
 message(STATUS "run-shuffled: ${binary_count} test binaries, seed ${SEED}")
-set(failed)
+
+# The whole-binary runs are independent, so ctest runs them side by side from a test file of their own.
+if(NOT JOBS)
+    cmake_host_system_information(RESULT JOBS QUERY NUMBER_OF_LOGICAL_CORES)
+endif()
+set(run_dir "${BUILD_DIR}/shuffled-run")
+file(REMOVE_RECURSE "${run_dir}")
+set(testfile "# Written by scripts/run-shuffled.cmake\n")
 set(skipped)
+set(names)
 foreach(binary IN LISTS binaries)
     string(MAKE_C_IDENTIFIER "${binary}" key)
     get_filename_component(name "${binary}" NAME)
@@ -80,29 +88,38 @@ foreach(binary IN LISTS binaries)
         list(APPEND skipped "${name}")
         continue()
     endif()
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env_${key}} ${EXTRA_ENV}
-                            "${binary}" --gtest_shuffle --gtest_random_seed=${SEED} --gtest_brief=1
-                    WORKING_DIRECTORY "${dir_${key}}"
-                    OUTPUT_VARIABLE output
-                    ERROR_VARIABLE output
-                    RESULT_VARIABLE result
-                    TIMEOUT ${TIMEOUT})
-    if(result EQUAL 0)
-        message(STATUS "run-shuffled: passed ${name}")
-    else()
-        message("${output}")
-        message(STATUS "run-shuffled: FAILED ${name} (${result})")
-        list(APPEND failed "${name}")
+    if(name IN_LIST names)
+        set(name "${key}")
     endif()
+    list(APPEND names "${name}")
+    set(environment ${env_${key}} ${EXTRA_ENV})
+    # Values keep their own semicolons escaped; the items are joined by plain ones.
+    set(joined "")
+    foreach(item IN LISTS environment)
+        string(REPLACE ";" "\\;" item "${item}")
+        string(REPLACE "\"" "\\\"" item "${item}")
+        if(joined STREQUAL "")
+            set(joined "${item}")
+        else()
+            string(APPEND joined ";${item}")
+        endif()
+    endforeach()
+    string(APPEND testfile
+           "add_test([==[${name}]==] [==[${binary}]==] --gtest_shuffle --gtest_random_seed=${SEED} --gtest_brief=1)\n"
+           "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${dir_${key}}]==] "
+           "TIMEOUT ${TIMEOUT} ENVIRONMENT \"${joined}\")\n")
 endforeach()
+file(WRITE "${run_dir}/CTestTestfile.cmake" "${testfile}")
 
-list(LENGTH failed failed_count)
-if(failed_count GREATER 0)
-    list(JOIN failed ", " failed_names)
-    message(FATAL_ERROR "run-shuffled: ${failed_count} of ${binary_count} test binaries failed run whole "
-                        "and shuffled (seed ${SEED}): ${failed_names}")
-endif()
+execute_process(COMMAND ctest --output-on-failure --parallel ${JOBS}
+                WORKING_DIRECTORY "${run_dir}"
+                RESULT_VARIABLE result)
+
 list(LENGTH skipped skipped_count)
 math(EXPR ran_count "${binary_count} - ${skipped_count}")
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "run-shuffled: test binaries failed run whole and shuffled (seed ${SEED}); "
+                        "the list above names them")
+endif()
 message(STATUS "run-shuffled: all ${ran_count} test binaries run passed whole and shuffled (seed ${SEED}), "
                "${skipped_count} skipped")

@@ -136,25 +136,23 @@ public:
         const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (server.isEmpty())
             return;
-        for (int number = 90 + getpid() % 200; number < 400; ++number) {
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-                continue;
-            m_process.start(server, {QStringLiteral(":%1").arg(number), QStringLiteral("-nolisten"),
-                                     QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                     QStringLiteral("1024x768x24")});
-            if (waitFor(
-                    [&] {
-                        return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) ||
-                               m_process.state() == QProcess::NotRunning;
-                    },
-                    10000) &&
-                m_process.state() == QProcess::Running) {
-                m_display = QStringLiteral(":%1").arg(number);
-                return;
-            }
-            m_process.kill();
-            m_process.waitForFinished();
-        }
+        // The server picks a free display and prints its number once it listens; a number chosen here
+        // could be taken by another test's server between the check and the start.
+        m_process.start(server,
+                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                         QStringLiteral("1024x768x24")});
+        QByteArray printed;
+        waitFor(
+            [&] {
+                printed += m_process.readAllStandardOutput();
+                return printed.contains('\n') || m_process.state() == QProcess::NotRunning;
+            },
+            10000);
+        bool isNumber = false;
+        const int number = printed.trimmed().toInt(&isNumber);
+        if (isNumber && m_process.state() == QProcess::Running)
+            m_display = QStringLiteral(":%1").arg(number);
     }
     ~VirtualDisplay()
     {
@@ -523,6 +521,10 @@ TEST_F(HelperEndToEnd, theToggleHotKey_hidesAndShowsTheStatusItem)
     ASSERT_TRUE(showing(1)) << "shown again";
     EXPECT_EQ(tray.docked().size(), 2);
     EXPECT_EQ(program.helper.state(), QProcess::Running);
+    // The docked item has its image: the tray says so when it has none.
+    program.log += program.helper.readAllStandardError();
+    EXPECT_FALSE(program.log.contains("No Icon set")) << program.log.constData();
+    EXPECT_FALSE(program.log.contains("TintoraStatusIcon")) << program.log.constData();
 }
 
 namespace {

@@ -3,6 +3,8 @@
 #include "themestate.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
 
 using namespace helpertest;
@@ -179,4 +181,25 @@ TEST(AppDelegate, urlFromArgument_takesPathsAndFileURLs)
               QUrl::fromLocalFile("/tmp/A B.logicx"));
     EXPECT_EQ(AppDelegate::urlFromArgument("rel.logicx"),
               QUrl::fromLocalFile(QDir::current().absoluteFilePath("rel.logicx")));
+}
+
+TEST_F(HelperFixture, statusIcon_drawsFromTheHelpersResources_andAClickOpensTheMenu)
+{
+    // A null or blank icon is the empty square a tray shows for an item without an image.
+    const QIcon icon = StatusBarController::statusIcon();
+    ASSERT_FALSE(icon.isNull());
+    const QImage image = icon.pixmap(QSize(22, 22)).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(image.isNull());
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            drawn += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+    EXPECT_GT(drawn, image.width() * image.height() / 10);
+
+    makeController();
+    ASSERT_TRUE(controller->statusMenu());
+    EXPECT_FALSE(controller->statusMenu()->isVisible());
+    controller->statusItemClicked(QPoint(40, 10));
+    EXPECT_TRUE(controller->statusMenu()->isVisible());
+    controller->statusMenu()->hide();
 }

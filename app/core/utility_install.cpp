@@ -6,6 +6,7 @@
 #include "foundation/atomicfile.h"
 #include "foundation/bundle.h"
 #include "foundation/filecopy.h"
+#include "foundation/result.h"
 #include "foundation/standardpaths.h"
 #include "system/systemversion.h"
 #include "utility.h"
@@ -107,52 +108,85 @@ bool copyTreeInto(const QString &from, const QString &to)
     return true;
 }
 
-// Copies a bundle folder or a file to a hidden sibling of the target and renames it into place,
-// exchanging it with an existing target, so the target is never seen half-copied: a failed copy
-// leaves what was there whole.
-bool installCopy(const QString &from, const QString &to)
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// A whole copy of a shipped item in a hidden folder beside its target, not yet in place.
+struct Staged
+{
+    QString folder; // the staging folder, removed when the copy is put in place or given up
+    QString item;   // the copy: the folder itself for a bundle, a file inside it otherwise
+};
+
+void discard(const Staged &staged)
+{
+    // After an exchange the old copy lies at the staged name; it goes with the staging folder.
+    if (staged.item != staged.folder && existsOrIsLink(staged.item))
+        removeItem(staged.item);
+    removeItem(staged.folder);
+}
+
+// Copies a bundle folder or a file into a staging folder beside the target, which must exist.
+Result<Staged> stageCopy(const QString &from, const QString &to)
 {
     const QFileInfo source(from);
-    if (!source.exists()) {
-        qCWarning(lcCore) << "nothing shipped at" << from;
-        return false;
-    }
+    if (!source.exists())
+        return Failure(QStringLiteral("nothing is shipped at %1").arg(from));
     QByteArray staging = atomicfile::temporaryTemplate(to);
-    if (!::mkdtemp(staging.data())) {
-        qCWarning(lcCore) << "cannot make a staging folder beside" << to << std::strerror(errno);
-        return false;
-    }
-    const QString stagingPath = QFile::decodeName(staging);
-    bool ok = false;
-    QString staged = stagingPath;
+    if (!::mkdtemp(staging.data()))
+        return Failure(QStringLiteral("cannot make a staging folder beside %1: %2").arg(to, systemError()));
+    Staged staged{QFile::decodeName(staging), QFile::decodeName(staging)};
+    bool copied = false;
     if (source.isDir()) {
-        ok = copyTreeInto(from, stagingPath);
         struct stat st
         {
         };
-        ok = ok && ::stat(QFile::encodeName(from).constData(), &st) == 0 &&
-             setInstalledMode(staging, st.st_mode);
+        copied = copyTreeInto(from, staged.folder) && ::stat(QFile::encodeName(from).constData(), &st) == 0 &&
+                 setInstalledMode(staging, st.st_mode);
     } else {
-        staged = join(stagingPath, source.fileName());
-        ok = copyEntry(from, staged);
+        staged.item = join(staged.folder, source.fileName());
+        copied = copyEntry(from, staged.item);
     }
-    if (ok) {
-        const QByteArray stagedPath = QFile::encodeName(staged);
-        const QByteArray target = QFile::encodeName(to);
-        if (existsOrIsLink(to))
-            ok = ::renameat2(AT_FDCWD, stagedPath.constData(), AT_FDCWD, target.constData(),
-                             RENAME_EXCHANGE) == 0;
-        else
-            ok = ::renameat2(AT_FDCWD, stagedPath.constData(), AT_FDCWD, target.constData(),
-                             RENAME_NOREPLACE) == 0;
-        if (!ok)
-            qCWarning(lcCore) << "cannot put" << to << "in place:" << std::strerror(errno);
+    if (!copied) {
+        const QString reason = QStringLiteral("cannot copy %1 beside %2: %3").arg(from, to, systemError());
+        discard(staged);
+        return Failure(reason);
     }
-    // After an exchange the old copy lies at the staged name; it goes with the staging folder.
-    if (staged != stagingPath && existsOrIsLink(staged))
-        removeItem(staged);
-    removeItem(stagingPath);
-    return ok;
+    return staged;
+}
+
+// Renames a staged copy into place, exchanging it with an existing target, so the target is never
+// seen half-copied; the staging folder goes either way.
+Result<void> putInPlace(const Staged &staged, const QString &to)
+{
+    const QByteArray item = QFile::encodeName(staged.item);
+    const QByteArray target = QFile::encodeName(to);
+    const unsigned int how = existsOrIsLink(to) ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+    const bool renamed = ::renameat2(AT_FDCWD, item.constData(), AT_FDCWD, target.constData(), how) == 0;
+    const QString reason =
+        renamed ? QString() : QStringLiteral("cannot put %1 in place: %2").arg(to, systemError());
+    discard(staged);
+    if (!renamed)
+        return Failure(reason);
+    return ResultOk;
+}
+
+// Stages and puts in place: a failed copy leaves what was there whole.
+Result<void> installCopy(const QString &from, const QString &to)
+{
+    const Result<Staged> staged = stageCopy(from, to);
+    if (!staged)
+        return Failure(staged.error());
+    return putInPlace(*staged, to);
+}
+
+// Logs a failed install of one item; the next start tries again.
+void logged(const Result<void> &result, const char *what)
+{
+    if (!result)
+        qCWarning(lcCore).noquote() << what << "could not be installed:" << result.error();
 }
 
 // Removes a folder's entry and, for a folder, everything below it, relative to open folders and
@@ -259,6 +293,16 @@ void settleInstallFolderModes()
     }
 }
 
+// The applications folder need not exist yet (~/Applications on a fresh desktop): it is made first.
+Result<Staged> stageHelperCopy(const QString &shipped, const QString &installed)
+{
+    const QString folder = QFileInfo(installed).absolutePath();
+    if (!QDir().mkpath(folder))
+        return Failure(
+            QStringLiteral("cannot make the applications folder %1: %2").arg(folder, systemError()));
+    return stageCopy(shipped, installed);
+}
+
 std::vector<workspace::RunningApplication> runningHelpers()
 {
     return workspace::runningApplicationsWithBundleIdentifier(QLatin1String(kHelperIdentifier));
@@ -311,23 +355,19 @@ void Utility::verifyAudioPlugin()
     if (existsOrIsLink(bundleTarget)) {
         if (CompareToVersion::isNewerThanVersion(shortVersionOf(shippedBundle),
                                                  shortVersionOf(bundleTarget))) {
-            if (!installCopy(shippedBundle, bundleTarget))
-                qCWarning(lcCore) << "the bundle could not be updated at" << bundleTarget;
+            logged(installCopy(shippedBundle, bundleTarget), "the bundle");
             pauseAfterInstall();
             replaced = true;
         }
     } else {
-        if (!installCopy(shippedBundle, bundleTarget))
-            qCWarning(lcCore) << "the bundle could not be installed at" << bundleTarget;
+        logged(installCopy(shippedBundle, bundleTarget), "the bundle");
         pauseAfterInstall();
         replaced = true;
     }
 
     // 6. The loader, when missing or when the bundle was replaced.
-    if (loaderTarget && (!existsOrIsLink(*loaderTarget) || replaced)) {
-        if (!installCopy(shippedLoader, *loaderTarget))
-            qCWarning(lcCore) << "the loader could not be installed at" << *loaderTarget;
-    }
+    if (loaderTarget && (!existsOrIsLink(*loaderTarget) || replaced))
+        logged(installCopy(shippedLoader, *loaderTarget), "the loader");
 
     // 7.
     verifyHelperApp();
@@ -347,11 +387,6 @@ void Utility::verifyHelperApp()
             CompareToVersion::isNewerThanVersion(shortVersionOf(shipped), shortVersionOf(installed));
 
     if (installNeeded) {
-        for (const workspace::RunningApplication &helper : runningHelpers()) {
-            if (!workspace::terminate(helper, g_helperQuitMilliseconds.load()) &&
-                !workspace::forceTerminate(helper, g_helperQuitMilliseconds.load()))
-                qCWarning(lcCore) << "the running helper" << helper.pid << "did not end";
-        }
         const QString text =
             getLogicProversion() >= hostversion::k12_0_1
                 ? QStringLiteral(
@@ -362,9 +397,28 @@ void Utility::verifyHelperApp()
                 : QStringLiteral("Install a status bar helper menu app.\n\n To access Region Grid lines");
         showAlert(QStringLiteral("Logic Pro requirements"), QStringLiteral("Install Helper"), QString(),
                   text);
-        // Staged and renamed into place: an older copy stays whole until the new one is complete.
-        if (!installCopy(shipped, installed))
-            qCWarning(lcCore).noquote() << "Copy failed:" << shipped << "to" << installed;
+        // A helper that runs goes only once its replacement is wholly copied, right before that is
+        // renamed into place (after it the old one could no longer be told by its path): a copy
+        // that fails leaves the user the helper they have.
+        Result<void> done = ResultOk;
+        if (const Result<Staged> staged = stageHelperCopy(shipped, installed); !staged) {
+            done = Failure(staged.error());
+        } else {
+            for (const workspace::RunningApplication &helper : runningHelpers()) {
+                if (!workspace::terminate(helper, g_helperQuitMilliseconds.load()) &&
+                    !workspace::forceTerminate(helper, g_helperQuitMilliseconds.load()))
+                    qCWarning(lcCore) << "the running helper" << helper.pid << "did not end";
+            }
+            done = putInPlace(*staged, installed);
+        }
+        if (!done) {
+            qCWarning(lcCore).noquote() << "Copy failed:" << done.error();
+            showAlert(
+                QStringLiteral("Tintora Helper"), QStringLiteral("Ok"), QString(),
+                QStringLiteral("Tintora Helper could not be installed: %1\n\nTintora tries again at its "
+                               "next start.")
+                    .arg(done.error()));
+        }
     }
 
     if (runningHelpers().empty() && !workspace::openApplication(installed))

@@ -9,6 +9,7 @@
 #include "modal/modalui.h"
 #include "privacy/privacydatabase.h"
 #include "shell/shellrunner.h"
+#include "system/accessibility.h"
 #include "system/systemversion.h"
 #include "utility.h"
 #include "workspace/urlopener.h"
@@ -88,11 +89,6 @@ QString applicationUserName()
     if (const passwd *entry = ::getpwuid(::getuid()); entry && entry->pw_name)
         return QString::fromLocal8Bit(entry->pw_name);
     return QString::number(::getuid());
-}
-
-bool firstValueGrants(const QStringList &values)
-{
-    return !values.isEmpty() && values.first() == QLatin1String("2");
 }
 
 } // namespace
@@ -221,21 +217,20 @@ bool Utility::resetAllSystemPermission()
 
 bool Utility::isFullDiskAccessEnabled()
 {
-    return privacy::isDatabaseReadable();
+    // The files this application reads: the host's folder and the resource folders it writes to.
+    return privacy::hasFullDiskAccess(QStringList{logicProApplicationPath()} + getLogicResourceFolder());
 }
 
 bool Utility::isAppManagementEnabled()
 {
     if (!isFullDiskAccessEnabled())
         return false;
-    return firstValueGrants(
-        privacy::authValues(QLatin1String(privacy::kAppBundlesService), Bundle::main().identifier()));
+    return privacy::hasAppManagement(Bundle::main().identifier());
 }
 
 bool Utility::isAccessibiltyEnabled()
 {
-    return firstValueGrants(
-        privacy::authValues(QLatin1String(privacy::kAccessibilityService), Bundle::main().identifier()));
+    return systeminfo::isAccessibilityTrusted();
 }
 
 void Utility::ShowAppManagementSystemPref()

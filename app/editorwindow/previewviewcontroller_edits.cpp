@@ -11,6 +11,7 @@
 #include "utility.h"
 #include "vtnodedata.h"
 #include "widgets/sceneregistry.h"
+#include "widgets/screenplacement.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -170,9 +171,14 @@ void PreviewViewController::showUseTrackColorPopover()
     layout->addWidget(vc);
     popover->resize(size);
     vc->popover = popover;
-    // Above the button, its left edges aligned.
-    const QPoint buttonTop = useTrackColorBtn->mapToGlobal(QPoint(0, 0));
-    popover->move(buttonTop - QPoint(0, size.height()));
+    // Above the button, its left edges aligned; below it when the screen has no room above, and
+    // always inside the screen that shows the button.
+    const QRect button(useTrackColorBtn->mapToGlobal(QPoint(0, 0)), useTrackColorBtn->size());
+    const QRect room = screenplacement::roomAt(button.center(), m_view);
+    QRect frame(QPoint(button.left(), button.top() - size.height()), size);
+    if (!room.isEmpty() && frame.top() < room.top())
+        frame.moveTop(button.bottom() + 1);
+    popover->move(screenplacement::keptInside(frame, room).topLeft());
     popover->show();
     useTrackColorPopover = popover;
     vc->onValueChange = [this] {

@@ -2,6 +2,7 @@
 
 #include "foundation/undomanager.h"
 #include "previewviewcontroller.h"
+#include "widgets/darkappearance.h"
 
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -14,6 +15,8 @@ PreviewWindow::PreviewWindow(std::unique_ptr<PreviewViewController> controller, 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_controller->view());
     m_controller->setUndoManager(m_undoManager.get());
+    // The window is dark like its previews, whatever the desktop's theme.
+    darkappearance::apply(this);
     resize(1200, 800);
 }
 

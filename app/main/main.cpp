@@ -2,7 +2,10 @@
 #include "colorpanel/widgets/widgetscolorpanel.h"
 #include "imagefile.h"
 #include "modal/widgets/widgetsmodalui.h"
+#include "previewcheck.h"
+#include "web/enginesetup.h"
 #include "web/webscheme.h"
+#include "widgets/darkappearance.h"
 
 #include <QApplication>
 
@@ -15,14 +18,24 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tintora"));
     QApplication::setOrganizationDomain(QStringLiteral("veltrosa.com"));
+    // One dark palette for every window: menus, dialogs and sheets as well as the editor.
+    QApplication::setPalette(darkappearance::palette());
+    // Before the first web view: the sandbox as root, software rendering without a GPU.
+    web::prepareEngine();
+    const std::optional<QString> check = previewcheck::requested(QApplication::arguments());
 
+    // The check has no person to answer alerts: without the widgets they are logged and answered
+    // with their first button.
     modal::WidgetsModalUI modalUI;
-    modal::install(&modalUI);
+    if (!check)
+        modal::install(&modalUI);
     WidgetsColorPanel colorPanel;
     colorpanel::install(&colorPanel);
 
     // The launch sequence runs once the event loop turns; the editor window keeps it going after.
     AppDelegate delegate;
     delegate.start();
+    if (check)
+        previewcheck::start(delegate, *check);
     return app.exec();
 }

@@ -269,6 +269,8 @@ void GridEditViewController::updateControls()
         backgroundEdit->setText(QString::number(percentShown(backgroundBrightnessVal)));
         contentView->setHidden(true);
         backgroundEditParent->setHidden(false);
+        if (popover)
+            popover->fitToContent(); // the panel's room goes with it
     }
     horizontalSlider->setValue(percentShown(horizontalGridVal));
     horizontalEdit->setText(QString::number(percentShown(horizontalGridVal)));
@@ -428,8 +430,23 @@ void GridEditPopover::dockColorPanel(const Color &color)
     if (!m_panelObservation)
         m_panelObservation =
             connect(panel, &DockableColorPanel::currentColorChanged, this, [this] { colorChangeMessage(); });
-    if (m_vc)
+    if (m_vc) {
+        // The panel lies over the content area (3 in from each side, 2 up): that area takes the
+        // panel's smallest whole size, so its colour field, number fields and alpha control all show
+        // and the popover still fits a small screen.
+        m_vc->contentView->setMinimumSize(panel->minimumSizeHint() + QSize(6, 0));
+        fitToContent();
         panel->dockInto(m_vc->contentView, palette());
+    }
+}
+
+void GridEditPopover::fitToContent()
+{
+    if (!m_vc)
+        return;
+    if (QLayout *layout = m_vc->layout())
+        layout->activate();
+    setContentSize(m_vc->sizeHint().expandedTo(m_vc->minimumSizeHint()));
 }
 
 bool GridEditPopover::isColorPanelDocked() const

@@ -124,6 +124,9 @@ public:
     // Puts a docked panel back where it was (hidden).
     void putColorPanelBack();
     void colorChangeMessage();
+    // Sizes the popover to its content as it shows now: large enough for a docked panel's every
+    // field, back to the controls alone when the panel went.
+    void fitToContent();
 
 protected:
     bool popoverShouldClose() override;

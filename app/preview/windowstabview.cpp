@@ -20,9 +20,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <utility>
 
 double ZoomFilter::zoomAfterWheel(double current, int angleDeltaY)
 {
@@ -112,11 +115,21 @@ WindowsTabView::WindowsTabView(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_tabsCollectionView = new QWidget(this);
+    // The strip scrolls sideways inside its parent, so the window is not as wide as every tab.
+    m_tabsCollectionViewParent = new QScrollArea(this);
+    m_tabsCollectionViewParent->setObjectName(QStringLiteral("tabsCollectionViewParent"));
+    m_tabsCollectionViewParent->setFrameShape(QFrame::NoFrame);
+    m_tabsCollectionViewParent->setWidgetResizable(true);
+    m_tabsCollectionViewParent->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_tabsCollectionViewParent->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_tabsCollectionViewParent->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_tabsCollectionView = new QWidget;
     m_tabsCollectionView->setObjectName(QStringLiteral("tabsCollectionView"));
+    m_tabsCollectionViewParent->setWidget(m_tabsCollectionView);
+    m_tabsCollectionView->installEventFilter(this);
     m_webViewParent = new QWidget(this);
     m_webViewParent->setObjectName(QStringLiteral("webViewParent"));
-    layout->addWidget(m_tabsCollectionView);
+    layout->addWidget(m_tabsCollectionViewParent);
     layout->addWidget(m_webViewParent, 1);
     m_editing = new PreviewEditing(this);
     handlePreviewClick = [editing = QPointer<PreviewEditing>(m_editing)](const PlistDict &body) {
@@ -155,14 +168,56 @@ void WindowsTabView::setNativeTabs(QWidget *palette, QWidget *pluginGroups)
 
 void WindowsTabView::setupTabsCollectionView()
 {
-    m_tabsCollectionView->setAutoFillBackground(true);
-    QPalette palette = m_tabsCollectionView->palette();
-    palette.setColor(QPalette::Window, QColor(QStringLiteral("#242D55")));
-    m_tabsCollectionView->setPalette(palette);
+    // One row scrolling sideways: 5 between tabs (the flow's line spacing), 4 before the first.
+    for (QWidget *w : {static_cast<QWidget *>(m_tabsCollectionViewParent), m_tabsCollectionView}) {
+        w->setAutoFillBackground(true);
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::Window, QColor(QStringLiteral("#242D55")));
+        w->setPalette(palette);
+    }
+    m_tabsCollectionViewParent->viewport()->setAutoFillBackground(false);
     m_tabsLayout = new QHBoxLayout(m_tabsCollectionView);
-    m_tabsLayout->setContentsMargins(4, 0, 0, 0);
-    m_tabsLayout->setSpacing(0);
+    m_tabsLayout->setContentsMargins(kTabStripLeftInset, 0, 0, 0);
+    m_tabsLayout->setSpacing(kTabStripLineSpacing);
     reloadTabStrip();
+}
+
+bool WindowsTabView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The strip follows its tabs' height, and the scroll bar when it shows.
+    if (watched == m_tabsCollectionView && event->type() == QEvent::LayoutRequest)
+        QMetaObject::invokeMethod(this, &WindowsTabView::fitTabStripHeight, Qt::QueuedConnection);
+    // A plain wheel over the strip scrolls it sideways.
+    if (watched == m_tabsCollectionView && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->angleDelta().x() == 0 && !(wheel->modifiers() & Qt::ControlModifier)) {
+            QScrollBar *bar = m_tabsCollectionViewParent->horizontalScrollBar();
+            bar->setValue(bar->value() - wheel->angleDelta().y() / 2);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void WindowsTabView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitTabStripHeight();
+}
+
+void WindowsTabView::fitTabStripHeight()
+{
+    if (!m_tabsLayout)
+        return;
+    const QScrollBar *bar = m_tabsCollectionViewParent->horizontalScrollBar();
+    const int content = m_tabsCollectionView->sizeHint().height();
+    const bool scrolls = m_tabsCollectionView->sizeHint().width() > m_tabsCollectionViewParent->width();
+    m_tabsCollectionViewParent->setFixedHeight(content + (scrolls ? bar->sizeHint().height() : 0));
+}
+
+QScrollArea *WindowsTabView::tabStrip() const
+{
+    return m_tabsCollectionViewParent;
 }
 
 int WindowsTabView::numberOfItems() const
@@ -216,8 +271,10 @@ void WindowsTabView::selectTabItem(qint64 index)
         return;
     if (TabsCollectionViewItem *current = tabItem(m_currentTabView))
         current->setSelected(false);
-    if (TabsCollectionViewItem *chosen = tabItem(index))
+    if (TabsCollectionViewItem *chosen = tabItem(index)) {
         chosen->setSelected(true);
+        m_tabsCollectionViewParent->ensureWidgetVisible(chosen, 0, 0);
+    }
     selectTab(type);
 }
 
@@ -264,7 +321,14 @@ void WindowsTabView::setupWebView()
     m_webView->setDrawsBackground(false);
     new FocusProxyWatcher(m_webView, new ZoomFilter(m_webView));
     m_editing->watchWebView(m_webView);
-    connect(m_webView, &QWebEngineView::loadFinished, this, [this](bool) { updateSymbols(); });
+    connect(m_webView, &QWebEngineView::loadFinished, this, [this](bool) {
+        m_pageLoading = false;
+        // A theme pushed while the page loaded reached the page before it: it goes again now.
+        if (std::exchange(m_pushAfterLoad, false))
+            initializeVarColors();
+        else
+            updateSymbols();
+    });
     auto *layout = new QVBoxLayout(m_webViewParent);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_webView);
@@ -280,8 +344,10 @@ void WindowsTabView::loadPage(quint8 windowType)
     const QString page = QString::fromUtf8(file.readAll());
     const CssVariables map = m_model ? m_model->cssVariableValues() : CssVariables();
     const QString text = m_rewriter.rewrite(name, page, map);
-    if (m_webView)
+    if (m_webView) {
+        m_pageLoading = true;
         m_webView->loadHtml(text.toUtf8(), QString());
+    }
     showWebViewParent();
 }
 
@@ -307,9 +373,14 @@ void WindowsTabView::evaluate(const QString &script)
 
 void WindowsTabView::initializeVarColors()
 {
-    const CssVariables map = m_model ? m_model->cssVariableValues() : CssVariables();
-    evaluate(previewscripts::initializeVarColors(previewscripts::encodeVariableMap(map)));
-    updateSymbols();
+    // A page still loading has no page functions yet; its load's end pushes the theme instead.
+    if (m_pageLoading) {
+        m_pushAfterLoad = true;
+    } else {
+        const CssVariables map = m_model ? m_model->cssVariableValues() : CssVariables();
+        evaluate(previewscripts::initializeVarColors(previewscripts::encodeVariableMap(map)));
+        updateSymbols();
+    }
     // The native tabs in view show the same colours. They are reached by name: the tab view only
     // holds them as widgets, and either may be absent.
     if (m_paletteTab && !m_paletteTab->isHidden())

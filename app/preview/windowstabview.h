@@ -13,6 +13,7 @@
 
 class PreviewEditing;
 class QHBoxLayout;
+class QScrollArea;
 class TabsCollectionViewItem;
 
 namespace dispatch {
@@ -60,10 +61,14 @@ public:
     quint8 currentTabView() const { return m_currentTabView; }
 
     // ---- tab strip ----
+    static constexpr int kTabStripLeftInset = 4;
+    static constexpr int kTabStripLineSpacing = 5;
     int numberOfItems() const;
     QSize tabItemSize(qint64 index) const;
     TabsCollectionViewItem *tabItem(qint64 index) const;
     void selectTabItem(qint64 index);
+    // The strip's scrolling parent.
+    QScrollArea *tabStrip() const;
 
     // The views shown in place of the web view for the palette and plug-in group tabs; they move
     // into this view beside the web view's parent, hidden until their tab is chosen.
@@ -85,12 +90,18 @@ public:
     PreviewModel *previewModel() const { return m_model; }
     void runScript(const QString &script) { evaluate(script); }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void evaluate(const QString &script);
     void reloadTabStrip();
+    void fitTabStripHeight();
 
     PreviewModel *m_model = nullptr;
     quint8 m_currentTabView = windowtype::kArrange;
+    QScrollArea *m_tabsCollectionViewParent = nullptr;
     QWidget *m_tabsCollectionView = nullptr;
     QHBoxLayout *m_tabsLayout = nullptr;
     QWidget *m_webViewParent = nullptr;
@@ -102,4 +113,6 @@ private:
     std::unique_ptr<dispatch::SerialQueue> m_eventQueue;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     PreviewEditing *m_editing = nullptr;
+    bool m_pageLoading = false;
+    bool m_pushAfterLoad = false;
 };

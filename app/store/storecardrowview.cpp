@@ -10,6 +10,20 @@
 
 namespace {
 
+// Inside the card, whose rounded look is a style sheet, a label draws with the style sheet's text
+// colour and not its palette's (black on the dark card): the colour goes into both.
+void setLabelColour(QLabel *label, const QColor &colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    label->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
+                             .arg(colour.red())
+                             .arg(colour.green())
+                             .arg(colour.blue())
+                             .arg(colour.alpha()));
+}
+
 QLabel *label(QWidget *parent, int pixelSize, bool semibold, const QColor &colour)
 {
     auto *l = new QLabel(parent);
@@ -18,9 +32,7 @@ QLabel *label(QWidget *parent, int pixelSize, bool semibold, const QColor &colou
     if (semibold)
         font.setWeight(QFont::DemiBold);
     l->setFont(font);
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    l->setPalette(palette);
+    setLabelColour(l, colour);
     return l;
 }
 
@@ -68,9 +80,7 @@ StorePillView::StorePillView(const QString &text, const QColor &color, QWidget *
     font.setPixelSize(10);
     font.setWeight(QFont::DemiBold);
     m_label->setFont(font);
-    QPalette palette = m_label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    m_label->setPalette(palette);
+    setLabelColour(m_label, color);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 0, 8, 0);
     layout->addWidget(m_label, 0, Qt::AlignVCenter);

@@ -48,11 +48,12 @@ struct PurchaseDownloads
 StoreCartViewController::StoreCartViewController(QWidget *parent)
     : QDialog(parent), m_tableView(new QTableWidget(this)),
       m_disclosureLabel(storeview::makeLabel(this, 11, QFont::Normal, StoreColors::textSecondary())),
-      m_totalLabel(storeview::makeLabel(this, 15, QFont::DemiBold, palette().color(QPalette::WindowText))),
+      m_totalLabel(storeview::makeLabel(this, 15, QFont::DemiBold, StoreColors::textPrimary())),
       m_checkoutButton(new QPushButton(QStringLiteral("Checkout"), this)),
       m_closeButton(new QPushButton(QStringLiteral("Close"), this)),
       m_emptyLabel(new QLabel(QStringLiteral("Your cart is empty."), this))
 {
+    storeview::applyStorePalette(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
     resize(460, 420);

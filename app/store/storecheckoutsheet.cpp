@@ -55,6 +55,7 @@ StoreCheckoutSheet::StoreCheckoutSheet(QList<qint64> themeIds, QWidget *parent)
       m_statusLabel(new QLabel(QStringLiteral("Preparing checkout\u2026"), this)),
       m_cancelButton(new QPushButton(QStringLiteral("Cancel"), this)), m_payPageTimer(new QTimer(this))
 {
+    storeview::applyStorePalette(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
     resize(460, 620);

@@ -167,11 +167,21 @@ StoreDetailViewController::StoreDetailViewController(qint64 themeId, QWidget *pa
     root->addWidget(m_descriptionView, 1);
     root->addWidget(m_spinner, 0, Qt::AlignHCenter);
 
+    // The cart changes from other places too (its sheet removes and buys themes): the button follows.
+    QPointer<StoreDetailViewController> self(this);
+    m_cartObserver = NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("StoreCartChanged"), nullptr,
+        [self](const Notification &) {
+            if (self)
+                self->updateCartButton();
+        },
+        NotificationCenter::Delivery::MainThread);
     loadDetail();
 }
 
 StoreDetailViewController::~StoreDetailViewController()
 {
+    NotificationCenter::defaultCenter().removeObserver(m_cartObserver);
     closeLightbox();
 }
 

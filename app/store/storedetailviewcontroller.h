@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/notificationcenter.h"
 #include "storemodels.h"
 
 #include <QList>
@@ -95,4 +96,5 @@ private:
     QPushButton *m_addToCartButton;
     QTextEdit *m_descriptionView;
     QPointer<QWidget> m_lightbox;
+    NotificationCenter::Token m_cartObserver = 0;
 };

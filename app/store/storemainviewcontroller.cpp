@@ -8,6 +8,7 @@
 #include "storegridviewcontroller.h"
 #include "storepurchasesviewcontroller.h"
 #include "storesellviewcontroller.h"
+#include "storeviewsupport.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -275,14 +276,14 @@ void StoreMainViewController::closeDetail()
 
 void StoreMainViewController::updateCartButton()
 {
+    // The trolley is drawn, not written: fonts without its character show a box in its place.
     const qsizetype n = StoreCart::shared().items().size();
-    if (n == 0) {
-        m_cartButton->setText(QStringLiteral("\U0001F6D2"));
-        m_cartButton->setEnabled(false);
-    } else {
-        m_cartButton->setText(QStringLiteral("\U0001F6D2 ") + QString::number(n));
-        m_cartButton->setEnabled(true);
+    if (m_cartButton->icon().isNull()) {
+        m_cartButton->setIcon(storeview::cartIcon(StoreColors::textPrimary()));
+        m_cartButton->setToolTip(QStringLiteral("Cart"));
     }
+    m_cartButton->setText(n == 0 ? QString() : QString::number(n));
+    m_cartButton->setEnabled(n != 0);
 }
 
 void StoreMainViewController::showCart()
@@ -290,8 +291,12 @@ void StoreMainViewController::showCart()
     auto *cart = new StoreCartViewController(this);
     QPointer<StoreMainViewController> self(this);
     cart->onPurchaseCompleted = [self] {
-        if (self)
-            self->m_purchasesController->loadPurchases();
+        if (!self)
+            return;
+        self->m_purchasesController->loadPurchases();
+        // A detail page behind the sheet may show a theme just bought: it shows it owned now.
+        if (self->m_detailController)
+            self->m_detailController->loadDetail();
     };
     m_cartController = cart;
     cart->open();

@@ -42,6 +42,7 @@ StorePublishViewController::StorePublishViewController(QWidget *parent)
       m_imagesLabel(storeview::makeLabel(this, 11, QFont::Normal, StoreColors::textSecondary())),
       m_publishButton(new QPushButton(QStringLiteral("Publish"), this)), m_spinner(new QProgressBar(this))
 {
+    storeview::applyStorePalette(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
     setFixedSize(460, 460);

@@ -23,6 +23,8 @@ namespace {
 constexpr int kPollIntervalMs = 4000;
 const char kRowProperty[] = "storeRow";
 
+constexpr int kCenterStackWidth = 420;
+
 bool isShownStatus(const QString &status)
 {
     return status == QLatin1String("live") || status == QLatin1String("draft");
@@ -66,7 +68,11 @@ StoreSellViewController::StoreSellViewController(QWidget *parent)
     center->setSpacing(14);
     center->addWidget(m_messageLabel);
     center->addWidget(m_primaryButton, 0, Qt::AlignHCenter);
-    m_centerStack->setMaximumWidth(420);
+    m_centerStack->setMaximumWidth(kCenterStackWidth);
+    // The wrapping message is as wide as the stack may be: otherwise its lines are counted for one
+    // width and drawn at a narrower one, cut off at the top and the bottom.
+    const QMargins margins = center->contentsMargins();
+    m_messageLabel->setFixedWidth(kCenterStackWidth - margins.left() - margins.right());
     m_listingsEmptyStack->hide();
 
     auto *listArea = new QVBoxLayout;
@@ -186,6 +192,8 @@ void StoreSellViewController::showMessage(const QString &text, const QString &bu
     m_listingsEmptyStack->hide();
     m_toolbar->hide();
     m_messageLabel->setText(text);
+    // The stack is laid out at its size, not for its width: the message's lines are its least height.
+    m_messageLabel->setMinimumHeight(m_messageLabel->heightForWidth(m_messageLabel->width()));
     if (buttonTitle.isEmpty()) {
         m_primaryButton->hide();
     } else {

@@ -90,6 +90,45 @@ void setBackground(QWidget *widget, const QColor &colour)
     widget->setPalette(palette);
 }
 
+void applyStorePalette(QWidget *window)
+{
+    window->setAutoFillBackground(true);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, StoreColors::background());
+    palette.setColor(QPalette::Base, StoreColors::surface());
+    palette.setColor(QPalette::AlternateBase, StoreColors::card());
+    palette.setColor(QPalette::Button, StoreColors::card());
+    palette.setColor(QPalette::WindowText, StoreColors::textPrimary());
+    palette.setColor(QPalette::Text, StoreColors::textPrimary());
+    palette.setColor(QPalette::ButtonText, StoreColors::textPrimary());
+    palette.setColor(QPalette::PlaceholderText, StoreColors::textSecondary());
+    palette.setColor(QPalette::Highlight, StoreColors::accent());
+    palette.setColor(QPalette::HighlightedText, StoreColors::textPrimary());
+    window->setPalette(palette);
+}
+
+QIcon cartIcon(const QColor &colour)
+{
+    QIcon icon;
+    for (const int scale : {1, 2}) {
+        QPixmap pixmap(18 * scale, 18 * scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(scale, scale);
+        painter.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        // The handle, the basket and its rim, then two wheels.
+        painter.drawPolyline(QPolygonF({{1.5, 3}, {4, 3}, {6, 12}, {15, 12}}));
+        painter.drawPolygon(QPolygonF({{4.6, 5.5}, {16.5, 5.5}, {15, 10}, {5.6, 10}}));
+        painter.setBrush(colour);
+        painter.drawEllipse(QPointF(7, 15), 1.3, 1.3);
+        painter.drawEllipse(QPointF(14, 15), 1.3, 1.3);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 void showStoreWarning(const QString &informativeText)
 {
     modal::runAlert({QStringLiteral("Theme Store"), QStringLiteral("OK"), QString(), informativeText});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QString>
 #include <QUrl>
@@ -25,6 +26,13 @@ std::optional<QUrl> fullURL(const StoreImageSet &set);
 QLabel *makeLabel(QWidget *parent, int pixelSize, QFont::Weight weight, const QColor &colour);
 void setTextColour(QWidget *widget, const QColor &colour);
 void setBackground(QWidget *widget, const QColor &colour);
+// The store's dark palette on the store window or one of its sheets: a sheet is a window of its
+// own and would otherwise keep the desktop's light one.
+void applyStorePalette(QWidget *window);
+
+// The cart's trolley, drawn in the colour: the desktop's fonts may lack the trolley character,
+// which would show as a missing-glyph box.
+QIcon cartIcon(const QColor &colour);
 
 // A modal warning: the message "Theme Store" and the given text.
 void showStoreWarning(const QString &informativeText);

@@ -1,7 +1,7 @@
 #include "storewindowcontroller.h"
 
-#include "storecolors.h"
 #include "storemainviewcontroller.h"
+#include "storeviewsupport.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -52,17 +52,7 @@ StoreWindowController::StoreWindowController() : m_window(new QWidget), m_main(n
     m_window->setMinimumSize(820, 520);
     if (frame)
         m_window->setMaximumSize(frame->toSize());
-    m_window->setAutoFillBackground(true);
-    QPalette palette = m_window->palette();
-    palette.setColor(QPalette::Window, StoreColors::background());
-    palette.setColor(QPalette::Base, StoreColors::surface());
-    palette.setColor(QPalette::Button, StoreColors::card());
-    palette.setColor(QPalette::WindowText, StoreColors::textPrimary());
-    palette.setColor(QPalette::Text, StoreColors::textPrimary());
-    palette.setColor(QPalette::ButtonText, StoreColors::textPrimary());
-    palette.setColor(QPalette::PlaceholderText, StoreColors::textSecondary());
-    palette.setColor(QPalette::Highlight, StoreColors::accent());
-    m_window->setPalette(palette);
+    storeview::applyStorePalette(m_window);
     auto *layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_main);

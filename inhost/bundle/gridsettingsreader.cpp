@@ -181,10 +181,12 @@ void QorvGridSettingsReader::armWatchSource(bool reloadWhenArmed)
     source->setEventHandler([this, weak] {
         const std::shared_ptr<hk::FileEventSource> self = weak.lock();
         const unsigned events = self ? self->pendingEvents() : 0;
-        // One reload for everything the batch reported.
-        reloadSettings();
+        // Watch the file now at the path before reading it: a file written between a read and
+        // the new watch would otherwise never be read.
         if (events & kReplacedMask)
             armWatchSource(false);
+        // One reload for everything the batch reported.
+        reloadSettings();
     });
     source->setCancelHandler([fd] { hk::closeDescriptor(fd); });
     m_source = source;

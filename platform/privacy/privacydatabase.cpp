@@ -60,6 +60,34 @@ bool isDatabaseReadable()
     return QFileInfo(databasePath()).isFile() && ::access(path.constData(), R_OK) == 0;
 }
 
+bool hasConsentDatabase()
+{
+    return QFileInfo(databasePath()).isFile();
+}
+
+bool hasFullDiskAccess(const QStringList &paths)
+{
+    if (hasConsentDatabase())
+        return isDatabaseReadable();
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (!info.exists())
+            continue; // nothing there to read
+        const int mode = info.isDir() ? R_OK | X_OK : R_OK;
+        if (::access(QFile::encodeName(path).constData(), mode) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool hasAppManagement(const QString &client)
+{
+    if (!hasConsentDatabase())
+        return true;
+    const QStringList values = authValues(QLatin1String(kAppBundlesService), client);
+    return !values.isEmpty() && values.first() == QLatin1String("2");
+}
+
 QStringList authValues(const QString &service, const QString &client)
 {
     QStringList values;

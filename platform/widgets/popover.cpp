@@ -1,5 +1,8 @@
 #include "popover.h"
 
+#include "darkappearance.h"
+#include "screenplacement.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -9,33 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-QPalette darkPalette()
-{
-    QPalette p;
-    const QColor window(40, 40, 40), base(30, 30, 30), button(60, 60, 60), text(235, 235, 235);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, window);
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, button);
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::ToolTipBase, window);
-    p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
-    p.setColor(QPalette::Highlight, QColor(10, 95, 255));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Light, QColor(90, 90, 90));
-    p.setColor(QPalette::Midlight, QColor(75, 75, 75));
-    p.setColor(QPalette::Mid, QColor(50, 50, 50));
-    p.setColor(QPalette::Dark, QColor(20, 20, 20));
-    p.setColor(QPalette::Shadow, Qt::black);
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
-    return p;
-}
 
 Popover::Edge opposite(Popover::Edge edge)
 {
@@ -110,12 +86,15 @@ void Popover::setContentSize(const QSize &size)
 {
     m_contentSize = size.expandedTo(QSize(0, 0));
     layoutContent();
+    // A shown popover that grows or shrinks is placed again beside its anchor, on the screen.
+    if (m_shown)
+        showRelativeTo(m_anchor, nullptr, m_requestedEdge);
 }
 
 void Popover::setDarkAppearance(bool dark)
 {
     m_dark = dark;
-    setPalette(dark ? darkPalette() : QApplication::palette());
+    setPalette(dark ? darkappearance::palette() : QApplication::palette());
 }
 
 QMargins Popover::arrowMargins() const
@@ -147,8 +126,8 @@ void Popover::layoutContent()
 void Popover::showRelativeTo(const QRect &rect, QWidget *view, Edge edge)
 {
     const QRect anchor = view ? QRect(view->mapToGlobal(rect.topLeft()), rect.size()) : rect;
-    QScreen *screen = view ? view->screen() : QGuiApplication::primaryScreen();
-    const QRect room = screen ? screen->availableGeometry() : QRect();
+    // The screen that shows the anchor, which need not be the one that holds most of its window.
+    const QRect room = screenplacement::roomAt(anchor.center(), view);
 
     auto placed = [&](Edge e) {
         const int arrow = m_hideAnchor ? 0 : kArrowSize;
@@ -178,23 +157,36 @@ void Popover::showRelativeTo(const QRect &rect, QWidget *view, Edge edge)
                                                 : r.top() >= room.top() && r.bottom() <= room.bottom();
     };
 
+    // The room between the anchor and the screen's edge on each side.
+    auto roomBeside = [&](Edge e) {
+        switch (e) {
+        case MinXEdge:
+            return anchor.left() - room.left();
+        case MaxXEdge:
+            return room.right() - anchor.right();
+        case MinYEdge:
+            return anchor.top() - room.top();
+        case MaxYEdge:
+            return room.bottom() - anchor.bottom();
+        }
+        return 0;
+    };
+
     Edge chosen = edge;
     QRect frame = placed(edge);
-    if (!fitsAcross(frame, edge) && fitsAcross(placed(opposite(edge)), opposite(edge))) {
-        chosen = opposite(edge);
+    if (!fitsAcross(frame, edge)) {
+        // The opposite edge when it has room; when neither has, the side with more of it.
+        const Edge other = opposite(edge);
+        if (fitsAcross(placed(other), other) || roomBeside(other) > roomBeside(edge))
+            chosen = other;
         frame = placed(chosen);
     }
-    // Along the anchor's side the popover only slides to stay on the screen.
-    if (!room.isEmpty()) {
-        if (chosen == MinXEdge || chosen == MaxXEdge)
-            frame.moveTop(std::clamp(frame.top(), room.top(),
-                                     std::max(room.top(), room.bottom() - frame.height() + 1)));
-        else
-            frame.moveLeft(std::clamp(frame.left(), room.left(),
-                                      std::max(room.left(), room.right() - frame.width() + 1)));
-    }
+    // Never off the screen: along the anchor's side the popover slides, and across it too when it
+    // does not fit beside the anchor (covering the anchor rather than hiding itself).
+    frame = screenplacement::keptInside(frame, room);
 
     m_shownEdge = chosen;
+    m_requestedEdge = edge;
     m_anchor = anchor;
     layoutContent();
     move(frame.topLeft());

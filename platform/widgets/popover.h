@@ -26,7 +26,8 @@ public:
     // The content, owned by the popover from then on; the one before is deleted. Null removes it.
     void setContentWidget(QWidget *content);
     QWidget *contentWidget() const { return m_content; }
-    // The size of the content area; the window is this plus the arrow.
+    // The size of the content area; the window is this plus the arrow. A shown popover is placed
+    // again for its new size.
     QSize contentSize() const { return m_contentSize; }
     void setContentSize(const QSize &size);
 
@@ -37,8 +38,9 @@ public:
     bool isDarkAppearance() const { return m_dark; }
     void setDarkAppearance(bool dark);
 
-    // Places the popover beside `rect` (in `view`'s coordinates) on `edge`, or on the opposite edge
-    // when the screen has no room there, and shows it. Showing a shown popover moves it.
+    // Places the popover beside `rect` (in `view`'s coordinates; screen coordinates without a view)
+    // on `edge`, or on the opposite edge when the screen has no room there, always inside the screen
+    // that shows the anchor, and shows it. Showing a shown popover moves it.
     void showRelativeTo(const QRect &rect, QWidget *view, Edge edge);
     bool isShown() const { return m_shown; }
     // The edge the popover was placed on at its last showing, and the anchor in screen coordinates.
@@ -79,6 +81,7 @@ private:
     bool m_dark = false;
     bool m_shown = false;
     Edge m_shownEdge = MaxYEdge;
+    Edge m_requestedEdge = MaxYEdge;
     QRect m_anchor;
     TransientFilter *m_filter = nullptr;
 };

@@ -80,6 +80,22 @@ std::vector<workspace::RunningApplication> waitForHelpers(size_t count)
     return helpers();
 }
 
+// Whether the process is gone (or only a zombie) within two seconds, whatever its executable now is.
+bool processEnds(pid_t pid)
+{
+    for (int i = 0; i < 200; ++i) {
+        QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray line = status.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        if (close >= 0 && line.mid(close + 2, 1) == "Z")
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
 // The processes whose parent is this one.
 std::set<pid_t> childProcesses()
 {
@@ -422,10 +438,63 @@ TEST_F(Install, olderRunningHelperIsEndedReplacedAndStartedAgain)
     u.verifyHelperApp();
     EXPECT_EQ(ModalResponder::current().alerts.size(), 1u);
     EXPECT_FALSE(workspace::isRunning(old[0]));
+    // The old process itself has ended, not only left its path: none is left behind unseen.
+    EXPECT_TRUE(processEnds(old[0].pid));
     EXPECT_EQ(versionOf(installedHelper()), versionOf(Bundle::main().resourcePath() + "/Tintora Helper.app"));
     const auto now = waitForHelpers(1);
     ASSERT_EQ(now.size(), 1u);
     EXPECT_NE(now[0].pid, old[0].pid);
+}
+
+TEST_F(Install, helperIntoAnApplicationsFolderNotYetMade_makesItAndInstalls_laterStartsAskNothing)
+{
+    start("12.0.1");
+    // A fresh desktop has no ~/Applications: the folder the install needs is made.
+    const QString apps = QDir::tempPath() + "/Fresh/Applications";
+    qputenv("TINTORA_APPLICATIONS_DIR", apps.toUtf8());
+    ASSERT_FALSE(QFileInfo::exists(apps));
+
+    u.verifyHelperApp();
+    ASSERT_EQ(ModalResponder::current().alerts.size(), 1u); // the install's own, no failure
+    EXPECT_EQ(ModalResponder::current().alerts[0].firstButton, "Install Helper");
+    EXPECT_EQ(versionOf(apps + "/Tintora Helper.app"),
+              versionOf(Bundle::main().resourcePath() + "/Tintora Helper.app"));
+    const auto running = waitForHelpers(1);
+    ASSERT_EQ(running.size(), 1u);
+    EXPECT_EQ(running[0].bundlePath, QFileInfo(apps + "/Tintora Helper.app").canonicalFilePath());
+
+    // The next start finds it installed and running: no alert comes back.
+    ModalResponder::current().reset();
+    u.verifyHelperApp();
+    EXPECT_TRUE(ModalResponder::current().alerts.empty());
+    ASSERT_EQ(helpers().size(), 1u);
+    EXPECT_EQ(helpers()[0].pid, running[0].pid);
+}
+
+TEST_F(Install, helperInstallFailing_alertsWithTheReason_andLeavesTheRunningHelperRunning)
+{
+    // The helper the user has, running from another folder; the new copy cannot be made.
+    start("12.0.1");
+    u.verifyHelperApp();
+    const auto before = waitForHelpers(1);
+    ASSERT_EQ(before.size(), 1u);
+    const QString blocker = QDir::tempPath() + "/NotAFolder";
+    touch(blocker);
+    qputenv("TINTORA_APPLICATIONS_DIR", (blocker + "/Applications").toUtf8()); // even root cannot make it
+    ModalResponder::current().reset();
+
+    u.verifyHelperApp();
+    ASSERT_EQ(ModalResponder::current().alerts.size(), 2u);
+    EXPECT_EQ(ModalResponder::current().alerts[0].firstButton, "Install Helper");
+    const auto &failure = ModalResponder::current().alerts[1];
+    EXPECT_EQ(failure.title, "Tintora Helper");
+    EXPECT_EQ(failure.firstButton, "Ok");
+    EXPECT_TRUE(failure.informativeText.startsWith("Tintora Helper could not be installed: "))
+        << failure.informativeText.toStdString();
+    EXPECT_TRUE(failure.informativeText.contains(blocker)) << failure.informativeText.toStdString();
+    EXPECT_TRUE(workspace::isRunning(before[0]));
+    ASSERT_EQ(helpers().size(), 1u);
+    EXPECT_EQ(helpers()[0].pid, before[0].pid);
 }
 
 TEST_F(Install, helperIgnoringSigtermIsForceEnded)

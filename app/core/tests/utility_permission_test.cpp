@@ -3,6 +3,7 @@
 #include "modal/modalui.h"
 #include "privacy/privacydatabase.h"
 #include "shell/shellrunner.h"
+#include "system/accessibility.h"
 #include "system/systemversion.h"
 #include "testsupport/modalresponder.h"
 #include "testsupport/permissionfixture.h"
@@ -38,6 +39,7 @@ protected:
         systeminfo::setSystemVersion({});
         shell::setPkexecProgram({});
         shell::setNeedsElevationForTesting(-1);
+        systeminfo::setAccessibilityTrusted(std::nullopt);
         Utility::sharedInstance().resetForTesting();
     }
     Utility &u = Utility::sharedInstance();
@@ -329,24 +331,64 @@ QByteArray digest(const QString &path)
 
 } // namespace
 
-TEST_F(Permissions, privacyAnswersFromTheDatabase)
+TEST_F(Permissions, withoutAConsentDatabase_whatLinuxAllowsIsGranted)
 {
+    // Linux keeps no consent records: readable host files and an X11 session are all it takes.
+    startWithHost(shared.path(), "12.0.1");
+    ASSERT_FALSE(QFileInfo::exists(privacy::databasePath()));
+    EXPECT_TRUE(u.isFullDiskAccessEnabled());
+    EXPECT_TRUE(u.isAppManagementEnabled());
+
+    struct Case
+    {
+        const char *type, *display, *wayland;
+        bool accessibility;
+    };
+    const Case sessions[] = {
+        {"x11", ":0", "", true}, {"", ":99", "", true}, {"wayland", ":0", "wayland-0", false}};
+    for (const Case &c : sessions) {
+        SCOPED_TRACE(c.type);
+        qputenv("XDG_SESSION_TYPE", c.type);
+        qputenv("DISPLAY", c.display);
+        qputenv("WAYLAND_DISPLAY", c.wayland);
+        EXPECT_EQ(u.isAccessibiltyEnabled(), c.accessibility);
+    }
+}
+
+TEST_F(Permissions, hostFilesTheUserCannotRead_meanNoFullDiskAccessAndNoAppManagement)
+{
+    if (!canDropToNobody())
+        GTEST_SKIP() << "needs root to make host files another user cannot read";
+    const QString host = startWithHost(shared.path(), "12.0.1");
+    giveTo(host, 0, 0, 0755);
+    EXPECT_EQ(runAsNobody([&] {
+                  return (u.isFullDiskAccessEnabled() ? 1 : 0) + (u.isAppManagementEnabled() ? 2 : 0);
+              }),
+              3);
+    // A resource folder closed to others: the files there cannot be read.
+    ::chmod(QFile::encodeName(frameworkFolder(host, "MAGUI")).constData(), 0700);
+    EXPECT_EQ(runAsNobody([&] {
+                  return (u.isFullDiskAccessEnabled() ? 1 : 0) + (u.isAppManagementEnabled() ? 2 : 0);
+              }),
+              0);
+}
+
+TEST_F(Permissions, aConsentDatabaseAnswersFullDiskAccessAndAppManagement_neverAccessibility)
+{
+    startWithHost(shared.path(), "12.0.1");
     const QString db = privacy::databasePath();
     EXPECT_TRUE(db.startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
-    EXPECT_FALSE(u.isFullDiskAccessEnabled()); // no database: no access
-    EXPECT_FALSE(u.isAppManagementEnabled());
-    EXPECT_FALSE(u.isAccessibiltyEnabled());
 
     struct Case
     {
         const char *name;
         std::vector<std::pair<QString, QString>> rows;
-        bool appManagement, accessibility;
+        bool appManagement;
     };
     const Case cases[] = {
-        {"granted", {{privacy::kAppBundlesService, "2"}, {privacy::kAccessibilityService, "2"}}, true, true},
-        {"denied", {{privacy::kAppBundlesService, "0"}, {privacy::kAccessibilityService, "0"}}, false, false},
-        {"absent", {}, false, false},
+        {"granted", {{privacy::kAppBundlesService, "2"}, {privacy::kAccessibilityService, "2"}}, true},
+        {"denied", {{privacy::kAppBundlesService, "0"}, {privacy::kAccessibilityService, "0"}}, false},
+        {"absent", {}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -355,7 +397,12 @@ TEST_F(Permissions, privacyAnswersFromTheDatabase)
         const QByteArray before = digest(db);
         EXPECT_TRUE(u.isFullDiskAccessEnabled());
         EXPECT_EQ(u.isAppManagementEnabled(), c.appManagement);
-        EXPECT_EQ(u.isAccessibiltyEnabled(), c.accessibility);
+        // The system's own trust test: the database's accessibility rows play no part.
+        for (const bool trusted : {true, false}) {
+            systeminfo::setAccessibilityTrusted(trusted);
+            EXPECT_EQ(u.isAccessibiltyEnabled(), trusted);
+        }
+        systeminfo::setAccessibilityTrusted(std::nullopt);
         EXPECT_EQ(digest(db), before);
     }
 }
@@ -384,7 +431,6 @@ TEST_F(Permissions, resetRemovesTheApplicationsRowsAndPanesOpenByAddress)
     EXPECT_TRUE(u.resetAllSystemPermission());
     qunsetenv("TINTORA_PRIVACY_DB");
     EXPECT_FALSE(u.isAppManagementEnabled());
-    EXPECT_FALSE(u.isAccessibiltyEnabled());
 
     QStringList opened;
     workspace::setURLOpenerForTesting([&](const QString &url) {

@@ -39,20 +39,11 @@ void setTextColor(QLabel *label, const QColor &color)
 
 QString instructionsFor(int selectedRow)
 {
-    QString text;
-    if (selectedRow == permissionrows::kAccessibility)
-        text = QStringLiteral(
-            "1. Go to System Privacy preferences and choose there the 'Accessibilty' settings.");
-    else if (selectedRow == permissionrows::kAppManagement)
-        text = QStringLiteral(
-            "1. Go to System Privacy preferences and choose there the 'App Management' settings.");
-    else
-        text = QStringLiteral(
-            "1. Go to System Privacy preferences and choose there the 'Full Disk Access' settings.");
-    text += QStringLiteral("\n2. Click the '+' Symbol to add an application");
-    text += QStringLiteral("\n3. Enter your password.");
-    text += QStringLiteral("\n4. Choose the 'Tintora' application from the 'Applications' folder.");
-    return text;
+    const int row =
+        selectedRow == permissionrows::kAccessibility || selectedRow == permissionrows::kAppManagement
+            ? selectedRow
+            : permissionrows::kFullDiskAccess;
+    return QString::fromUtf8(kRows[size_t(row)].instructions);
 }
 
 } // namespace

@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -113,11 +115,54 @@ TEST_F(EditorPreview, theWindowsPreviewSlot_holdsTheTabViewSetUpOnArrange)
     EXPECT_TRUE(preview->tabItem(0)->isSelected());
     EXPECT_FALSE(controller->previewContainer->isHidden());
     EXPECT_FALSE(preview->webViewParent()->isHidden());
-    // Opening a theme pushes its variables and symbols to the page.
+    // Opening a theme pushes its variables and symbols to the page, once the page has loaded: the
+    // functions it calls are the page's own.
+    bool loaded = false;
+    QObject::connect(preview->webView(), &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
+    scripts.clear();
+    ASSERT_TRUE(controller->selectTheme(PreviewViewController::kDefaultThemeName));
+    EXPECT_EQ(countStartingWith(kInitializeCall), 0);
+    ASSERT_TRUE(webtest::waitUntil([&] { return loaded; }));
+    EXPECT_EQ(countStartingWith(kInitializeCall), 1);
+    EXPECT_EQ(countStartingWith(kSymbolsCall), 1);
+    // On a loaded page at once.
     scripts.clear();
     ASSERT_TRUE(controller->selectTheme(PreviewViewController::kDefaultThemeName));
     EXPECT_EQ(countStartingWith(kInitializeCall), 1);
     EXPECT_EQ(countStartingWith(kSymbolsCall), 1);
+}
+
+TEST_F(EditorPreview, aThemeOpenedWhileAPageLoads_reachesThePageWhenItHasLoaded)
+{
+    controller->viewDidLoad();
+    bool loaded = false;
+    QObject::connect(preview->webView(), &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
+    ASSERT_TRUE(webtest::waitUntil([&] { return loaded; }));
+    const CssVariables before = controller->previewModel()->cssVariableValues();
+    loaded = false;
+    preview->selectTabItem(1); // the Mixer page starts loading with the colours of now
+    ASSERT_TRUE(controller->selectTheme(QStringLiteral("Ocean")));
+    ASSERT_TRUE(webtest::waitUntil([&] { return loaded; }));
+
+    // A colour the opened theme changed shows on the page.
+    const CssVariables after = controller->previewModel()->cssVariableValues();
+    QString name;
+    for (auto it = after.cbegin(); it != after.cend() && name.isEmpty(); ++it) {
+        if (it.value().startsWith(u'#') && before.value(it.key()) != it.value())
+            name = it.key();
+    }
+    ASSERT_FALSE(name.isEmpty());
+    QString shown;
+    bool answered = false;
+    preview->webView()->page()->runJavaScript(
+        QStringLiteral("getComputedStyle(document.documentElement).getPropertyValue('--%1').trim()")
+            .arg(name),
+        [&](const QVariant &v) {
+            shown = v.toString();
+            answered = true;
+        });
+    ASSERT_TRUE(webtest::waitUntil([&] { return answered; }));
+    EXPECT_EQ(shown.toUpper(), after.value(name).toUpper()) << name.toStdString();
 }
 
 TEST_F(EditorPreview, nativeTabs_showInPlaceOfTheWebViewsParent)
@@ -152,7 +197,10 @@ TEST_F(EditorPreview, nativeTabs_showInPlaceOfTheWebViewsParent)
 
 TEST_F(EditorPreview, undoInPreviewMode_pushesTheWholeMapAgain_inTreeModeNot)
 {
+    bool loaded = false;
     controller->viewDidLoad();
+    QObject::connect(preview->webView(), &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
+    ASSERT_TRUE(webtest::waitUntil([&] { return loaded; }));
     undo.registerUndo([] {});
     undo.registerUndo([] {});
     scripts.clear();

@@ -7,6 +7,7 @@
 #include "vtnodedata.h"
 #include "widgets/sceneregistry.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -128,6 +129,43 @@ TEST_F(GridEdit, brightMode_docksThePanelAfter50ms_withTheModelsBackground_andSe
                   sent[0].settings.value(QStringLiteral("arrangeWorkspaceBrightColor")).toString(), true)),
               QStringLiteral("FF0000FF"));
     EXPECT_EQ(sent[0].settings.value(QStringLiteral("TracksBackgroundMode")), PlistValue(qint64(1)));
+}
+
+TEST_F(GridEdit, dockedPanel_showsEveryFieldInsideThePopover_andTheRoomGoesWithThePanel)
+{
+    node->setTrackGridSettings(settingsOf({{"TracksBackgroundMode", PlistValue(qint64(0))}}));
+    open();
+    const QSize controlsOnly = popover->size();
+    runScheduled();
+    ASSERT_TRUE(panelDocked());
+    DockableColorPanel *panel = DockableColorPanel::shared();
+    EXPECT_GE(panel->width(), panel->minimumSizeHint().width());
+    EXPECT_GE(panel->height(), panel->minimumSizeHint().height());
+    // The colour's text field, the number fields and the alpha field lie wholly inside the popover.
+    const QRect inside = popover->rect();
+    const QList<QAbstractSpinBox *> numbers = panel->findChildren<QAbstractSpinBox *>();
+    const QList<QLineEdit *> texts = panel->findChildren<QLineEdit *>();
+    ASSERT_GE(numbers.size(), 7); // hue, saturation, value, red, green, blue, alpha
+    ASSERT_FALSE(texts.isEmpty());
+    QList<QWidget *> fields(numbers.begin(), numbers.end());
+    fields.append(QList<QWidget *>(texts.begin(), texts.end()));
+    for (QWidget *field : fields) {
+        if (!field->isVisibleTo(panel))
+            continue;
+        const QRect at(field->mapTo(popover, QPoint(0, 0)), field->size());
+        EXPECT_TRUE(inside.contains(at))
+            << field->metaObject()->className() << " at " << at.x() << "," << at.y() << " " << at.width()
+            << "x" << at.height() << " in " << inside.width() << "x" << inside.height();
+    }
+    const int docked = popover->height();
+    EXPECT_GT(docked, controlsOnly.height());
+
+    // Custom mode puts the panel back, and the popover gives up the panel's room (keeping that of
+    // the brightness row it shows instead).
+    vc->customRadioButton->click();
+    EXPECT_FALSE(panelDocked());
+    EXPECT_LE(popover->height(),
+              docked - panel->minimumSizeHint().height() + vc->backgroundEditParent->height() + 8);
 }
 
 TEST_F(GridEdit, aModeAbove2_showsCustomAndSends2FromTheNode_butItselfFromTheUserDefault)

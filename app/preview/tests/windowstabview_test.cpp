@@ -14,6 +14,8 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWebEngineView>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -116,6 +118,45 @@ TEST_F(WindowsTabViewTest, tabItems_carryTitleTypeSizeAndSelection)
                   QSize(QFontMetrics(font).horizontalAdvance(windowtype::title(quint8(index))) + 18, 38));
     }
     EXPECT_EQ(m_view.tabItemSize(16), QSize(100, 38));
+}
+
+TEST_F(WindowsTabViewTest, tabStrip_scrollsSideways_withSpacing5AndInset4_andShowsTheChosenTab)
+{
+    m_view.setupTabsCollectionView();
+    m_view.resize(600, 300);
+    m_view.show();
+    QCoreApplication::processEvents();
+    // The strip asks for no width of its own: the tabs scroll inside it.
+    EXPECT_LT(m_view.minimumSizeHint().width(), 200);
+    EXPECT_EQ(m_view.tabItem(0)->x(), 4);
+    for (int index = 1; index < 16; ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(m_view.tabItem(index)->x(), m_view.tabItem(index - 1)->geometry().right() + 1 + 5);
+        EXPECT_EQ(m_view.tabItem(index)->size(), m_view.tabItemSize(index));
+    }
+    QScrollBar *bar = m_view.tabStrip()->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    // The strip is as high as its tabs and the scroll bar under them.
+    EXPECT_EQ(m_view.tabStrip()->height(), 38 + bar->sizeHint().height());
+
+    const auto shown = [&](int index) {
+        const QWidget *viewport = m_view.tabStrip()->viewport();
+        const QRect at(m_view.tabItem(index)->mapTo(viewport, QPoint(0, 0)), m_view.tabItem(index)->size());
+        return viewport->rect().contains(at);
+    };
+    EXPECT_FALSE(shown(15));
+    m_view.selectTabItem(15);
+    EXPECT_EQ(m_view.currentTabView(), 15);
+    EXPECT_TRUE(shown(15));
+
+    // A plain wheel over the tabs scrolls them back. (A wheel the window system delivers to a tab
+    // goes on to the strip; one sent in a test stays where it is sent.)
+    const int before = bar->value();
+    QWidget *strip = m_view.tabItem(14)->parentWidget();
+    QWheelEvent wheel(QPointF(10, 10), strip->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 240),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(strip, &wheel);
+    EXPECT_LT(bar->value(), before);
 }
 
 TEST_F(WindowsTabViewTest, selectingCurrentTab_registersNothing)

@@ -1,6 +1,8 @@
+#include "storecartviewcontroller.h"
 #include "storecolors.h"
 #include "storedetailviewcontroller.h"
 #include "storeimagecache.h"
+#include "storemainviewcontroller.h"
 #include "storeviewsfixture.h"
 #include "storeviewsupport.h"
 
@@ -290,6 +292,48 @@ TEST_F(StoreDetailTest, completePurchase_leavesTheCart_reloadsPurchases_savesThe
               QStringLiteral("\"") + theme(2).name + QStringLiteral("\" was added to your store themes."));
     EXPECT_EQ(page.actionButton()->text(), QStringLiteral("Download"));
     EXPECT_TRUE(page.addToCartButton()->isHidden());
+}
+
+TEST_F(StoreDetailTest, boughtThroughTheCartSheet_thePageShowsItOwned_withoutBuyNowOrInCart)
+{
+    StoreMainViewController main;
+    main.showDetail(2);
+    StoreDetailViewController *page = main.detailController();
+    ASSERT_NE(page, nullptr);
+    waitForDetail(*page);
+    page->addToCartClicked();
+    ASSERT_EQ(page->addToCartButton()->text(), QStringLiteral("In Cart \u2713"));
+    ASSERT_EQ(page->actionButton()->text(), QStringLiteral("Buy Now"));
+
+    // The cart sheet opened over the page buys the theme.
+    main.showCart();
+    StoreCartViewController *cart = main.cartController();
+    ASSERT_NE(cart, nullptr);
+    ownTheme(2); // the server's side of the payment
+    const int fetches = store.count(QStringLiteral("theme.php"));
+    cart->finishPurchase({2}, QStringLiteral("complete"));
+    waitUntil([&] {
+        return !alerts().empty() && store.count(QStringLiteral("theme.php")) > fetches &&
+               page->spinner()->isHidden();
+    });
+    EXPECT_TRUE(QFile::exists(storeThemePath(theme(2).name)));
+    ASSERT_TRUE(page->detail().has_value());
+    EXPECT_TRUE(page->detail()->owned);
+    EXPECT_EQ(page->actionButton()->text(), QStringLiteral("Download"));
+    EXPECT_TRUE(page->addToCartButton()->isHidden());
+    EXPECT_TRUE(StoreCart::shared().items().isEmpty());
+}
+
+TEST_F(StoreDetailTest, cartButton_followsTheCartChangedElsewhere)
+{
+    StoreDetailViewController page(2);
+    waitForDetail(page);
+    page.addToCartClicked();
+    EXPECT_EQ(page.addToCartButton()->text(), QStringLiteral("In Cart \u2713"));
+    StoreCart::shared().remove(2); // the cart sheet's remove
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.addToCartButton()->text(), QStringLiteral("Add to Cart"));
+    EXPECT_TRUE(page.addToCartButton()->isEnabled());
 }
 
 TEST_F(StoreDetailTest, unfinishedOrFailedPurchase_changesNothing_failedAlerts)

@@ -1,9 +1,11 @@
 #include "storecardrowview.h"
+#include "storecolors.h"
 #include "storepurchasesviewcontroller.h"
 #include "storeviewsfixture.h"
 #include "storeviewsupport.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -112,6 +114,38 @@ TEST_F(StorePurchasesTest, rows_showTheDatePartAndTheTrimmedCreator_andTheirButt
         EXPECT_EQ(button->isEnabled(), row.enabled);
     }
     EXPECT_EQ(view.viewForRow(2), nullptr);
+}
+
+TEST_F(StorePurchasesTest, rows_drawTheirTextInTheStoresColours_onTheDarkCard)
+{
+    ownTheme(1);
+    StorePurchasesViewController view;
+    load(view);
+    view.resize(800, 400);
+    view.show();
+    QCoreApplication::processEvents();
+    StoreCardRowView *card = view.rowView(0);
+    ASSERT_NE(card, nullptr);
+    // What each label draws: its lightest pixel is its text, close to its colour; the dark card
+    // itself is far darker (black text would leave nothing light).
+    struct Case
+    {
+        const char *name;
+        QLabel *label;
+        QColor colour;
+    };
+    const Case cases[] = {{"title", card->titleLabel(), StoreColors::textPrimary()},
+                          {"subtitle", card->subtitleLabel(), StoreColors::textSecondary()}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage drawn = c.label->grab().toImage();
+        int lightest = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                lightest = std::max(lightest, drawn.pixelColor(x, y).lightness());
+        EXPECT_GE(lightest, c.colour.lightness() - 24);
+        EXPECT_GT(lightest, StoreColors::card().lightness() + 60);
+    }
 }
 
 TEST_F(StorePurchasesTest, rowClick_selectsNothing_andOpensTheTheme)

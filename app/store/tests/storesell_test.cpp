@@ -112,6 +112,26 @@ TEST(StoreSellStates, theFirstRuleThatAppliesWins)
     }
 }
 
+TEST_F(StoreSellTest, stateMessages_showEveryLine_noneCutOff)
+{
+    for (const QByteArray &reply : {kIntro, kVerifying, kIncomplete}) {
+        SCOPED_TRACE(reply.constData());
+        store.setVendorStatuses({reply});
+        StoreSellViewController view;
+        view.resize(1000, 700);
+        view.show();
+        view.loadStatus();
+        waitForStatus(view);
+        QCoreApplication::processEvents();
+        QLabel *message = view.messageLabel();
+        ASSERT_FALSE(message->text().isEmpty());
+        // The label is as high as its lines at its width, and the stack holds it whole.
+        EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+        EXPECT_TRUE(view.centerStack()->rect().contains(message->geometry()));
+        EXPECT_LE(view.centerStack()->width(), 420);
+    }
+}
+
 TEST_F(StoreSellTest, statusReplies_showTheirStates)
 {
     struct Row

@@ -9,6 +9,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -174,16 +176,33 @@ TEST_F(StoreWindowTest, emptyAndFailedCatalogues_showTheirOwnState)
     EXPECT_EQ(main.statusLabel()->text(), QStringLiteral("Unexpected response from the Theme Store server."));
 }
 
-TEST_F(StoreWindowTest, cartButton_followsTheCart)
+TEST_F(StoreWindowTest, cartButton_followsTheCart_andDrawsNothingItsFontLacks)
 {
     StoreMainViewController main;
-    EXPECT_EQ(main.cartButton()->text(), QStringLiteral("\U0001F6D2"));
+    // The trolley is an image; the text is only the count, in characters the button's font has.
+    const auto everyCharacterInFont = [&] {
+        const QFontMetrics metrics(main.cartButton()->font());
+        const QString text = main.cartButton()->text();
+        for (const char32_t c : text.toUcs4())
+            if (!metrics.inFontUcs4(c))
+                return false;
+        return true;
+    };
+    const QImage trolley = main.cartButton()->icon().pixmap(QSize(18, 18)).toImage();
+    ASSERT_FALSE(trolley.isNull());
+    int drawn = 0;
+    for (int y = 0; y < trolley.height(); ++y)
+        for (int x = 0; x < trolley.width(); ++x)
+            drawn += trolley.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+    EXPECT_GT(drawn, 30);
+    EXPECT_EQ(main.cartButton()->text(), QString());
     EXPECT_FALSE(main.cartButton()->isEnabled());
     StoreCart::shared().add({1, QStringLiteral("Ember"), QStringLiteral("A"), 199, QStringLiteral("USD")});
     StoreCart::shared().add({2, QStringLiteral("Forest"), QStringLiteral("B"), 299, QStringLiteral("USD")});
     StoreCart::shared().add({2, QStringLiteral("Forest"), QStringLiteral("B"), 299, QStringLiteral("USD")});
     QCoreApplication::processEvents();
-    EXPECT_EQ(main.cartButton()->text(), QStringLiteral("\U0001F6D2 2"));
+    EXPECT_EQ(main.cartButton()->text(), QStringLiteral("2"));
+    EXPECT_TRUE(everyCharacterInFont());
     EXPECT_TRUE(main.cartButton()->isEnabled());
     StoreCart::shared().remove(1);
     StoreCart::shared().remove(2);

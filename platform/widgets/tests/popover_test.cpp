@@ -113,6 +113,47 @@ TEST(Popover, takesTheOppositeEdge_whenTheScreenHasNoRoomOnThePreferredOne)
     EXPECT_LE(s.popover.geometry().bottom(), screen.bottom());
 }
 
+TEST(Popover, tallerThanTheRoomOnEitherSide_staysInsideTheScreen_onTheRoomierSide)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case
+    {
+        const char *name;
+        int anchorY; // from the screen's top
+        Popover::Edge edge, shown;
+    };
+    // The content is nearly the screen's height: it fits neither above nor below any anchor.
+    const Case cases[] = {
+        {"near the top, asked above", 60, Popover::MinYEdge, Popover::MaxYEdge},
+        {"near the top, asked below", 60, Popover::MaxYEdge, Popover::MaxYEdge},
+        {"near the bottom, asked below", screen.height() - 60, Popover::MaxYEdge, Popover::MinYEdge},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        s.window.setGeometry(QRect(screen.left() + 100, screen.top() + c.anchorY - 50, 200, 100));
+        s.popover.setContentSize(QSize(300, screen.height() - 40));
+        s.popover.showRelativeTo(s.anchor, &s.window, c.edge);
+        EXPECT_EQ(s.popover.shownEdge(), c.shown);
+        EXPECT_TRUE(screen.contains(s.popover.frameGeometry()))
+            << s.popover.frameGeometry().top() << " " << s.popover.frameGeometry().bottom();
+    }
+}
+
+TEST(Popover, growingWhileShown_isPlacedAgainInsideTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    Scene s;
+    s.window.move(screen.left() + 100, screen.bottom() - 250);
+    s.popover.showRelativeTo(QRect(90, 20, 20, 10), &s.window, Popover::MaxYEdge);
+    ASSERT_EQ(s.popover.shownEdge(), Popover::MaxYEdge);
+    s.popover.setContentSize(QSize(400, 300)); // no longer fits below
+    EXPECT_EQ(s.popover.shownEdge(), Popover::MinYEdge);
+    EXPECT_EQ(s.popover.contentWidget()->size(), QSize(400, 300));
+    EXPECT_TRUE(screen.contains(s.popover.frameGeometry()));
+    EXPECT_EQ(s.popover.geometry().bottom() + 1, s.window.mapToGlobal(QPoint(0, 20)).y());
+}
+
 TEST(Popover, isAFramelessTopLevelWindowButNoPopupWindow_andTheDarkAppearanceDarkensIt)
 {
     Scene s;

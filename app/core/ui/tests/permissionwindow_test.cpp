@@ -276,26 +276,30 @@ TEST_F(PermissionWindow, selectionChangesInstructionsPictureAndEveryRowsColours)
     auto window = makeWindow();
     window->resize(900, 500);
     PermissionViewController *view = window->contentViewController();
-    const QString tail = "\n2. Click the '+' Symbol to add an application"
-                         "\n3. Enter your password."
-                         "\n4. Choose the 'Tintora' application from the 'Applications' folder.";
+    // What to do on Linux: four steps that name what each row depends on there.
     const struct
     {
         int row;
         const char *firstLine;
+        const char *mentions;
         const char *image;
     } cases[] = {
-        {0, "1. Go to System Privacy preferences and choose there the 'Full Disk Access' settings.",
-         "FullDiskAccess"},
-        {1, "1. Go to System Privacy preferences and choose there the 'Accessibilty' settings.",
-         "Accessibilty"},
-        {2, "1. Go to System Privacy preferences and choose there the 'App Management' settings.",
-         "AppManagement"},
+        {0, "1. Linux asks no consent for files: Tintora reads what the file modes let your user read.",
+         "readable for your user", "FullDiskAccess"},
+        {1,
+         "1. Linux asks no consent for keystrokes: Tintora saves the Logic Pro project and holds its keys "
+         "through the X11 window system.",
+         "X11 (Xorg) session", "Accessibilty"},
+        {2, "1. Linux asks no consent for changing another program's files: their file modes decide.",
+         "press it", "AppManagement"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.row);
         view->selectRow(c.row);
-        EXPECT_EQ(view->infoLabel->toPlainText(), QString::fromLatin1(c.firstLine) + tail);
+        const QString text = view->infoLabel->toPlainText();
+        EXPECT_EQ(text.section(QLatin1Char('\n'), 0, 0), QString::fromLatin1(c.firstLine));
+        EXPECT_TRUE(text.contains(QLatin1String(c.mentions))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String("System Privacy preferences"))) << text.toStdString();
         EXPECT_EQ(view->infoImageName(), c.image);
         // Every paragraph: size 13, "#E7E7E7", head indent 16, 12 after.
         int paragraphs = 0;
