@@ -2,6 +2,7 @@
 
 #include "common/color.h"
 #include "foundation/plistvalue.h"
+#include "foundation/result.h"
 #include "nstreenode.h"
 
 class VTNodeData;
@@ -44,8 +45,11 @@ public:
     static void writeEncrypted(const PlistDict &dict, const QString &path);
     // False, logged, when the theme was not written.
     [[nodiscard]] bool saveTheme(const NSTreeNode *root, const QString &path, bool saveAllNodes);
-    // True when the theme was written to the destination.
-    bool importTheme(const QString &sourcePath, const QString &dstPath);
+    // The theme an import of `sourcePath` copies: a file with the theme extension that the reader
+    // reads and that holds a theme (a format version and its nodes). The reason names the file.
+    static Result<PlistDict> readImportedTheme(const QString &sourcePath);
+    // Writes that theme to the destination as gzip JSON; nothing is written when it fails.
+    Result<void> importTheme(const QString &sourcePath, const QString &dstPath);
     // compress: gzip JSON; otherwise an XML property list (which the reader does not accept).
     // False, logged, when the theme cannot be read or the destination was not written.
     [[nodiscard]] bool exportTheme(const QString &themeName, const QString &destinationPath, bool compress);

@@ -183,15 +183,38 @@ bool NSTreeNodeUtility::saveTheme(const NSTreeNode *root, const QString &path, b
     return writeDictionary(dict, path);
 }
 
-bool NSTreeNodeUtility::importTheme(const QString &sourcePath, const QString &dstPath)
+Result<PlistDict> NSTreeNodeUtility::readImportedTheme(const QString &sourcePath)
 {
-    if (!QFileInfo(sourcePath).suffix().contains(QLatin1String("qorvt"), Qt::CaseInsensitive))
-        return false;
-    const std::optional<PlistDict> dict = readDictionaryFromFile(sourcePath);
-    if (!dict)
-        return false;
+    const QString shown = QDir::toNativeSeparators(sourcePath);
+    if (!QFileInfo(sourcePath).suffix().contains(QLatin1String("qorvt"), Qt::CaseInsensitive)) {
+        qCWarning(lcThemeModel) << "not imported, no theme extension:" << sourcePath;
+        return Failure(QStringLiteral("“%1” is not a theme file.").arg(shown));
+    }
+    std::optional<PlistDict> dict = readDictionaryFromFile(sourcePath);
+    if (!dict) {
+        qCWarning(lcThemeModel) << "not imported, unreadable as a theme:" << sourcePath;
+        return Failure(QStringLiteral("“%1” cannot be read as a theme.").arg(shown));
+    }
+    // Any JSON object reads; a theme also has the format version the tree builder needs and its
+    // nodes, which every save and export writes.
+    if (!versionNumber(dict->value(QStringLiteral("Version"))) ||
+        !dict->value(QStringLiteral("children")).isArray()) {
+        qCWarning(lcThemeModel) << "not imported, the content is no theme:" << sourcePath;
+        return Failure(QStringLiteral("“%1” does not hold a theme.").arg(shown));
+    }
+    return std::move(*dict);
+}
+
+Result<void> NSTreeNodeUtility::importTheme(const QString &sourcePath, const QString &dstPath)
+{
+    const Result<PlistDict> theme = readImportedTheme(sourcePath);
+    if (!theme)
+        return Failure(theme.error());
     // Only a theme that really arrived counts as imported.
-    return writeDictionaryChecked(*dict, dstPath);
+    if (!writeDictionaryChecked(*theme, dstPath))
+        return Failure(QStringLiteral("“%1” could not be copied to “%2”.")
+                           .arg(QDir::toNativeSeparators(sourcePath), QDir::toNativeSeparators(dstPath)));
+    return ResultOk;
 }
 
 bool NSTreeNodeUtility::exportTheme(const QString &themeName, const QString &destinationPath, bool compress)

@@ -12,8 +12,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 
-const QString NewThemeUIViewController::kFileNameAlert = QStringLiteral("Theme name may not contain “/”.");
+const QString NewThemeUIViewController::kSlashAlert = QStringLiteral("Theme name may not contain “/”.");
+const QString NewThemeUIViewController::kNulAlert =
+    QStringLiteral("Theme name may not contain a null character.");
+const QString NewThemeUIViewController::kDotsAlert = QStringLiteral("Theme name may not be “.” or “..”.");
 
 namespace {
 
@@ -23,11 +27,16 @@ void alert(const QString &message)
 }
 
 // A theme name becomes a file name: a separator or NUL would leave the theme folder or cut the
-// name, and "." and ".." name folders.
-bool isUnsafeFileName(const QString &name)
+// name, and "." and ".." name folders. Each refusal says which; none for a name that is safe.
+std::optional<QString> unsafeFileNameReason(const QString &name)
 {
-    return name.contains(QLatin1Char('/')) || name.contains(QChar(u'\0')) || name == QLatin1String(".") ||
-           name == QLatin1String("..");
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return NewThemeUIViewController::kDotsAlert;
+    if (name.contains(QLatin1Char('/')))
+        return NewThemeUIViewController::kSlashAlert;
+    if (name.contains(QChar(u'\0')))
+        return NewThemeUIViewController::kNulAlert;
+    return std::nullopt;
 }
 
 QString buttonStyle()
@@ -131,9 +140,11 @@ void NewThemeUIViewController::btnActionOk()
         alert(emptyNameString);
         return;
     }
-    if (refusesUnsafeFileNames && isUnsafeFileName(name)) {
-        alert(kFileNameAlert);
-        return;
+    if (refusesUnsafeFileNames) {
+        if (const std::optional<QString> reason = unsafeFileNameReason(name)) {
+            alert(*reason);
+            return;
+        }
     }
     for (const QString &taken : themeNames) {
         if (name.compare(taken, Qt::CaseInsensitive) == 0) {

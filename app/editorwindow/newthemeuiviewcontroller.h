@@ -19,7 +19,10 @@ class NewThemeUIViewController final : public QWidget
     Q_OBJECT
 
 public:
-    static const QString kFileNameAlert; // "Theme name may not contain “/”."
+    // Why a name that would become a file name is refused, one reason each.
+    static const QString kSlashAlert; // "Theme name may not contain “/”."
+    static const QString kNulAlert;
+    static const QString kDotsAlert; // "." and ".."
 
     explicit NewThemeUIViewController(QWidget *parent = nullptr);
 

@@ -611,7 +611,9 @@ void PreviewViewController::menuWillHighlightItem(QMenu *menu, QAction *item)
     }
     const QString title = item ? item->text() : QString();
     const bool isStoreMenu = storeThemeMenu && menu == storeThemeMenu.data();
-    if (!allThemeNames.contains(title) && !isStoreMenu) {
+    // Nothing highlighted (the pointer is off the items): there is no theme to preview, in the
+    // Store submenu either.
+    if (!item || (!allThemeNames.contains(title) && !isStoreMenu)) {
         popovers.closeThemePreviewPopover();
         return;
     }
@@ -646,6 +648,18 @@ void PreviewViewController::applyToolTips()
     };
     for (const auto &[widget, key] : tips)
         widget->setToolTip(editorresources::localizedString(QLatin1String(key)));
+    useTrackColorBtn->setToolTip(editorresources::localizedString(QStringLiteral("tooltipUseTrackColor")));
+    // Screen readers read a button's name: these buttons show only an image or a sign.
+    const std::pair<QWidget *, const char *> names[] = {
+        {btnVirtualDisplayTool, "nameVirtualDisplay"},
+        {btnTreeDisplayTool, "nameTreeView"},
+        {useTrackColorBtn, "nameUseTrackColor"},
+        {btnAddToFavorite, "nameAddToFavorite"},
+        {btnColorize, "nameColorize"},
+        {permissionIssueBtn, "namePermissionIssue"},
+    };
+    for (const auto &[widget, key] : names)
+        widget->setAccessibleName(editorresources::localizedString(QLatin1String(key)));
 }
 
 // ---- Colorize and its overlay ----

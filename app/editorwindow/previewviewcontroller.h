@@ -102,6 +102,7 @@ public:
     void menuWillHighlightItem(QMenu *menu, QAction *item);
     void menuDidClose();
 
+    // The buttons' tool tips, and the names screen readers read for the buttons without a label.
     void applyToolTips();
 
     // ---- Edit and tree commands ----

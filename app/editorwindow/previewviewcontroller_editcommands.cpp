@@ -2,6 +2,7 @@
 // tree commands of its menus.
 #include "foundation/undomanager.h"
 #include "nstreenodeutility.h"
+#include "previewmodel.h"
 #include "previewviewcontroller.h"
 #include "vtnodedata.h"
 
@@ -56,11 +57,16 @@ void PreviewViewController::UndoMenuAction()
 
 void PreviewViewController::RedoMenuAction()
 {
-    if (!m_undoManager)
+    if (!m_undoManager || !m_undoManager->canRedo())
         return;
     m_undoManager->redo();
+    // A tree or page edit frames its node writes with a step that saves; on redo that step runs
+    // first, before the nodes are written again, so the file would keep the undone colours.
+    m_previewModel->saveThemeAndColorList();
     if (currentWindowType == 0)
         m_views.preview->initializeVarColors();
+    else if (currentWindowType == 1)
+        m_views.treeTab->reloadData();
 }
 
 void PreviewViewController::ExpandAllNodes()

@@ -55,6 +55,13 @@ bool confirm(const QString &informativeText)
                                                informativeText) == modal::kFirstButton;
 }
 
+// The reason names the file; the other chosen files are still imported.
+void showImportFailure(const QString &reason)
+{
+    Utility::sharedInstance().showAlert(QStringLiteral("The theme could not be imported."),
+                                        QStringLiteral("OK"), QString(), reason);
+}
+
 Result<void> storeFavorites(const QStringList &names)
 {
     PlistArray array;
@@ -338,6 +345,11 @@ void PreviewViewController::importThemeFiles(QStringList paths, bool oneChosen)
         const QFileInfo file(path);
         if (file.suffix().compare(kThemeExtension, Qt::CaseInsensitive) != 0)
             continue;
+        // A file that holds no theme is refused before a clash would ask for a name for it.
+        if (const Result<PlistDict> theme = NSTreeNodeUtility::readImportedTheme(path); !theme) {
+            showImportFailure(theme.error());
+            continue;
+        }
         const QString name = file.completeBaseName();
         // Names that differ only in case would be two files here but are one theme to the user.
         refreshAllThemeNames();
@@ -364,8 +376,11 @@ void PreviewViewController::importThemeFiles(QStringList paths, bool oneChosen)
 bool PreviewViewController::importThemeFile(const QString &path, const QString &name, bool oneChosen)
 {
     const QString destination = themeFileIn(themeFolder(), name);
-    if (!NSTreeNodeUtility::sharedInstance().importTheme(path, destination))
+    if (const Result<void> imported = NSTreeNodeUtility::sharedInstance().importTheme(path, destination);
+        !imported) {
+        showImportFailure(imported.error());
         return false;
+    }
     backUpThemeFile(destination);
     if (oneChosen) {
         m_isStoreThemeSelected = false;

@@ -13,11 +13,54 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
 const QString kThemeExtension = QStringLiteral("qorvt");
+
+// QMenu reports a newly highlighted item (hovered) but not that none is highlighted any more, as
+// when the pointer moves off the items: this menu reports that too, with no item.
+class HighlightMenu final : public QMenu
+{
+public:
+    std::function<void(QAction *)> highlightChanged;
+
+    HighlightMenu()
+    {
+        connect(this, &QMenu::hovered, this, [this](QAction *item) {
+            m_highlighted = item;
+            if (highlightChanged)
+                highlightChanged(item);
+        });
+    }
+
+protected:
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        QMenu::mouseMoveEvent(event);
+        reportIfNoneHighlighted();
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        QMenu::leaveEvent(event);
+        reportIfNoneHighlighted();
+    }
+
+private:
+    void reportIfNoneHighlighted()
+    {
+        if (activeAction() || !m_highlighted)
+            return;
+        m_highlighted = nullptr;
+        if (highlightChanged)
+            highlightChanged(nullptr);
+    }
+
+    QPointer<QAction> m_highlighted;
+};
 
 PlistValue textList(const QStringList &texts)
 {
@@ -52,13 +95,15 @@ std::optional<QStringList> themeNamesInFolder(const QString &folder)
 
 QMenu *ThemeMenu::newMenu(PreviewViewController &controller)
 {
-    auto *menu = new QMenu;
+    auto *menu = new HighlightMenu;
     QFont font = menu->font();
     font.setPointSize(16);
     menu->setFont(font);
-    // Hovering a theme shows its preview; closing the menu closes it.
-    QObject::connect(menu, &QMenu::hovered, &controller,
-                     [c = &controller, menu](QAction *item) { c->menuWillHighlightItem(menu, item); });
+    // Hovering a theme shows its preview, leaving the items or closing the menu closes it.
+    menu->highlightChanged = [c = QPointer<PreviewViewController>(&controller), menu](QAction *item) {
+        if (c)
+            c->menuWillHighlightItem(menu, item);
+    };
     QObject::connect(menu, &QMenu::aboutToHide, &controller, [c = &controller] { c->menuDidClose(); });
     return menu;
 }

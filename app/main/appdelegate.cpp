@@ -17,6 +17,7 @@
 #include "utility.h"
 #include "workspace/urlopener.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
@@ -28,8 +29,9 @@ LaunchServices withDefaults(LaunchServices services, AppDelegate *delegate)
 {
     if (!services.makeEditorWindow) {
         const EditorMenu menu{[delegate] { delegate->newDocument(); }, [delegate] { delegate->ShowHelp(); },
+                              [delegate] { delegate->showAboutPanel(); },
                               [delegate] {
-                                  delegate->showAboutPanel();
+                                  delegate->quit();
                               }};
         services.makeEditorWindow = [menu] {
             return std::make_unique<EditorWindowEntry>(menu);
@@ -164,7 +166,22 @@ void AppDelegate::showAboutPanel()
          modal::AlertStyle::Informational});
 }
 
+void AppDelegate::quit()
+{
+    // The windows close as the user would close them (a popover saves as it closes); then the
+    // event loop ends and main() returns.
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
+}
+
 void AppDelegate::ShowHelp()
 {
-    workspace::openURL(QString::fromLatin1(kUserManualURL));
+    const QString manual = QString::fromLatin1(kUserManualURL);
+    if (workspace::openURL(manual))
+        return;
+    // Without the desktop's opener nothing would show: the user learns where the manual is.
+    qCWarning(lcLaunch) << "no program opened the user manual" << manual;
+    modal::runAlert({QStringLiteral("The user manual could not be opened."), QStringLiteral("OK"), QString(),
+                     QStringLiteral("No program to open web pages was found. The manual is at ") + manual +
+                         QLatin1Char('.')});
 }

@@ -48,7 +48,10 @@ public:
     void LoadFinish();
     void newDocument();
     void showAboutPanel();
+    // Opens the user manual; an alert says where it is when nothing can open it.
     void ShowHelp();
+    // The Quit command: closes the windows and ends the event loop.
+    void quit();
 
     bool launchedFirstTime() const { return m_launchedFirstTime; }
     SplashWindow *splashWindow() const { return m_splashWindow.get(); }

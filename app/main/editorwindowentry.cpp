@@ -21,21 +21,8 @@ EditorWindowEntry::EditorWindowEntry(const EditorMenu &menu)
 {
     // The theme menu pops up at the click being handled.
     currentevent::install();
-    auto *menuBar = new QMenuBar(m_window.get());
-    QMenu *file = menuBar->addMenu(QStringLiteral("&File"));
-    QAction *newWindow = file->addAction(QStringLiteral("&New"));
-    newWindow->setShortcut(QKeySequence::New);
-    QMenu *help = menuBar->addMenu(QStringLiteral("&Help"));
-    QAction *manual = help->addAction(QStringLiteral("Tintora &Help"));
-    manual->setShortcut(QKeySequence::HelpContents);
-    QAction *about = help->addAction(QStringLiteral("&About Tintora"));
-    // Queued: a new document closes this window, which must not go while its menu runs.
-    QObject::connect(
-        newWindow, &QAction::triggered, m_window.get(), [f = menu.newDocument] { f(); },
-        Qt::QueuedConnection);
-    QObject::connect(manual, &QAction::triggered, m_window.get(), [f = menu.showHelp] { f(); });
-    QObject::connect(about, &QAction::triggered, m_window.get(), [f = menu.showAbout] { f(); });
-    m_window->layout()->setMenuBar(menuBar);
+    m_menuBar = std::make_unique<EditorMenuBar>(m_window.get(), *controller(), menu);
+    m_window->layout()->setMenuBar(m_menuBar->menuBar());
     controller()->setStoreWindowShower([] { StoreWindowController::openStore(); });
     m_colorizeRun = std::make_unique<ColorizeRun>(*controller());
     controller()->setColorizeHandler([run = m_colorizeRun.get()] { run->colorizeLogicPro(); });

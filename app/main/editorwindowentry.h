@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editormenubar.h"
 #include "editorviews.h"
 #include "windowentries.h"
 
@@ -9,14 +10,6 @@
 class ColorizeRun;
 class PreviewWindow;
 class PreviewViewController;
-
-// What the editor window's menu does.
-struct EditorMenu
-{
-    std::function<void()> newDocument;
-    std::function<void()> showHelp;
-    std::function<void()> showAbout;
-};
 
 // The application's editor window as start-up and EditorBridge use it.
 class EditorWindowEntry final : public EditorWindow
@@ -35,6 +28,7 @@ public:
 
     PreviewWindow *window() const { return m_window.get(); }
     PreviewViewController *controller() const;
+    EditorMenuBar *menuBar() const { return m_menuBar.get(); }
 
 private:
     // The window preview and the theme menu with its symbol lists; the other slots stay empty.
@@ -43,4 +37,6 @@ private:
     std::unique_ptr<PreviewWindow> m_window;
     // Declared after the window: the run refers to the window's controller, so it goes first.
     std::unique_ptr<ColorizeRun> m_colorizeRun;
+    // Likewise: its commands call the window's controller.
+    std::unique_ptr<EditorMenuBar> m_menuBar;
 };

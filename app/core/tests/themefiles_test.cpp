@@ -238,32 +238,55 @@ TEST(ThemeFiles, savingATreeTwiceGivesEqualDictionaries)
     EXPECT_EQ(da->value("name"), PlistValue("root"));
 }
 
-TEST(ThemeFiles, importAcceptsTheThemeExtensionInAnyCase)
+TEST(ThemeFiles, importTakesOnlyThemes_inAnyCaseOfTheExtension_andSaysWhyNot)
 {
     scratchApplication();
     NSTreeNodeUtility &u = NSTreeNodeUtility::sharedInstance();
     const QString dst = QDir::tempPath() + "/imported.qorvt";
+    const char *const unreadable = "cannot be read as a theme";
+    const char *const noTheme = "does not hold a theme";
+    QByteArray randomGzip(4096, '\0');
+    for (int i = 0; i < randomGzip.size(); ++i)
+        randomGzip[i] = char((i * 7919 + 13) % 251);
+    PlistDict noNodes = kTheme;
+    noNodes.remove("children");
+    PlistDict badVersion = kTheme;
+    badVersion.insert("Version", PlistValue(PlistArray{}));
     struct Case
     {
         const char *name;
         QByteArray bytes;
-        bool imported;
+        const char *refusal; // none: imported
     };
     const Case cases[] = {
-        {"plain.qorvt", gzipJson(kTheme), true},
-        {"UPPER.QORVT", gzipJson(kTheme), true},
-        {"secret.qorvt", enciphered(kTheme, themeKeyBytes("0123456789abcdef")), true},
-        {"theme.txt", gzipJson(kTheme), false},
-        {"exported.qorvt", plist::serialize(PlistValue(kTheme)), false},
-        {"broken.qorvt", QByteArray("\x1f\x8b garbage"), false},
+        {"plain.qorvt", gzipJson(kTheme), nullptr},
+        {"UPPER.QORVT", gzipJson(kTheme), nullptr},
+        {"secret.qorvt", enciphered(kTheme, themeKeyBytes("0123456789abcdef")), nullptr},
+        {"theme.txt", gzipJson(kTheme), "is not a theme file"},
+        {"exported.qorvt", plist::serialize(PlistValue(kTheme)), unreadable},
+        {"broken.qorvt", QByteArray("\x1f\x8b garbage"), unreadable},
+        {"notes.qorvt", QByteArray("Colours I like: teal, amber.\n"), unreadable},
+        {"noise.qorvt", crypto::gzipCompress(randomGzip).value_or(QByteArray()), unreadable},
+        {"list.qorvt", crypto::gzipCompress("[1, 2, 3]").value_or(QByteArray()), unreadable},
+        {"other.qorvt", gzipJson(PlistDict{{"window", PlistValue("main")}, {"zoom", PlistValue(2)}}),
+         noTheme},
+        {"nonodes.qorvt", gzipJson(noNodes), noTheme},
+        {"badversion.qorvt", gzipJson(badVersion), noTheme},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         QFile::remove(dst);
         const QString src = QDir::tempPath() + "/import/" + c.name;
         writeBytes(src, c.bytes);
-        EXPECT_EQ(u.importTheme(src, dst), c.imported) << c.name;
-        EXPECT_EQ(QFileInfo::exists(dst), c.imported) << c.name;
-        if (c.imported) {
+        const Result<void> imported = u.importTheme(src, dst);
+        EXPECT_EQ(bool(imported), !c.refusal);
+        EXPECT_EQ(QFileInfo::exists(dst), !c.refusal);
+        if (c.refusal) {
+            // The reason is shown to the user: it names the file.
+            EXPECT_TRUE(imported.error().contains(src)) << imported.error().toStdString();
+            EXPECT_TRUE(imported.error().contains(QLatin1String(c.refusal)))
+                << imported.error().toStdString();
+        } else {
             QFile f(dst);
             f.open(QIODevice::ReadOnly);
             EXPECT_TRUE(crypto::isGzip(f.readAll())) << c.name << ": written as gzip JSON";

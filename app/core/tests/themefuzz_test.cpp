@@ -320,6 +320,6 @@ TEST(ThemeFuzz, damagedAndRandomBytesReadAsNone)
             EXPECT_FALSE(dict) << "a cut-off file is never taken for a theme (" << i << ")";
         }
         u.treeFromTheme(path);
-        u.importTheme(path, QDir::tempPath() + "/imported.qorvt");
+        (void)u.importTheme(path, QDir::tempPath() + "/imported.qorvt");
     }
 }

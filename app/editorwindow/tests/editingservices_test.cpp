@@ -121,6 +121,32 @@ TEST_F(EditingServices, batchWithAColour_writesColourNodesInTheirOwnSyntax_leave
     EXPECT_EQ(nodeValueAtKeyPath(kStrip, reread.get()), PlistValue(editortest::srgb(10, 20, 30, 100)));
 }
 
+TEST_F(EditingServices, undoAndRedoOfABatch_throughTheEditMenu_leaveTheFileAsTheTreeShows)
+{
+    const PlistValue before = PlistValue(editortest::srgb(10, 20, 30, 100));
+    const PlistValue red = PlistValue(editortest::srgb(255, 0, 0, 100));
+    const auto inFile = [&] {
+        const auto reread = NSTreeNodeUtility::sharedInstance().treeFromTheme(path);
+        return reread ? nodeValueAtKeyPath(kStrip, reread.get()) : PlistValue();
+    };
+    event([&] { c->applyColorValues({kStrip}, Color::srgb(1.0, 0.0, 0.0, 1.0), true); });
+    ASSERT_EQ(inFile(), red);
+    // Twice round, so the redo of a redone step is checked too.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        c->UndoMenuAction();
+        EXPECT_EQ(value(kStrip), before);
+        EXPECT_EQ(inFile(), before);
+        c->RedoMenuAction();
+        EXPECT_EQ(value(kStrip), red);
+        EXPECT_EQ(inFile(), red) << "the redone colour is saved";
+    }
+    // Nothing left to redo: the file stays as it is.
+    ASSERT_TRUE(QFile::remove(path));
+    c->RedoMenuAction();
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
 TEST_F(EditingServices, batchValuesByKind_theThemeIsSavedEvenWhenNothingIsWritten)
 {
     struct Case

@@ -14,7 +14,9 @@ namespace {
 
 const QString kExists = QStringLiteral("Theme name already exists.");
 const QString kEmpty = QStringLiteral("Theme name should not be empty.");
-const QString kUnsafe = QStringLiteral("Theme name may not contain “/”.");
+const QString kSlash = QStringLiteral("Theme name may not contain “/”.");
+const QString kNul = QStringLiteral("Theme name may not contain a null character.");
+const QString kDots = QStringLiteral("Theme name may not be “.” or “..”.");
 
 struct Shown
 {
@@ -92,10 +94,11 @@ TEST(NamePrompt, confirmAcceptsOrRefusesTheName)
         {"differs only in case", taken, false, QStringLiteral("oCEAN"), kExists},
         {"not trimmed before comparing", taken, false, QStringLiteral("Ocean "), std::nullopt},
         {"slash allowed for non-file names", taken, false, QStringLiteral("a/b"), std::nullopt},
-        {"slash", taken, true, QStringLiteral("a/b"), kUnsafe},
-        {"NUL", taken, true, QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"), kUnsafe},
-        {"dot", taken, true, QStringLiteral("."), kUnsafe},
-        {"dot dot", taken, true, QStringLiteral(".."), kUnsafe},
+        {"slash", taken, true, QStringLiteral("a/b"), kSlash},
+        {"slash only", taken, true, QStringLiteral("/"), kSlash},
+        {"NUL", taken, true, QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"), kNul},
+        {"dot", taken, true, QStringLiteral("."), kDots},
+        {"dot dot", taken, true, QStringLiteral(".."), kDots},
         {"dots inside are fine", taken, true, QStringLiteral("a..b"), std::nullopt},
         {"empty before unsafe", taken, true, QString(), kEmpty},
     };

@@ -13,6 +13,7 @@
 #include "widgets/currentevent.h"
 #include "widgets/windowinput.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -349,6 +350,29 @@ TEST_F(EditorWindow, viewDidLoad_setsUpTheViewsInOrder_andPutsTheOverlayAway)
     EXPECT_EQ(log.size(), calls);
 }
 
+TEST_F(EditorWindow, everyToolbarButtonHasANameAScreenReaderReads_andATip)
+{
+    PreviewWindow window(make());
+    PreviewViewController *c = window.controller();
+    window.show();
+    // The toolbar's buttons.
+    const QList<QAbstractButton *> buttons =
+        c->view()->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly);
+    ASSERT_GE(buttons.size(), 15);
+    for (QAbstractButton *button : buttons) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(reader, nullptr);
+        const QString name = reader->text(QAccessible::Name);
+        // A sign such as "★" or "!" is no name.
+        EXPECT_GE(name.size(), 3) << name.toStdString();
+        EXPECT_FALSE(button->toolTip().isEmpty());
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(c->btnAddToFavorite)->text(QAccessible::Name),
+              QStringLiteral("Favourite"));
+    EXPECT_EQ(c->useTrackColorBtn->toolTip(), QStringLiteral("Use the track colours as backgrounds"));
+}
+
 TEST_F(EditorWindow, theRefreshNotificationReopensTheAppliedTheme_andAGoneControllerIsNotCalled)
 {
     writeUserTheme(QStringLiteral("Applied"));
@@ -402,6 +426,7 @@ TEST_F(EditorWindow, hoverPreview_showsOnlyForThemeItemsOfTheThemeMenuAndItsSubm
     for (const Case &k : {Case{"new item", &themeMenu, newItem, "popover.close"},
                           Case{"section item", &themeMenu, favorites->menuAction(), "popover.close"},
                           Case{"no item", favorites, nullptr, "popover.close"},
+                          Case{"no item in the store menu", store, nullptr, "popover.close"},
                           Case{"favourite", favorites, mine, "popover.show Mine"},
                           Case{"top level theme", &themeMenu, top, "popover.show Mine"},
                           Case{"store item", store, bought, "popover.show Bought"},

@@ -184,11 +184,16 @@ TEST_F(ThemeFiles, new_refusesCustomCreatedSinceTheMenuWasBuilt_thenWritesAndBac
 TEST_F(ThemeFiles, new_refusesNamesThatAreNoFileName)
 {
     c->btnNewTheme->click();
-    for (const QString &name : {QStringLiteral("a/b"), QStringLiteral(".."), QStringLiteral(".")}) {
+    const std::pair<QString, QString> refusals[] = {
+        {QStringLiteral("a/b"), QStringLiteral("Theme name may not contain “/”.")},
+        {QStringLiteral(".."), QStringLiteral("Theme name may not be “.” or “..”.")},
+        {QStringLiteral("."), QStringLiteral("Theme name may not be “.” or “..”.")},
+    };
+    for (const auto &[name, reason] : refusals) {
         SCOPED_TRACE(name.toStdString());
         responder().reset();
         answer(name);
-        EXPECT_EQ(alertTexts(), std::vector<QString>{QStringLiteral("Theme name may not contain “/”.")});
+        EXPECT_EQ(alertTexts(), std::vector<QString>{reason});
     }
     cancel();
     EXPECT_EQ(QDir(themeFolder()).entryList(QDir::Files), QStringList());
@@ -532,6 +537,39 @@ TEST_F(ThemeFiles, importOfThreeFiles_opensNone_andAsksOncePerClashInTurn)
     EXPECT_TRUE(QFileInfo::exists(backupPath(QStringLiteral("b"))));
     EXPECT_FALSE(QFileInfo::exists(backupPath(QStringLiteral("a"))));
     EXPECT_EQ(c->selectedThemeName(), QStringLiteral("Default"));
+}
+
+TEST_F(ThemeFiles, importOfAFileThatHoldsNoTheme_alertsNamingIt_copiesNothing_andGoesOnWithTheRest)
+{
+    const QString outside = QDir::tempPath() + QStringLiteral("/in");
+    QDir().mkpath(outside);
+    // It clashes with a theme of the folder, yet no name is asked for a file that is no theme.
+    writeUserTheme(QStringLiteral("Notes"));
+    const QByteArray mine = bytesOf(themePath(QStringLiteral("Notes")));
+    const QString notes = outside + QStringLiteral("/Notes.qorvt");
+    QFile text(notes);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a theme\n");
+    text.close();
+    const QString other = outside + QStringLiteral("/Other.qorvt");
+    modeltest::writeTheme(other, PlistDict{{QStringLiteral("unknown"), PlistValue(1)}});
+    const QString good = writeMarked(outside + QStringLiteral("/b.qorvt"), QStringLiteral("b"));
+
+    responder().panelSelections = {{notes, other, good}};
+    c->btnImportTheme->click();
+    EXPECT_EQ(prompt(), nullptr);
+    ASSERT_EQ(responder().alerts.size(), 2u);
+    for (const auto &[alert, file] :
+         {std::pair{responder().alerts[0], notes}, std::pair{responder().alerts[1], other}}) {
+        EXPECT_EQ(alert.title, QStringLiteral("The theme could not be imported."));
+        EXPECT_TRUE(alert.informativeText.contains(file)) << alert.informativeText.toStdString();
+    }
+    EXPECT_EQ(bytesOf(themePath(QStringLiteral("Notes"))), mine);
+    EXPECT_FALSE(QFileInfo::exists(themePath(QStringLiteral("Other"))));
+    EXPECT_FALSE(QFileInfo::exists(backupPath(QStringLiteral("Notes"))));
+    EXPECT_FALSE(QFileInfo::exists(backupPath(QStringLiteral("Other"))));
+    EXPECT_TRUE(QFileInfo::exists(themePath(QStringLiteral("b"))));
+    EXPECT_TRUE(QFileInfo::exists(backupPath(QStringLiteral("b"))));
 }
 
 TEST_F(ThemeFiles, importOfAnEncipheredFile_writesItReadable)

@@ -7,6 +7,7 @@
 #include "foundation/standardpaths.h"
 #include "foundation/userdefaults.h"
 #include "hostinstaller.h"
+#include "launchreset.h"
 #include "nstreenodeutility.h"
 #include "permissionwindowcontroller.h"
 #include "permissionwindowentry.h"
@@ -41,14 +42,8 @@
 
 namespace {
 
-// Each launch starts a new process in real life: the host record, the registered defaults and the
-// theme model's default colours of an earlier case go. A registered null reads as no registered value.
 const int kNewProcess = testsupport::addTestReset([] {
-    Utility::sharedInstance().resetForTesting();
-    UserDefaults::standard().registerDefaults({{QStringLiteral("kLastSelectedTheme"), PlistValue()},
-                                               {QStringLiteral("kLastSelectedThemeType"), PlistValue()},
-                                               {QStringLiteral("kTypeOfSearch"), PlistValue()}});
-    NSTreeNodeUtility::sharedInstance().setDictFromBackup(PlistDict());
+    launchtest::forgetEarlierLaunch();
     workspace::setURLOpenerForTesting({});
 });
 
@@ -623,6 +618,17 @@ TEST(EditorBridgeWindows, registrationLastsAsLongAsItsOwner)
     EXPECT_EQ(EditorBridge::shared(), nullptr);
 }
 
+TEST(Launch, helpThatNothingCanOpen_saysWhereTheManualIs)
+{
+    workspace::setURLOpenerForTesting([](const QString &) { return false; });
+    AppDelegate delegate;
+    delegate.ShowHelp();
+    const auto &alerts = testsupport::ModalResponder::current().alerts;
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, QStringLiteral("The user manual could not be opened."));
+    EXPECT_TRUE(alerts[0].informativeText.contains(QString::fromLatin1(AppDelegate::kUserManualURL)));
+}
+
 TEST(Launch, helpOpensTheUserManualAndAboutShowsTheCopyright)
 {
     QStringList opened;
@@ -635,6 +641,8 @@ TEST(Launch, helpOpensTheUserManualAndAboutShowsTheCopyright)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(QUrl(opened[0]).isValid());
     EXPECT_EQ(QUrl(opened[0]).path(), "/user-manual/");
+
+    EXPECT_TRUE(testsupport::ModalResponder::current().alerts.empty());
 
     delegate.showAboutPanel();
     const auto &alerts = testsupport::ModalResponder::current().alerts;

@@ -6,6 +6,7 @@
 #include "foundation/standardpaths.h"
 #include "foundation/userdefaults.h"
 #include "hostinstaller.h"
+#include "launchreset.h"
 #include "nstreenodeutility.h"
 #include "testsupport/modalresponder.h"
 #include "testsupport/testisolation.h"
@@ -22,13 +23,7 @@
 
 namespace {
 
-const int kNewProcess = testsupport::addTestReset([] {
-    Utility::sharedInstance().resetForTesting();
-    UserDefaults::standard().registerDefaults({{QStringLiteral("kLastSelectedTheme"), PlistValue()},
-                                               {QStringLiteral("kLastSelectedThemeType"), PlistValue()},
-                                               {QStringLiteral("kTypeOfSearch"), PlistValue()}});
-    NSTreeNodeUtility::sharedInstance().setDictFromBackup(PlistDict());
-});
+const int kNewProcess = testsupport::addTestReset([] { launchtest::forgetEarlierLaunch(); });
 
 class CountingEditorWindow final : public EditorWindow
 {
