@@ -1,6 +1,9 @@
 #pragma once
 
+#include "foundation/result.h"
+
 #include <QString>
+#include <optional>
 
 class NSTreeNode;
 class UndoManager;
@@ -19,4 +22,9 @@ public:
     virtual QString themeFilePath() const = 0;
     // None while the window is off screen.
     virtual UndoManager *undoManager() const = 0;
+    // The open theme's file when reading it failed: the tree is then empty, and nothing may be
+    // written over that file. None for a theme that was read.
+    virtual std::optional<QString> unreadableThemeFile() const { return std::nullopt; }
+    // Hears the outcome of every save of the open theme: the window tells the user of a failure.
+    virtual void themeSaveFinished(const Result<void> &) {}
 };

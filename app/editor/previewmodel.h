@@ -2,6 +2,7 @@
 
 #include "common/color.h"
 #include "foundation/plistvalue.h"
+#include "foundation/result.h"
 #include "plugingroup.h"
 
 #include <QHash>
@@ -69,17 +70,23 @@ public:
     void setPluginGroups(const QString &keyPath, const PluginGroupList &groups);
 
     // ---- writes ----
-    // False, after telling the user, while the Default theme is open.
+    // False, after telling the user, while the Default theme or a theme whose file could not be
+    // read is open.
     bool isThemeEditable() const;
     // Writes one node with undo, keeping the colour list counts in step. useNewAlpha false keeps
     // the node's alpha.
     void setNodeValue(const std::shared_ptr<VTNodeData> &node, const PlistValue &value, bool useNewAlpha);
     // Writes the open theme's file (colours only). Never the Default theme unforced, never a store
-    // theme.
+    // theme (both succeed with nothing written), never over a file that could not be read.
+    Result<void> saveThemeFile(bool force);
+    // saveThemeFile, with its outcome handed to the controller, which tells the user of a failure.
     void saveTheme(bool force);
     // After a colour edit: saveTheme(false) and the colour list rebuilt, the two files written to
     // disk at the same time; returns when both are there.
     void saveThemeAndColorList();
+    // Registers a step that saves the theme and its colour list after the other steps of its undo
+    // group, on undo and on redo alike: for an edit whose own steps only write nodes.
+    void registerSaveStep();
 
     // ---- the host's resources after "Default" was applied ----
     // The check of the host's files against the signed manifest; handler gets the result on the

@@ -6,6 +6,7 @@
 #include "nstreenodeutility.h"
 #include "previewcontroller.h"
 #include "previewmodel.h"
+#include "themefilecopy.h"
 #include "utility.h"
 #include "vtnodedata.h"
 
@@ -49,6 +50,14 @@ bool PreviewModel::isThemeEditable() const
                                                            "another theme."));
         return false;
     }
+    if (const std::optional<QString> file = c ? c->unreadableThemeFile() : std::nullopt) {
+        Utility::sharedInstance().showAlert(
+            QStringLiteral("The theme could not be read"), QStringLiteral("OK"), QString(),
+            QStringLiteral("The theme file \"%1\" could not be read, so the theme cannot be edited. The file "
+                           "has been left as it is.")
+                .arg(*file));
+        return false;
+    }
     return true;
 }
 
@@ -56,7 +65,7 @@ void PreviewModel::setNodeValue(const std::shared_ptr<VTNodeData> &node, const P
                                 bool useNewAlpha)
 {
     const std::shared_ptr<PreviewController> c = controller();
-    if (!c || !node || c->selectedThemeName() == kDefaultTheme)
+    if (!c || !node || c->selectedThemeName() == kDefaultTheme || c->unreadableThemeFile())
         return;
     const PlistValue current = node->colorNameRef();
     const PlistValue old = current.isNull() ? PlistValue(QString()) : current;
@@ -115,22 +124,56 @@ void PreviewModel::setNodeValue(const std::shared_ptr<VTNodeData> &node, const P
     finish();
 }
 
-void PreviewModel::saveTheme(bool force)
+Result<void> PreviewModel::saveThemeFile(bool force)
 {
     const std::shared_ptr<PreviewController> c = controller();
     if (!c)
-        return;
+        return ResultOk;
     if (!force && c->selectedThemeName() == kDefaultTheme)
-        return;
+        return ResultOk;
     // A store theme's file lies in the user's data folder, where the theme writer would accept it:
     // its edits stay in the open tree.
     if (c->isStoreThemeSelected())
-        return;
-    if (!NSTreeNodeUtility::sharedInstance().saveTheme(c->rootTreeNode(), c->themeFilePath(), false))
-        qCWarning(lcPreviewModel).noquote() << "The theme was not saved:" << c->themeFilePath();
+        return ResultOk;
+    // The empty tree left by a failed read would replace the user's theme.
+    if (const std::optional<QString> file = c->unreadableThemeFile()) {
+        qCWarning(lcPreviewModel).noquote() << "not written over a theme that could not be read:" << *file;
+        return Failure(QStringLiteral("\"%1\" could not be read, so it is not written over.").arg(*file));
+    }
+    const Result<void> saved = themefilecopy::saveTree(c->rootTreeNode(), c->themeFilePath(), false);
+    if (!saved)
+        qCWarning(lcPreviewModel).noquote() << "The theme was not saved:" << saved.error();
+    return saved;
+}
+
+void PreviewModel::saveTheme(bool force)
+{
+    const Result<void> saved = saveThemeFile(force);
+    if (const std::shared_ptr<PreviewController> c = controller())
+        c->themeSaveFinished(saved);
 }
 
 void PreviewModel::saveThemeAndColorList()
 {
-    ColorListUtility::sharedInstance().generateColorListForTheme([this] { saveTheme(false); });
+    Result<void> saved = ResultOk;
+    ColorListUtility::sharedInstance().generateColorListForTheme([&] { saved = saveThemeFile(false); });
+    // Told once both files are written: the window may show an alert.
+    if (const std::shared_ptr<PreviewController> c = controller())
+        c->themeSaveFinished(saved);
+}
+
+void PreviewModel::registerSaveStep()
+{
+    const std::shared_ptr<PreviewController> c = controller();
+    UndoManager *undo = c ? c->undoManager() : nullptr;
+    if (!undo)
+        return;
+    // The model lives as long as the controller, which owns the undo manager. Run, the step
+    // registers its twin for the other direction.
+    undo->registerUndo(
+        [this] {
+            registerSaveStep();
+            saveThemeAndColorList();
+        },
+        UndoManager::StepOrder::AfterGroup);
 }

@@ -365,6 +365,9 @@ bool PreviewViewController::isSelectedThemeBundled() const
 bool PreviewViewController::selectTheme(const QString &name)
 {
     m_views.popovers->closeThemePreviewPopover();
+    // One more try before the tree that holds them goes; the user was told when they failed.
+    if (m_unsaved)
+        m_previewModel->saveTheme(false);
     m_selectedThemeName = name;
     loadSelectedTheme();
     themeMenuBtn->setText(name);
@@ -440,13 +443,20 @@ void PreviewViewController::reloadThemeTree()
         tree = NSTreeNodeUtility::sharedInstance().treeFromTheme(path);
     while (!m_rootTreeNode->childNodes().empty())
         m_rootTreeNode->removeChildAt(0);
+    // A new tree (or none) replaces what the last failed save could not write.
+    m_unreadableThemeFile.reset();
+    m_saveFailureTold = false;
+    setUnsaved(false);
     if (tree && !tree->childNodes().empty()) {
         m_rootTreeNode = tree;
         if (isDefault)
             NSTreeNodeUtility::reloadColorForTheme(m_rootTreeNode.get());
         updateNodeVisibility(m_rootTreeNode.get());
-    } else if (!path.isEmpty()) {
-        qCInfo(lcEditorWindow) << "theme file gave no tree:" << path;
+    } else {
+        qCWarning(lcEditorWindow) << "theme file gave no tree:" << path;
+        // The empty tree stands for no theme: it is never saved over the file it failed to read.
+        if (!isDefault)
+            m_unreadableThemeFile = path.isEmpty() ? m_selectedThemeName : path;
     }
     m_previewModel->loadRegionPaletteValues();
     m_previewModel->loadGridSettings();
@@ -539,7 +549,41 @@ void PreviewViewController::updateWindowTitleAndPublishState()
 {
     if (!ThemeState::publish())
         qCWarning(lcEditorWindow) << "the applied-theme state file was not written";
-    m_view->window()->setWindowTitle(QStringLiteral("Logic Pro Tintora"));
+    applyWindowTitle();
+}
+
+void PreviewViewController::applyWindowTitle()
+{
+    if (!m_view)
+        return;
+    m_view->window()->setWindowTitle(m_unsaved ? QStringLiteral("Logic Pro Tintora (not saved)")
+                                               : QStringLiteral("Logic Pro Tintora"));
+}
+
+void PreviewViewController::setUnsaved(bool unsaved)
+{
+    if (m_unsaved == unsaved)
+        return;
+    m_unsaved = unsaved;
+    applyWindowTitle();
+}
+
+void PreviewViewController::themeSaveFinished(const Result<void> &result)
+{
+    if (result) {
+        m_saveFailureTold = false;
+        setUnsaved(false);
+        return;
+    }
+    setUnsaved(true);
+    // Once per episode: a drag in the colour panel saves at every step.
+    if (m_saveFailureTold)
+        return;
+    m_saveFailureTold = true;
+    Utility::sharedInstance().showAlert(
+        QStringLiteral("The theme could not be saved"), QStringLiteral("OK"), QString(),
+        result.error() + QStringLiteral("\n\nYour changes stay in the editor and are written with the next "
+                                        "change that can be saved."));
 }
 
 // ---- theme menu ----

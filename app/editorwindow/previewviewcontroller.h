@@ -59,6 +59,10 @@ public:
     // Empty when there is none (no data.bin for Default, no theme folder).
     QString themeFilePath() const override;
     UndoManager *undoManager() const override { return m_undoManager; }
+    std::optional<QString> unreadableThemeFile() const override { return m_unreadableThemeFile; }
+    // Tells the user of the first failed save of an episode (until a save succeeds or another
+    // theme opens); meanwhile the window's title shows the theme as not saved.
+    void themeSaveFinished(const Result<void> &result) override;
     PreviewModel *previewModel() override { return m_previewModel.get(); }
     void showPorting() override;
     void startTimer() override;
@@ -232,6 +236,8 @@ private:
     void loadFavoriteThemeNames();
     bool permissionButtonHidden();
     UndoManager *modelUndoManager() const;
+    void setUnsaved(bool unsaved);
+    void applyWindowTitle();
     QList<IndexPath> expansionFrontier() const;
     // The panel shown, or none when the scene is not of that class.
     QWidget *showPanel(const QString &storyboard, const QString &identifier, const char *className,
@@ -241,6 +247,9 @@ private:
     QString m_selectedThemeName;
     bool m_isStoreThemeSelected = false;
     NSTreeNode::Ptr m_rootTreeNode;
+    std::optional<QString> m_unreadableThemeFile;
+    bool m_unsaved = false;
+    bool m_saveFailureTold = false;
     // Keeps the model's weak link to this controller alive exactly as long as the controller.
     std::shared_ptr<char> m_lifetime;
     std::unique_ptr<PreviewModel> m_previewModel;

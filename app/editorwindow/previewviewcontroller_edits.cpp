@@ -40,14 +40,21 @@ void PreviewViewController::applyColorValues(const QStringList &keyPaths,
 {
     if (keyPaths.isEmpty())
         return;
+    // Its callers ask the edit guard first; a theme that could not be read is never written.
+    if (m_unreadableThemeFile)
+        return;
     UndoManager *undo = modelUndoManager();
     if (!undo)
         return;
     if (registerUndo) {
-        undo->registerUndo([self = QPointer<PreviewViewController>(this), keyPaths] {
-            if (self)
-                self->applyColorValues(keyPaths, std::nullopt, true);
-        });
+        // It saves and closes the popover once the node writes' own steps have put their values
+        // back, on redo as on undo.
+        undo->registerUndo(
+            [self = QPointer<PreviewViewController>(this), keyPaths] {
+                if (self)
+                    self->applyColorValues(keyPaths, std::nullopt, true);
+            },
+            UndoManager::StepOrder::AfterGroup);
     }
     if (undo->isUndoing() || undo->isRedoing()) {
         if (useTrackColorPopover)
@@ -90,6 +97,10 @@ void PreviewViewController::setOptionValue(bool value, const QString &keyPath)
     const std::shared_ptr<PreviewController> owner = m_previewModel->previewVC.lock();
     if (!owner || owner->selectedThemeName() == kDefaultThemeName)
         return;
+    if (m_unreadableThemeFile) {
+        m_previewModel->isThemeEditable(); // tells the user why nothing changes
+        return;
+    }
     const TreeTabView &tree = *m_views.treeTab;
     applyOptionValue(value, tree.selectedRows(), expansionFrontier(), tree.scrollOrigin().value_or(QPointF()),
                      keyPath);
@@ -99,7 +110,7 @@ void PreviewViewController::applyOptionValue(bool value, const QList<int> &selec
                                              const QList<IndexPath> &frontier, const QPointF &scrollOrigin,
                                              const QString &keyPath)
 {
-    if (!isOptionKeyPath(keyPath))
+    if (!isOptionKeyPath(keyPath) || m_unreadableThemeFile)
         return;
     const QList<IndexPath> ownFrontier = expansionFrontier();
     UndoManager *undo = modelUndoManager();
@@ -138,6 +149,10 @@ void PreviewViewController::showUseTrackColorPopover()
             QStringLiteral("Editing not allowed!"), QStringLiteral("OK"), QString(),
             QStringLiteral(
                 "Use track color cannot be used with the default theme, please select another theme."));
+        return;
+    }
+    if (m_unreadableThemeFile) {
+        m_previewModel->isThemeEditable(); // tells the user why it does not open
         return;
     }
     std::unique_ptr<UseTrackColorPopoverVC> content =

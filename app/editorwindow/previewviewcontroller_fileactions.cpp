@@ -176,20 +176,24 @@ void PreviewViewController::showNamePrompt(
 void PreviewViewController::newThemeBtnClick()
 {
     const QString folder = themeFolder();
-    showNamePrompt(kNewNameMessage, QStringLiteral("Custom"),
-                   [folder](PreviewViewController &self, const QString &name) {
-                       NSTreeNodeUtility &utility = NSTreeNodeUtility::sharedInstance();
-                       const NSTreeNode::Ptr tree = utility.defaultTree();
-                       if (!tree)
-                           return;
-                       NSTreeNodeUtility::reloadColorForTheme(tree.get());
-                       const QString path = themeFileIn(folder, name);
-                       if (!utility.saveTheme(tree.get(), path, true))
-                           return; // nothing to open
-                       backUpThemeFile(path);
-                       self.m_isStoreThemeSelected = false;
-                       self.selectTheme(name);
-                   });
+    showNamePrompt(
+        kNewNameMessage, QStringLiteral("Custom"),
+        [folder](PreviewViewController &self, const QString &name) {
+            NSTreeNodeUtility &utility = NSTreeNodeUtility::sharedInstance();
+            const NSTreeNode::Ptr tree = utility.defaultTree();
+            if (!tree)
+                return;
+            NSTreeNodeUtility::reloadColorForTheme(tree.get());
+            const QString path = themeFileIn(folder, name);
+            if (const Result<void> saved = themefilecopy::saveTree(tree.get(), path, true); !saved) {
+                Utility::sharedInstance().showFailure(
+                    QStringLiteral("The new theme “%1” could not be created.").arg(name), saved.error());
+                return; // nothing to open
+            }
+            backUpThemeFile(path);
+            self.m_isStoreThemeSelected = false;
+            self.selectTheme(name);
+        });
 }
 
 void PreviewViewController::duplicateThemeBtnClick()
@@ -198,25 +202,32 @@ void PreviewViewController::duplicateThemeBtnClick()
     const QString oldName = m_selectedThemeName;
     // The open theme's own file, also for a store theme (whose copy becomes a user theme).
     const QString source = themeFilePath();
-    showNamePrompt(kNewNameMessage, oldName + QStringLiteral(" Copy"),
-                   [folder, oldName, source](PreviewViewController &self, const QString &name) {
-                       const QString target = themeFileIn(folder, name);
-                       if (oldName == kDefaultThemeName) {
-                           NSTreeNodeUtility &utility = NSTreeNodeUtility::sharedInstance();
-                           const NSTreeNode::Ptr tree = utility.defaultTree();
-                           if (!tree)
-                               return;
-                           NSTreeNodeUtility::reloadColorForTheme(tree.get());
-                           if (!utility.saveTheme(tree.get(), target, true))
-                               return;
-                       } else if (source.isEmpty() || !QFile::copy(source, target)) {
-                           qCWarning(lcThemeFiles) << "cannot copy" << source << "to" << target;
-                           return;
-                       }
-                       backUpThemeFile(target);
-                       self.m_isStoreThemeSelected = false;
-                       self.selectTheme(name);
-                   });
+    showNamePrompt(
+        kNewNameMessage, oldName + QStringLiteral(" Copy"),
+        [folder, oldName, source](PreviewViewController &self, const QString &name) {
+            const QString target = themeFileIn(folder, name);
+            Result<void> written = ResultOk;
+            if (oldName == kDefaultThemeName) {
+                NSTreeNodeUtility &utility = NSTreeNodeUtility::sharedInstance();
+                const NSTreeNode::Ptr tree = utility.defaultTree();
+                if (!tree)
+                    return;
+                NSTreeNodeUtility::reloadColorForTheme(tree.get());
+                written = themefilecopy::saveTree(tree.get(), target, true);
+            } else if (source.isEmpty()) {
+                written = Failure(QStringLiteral("The theme \"%1\" has no file to copy.").arg(oldName));
+            } else {
+                written = themefilecopy::copyToNew(source, target);
+            }
+            if (!written) {
+                Utility::sharedInstance().showFailure(
+                    QStringLiteral("The theme “%1” could not be duplicated.").arg(oldName), written.error());
+                return;
+            }
+            backUpThemeFile(target);
+            self.m_isStoreThemeSelected = false;
+            self.selectTheme(name);
+        });
 }
 
 void PreviewViewController::renameThemeBtnClick()

@@ -308,20 +308,41 @@ int ThemeSelectionViewController::copySelectedThemes(const QStringList &names)
     const QString themeFolder = Utility::sharedInstance().getThemeFolderPath();
     const QString builtIn = Bundle::main().resourcePath() + QStringLiteral("/theme/");
     QStringList copied;
+    QStringList notCopied;
+    QStringList failed; // one line per theme: its name and the reason
     for (const QString &name : names) {
         // Through a temporary file beside the target: a source that cannot be read leaves the
         // user's theme as it was, and that theme is not counted as updated.
-        if (themefilecopy::replaceWithCopy(builtIn + name + QStringLiteral(".qorvt"),
-                                           themeFolder + QLatin1Char('/') + name + QStringLiteral(".qorvt")))
+        const Result<void> copy =
+            themefilecopy::replaceWithCopy(builtIn + name + QStringLiteral(".qorvt"),
+                                           themeFolder + QLatin1Char('/') + name + QStringLiteral(".qorvt"));
+        if (copy) {
             copied << name;
+        } else {
+            notCopied << name;
+            failed << name + QStringLiteral(": ") + copy.error();
+        }
     }
     recordRestoredThemes(copied);
+    // What failed stays chosen, for another try.
+    for (const QString &name : std::as_const(notCopied))
+        selectedThemes.insert(name);
     reloadTable();
     refreshSelectionControls();
-    statusLabel->setText(QStringLiteral("Themes updated successfully!"));
-    Utility::sharedInstance().showAlert(
-        QStringLiteral("Themes Updated"), QStringLiteral("Ok"), QString(),
-        QStringLiteral("Successfully updated %1 theme(s).").arg(copied.size()));
+    if (failed.isEmpty()) {
+        statusLabel->setText(QStringLiteral("Themes updated successfully!"));
+        Utility::sharedInstance().showAlert(
+            QStringLiteral("Themes Updated"), QStringLiteral("Ok"), QString(),
+            QStringLiteral("Successfully updated %1 theme(s).").arg(copied.size()));
+    } else {
+        // A copy that failed is never reported as an update.
+        statusLabel->setText(QStringLiteral("%1 theme(s) not updated.").arg(failed.size()));
+        Utility::sharedInstance().showAlert(
+            QStringLiteral("Some Themes Not Updated"), QStringLiteral("Ok"), QString(),
+            QStringLiteral("Successfully updated %1 theme(s).\n\nThese themes were not updated:\n%2")
+                .arg(copied.size())
+                .arg(failed.join(QLatin1Char('\n'))));
+    }
     if (themesUpdated)
         themesUpdated();
     return int(copied.size());

@@ -86,7 +86,11 @@ void KDColorPickerPopover::dockColorPanel(const Color &color)
     KDPopoverViewController *controller = contentViewController();
     if (!colorPanelPlacement)
         colorPanelPlacement = panel->placement();
+    // Showing the model's colour is no change by the user: a re-dock (a tab change, Apply Default)
+    // must not write it back, which would also turn a colour reference into a plain colour.
+    m_docking = true;
     panel->setColor(color);
+    m_docking = false;
     if (!m_panelObservation)
         m_panelObservation =
             connect(panel, &DockableColorPanel::currentColorChanged, this, [this] { colorChangeMessage(); });
@@ -96,6 +100,8 @@ void KDColorPickerPopover::dockColorPanel(const Color &color)
 
 void KDColorPickerPopover::colorChangeMessage()
 {
+    if (m_docking)
+        return;
     if (KDPopoverViewController *controller = contentViewController())
         controller->colorPanelDidChange();
 }

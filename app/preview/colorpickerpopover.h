@@ -51,4 +51,6 @@ protected:
 
 private:
     QMetaObject::Connection m_panelObservation;
+    // Set while docking shows the model's colour in the panel, which is no change by the user.
+    bool m_docking = false;
 };

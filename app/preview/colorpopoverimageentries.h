@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 class KDPopoverViewController;
 
@@ -15,8 +16,9 @@ public:
     virtual ~ColorPopoverImageEntries() = default;
     // When the view has loaded: sets up the symbol views.
     virtual void configureWebViews(KDPopoverViewController &) {}
-    // The tab titles when the collection holds a "Select Image" entry; none keeps the colour titles.
-    virtual std::optional<QStringList> tabTitles(KDPopoverViewController &) { return std::nullopt; }
+    // The entries shown as tabs (their positions in the collection) when the collection holds a
+    // "Select Image" entry; none keeps the colour entries.
+    virtual std::optional<std::vector<int>> tabEntries(KDPopoverViewController &) { return std::nullopt; }
     // The layout with a "Select Image" entry; false leaves the colour layout to the controller.
     virtual bool updateLayout(KDPopoverViewController &) { return false; }
     // Apply Default of entry `index` from the symbol page's declared default; false when there is none.

@@ -228,7 +228,7 @@ void ColorPopoverSymbolPages::loadImagePreview(KDPopoverViewController &vc, cons
          folder.relativePath);
 }
 
-std::optional<QStringList> ColorPopoverSymbolPages::tabTitles(KDPopoverViewController &vc)
+std::optional<std::vector<int>> ColorPopoverSymbolPages::tabEntries(KDPopoverViewController &vc)
 {
     const std::vector<VarColorInfo> *entries = entriesOf(vc);
     if (!entries)
@@ -237,13 +237,14 @@ std::optional<QStringList> ColorPopoverSymbolPages::tabTitles(KDPopoverViewContr
     const QHash<QString, QString> defaults =
         symbolpages::symbolPageDefaults(pagesRoot(), half.value, half.symbol, keypathlist::keyPathList());
     const bool shared = vc.popover->usesSharedStyle();
-    QStringList titles;
-    for (const VarColorInfo &e : *entries) {
+    std::vector<int> shown;
+    for (size_t i = 0; i < entries->size(); ++i) {
+        const VarColorInfo &e = (*entries)[i];
         const QString &name = shared ? e.sharedVarID : e.varID;
         if (!name.isEmpty() && defaults.contains(name))
-            titles << e.title;
+            shown.push_back(int(i));
     }
-    return titles;
+    return shown;
 }
 
 bool ColorPopoverSymbolPages::updateLayout(KDPopoverViewController &vc)
@@ -334,7 +335,11 @@ void ColorPopoverSymbolPages::stylePopupBtnDidChange(KDPopoverViewController &vc
     const std::ptrdiff_t i = entries ? indexOfTitle(*entries, KDPopoverViewController::kUseSharedStyle) : -1;
     if (i < 0)
         return;
-    (*entries)[size_t(i)].useSharedStyle = vc.stylePopupButton->currentIndex() == 0;
+    // Every entry follows the popover onto the half now in use: the handlers pick the half of the
+    // entry they are given, so an entry left on the other half would write (and show) its old colour.
+    const bool shared = vc.stylePopupButton->currentIndex() == 0;
+    for (VarColorInfo &entry : *entries)
+        entry.useSharedStyle = shared;
     const VarColorInfo copy = (*entries)[size_t(i)];
     if (vc.popover->onUseSharedStyleChange)
         vc.popover->onUseSharedStyleChange(copy);

@@ -26,7 +26,7 @@ public:
     static ColorPopoverSymbolPages &shared();
 
     void configureWebViews(KDPopoverViewController &vc) override;
-    std::optional<QStringList> tabTitles(KDPopoverViewController &vc) override;
+    std::optional<std::vector<int>> tabEntries(KDPopoverViewController &vc) override;
     bool updateLayout(KDPopoverViewController &vc) override;
     bool applySymbolDefault(KDPopoverViewController &vc, int index) override;
     bool applyDefaultStyle(KDPopoverViewController &vc) override;

@@ -179,21 +179,24 @@ void KDPopoverViewController::reloadTabs()
 {
     tabPopupButton->clear();
     const std::vector<VarColorInfo> &entries = collection();
-    QStringList titles;
     const bool hasImageEntry = std::any_of(entries.begin(), entries.end(),
                                            [](const VarColorInfo &e) { return e.title == kSelectImage; });
-    std::optional<QStringList> imageTitles;
+    std::optional<std::vector<int>> shown;
     if (hasImageEntry)
-        imageTitles = imageEntries().tabTitles(*this);
-    if (imageTitles) {
-        titles = *imageTitles;
-    } else {
-        for (const VarColorInfo &e : entries) {
-            if (e.title != kUseTrackColor)
-                titles << e.title;
+        shown = imageEntries().tabEntries(*this);
+    if (!shown) {
+        shown.emplace();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].title != kUseTrackColor)
+                shown->push_back(int(i));
         }
     }
-    tabPopupButton->addItems(titles);
+    // Each item keeps its entry's position: two entries may share a title.
+    QStringList titles;
+    for (const int i : *shown) {
+        tabPopupButton->addItem(entries[size_t(i)].title, i);
+        titles << entries[size_t(i)].title;
+    }
     if (titles.isEmpty())
         return;
 
@@ -217,15 +220,10 @@ void KDPopoverViewController::reloadTabs()
 
 int KDPopoverViewController::selectedEntryIndex() const
 {
-    if (tabPopupButton->currentIndex() < 0)
-        return 0;
-    const QString title = tabPopupButton->currentText();
-    const std::vector<VarColorInfo> &entries = collection();
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].title == title)
-            return int(i);
-    }
-    return 0;
+    // By position, not by title: the mixer strip has two entries titled "Strip".
+    const QVariant entry = tabPopupButton->currentData();
+    const int i = tabPopupButton->currentIndex() >= 0 && entry.isValid() ? entry.toInt() : 0;
+    return i >= 0 && size_t(i) < collection().size() ? i : 0;
 }
 
 void KDPopoverViewController::updateLayout()
@@ -376,9 +374,10 @@ void KDPopoverViewController::popoverDidShow()
         return;
     reloadTabs();
     if (!popover->initialSelectedVarID.isEmpty()) {
-        for (const VarColorInfo &e : popover->varColorInfoCollection) {
-            if (e.varID == popover->initialSelectedVarID) {
-                const int index = tabPopupButton->findText(e.title);
+        const std::vector<VarColorInfo> &entries = popover->varColorInfoCollection;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].varID == popover->initialSelectedVarID) {
+                const int index = tabPopupButton->findData(int(i));
                 if (index >= 0)
                     tabPopupButton->setCurrentIndex(index);
                 break;

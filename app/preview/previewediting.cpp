@@ -217,6 +217,7 @@ void PreviewEditing::showGridEditPopover()
         gridEditPopover->deleteLater();
     auto *popover = new GridEditPopover(m, m_view);
     gridEditPopover = popover;
+    m_gridDragOpen = false;
     popover->setDarkAppearance(true);
     const std::weak_ptr<int> alive = m_alive;
     popover->onValueChange = [this, alive, node](const PlistDict &settings, bool final) {
@@ -276,9 +277,14 @@ void PreviewEditing::colorChanged(const VarColorInfo &entry)
         return;
     const bool shared = entry.useSharedStyle;
     const Color &color = shared ? entry.sharedColor : entry.color;
-    // The page follows the colour panel at once.
-    send(previewscripts::setVarColorValue(shared ? entry.sharedVarID : entry.varID, pageHex(color)));
-    c->applyColorValues({shared ? entry.sharedKeyPath : entry.keyPath}, color, true);
+    const QString &keyPath = shared ? entry.sharedKeyPath : entry.keyPath;
+    c->applyColorValues({keyPath}, color, true);
+    // The page follows the colour panel in the same event, with the colour the theme now holds: a
+    // write the model refused (or changed, as the alpha floor does) never shows as made.
+    const std::shared_ptr<VTNodeData> node = treeNodeForKeyPath(keyPath, c->rootTreeNode());
+    if (const std::optional<Color> stored =
+            node ? NSTreeNodeUtility::colorForKey(node->colorNameRef(), c->rootTreeNode()) : std::nullopt)
+        send(previewscripts::setVarColorValue(shared ? entry.sharedVarID : entry.varID, pageHex(*stored)));
 }
 
 void PreviewEditing::applyDefaultColor(VarColorInfo &entry)
@@ -313,9 +319,11 @@ std::optional<Color> PreviewEditing::resetKeyPathToDefault(const QString &keyPat
     const std::shared_ptr<VTNodeData> node = treeNodeForKeyPath(keyPath, c->rootTreeNode());
     if (!node || node->isContainer() || !node->colorNameRef().isString())
         return std::nullopt;
+    m->registerSaveStep();
     m->setNodeValue(node, PlistValue(*text), true);
     m->saveThemeAndColorList();
-    return NSTreeNodeUtility::colorForKey(PlistValue(*text), c->rootTreeNode());
+    // What the node holds now: a write the model refused leaves its old colour, which the page keeps.
+    return NSTreeNodeUtility::colorForKey(node->colorNameRef(), c->rootTreeNode());
 }
 
 void PreviewEditing::useSharedStyleChanged(const VarColorInfo &entry)
@@ -388,7 +396,15 @@ void PreviewEditing::applyTrackGridSettings(const std::shared_ptr<VTNodeData> &n
     if (!m || !undo)
         return;
     const std::optional<PlistDict> old = node ? node->trackGridSettings() : std::nullopt;
-    if (registerUndo) {
+    // A slider drag is one undo step back to the settings from before it: registered at the drag's
+    // first provisional value, none at the others or at its release.
+    const bool replaying = undo->isUndoing() || undo->isRedoing();
+    bool registers = true; // while replaying: the twin for the other direction
+    if (!replaying) {
+        registers = !m_gridDragOpen;
+        m_gridDragOpen = !registerUndo;
+    }
+    if (registers) {
         undo->registerUndo([this, alive = std::weak_ptr<int>(m_alive), node, old] {
             if (!alive.expired())
                 applyTrackGridSettings(node, old, true);
@@ -403,7 +419,9 @@ void PreviewEditing::applyTrackGridSettings(const std::shared_ptr<VTNodeData> &n
     CssVariables map;
     gridCSSVariables(map, m->gridBackgroundColor, m->horizontalGridColor, m->verticalGridColor);
     send(previewscripts::setVarColorValues(previewscripts::encodeVariableMap(map)));
-    if (undo->isUndoing() || undo->isRedoing()) {
+    if (replaying) {
+        // No popover is left to save the settings as it closes.
+        m->saveTheme(false);
         if (gridEditPopover)
             gridEditPopover->performClose();
         gridEditPopover = nullptr;

@@ -78,4 +78,6 @@ private:
     QPointer<WindowsTabView> m_view;
     // Closures handed to popovers and the undo manager do nothing once this is gone.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    // A grid slider drag has registered its undo step and not yet been released.
+    bool m_gridDragOpen = false;
 };

@@ -13,17 +13,17 @@ UndoManager::~UndoManager()
     QObject::disconnect(m_idle);
 }
 
-void UndoManager::registerUndo(Action action)
+void UndoManager::registerUndo(Action action, StepOrder order)
 {
     if (!action)
         return;
     if (m_undoing || m_redoing) {
-        m_replayed.push_back(std::move(action));
+        m_replayed.push_back({std::move(action), order});
         return;
     }
     if (m_open.empty())
         openEventGroup();
-    m_open.back().push_back(std::move(action));
+    m_open.back().push_back({std::move(action), order});
     m_redoStack.clear();
 }
 
@@ -71,8 +71,8 @@ void UndoManager::endUndoGrouping()
     if (group.empty())
         return;
     if (!m_open.empty()) {
-        for (Action &action : group)
-            m_open.back().push_back(std::move(action));
+        for (Step &step : group)
+            m_open.back().push_back(std::move(step));
         return;
     }
     m_undoStack.push_back(std::move(group));
@@ -123,8 +123,14 @@ void UndoManager::replay(std::vector<Group> &from, std::vector<Group> &to, bool 
     from.pop_back();
     m_replayed.clear();
     flag = true;
-    for (auto it = group.rbegin(); it != group.rend(); ++it)
-        (*it)();
+    for (auto it = group.rbegin(); it != group.rend(); ++it) {
+        if (it->order == StepOrder::Reverse)
+            it->action();
+    }
+    for (const Step &step : group) {
+        if (step.order == StepOrder::AfterGroup)
+            step.action();
+    }
     flag = false;
     if (!m_replayed.empty())
         to.push_back(std::move(m_replayed));

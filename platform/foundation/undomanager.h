@@ -13,12 +13,22 @@ class UndoManager final
 public:
     using Action = std::function<void()>;
 
+    // Where a step runs when its group is undone or redone.
+    enum class StepOrder {
+        // A step that reverses its own change: the group's steps run last registered first.
+        Reverse,
+        // A step that brings what is derived from the group's changes in line (a save, a reload):
+        // it runs after all the group's other steps, on undo and on redo alike. (As a plain step
+        // it would run last on undo but first on redo, before the changes it follows are back.)
+        AfterGroup,
+    };
+
     UndoManager();
     ~UndoManager();
     UndoManager(const UndoManager &) = delete;
     UndoManager &operator=(const UndoManager &) = delete;
 
-    void registerUndo(Action action);
+    void registerUndo(Action action, StepOrder order = StepOrder::Reverse);
 
     void beginUndoGrouping();
     // Closes the innermost open group; a nested group's steps join the group around it. An empty
@@ -40,7 +50,12 @@ public:
     void removeAllActions();
 
 private:
-    using Group = std::vector<Action>;
+    struct Step
+    {
+        Action action;
+        StepOrder order;
+    };
+    using Group = std::vector<Step>;
     void openEventGroup();
     bool closeOuterGroup();
     void closeEventGroup();

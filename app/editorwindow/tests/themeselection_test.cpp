@@ -254,23 +254,56 @@ TEST_F(ThemeSelection, update_copiesAfterTheDelay_recordsAndReports)
         QStringLiteral("Updated"));
 }
 
-// A built-in file that cannot be read leaves the user's theme in place, is not recorded as
-// updated and is not counted.
-TEST_F(ThemeSelection, aFailedCopy_keepsTheUsersTheme_andIsNeitherRecordedNorCounted)
+// A copy that fails, reading the built-in file or writing the user's, leaves the user's theme in
+// place, is neither recorded nor counted, and is named in the report, which does not claim success.
+TEST_F(ThemeSelection, aFailedCopy_keepsTheUsersTheme_isNotRecorded_andIsNamedInTheReport)
 {
-    storeRestored({"Alpha", "beta", "Gamma"});
-    writeFile(userTheme(QStringLiteral("delta")), "mine");
-    writeFile(userTheme(QStringLiteral("Epsilon")), "mine too");
-    ASSERT_TRUE(QFile::remove(builtIn(QStringLiteral("delta"))));
-    ThemeSelectionViewController d;
-    EXPECT_EQ(d.copySelectedThemes({QStringLiteral("delta"), QStringLiteral("Epsilon")}), 1);
-    EXPECT_EQ(bytesOf(userTheme(QStringLiteral("delta"))), "mine");
-    EXPECT_EQ(bytesOf(userTheme(QStringLiteral("Epsilon"))), "built-in Epsilon");
-    EXPECT_EQ(stored(QStringLiteral("restoredThemes")), (QStringList{"Alpha", "beta", "Gamma", "Epsilon"}));
-    ASSERT_EQ(modal().alerts.size(), 1u);
-    EXPECT_EQ(modal().alerts[0].informativeText, QStringLiteral("Successfully updated 1 theme(s)."));
-    // No stray temporary file is left beside the user's themes.
-    EXPECT_EQ(QDir(themeFolder()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    const struct
+    {
+        const char *why;
+        std::function<void()> breakDelta;
+        const char *reason;
+    } cases[] = {
+        {"the built-in file is missing",
+         [this] {
+             writeFile(userTheme(QStringLiteral("delta")), "mine");
+             ASSERT_TRUE(QFile::remove(builtIn(QStringLiteral("delta"))));
+         },
+         "Cannot read"},
+        {"the user's file cannot be replaced (a folder stands in its place)",
+         [] { ASSERT_TRUE(QDir().mkpath(userTheme(QStringLiteral("delta")))); }, "Cannot write"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        storeRestored({"Alpha", "beta", "Gamma"});
+        QDir(themeFolder()).removeRecursively();
+        QDir().mkpath(themeFolder());
+        writeFile(builtIn(QStringLiteral("delta")), "built-in delta");
+        writeFile(userTheme(QStringLiteral("Epsilon")), "mine too");
+        c.breakDelta();
+        const QByteArray deltaBefore = bytesOf(userTheme(QStringLiteral("delta")));
+        modal().reset();
+        ThemeSelectionViewController d;
+        EXPECT_EQ(d.copySelectedThemes({QStringLiteral("delta"), QStringLiteral("Epsilon")}), 1);
+        EXPECT_EQ(bytesOf(userTheme(QStringLiteral("delta"))), deltaBefore);
+        EXPECT_EQ(bytesOf(userTheme(QStringLiteral("Epsilon"))), "built-in Epsilon");
+        EXPECT_EQ(stored(QStringLiteral("restoredThemes")),
+                  (QStringList{"Alpha", "beta", "Gamma", "Epsilon"}));
+        EXPECT_EQ(d.selectedThemes, QSet<QString>{QStringLiteral("delta")}) << "kept for another try";
+        EXPECT_EQ(d.statusLabel->text(), QStringLiteral("1 theme(s) not updated."));
+        ASSERT_EQ(modal().alerts.size(), 1u);
+        EXPECT_EQ(modal().alerts[0].title, QStringLiteral("Some Themes Not Updated"));
+        const QString report = modal().alerts[0].informativeText;
+        EXPECT_TRUE(
+            report.startsWith(QStringLiteral("Successfully updated 1 theme(s).\n\nThese themes were not "
+                                             "updated:\ndelta: ")))
+            << report.toStdString();
+        EXPECT_TRUE(report.contains(QLatin1String(c.reason))) << report.toStdString();
+        EXPECT_FALSE(report.contains(QStringLiteral("Epsilon")));
+        // No stray temporary file is left beside the user's themes.
+        EXPECT_EQ(QDir(themeFolder()).entryList(QDir::Files | QDir::Hidden).size(),
+                  QFileInfo(userTheme(QStringLiteral("delta"))).isFile() ? 2 : 1);
+    }
 }
 
 TEST_F(ThemeSelection, entriesDifferingOnlyInExtension_giveTheNameTwice)

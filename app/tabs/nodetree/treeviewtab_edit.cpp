@@ -208,13 +208,15 @@ void TreeViewTab::applyValue(const ChangeSet &changes, const std::optional<NodeV
     UndoManager *undo = undoManager();
     if (!undo)
         return;
-    // Registered before any node is written: undoing runs the node writes' steps first, then this
-    // one brings the view back.
-    undo->registerUndo([tab = QPointer<TreeViewTab>(this), changes, origin, before] {
-        if (tab)
-            tab->applyValue(changes, std::nullopt, tab->selectedRows(), tab->searchField->text(),
-                            tab->searchMode(), origin, before);
-    });
+    // Run after the node writes' own steps, on undo and on redo alike: the view comes back, and the
+    // save and the colour suggestions see the values those steps put back.
+    undo->registerUndo(
+        [tab = QPointer<TreeViewTab>(this), changes, origin, before] {
+            if (tab)
+                tab->applyValue(changes, std::nullopt, tab->selectedRows(), tab->searchField->text(),
+                                tab->searchMode(), origin, before);
+        },
+        UndoManager::StepOrder::AfterGroup);
     if (undo->isUndoing() || undo->isRedoing()) {
         restoreViewState(selection, searchText, searchSegment, origin, frontier);
     } else if (value && previewModel) {
@@ -271,11 +273,13 @@ void TreeViewTab::applyDefaultValues(const ChangeSet &changes, const std::shared
     UndoManager *undo = undoManager();
     if (!undo)
         return;
-    undo->registerUndo([tab = QPointer<TreeViewTab>(this), changes, origin, before] {
-        if (tab)
-            tab->applyDefaultValues(changes, nullptr, tab->selectedRows(), tab->searchField->text(),
-                                    tab->searchMode(), origin, before);
-    });
+    undo->registerUndo(
+        [tab = QPointer<TreeViewTab>(this), changes, origin, before] {
+            if (tab)
+                tab->applyDefaultValues(changes, nullptr, tab->selectedRows(), tab->searchField->text(),
+                                        tab->searchMode(), origin, before);
+        },
+        UndoManager::StepOrder::AfterGroup);
     if (undo->isUndoing() || undo->isRedoing()) {
         restoreViewState(selection, searchText, searchSegment, origin, frontier);
     } else if (defaultTree && previewModel) {
@@ -300,6 +304,8 @@ void TreeViewTab::applyDefaultValues(const ChangeSet &changes, const std::shared
         previewModel->saveThemeAndColorList();
     else
         ColorListUtility::sharedInstance().generateColorListForTheme();
+    // The suggestions offer the colours the theme now uses.
+    refreshColorData();
 }
 
 bool TreeViewTab::shouldEditTableColumn(int column, NSTreeNode *item)

@@ -576,15 +576,16 @@ void PluginGroupTab::addPlugins(const QStringList &ids, qsizetype targetRow, boo
     QStringList kept;
     QStringList conflicts;
     for (const QString &id : ids) {
-        QString holder;
+        // A group read without a name holds its plug-ins all the same.
+        std::optional<QString> holder;
         if (!skipCheck)
             for (qsizetype i = 0; i < qsizetype(m_groups.size()); ++i)
                 if (i != targetRow && m_groups[std::size_t(i)]->pluginIDs().contains(id))
                     holder = m_groups[std::size_t(i)]->name(); // a later group's name wins
-        if (holder.isNull())
+        if (!holder)
             kept.append(id);
         else
-            conflicts.append(QStringLiteral("%1 (already in %2)").arg(catalogueName(id), holder));
+            conflicts.append(QStringLiteral("%1 (already in %2)").arg(catalogueName(id), *holder));
     }
     if (!conflicts.isEmpty())
         Utility::sharedInstance().showAlert(

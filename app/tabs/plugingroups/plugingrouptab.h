@@ -117,8 +117,9 @@ public:
     void switchLeftRight();
     // Opens the shared colour popover for one of the four preview buttons.
     void groupColorButtonAction(ColoredButton *button);
-    // A colour chosen in the popover for the group of that identifier (ignored when no group has it
-    // any more; a group without one is taken by its row), shown on that button.
+    // A colour chosen in the popover for the group at that row while it still holds that identifier,
+    // else for the first group of the identifier (ignored when none has it any more), shown on that
+    // button.
     void applyGroupColor(const VarColorInfo &info, ColoredButton *button, const std::optional<QUuid> &groupId,
                          qsizetype row);
 

@@ -285,14 +285,18 @@ void PluginGroupTab::groupColorButtonAction(ColoredButton *button)
 void PluginGroupTab::applyGroupColor(const VarColorInfo &info, ColoredButton *button,
                                      const std::optional<QUuid> &groupId, qsizetype row)
 {
+    // The group at its row while that still is the group (an imported file may give two groups one
+    // identifier); after a removal or an undo moved it, the first group of its identifier.
     std::shared_ptr<PluginGroup> group;
-    if (groupId) {
-        for (const auto &g : m_groups)
-            if (g->groupId() == groupId)
-                group = g;
-    } else if (isValidRow(row)) {
-        // A group stored without an identifier can only be found by its row.
+    if (isValidRow(row) && m_groups[std::size_t(row)]->groupId() == groupId) {
         group = m_groups[std::size_t(row)];
+    } else if (groupId) {
+        for (const auto &g : m_groups) {
+            if (g->groupId() == groupId) {
+                group = g;
+                break;
+            }
+        }
     }
     // The group was removed (or undone away) since the popover opened.
     if (!group)

@@ -2,32 +2,14 @@
 // steps see while they run.
 
 #include "foundation/undomanager.h"
+#include "testsupport/oneevent.h"
 
-#include <QAbstractEventDispatcher>
-#include <QEventLoop>
 #include <QString>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
 
-// Runs body as one posted event and returns once the event loop is next about to wait (after the
-// manager's own reaction to that moment, which was connected earlier).
-void runAsOneEvent(const std::function<void()> &body)
-{
-    QEventLoop loop;
-    QMetaObject::Connection quit;
-    QMetaObject::invokeMethod(
-        &loop,
-        [&] {
-            body();
-            quit = QObject::connect(QAbstractEventDispatcher::instance(QThread::currentThread()),
-                                    &QAbstractEventDispatcher::aboutToBlock, &loop, &QEventLoop::quit);
-        },
-        Qt::QueuedConnection);
-    loop.exec();
-    QObject::disconnect(quit);
-}
+using testsupport::runAsOneEvent;
 
 // A value with undo registered the way the editor does it: the step is the inverse write, which
 // registers its own inverse when run.
@@ -187,6 +169,61 @@ TEST(UndoManager, explicitGroups_nestIntoOne_andEmptyGroupsAreDropped)
     undo.undo();
     EXPECT_EQ(cell.value, QStringLiteral("a"));
     EXPECT_FALSE(undo.canUndo());
+}
+
+// A batch the way the editor writes one: a step that saves what the cells hold, registered before
+// the cells' own steps, then the writes. The saved text must match the cells after every undo and
+// redo, whatever order the group's steps were registered in.
+TEST(UndoManager, afterGroupSteps_runAfterTheOtherSteps_onUndoAndOnRedo)
+{
+    UndoManager undo;
+    Cell first{undo, QStringLiteral("a"), {}};
+    Cell second{undo, QStringLiteral("x"), {}};
+    QString saved;
+    std::function<void()> save = [&] {
+        undo.registerUndo(save, UndoManager::StepOrder::AfterGroup);
+        saved = first.value + second.value;
+    };
+    runAsOneEvent([&] {
+        undo.registerUndo(save, UndoManager::StepOrder::AfterGroup);
+        first.set(QStringLiteral("b"));
+        second.set(QStringLiteral("y"));
+        saved = first.value + second.value;
+    });
+    ASSERT_EQ(saved, QStringLiteral("by"));
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        undo.undo();
+        EXPECT_EQ(first.value + second.value, QStringLiteral("ax"));
+        EXPECT_EQ(saved, QStringLiteral("ax"));
+        undo.redo();
+        EXPECT_EQ(first.value + second.value, QStringLiteral("by"));
+        EXPECT_EQ(saved, QStringLiteral("by")) << "the redo's save sees the redone writes";
+    }
+}
+
+TEST(UndoManager, afterGroupSteps_ofANestedGroup_stayAfterTheWholeGroup)
+{
+    UndoManager undo;
+    Cell cell{undo, QStringLiteral("a"), {}};
+    QStringList order;
+    std::function<void()> finish = [&] {
+        undo.registerUndo(finish, UndoManager::StepOrder::AfterGroup);
+        order << QStringLiteral("finish:") + cell.value;
+    };
+    undo.beginUndoGrouping();
+    cell.set(QStringLiteral("b"));
+    undo.beginUndoGrouping();
+    undo.registerUndo(finish, UndoManager::StepOrder::AfterGroup);
+    cell.set(QStringLiteral("c"));
+    undo.endUndoGrouping();
+    cell.set(QStringLiteral("d"));
+    undo.endUndoGrouping();
+
+    undo.undo();
+    undo.redo();
+    EXPECT_EQ(order, (QStringList{QStringLiteral("finish:a"), QStringLiteral("finish:d")}));
 }
 
 } // namespace

@@ -1,10 +1,15 @@
 // The node outline driven through a real X server: pointer and keys go through the window system
 // (XTest) as a person's would. Runs on the xcb platform under Xvfb (ctest starts one with
 // xvfb-run); on any other platform the cases are skipped.
+#include "colorpanel/widgets/dockablecolorpanel.h"
 #include "colorpickerpopover.h"
+#include "kdpopoverviewcontroller.h"
 #include "nodetreefixture.h"
 #include "xinput.h"
 
+#include <QAbstractSpinBox>
+#include <QClipboard>
+#include <QColorDialog>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -135,4 +140,49 @@ TEST_F(GuiRun, numberTypedIntoTheValueColumn_isWritten_andTextBeyond100IsRefused
     xinput::keys({"Return"});
     EXPECT_TRUE(waitUntil([&] { return value(kMixerOpacity).toInteger() == 55; }));
     EXPECT_TRUE(undo().canUndo());
+}
+
+// A colour pasted into the docked panel of a row's popover, then the window's Undo and Redo: the
+// theme file on disk follows every step, the redo included.
+TEST_F(GuiRun, aPastedPanelColour_undoneAndRedone_isWhatTheFileHolds)
+{
+    const QString path = windowtest::themeFolder() + QStringLiteral("/Mine.qorvt");
+    const auto onDisk = [&] {
+        return nodeValueAtKeyPath(kStrip, NSTreeNodeUtility::sharedInstance().treeFromTheme(path).get());
+    };
+    const PlistValue before = onDisk();
+    ASSERT_EQ(before, PlistValue(QStringLiteral("sRGBColor:{10,20,30,100}")));
+    const int row = reveal(kStrip);
+    tab->selectRows({row}, false);
+    pointAt(row, NodeTreeModel::ColorColumn);
+    xinput::click(1);
+    KDColorPickerPopover &popover = KDColorPickerPopover::shared();
+    ASSERT_TRUE(waitUntil([&] { return popover.isShown(); }));
+    DockableColorPanel &panel = *DockableColorPanel::shared();
+    ASSERT_TRUE(waitUntil([&] { return panel.isDockedIn(popover.contentViewController()->contentView); }));
+    settle();
+
+    QLineEdit *hex = nullptr;
+    for (QLineEdit *field : panel.dialog()->findChildren<QLineEdit *>())
+        if (!qobject_cast<QAbstractSpinBox *>(field->parentWidget()) && field->isVisible())
+            hex = field;
+    ASSERT_NE(hex, nullptr);
+    QGuiApplication::clipboard()->setText(QStringLiteral("#3366CC"));
+    const QPoint field = hex->mapToGlobal(hex->rect().center());
+    xinput::moveTo(field.x(), field.y());
+    xinput::click(1);
+    settle();
+    xinput::keys({"Control_L", "a"});
+    xinput::keys({"Control_L", "v"});
+    const PlistValue edited(QStringLiteral("sRGBColor:{51,102,204,100}"));
+    ASSERT_TRUE(waitUntil([&] { return onDisk() == edited; })) << onDisk().toString().toStdString();
+    popover.performClose();
+    settle();
+
+    c->UndoMenuAction();
+    EXPECT_EQ(value(kStrip), before);
+    EXPECT_EQ(onDisk(), before);
+    c->RedoMenuAction();
+    EXPECT_EQ(value(kStrip), edited);
+    EXPECT_EQ(onDisk(), edited) << "the redo is saved";
 }
