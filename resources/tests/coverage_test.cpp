@@ -166,6 +166,11 @@ TEST_F(Coverage, pluginHelperDefaults_areTypedAndListNoVersion)
         } else if (key.startsWith(QLatin1String("UseTrackColor_")) ||
                    key == QLatin1String("emptySlotBGCornerRadius")) {
             EXPECT_TRUE(value.isInteger()) << key.toStdString();
+        } else if (value.isString() && value.toString().startsWith(QLatin1String("AssetRef:"))) {
+            // A setting that shows what the host draws there names that key; the apply writes its
+            // colour. The key must be one the theme holds.
+            EXPECT_NE(v.nodeForKeyPath(value.toString().mid(9)), nullptr) << key.toStdString();
+            ++colors;
         } else {
             EXPECT_TRUE(value.isString() && HexString::fromString(value.toString(), true))
                 << key.toStdString();

@@ -134,6 +134,11 @@ TEST_F(EditorPreview, theWindowsPreviewSlot_holdsTheTabViewSetUpOnArrange)
 
 TEST_F(EditorPreview, aThemeOpenedWhileAPageLoads_reachesThePageWhenItHasLoaded)
 {
+    // The built-in Ocean in the user's theme folder, as the first start puts it there.
+    const QString themeFolder = Utility::sharedInstance().getThemeFolderPath();
+    ASSERT_TRUE(QDir().mkpath(themeFolder));
+    ASSERT_TRUE(QFile::copy(NSTreeNodeUtility::builtInThemeFolder() + QStringLiteral("/Ocean.qorvt"),
+                            themeFolder + QStringLiteral("/Ocean.qorvt")));
     controller->viewDidLoad();
     bool loaded = false;
     QObject::connect(preview->webView(), &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
