@@ -50,7 +50,8 @@ TEST(ApplyWithoutBackup, isRefusedAndNoBackupIsTakenFromAThemedHost)
     ASSERT_FALSE(refused.result);
     EXPECT_FALSE(refused.hostChanged);
     EXPECT_TRUE(refused.result.error().contains("MAMixer")) << refused.result.error().toStdString();
-    EXPECT_TRUE(refused.result.error().contains("Quit and reopen Tintora")) << refused.result.error().toStdString();
+    EXPECT_TRUE(refused.result.error().contains("Quit and reopen Tintora"))
+        << refused.result.error().toStdString();
     EXPECT_TRUE(before == snapshot());
     ASSERT_TRUE(u.CreateBackup());
     ASSERT_TRUE(QFileInfo::exists(mixerBackup));
