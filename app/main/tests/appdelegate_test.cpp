@@ -19,6 +19,7 @@
 #include "testsupport/hostfixture.h"
 #include "testsupport/modalresponder.h"
 #include "testsupport/testisolation.h"
+#include "testsupport/webtesthelpers.h"
 #include "themeselectionviewcontroller.h"
 #include "utility.h"
 #include "workspace/urlopener.h"
@@ -148,17 +149,11 @@ void installHost(const QString &version = QStringLiteral("12.0.1"))
     testsupport::makeHostBundle(standardpaths::applications(), version);
 }
 
-// Serves events until the condition holds; a generous cap only keeps a broken launch from hanging.
+// Serves events until the condition holds.
 bool runUntil(const std::function<bool()> &condition)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 120000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
+    // The cap only keeps a broken launch from hanging the run; no result depends on it.
+    return webtest::waitUntil(condition, 120000);
 }
 
 // Starts the launch as main() does and serves events until the first editor window is shown.

@@ -13,6 +13,7 @@
 #include "testsupport/hostfixture.h"
 #include "testsupport/modalresponder.h"
 #include "testsupport/sendinput.h"
+#include "testsupport/webtesthelpers.h"
 #include "utility.h"
 #include "widgets/currentevent.h"
 
@@ -30,14 +31,7 @@ namespace {
 bool serveUntil(const std::function<bool()> &condition)
 {
     // The cap only keeps a broken launch from hanging the run; no result depends on it.
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 120000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
+    return webtest::waitUntil(condition, 120000);
 }
 
 QSet<QString> filesIn(const QString &folder)
