@@ -5,6 +5,7 @@
 #include "recentprojectsprovider.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMenu>
 #include <cstdio>
 
@@ -320,6 +321,21 @@ TEST_F(HelperFixture, saveBookmark_keepsEveryOtherEntryOfThePreferences)
     EXPECT_FALSE(RecentAccessAuthorizer::saveBookmark(home() + "/missing", &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(*plist::readDictionaryFile(exchange::applicationPreferencesFile()), created);
+}
+
+// A grant that cannot be stored is reported as not saved, with the reason, never as saved.
+TEST_F(HelperFixture, saveBookmark_whoseSettingsFileCannotBeWritten_saysSo)
+{
+    const QString folder = RecentAccessAuthorizer::targetDirectoryURL();
+    QDir().mkpath(folder);
+    // A folder with content where the settings file must go: no write can replace it, even as root.
+    const QString settings = exchange::applicationPreferencesFile();
+    QFile::remove(settings);
+    ASSERT_TRUE(QDir().mkpath(settings + QStringLiteral("/occupied")));
+    QString error;
+    EXPECT_FALSE(RecentAccessAuthorizer::saveBookmark(folder, &error));
+    EXPECT_TRUE(error.contains(QFileInfo(settings).fileName())) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(settings).isDir());
 }
 
 TEST_F(HelperFixture, staleGrant_isUsedAndNotSavedAgain)
