@@ -2,6 +2,7 @@
 
 #include "atomicfile.h"
 #include "logging.h"
+#include "plistflatxml.h"
 #include "plistprecheck.h"
 #include "plistxmlstream.h"
 
@@ -295,6 +296,10 @@ std::optional<PlistValue> parse(const QByteArray &bytes)
     const bool binary = plist_is_binary(bytes.constData(), uint32_t(bytes.size()));
     if (!binary && !looksLikeXml(bytes))
         return std::nullopt;
+    if (!binary) {
+        if (std::optional<PlistValue> flat = detail::parseFlatStringDictionary(bytes))
+            return flat;
+    }
     switch (binary ? detail::checkBinary(bytes) : detail::checkXmlNesting(bytes)) {
     case detail::Precheck::Usable:
         break;

@@ -1,0 +1,194 @@
+#include "plistflatxml.h"
+
+#include <QStringDecoder>
+#include <cstring>
+
+namespace plist::detail {
+
+namespace {
+
+// A forward reader over the bytes that knows only what a flat dictionary of strings is written with.
+class Scanner
+{
+public:
+    explicit Scanner(const QByteArray &bytes) : m_at(bytes.constData()), m_end(m_at + bytes.size()) {}
+
+    bool atEnd() const { return m_at == m_end; }
+
+    void skipBlank()
+    {
+        while (m_at != m_end && (*m_at == ' ' || *m_at == '\t' || *m_at == '\n'))
+            ++m_at;
+    }
+
+    bool take(QLatin1StringView literal)
+    {
+        if (m_end - m_at < literal.size() || std::memcmp(m_at, literal.data(), size_t(literal.size())) != 0)
+            return false;
+        m_at += literal.size();
+        return true;
+    }
+
+    // Up to and past `end`, with no '<' or '[' on the way (no internal subset, no nested markup).
+    bool skipPast(char end)
+    {
+        while (m_at != m_end && *m_at != end) {
+            if (*m_at == '<' || *m_at == '[')
+                return false;
+            ++m_at;
+        }
+        if (m_at == m_end)
+            return false;
+        ++m_at;
+        return true;
+    }
+
+    // The text up to the next '<', its five predefined and numeric references decoded; none for
+    // anything else (another reference, text that is not UTF-8, a character XML does not allow).
+    std::optional<QString> text()
+    {
+        const char *from = m_at;
+        while (m_at != m_end && *m_at != '<')
+            ++m_at;
+        if (m_at == m_end)
+            return std::nullopt;
+        const QByteArrayView raw(from, m_at - from);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString decoded = utf8(raw);
+        if (utf8.hasError())
+            return std::nullopt;
+        for (const QChar c : decoded) {
+            if (c.unicode() < 0x20 && c != u'\t' && c != u'\n')
+                return std::nullopt;
+        }
+        if (!decoded.contains(u'&'))
+            return decoded;
+        return unescaped(decoded);
+    }
+
+private:
+    static std::optional<QString> unescaped(const QString &s)
+    {
+        QString out;
+        out.reserve(s.size());
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            if (s[i] != u'&') {
+                out += s[i];
+                continue;
+            }
+            const qsizetype semi = s.indexOf(u';', i);
+            if (semi < 0)
+                return std::nullopt;
+            const QStringView name = QStringView(s).mid(i + 1, semi - i - 1);
+            i = semi;
+            if (name == u"lt")
+                out += u'<';
+            else if (name == u"gt")
+                out += u'>';
+            else if (name == u"amp")
+                out += u'&';
+            else if (name == u"quot")
+                out += u'"';
+            else if (name == u"apos")
+                out += u'\'';
+            else if (!appendCharacter(name, out))
+                return std::nullopt;
+        }
+        return out;
+    }
+
+    // A numeric reference ("#65", "#x41") to a character XML allows.
+    static bool appendCharacter(QStringView name, QString &out)
+    {
+        if (!name.startsWith(u'#') || name.size() < 2)
+            return false;
+        bool ok = false;
+        const uint code = name[1] == u'x' ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
+        const bool allowed = code == 0x9 || code == 0xA || (code >= 0x20 && code <= 0xD7FF) ||
+                             (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+        if (!ok || !allowed)
+            return false;
+        const char32_t c = code;
+        out += QString::fromUcs4(&c, 1);
+        return true;
+    }
+
+    const char *m_at;
+    const char *m_end;
+};
+
+// "<?xml ...?>" and "<!DOCTYPE ...>" (with no internal subset), each optional, then "<plist ...>".
+bool readProlog(Scanner &in)
+{
+    in.skipBlank();
+    if (in.take(QLatin1StringView("<?xml"))) {
+        // Another encoding than UTF-8 is left to libplist; the declaration's text holds no '>' else.
+        if (!in.take(QLatin1StringView(" version=\"1.0\" encoding=\"UTF-8\"?>")) &&
+            !in.take(QLatin1StringView(" version=\"1.0\"?>")))
+            return false;
+        in.skipBlank();
+    }
+    if (in.take(QLatin1StringView("<!DOCTYPE"))) {
+        if (!in.skipPast('>'))
+            return false;
+        in.skipBlank();
+    }
+    if (!in.take(QLatin1StringView("<plist")))
+        return false;
+    if (!in.take(QLatin1StringView(">")) && !(in.take(QLatin1StringView(" ")) && in.skipPast('>')))
+        return false;
+    in.skipBlank();
+    return true;
+}
+
+std::optional<QString> element(Scanner &in, QLatin1StringView open, QLatin1StringView close,
+                               QLatin1StringView empty)
+{
+    in.skipBlank();
+    if (!empty.isEmpty() && in.take(empty))
+        return QString();
+    if (!in.take(open))
+        return std::nullopt;
+    std::optional<QString> text = in.text();
+    if (!text || !in.take(close))
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+std::optional<PlistValue> parseFlatStringDictionary(const QByteArray &bytes)
+{
+    Scanner in(bytes);
+    if (!readProlog(in))
+        return std::nullopt;
+    PlistDict dict;
+    if (!in.take(QLatin1StringView("<dict/>"))) {
+        if (!in.take(QLatin1StringView("<dict>")))
+            return std::nullopt;
+        for (;;) {
+            in.skipBlank();
+            if (in.take(QLatin1StringView("</dict>")))
+                break;
+            std::optional<QString> key =
+                element(in, QLatin1StringView("<key>"), QLatin1StringView("</key>"), {});
+            if (!key)
+                return std::nullopt;
+            std::optional<QString> value =
+                element(in, QLatin1StringView("<string>"), QLatin1StringView("</string>"),
+                        QLatin1StringView("<string/>"));
+            if (!value)
+                return std::nullopt;
+            dict.insert(*key, PlistValue(std::move(*value)));
+        }
+    }
+    in.skipBlank();
+    if (!in.take(QLatin1StringView("</plist>")))
+        return std::nullopt;
+    in.skipBlank();
+    if (!in.atEnd())
+        return std::nullopt;
+    return PlistValue(std::move(dict));
+}
+
+} // namespace plist::detail
