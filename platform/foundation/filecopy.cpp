@@ -171,51 +171,62 @@ Result<void> copyIntoUnpublishedFolderAt(int fromFolder, int toFolder, const QBy
     return copyUnpublished(fromFolder, toFolder, name, from, to, name);
 }
 
+namespace {
+
+// Closes a descriptor when it goes.
+struct Descriptor
+{
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
 std::optional<std::vector<FolderEntry>> listFolder(int folder, ListOrder order)
 {
-    const int own = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR *dir = own >= 0 ? ::fdopendir(own) : nullptr;
-    if (!dir) {
-        const int openErrno = errno;
-        if (own >= 0)
-            ::close(own);
-        errno = openErrno;
+    // Read with getdents64 on a descriptor of its own (the caller's keeps its position), not through
+    // a directory stream: the stream's set-up examines the descriptor again and allocates a large
+    // buffer, which cost as much as reading a small folder, and a warm start lists dozens.
+    const Descriptor own{::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (own.fd < 0)
         return std::nullopt;
-    }
     std::vector<FolderEntry> entries;
-    bool ok = true;
+    alignas(dirent64) char buffer[16384];
     for (;;) {
-        errno = 0;
-        const dirent *e = ::readdir(dir);
-        if (!e) {
-            ok = errno == 0;
-            break;
-        }
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+        const ssize_t got = ::getdents64(own.fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
             continue;
-        FolderEntry entry{QByteArray(e->d_name), FolderEntry::Other};
-        unsigned char type = e->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat st
-            {
-            };
-            if (::fstatat(folder, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-                type = S_ISREG(st.st_mode)   ? DT_REG
-                       : S_ISDIR(st.st_mode) ? DT_DIR
-                       : S_ISLNK(st.st_mode) ? DT_LNK
-                                             : DT_UNKNOWN;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto *e = reinterpret_cast<const dirent64 *>(buffer + at);
+            at += e->d_reclen;
+            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+                continue;
+            FolderEntry entry{QByteArray(e->d_name), FolderEntry::Other};
+            unsigned char type = e->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat st
+                {
+                };
+                if (::fstatat(folder, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                    type = S_ISREG(st.st_mode)   ? DT_REG
+                           : S_ISDIR(st.st_mode) ? DT_DIR
+                           : S_ISLNK(st.st_mode) ? DT_LNK
+                                                 : DT_UNKNOWN;
+            }
+            entry.kind = type == DT_REG   ? FolderEntry::File
+                         : type == DT_DIR ? FolderEntry::Folder
+                         : type == DT_LNK ? FolderEntry::Link
+                                          : FolderEntry::Other;
+            entries.push_back(std::move(entry));
         }
-        entry.kind = type == DT_REG   ? FolderEntry::File
-                     : type == DT_DIR ? FolderEntry::Folder
-                     : type == DT_LNK ? FolderEntry::Link
-                                      : FolderEntry::Other;
-        entries.push_back(std::move(entry));
-    }
-    const int readErrno = errno;
-    ::closedir(dir);
-    if (!ok) {
-        errno = readErrno;
-        return std::nullopt;
     }
     if (order == ListOrder::ByName)
         std::sort(entries.begin(), entries.end(),

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <functional>
@@ -145,6 +146,31 @@ TEST(FileCopy, listsEachEntryOnceWithItsKindInNameOrder)
         EXPECT_EQ((*entries)[i].name, expected[i].first);
         EXPECT_EQ((*entries)[i].kind, expected[i].second);
     }
+}
+
+// A host's image folder holds thousands of entries, far more than one read of the folder returns.
+TEST(FileCopy, listingHoldsEveryEntry_ofAFolderOfThousands)
+{
+    QTemporaryDir dir;
+    constexpr int kCount = 3000;
+    for (int i = 0; i < kCount; ++i)
+        writeFile(dir.filePath(QStringLiteral("channel-strip-background-%1@2x.tif").arg(i)), "");
+    const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const auto entries = filecopy::listFolder(fd, filecopy::ListOrder::AsStored);
+    const auto again = filecopy::listFolder(fd); // the caller's descriptor is left as it was
+    ::close(fd);
+    ASSERT_TRUE(entries && again);
+    QSet<QByteArray> names;
+    for (const filecopy::FolderEntry &e : *entries) {
+        EXPECT_EQ(e.kind, filecopy::FolderEntry::File);
+        names.insert(e.name);
+    }
+    EXPECT_EQ(entries->size(), size_t(kCount));
+    EXPECT_EQ(names.size(), kCount) << "each entry once";
+    EXPECT_TRUE(names.contains("channel-strip-background-0@2x.tif") &&
+                names.contains("channel-strip-background-2999@2x.tif"));
+    EXPECT_EQ(again->size(), size_t(kCount));
 }
 
 TEST(FileCopy, listingFails_whenNotAnOpenFolder)
