@@ -266,6 +266,17 @@ Examined examine(int folderFd, const QByteArray &name)
     return {S_ISREG(st.st_mode), st.st_size};
 }
 
+// Whether `copy` is a regular file of the same size as the regular file `from`: the whole backup
+// copyMissing would pass over, told by a lookup on each side.
+bool isWholeCopy(const QString &from, const QString &copy)
+{
+    const Examined source = examine(AT_FDCWD, QFile::encodeName(from));
+    if (!source.regular)
+        return false;
+    const Examined backup = examine(AT_FDCWD, QFile::encodeName(copy));
+    return backup.regular && backup.size == source.size;
+}
+
 // A backup folder's files examined in one listing, its leftovers removed on the way.
 struct ExaminedFolder
 {
@@ -638,7 +649,7 @@ Result<void> Utility::CreateBackup()
         bool ok = true;
         const QString backupAssets = t->backupAssetPlistPaths.value(i);
         const QString liveAssets = t->logicFrameworkAssetPlistPaths.value(i);
-        if (QFileInfo::exists(liveAssets))
+        if (!isWholeCopy(liveAssets, backupAssets) && QFileInfo::exists(liveAssets))
             ok = copyMissing(liveAssets, backupAssets, partKey, m_customImagesCollection);
         if (!folders::makePath(backupImages)) {
             if (walked[i])
