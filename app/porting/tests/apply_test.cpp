@@ -222,8 +222,10 @@ TEST(ApplyTheme, aMixerImageIsSkippedAtCode16AndTheOthersAreWritten)
     const QByteArray shipped = readFile(live);
     EXPECT_FALSE(u.GetResourceImagePathForName("MAMixer:mixer_insert_audio.tif"));
     int completions = 0;
+    const std::optional<PlistDict> reference = ColorizeThemeHelper::referenceColours(
+        NSTreeNodeUtility::readDefaultTreeDictionary().value_or(PlistDict()), backup);
     ColorizeThemeHelper::sharedInstance().updateImages(
-        chosen, root.get(), svg, backup, [&](Result<void> images) {
+        chosen, root.get(), svg, backup, reference, [&](Result<void> images) {
             EXPECT_TRUE(images) << images.error().toStdString();
             ++completions;
         });
