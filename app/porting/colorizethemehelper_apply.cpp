@@ -257,9 +257,9 @@ std::optional<PlistDict> ColorizeThemeHelper::referenceColours(const PlistDict &
     if (!tree)
         return std::nullopt;
     NSTreeNodeUtility::reloadColorForTheme(tree.get(), backupDictionary);
+    // Only the leaves' colour texts are ever compared, so the walk skips the dictionary form.
     PlistDict collection;
-    NSTreeNodeUtility::GetCollectionOfColorAndKeyPath(
-        collection, NSTreeNodeUtility::flattenTree(tree.get(), true), nullptr);
+    NSTreeNodeUtility::getAllColorsForTheme(tree.get(), collection);
     return collection;
 }
 
