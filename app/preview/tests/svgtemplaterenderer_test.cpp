@@ -198,6 +198,34 @@ TEST_F(TemplateRendering, workers_areOnePerEntryUpToFour_andTheCompletionFollows
     }
 }
 
+TEST(TemplateWorkers, count_followsTheBatchUpToFourWithinCoresAndMemory)
+{
+    const qint64 worker = SVGTemplateRenderer::kWorkerMemoryBytes;
+    const qint64 plenty = qint64(16) << 30;
+    const struct
+    {
+        const char *name;
+        int entries;
+        int cores;
+        qint64 memory;
+        int expected;
+    } cases[] = {
+        {"one page", 1, 8, plenty, 1},
+        {"three pages", 3, 8, plenty, 3},
+        {"ten pages", 10, 8, plenty, 4},
+        {"two cores", 10, 2, plenty, 2},
+        {"cores unknown", 10, 0, plenty, 4},
+        {"memory for two", 10, 8, 2 * worker + worker / 2, 2},
+        {"memory for less than one", 10, 8, worker / 2, 1},
+        {"memory unknown", 10, 8, 0, 4},
+        {"no pages", 0, 8, plenty, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SVGTemplateRenderer::svgWorkerCount(c.entries, c.cores, c.memory), c.expected);
+    }
+}
+
 TEST_F(TemplateRendering, threeNames_giveThreeWritesOfOneImageWithTheKey_andAMissingPageWritesNothing)
 {
     const QString path = page(QStringLiteral("SVGImages/fader/default.html"), kHalfRectPage);
