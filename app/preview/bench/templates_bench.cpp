@@ -1,10 +1,12 @@
-// One rendering batch over every image template of the kit (four workers), against floors of
-// loading and grabbing the same pages one after another in one plain web view in the same run:
-// grabbing as soon as each load finishes (which, as the "stale" counter shows, takes a picture
-// that is not yet the page's), and grabbing until the picture is the page's own (the earliest a
-// plain view shows it, known from its settled picture taken beforehand). Both sides are warmed up
-// once, untimed. Prints both ratios (target: at most 0.6); with --benchmark_repetitions the
-// ratios of the medians. Runs headless in a private HOME over the built bundle.
+// One rendering batch over every image template of the kit, against the floor of loading the same
+// pages one after another in one plain web view in the same run and grabbing until the picture is
+// the page's own (the earliest a plain view shows it, known from its settled picture taken
+// beforehand). Also timed, for its "stale" counter only: grabbing as soon as each load finishes,
+// which takes a picture that is not yet the page's. Both sides are warmed up once, untimed; the
+// batch's pictures are compared with the warm-up batch's ("differs"), and with
+// TEMPLATES_BENCH_PICTURES set to a folder the warm-up pictures are saved there as PNG files, to
+// compare builds. Prints the ratio (target: at most 0.6); with --benchmark_repetitions the ratio of
+// the medians. Runs headless in a private HOME over the built bundle.
 #include "bench/timesreporter.h"
 #include "foundation/bundle.h"
 #include "nstreenodeutility.h"
@@ -17,6 +19,7 @@
 #include "web/webview.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -27,6 +30,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -43,6 +47,7 @@ public:
 
 std::unique_ptr<PreviewModel> g_model;
 std::unique_ptr<QWidget> g_container;
+QString g_pagesRoot;
 QStringList g_pages;
 
 // The renderer lives as long as the editor window does, so one serves every batch.
@@ -50,6 +55,10 @@ std::unique_ptr<SVGTemplateRenderer> g_renderer;
 PlistDict g_request;
 int g_images = 0;
 int g_blankImages = 0;
+int g_differentImages = 0;
+// The warm-up batch's picture of each page.
+std::map<QString, QImage> g_reference;
+bool g_recordReference = false;
 
 void renderBatch()
 {
@@ -129,17 +138,20 @@ int loadAndGrabEveryPage(bool untilPainted)
     return stale;
 }
 
-void BM_renderBatchFourWorkers(benchmark::State &state)
+void BM_renderBatch(benchmark::State &state)
 {
     g_images = 0;
     g_blankImages = 0;
+    g_differentImages = 0;
     for (auto _ : state)
         renderBatch();
     state.counters["images"] = double(g_images) / double(state.iterations());
     // Every page of the kit draws something: a blank picture here is a lost frame.
     state.counters["blank"] = double(g_blankImages) / double(state.iterations());
+    // Pictures unlike the warm-up batch's: a stale or half-drawn frame.
+    state.counters["differs"] = double(g_differentImages) / double(state.iterations());
 }
-BENCHMARK(BM_renderBatchFourWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_renderBatch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_loadAndGrabInSequence(benchmark::State &state)
 {
@@ -182,8 +194,8 @@ int main(int argc, char **argv)
     g_model = std::make_unique<PreviewModel>(theme);
     g_model->loadRegionPaletteValues();
     g_model->loadGridSettings();
-    QDirIterator pages(Bundle::main().resourcePath() + QStringLiteral("/WindowTabViewResources/SVGImages"),
-                       {QStringLiteral("*.html")}, QDir::Files, QDirIterator::Subdirectories);
+    g_pagesRoot = Bundle::main().resourcePath() + QStringLiteral("/WindowTabViewResources/SVGImages");
+    QDirIterator pages(g_pagesRoot, {QStringLiteral("*.html")}, QDir::Files, QDirIterator::Subdirectories);
     while (pages.hasNext())
         g_pages << pages.next();
     g_pages.sort();
@@ -196,10 +208,14 @@ int main(int argc, char **argv)
     g_container->show();
     g_renderer = std::make_unique<SVGTemplateRenderer>([] { return g_container.get(); },
                                                        [] { return g_model->cssVariableValues(); });
-    g_renderer->writeImage = [](const QString &, const QImage &image, const QString &) {
+    g_renderer->writeImage = [](const QString &, const QImage &image, const QString &key) {
         ++g_images;
         if (SVGToNSImageViewController::isBlank(image))
             ++g_blankImages;
+        if (g_recordReference)
+            g_reference[key] = image;
+        else if (g_reference[key] != image)
+            ++g_differentImages;
     };
     for (const QString &page : std::as_const(g_pages))
         g_request.insert(page,
@@ -221,20 +237,25 @@ int main(int argc, char **argv)
              QImage()});
     }
     // Untimed warm-up of both sides: the engine's start and the first pages are not what is compared.
+    g_recordReference = true;
     renderBatch();
+    g_recordReference = false;
+    if (const QString folder = qEnvironmentVariable("TEMPLATES_BENCH_PICTURES"); !folder.isEmpty()) {
+        for (const auto &[key, image] : g_reference) {
+            const QString name =
+                QDir(g_pagesRoot).relativeFilePath(key).replace(QLatin1Char('/'), QLatin1Char('_'));
+            if (!image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")))
+                std::fprintf(stderr, "could not save the picture of %s\n", qPrintable(key));
+        }
+    }
     settleEveryPage();
     loadAndGrabEveryPage(false);
     TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double batch = reporter.time("BM_renderBatchFourWorkers/real_time"),
-                 loaded = reporter.time("BM_loadAndGrabInSequence/real_time"),
+    const double batch = reporter.time("BM_renderBatch/real_time"),
                  painted = reporter.time("BM_loadAndGrabOncePainted/real_time");
-    if (batch > 0 && loaded > 0)
-        std::printf("%lld templates: batch of four workers / one view grabbing at each load's end: %.2f "
-                    "(target: at most 0.6)\n",
-                    static_cast<long long>(g_pages.size()), batch / loaded);
     if (batch > 0 && painted > 0)
-        std::printf("%lld templates: batch of four workers / one view grabbing once each page shows: %.2f "
+        std::printf("%lld templates: batch / one view grabbing once each page shows: %.2f "
                     "(target: at most 0.6)\n",
                     static_cast<long long>(g_pages.size()), batch / painted);
     g_view.reset();
