@@ -28,10 +28,15 @@ function(tintora_add_test name)
                    TIMEOUT ${TINTORA_TEST_TIMEOUT})
 endfunction()
 
-# tintora_add_benchmark(<name> SOURCES <files...> LIBS <targets...>): built, never run by ctest.
+# tintora_add_benchmark(<name> SOURCES <files...> LIBS <targets...>): built, never run by ctest;
+# left out of the sanitizer build's default target.
 function(tintora_add_benchmark name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+    # Timings under the sanitizers mean nothing, and the plain build already compiles every benchmark.
+    if(TINTORA_SANITIZE)
+        set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
 endfunction()

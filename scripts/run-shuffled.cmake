@@ -2,11 +2,15 @@
 # gives its tests. ctest runs each case in its own process, which hides cases that depend on what an
 # earlier case in the same process left behind; this run catches them.
 #
-#   cmake -DBUILD_DIR=build [-DJOBS=<n>] [-DSEED=<n>] [-DEXTRA_ENV=VAR=value;...] [-DSKIP=name;...] -P scripts/run-shuffled.cmake
+#   cmake -DBUILD_DIR=build [-DJOBS=<n>] [-DSEED=<n>] [-DEXTRA_ENV=VAR=value;...] [-DSKIP=name;...]
+#         [-DWRAPPED=ON] [-DSHARD_SIZE=<n>] -P scripts/run-shuffled.cmake
 #
 # SEED defaults to one taken from the clock (printed, so a failing order can be replayed). EXTRA_ENV
 # is added to every binary's environment. SKIP names binaries not run (each is reported, and the
-# closing line counts them). Prints a closing line; fails when any binary that ran fails.
+# closing line counts them). WRAPPED=ON also runs the tests registered inside an X server of their
+# own, so this run alone covers every binary (the sanitizer build's). SHARD_SIZE=n runs each binary
+# as shards of about n cases, each shard a process of its own, so one long binary does not hold up
+# the end of the run. Prints a closing line; fails when any binary that ran fails.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT BUILD_DIR)
@@ -36,16 +40,37 @@ string(JSON test_count LENGTH "${listing}" tests)
 math(EXPR last "${test_count} - 1")
 foreach(index RANGE ${last})
     string(JSON binary GET "${listing}" tests ${index} command 0)
-    if(binary IN_LIST binaries)
-        continue()
-    endif()
-    # Tests run inside their own X server already run their binary whole and shuffled.
+    # Tests run inside their own X server already run their binary whole and shuffled: ctest runs
+    # them as they are registered, and WRAPPED=ON adds them here as they stand.
     get_filename_component(program "${binary}" NAME)
     if(program STREQUAL "xvfb-run")
+        if(NOT WRAPPED)
+            continue()
+        endif()
+        string(JSON test_name GET "${listing}" tests ${index} name)
+        set(binary "${test_name}")
+        string(MAKE_C_IDENTIFIER "${binary}" key)
+        set(command_${key})
+        string(JSON argument_count LENGTH "${listing}" tests ${index} command)
+        math(EXPR last_argument "${argument_count} - 1")
+        foreach(argument_index RANGE ${last_argument})
+            string(JSON argument GET "${listing}" tests ${index} command ${argument_index})
+            list(APPEND command_${key} "${argument}")
+        endforeach()
+    else()
+        string(MAKE_C_IDENTIFIER "${binary}" key)
+        set(command_${key} "${binary}" --gtest_shuffle)
+    endif()
+    if(binary IN_LIST binaries)
+        math(EXPR cases_${key} "${cases_${key}} + 1")
         continue()
     endif()
     list(APPEND binaries "${binary}")
-    string(MAKE_C_IDENTIFIER "${binary}" key)
+    set(cases_${key} 1)
+    set(wrapped_${key} OFF)
+    if(program STREQUAL "xvfb-run")
+        set(wrapped_${key} ON)
+    endif()
     set(env_${key})
     set(dir_${key} "${BUILD_DIR}")
     string(JSON property_count ERROR_VARIABLE no_properties LENGTH "${listing}" tests ${index} properties)
@@ -104,10 +129,38 @@ foreach(binary IN LISTS binaries)
             string(APPEND joined ";${item}")
         endif()
     endforeach()
-    string(APPEND testfile
-           "add_test([==[${name}]==] [==[${binary}]==] --gtest_shuffle --gtest_random_seed=${SEED} --gtest_brief=1)\n"
-           "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${dir_${key}}]==] "
-           "TIMEOUT ${TIMEOUT} ENVIRONMENT \"${joined}\")\n")
+    set(arguments "")
+    foreach(argument IN LISTS command_${key})
+        string(APPEND arguments "[==[${argument}]==] ")
+    endforeach()
+    # GoogleTest's own sharding splits a binary into processes of about SHARD_SIZE cases each.
+    set(shards 1)
+    if(SHARD_SIZE AND NOT wrapped_${key})
+        math(EXPR shards "(${cases_${key}} + ${SHARD_SIZE} - 1) / ${SHARD_SIZE}")
+    endif()
+    # ctest starts the costliest first, so the long runs do not end up last.
+    math(EXPR cost "${cases_${key}} / ${shards}")
+    if(wrapped_${key})
+        set(cost 1000)
+    endif()
+    math(EXPR last_shard "${shards} - 1")
+    foreach(shard RANGE ${last_shard})
+        set(test_name "${name}")
+        set(shard_environment "${joined}")
+        if(shards GREATER 1)
+            set(test_name "${name}/${shard}")
+            set(sharding "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
+            if(shard_environment STREQUAL "")
+                set(shard_environment "${sharding}")
+            else()
+                string(APPEND shard_environment ";${sharding}")
+            endif()
+        endif()
+        string(APPEND testfile
+               "add_test([==[${test_name}]==] ${arguments}--gtest_random_seed=${SEED} --gtest_brief=1)\n"
+               "set_tests_properties([==[${test_name}]==] PROPERTIES WORKING_DIRECTORY [==[${dir_${key}}]==] "
+               "TIMEOUT ${TIMEOUT} COST ${cost} ENVIRONMENT \"${shard_environment}\")\n")
+    endforeach()
 endforeach()
 file(WRITE "${run_dir}/CTestTestfile.cmake" "${testfile}")
 

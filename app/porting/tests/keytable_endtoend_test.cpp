@@ -236,6 +236,10 @@ hostmodel::Song keyTableSong()
     return s;
 }
 
+// A whole window drawn by a sanitized host on a busy machine can take longer than a request's usual
+// ten seconds; the test is about colours, not speed.
+constexpr int kRenderTimeoutMs = 60000;
+
 const char *const kWindows[] = {"arrange",       "mixer",     "loopBrowser", "library", "fileBrowser",
                                 "stepSequencer", "liveLoops", "actionBar",   "notes"};
 
@@ -300,7 +304,7 @@ TEST_P(KeyTableEndToEnd, everyKeysColourShows_orTheKeyIsListedWithItsReason)
         windows << QStringLiteral("main");
     for (const QString &window : windows) {
         const QImage image = testsupport::renderedImage(
-            host.request(QStringLiteral("render"), {{QStringLiteral("window"), window}}));
+            host.request(QStringLiteral("render"), {{QStringLiteral("window"), window}}, kRenderTimeoutMs));
         EXPECT_FALSE(image.isNull()) << window.toStdString();
         if (qEnvironmentVariableIsSet("KEYTABLE_DUMP"))
             image.save(

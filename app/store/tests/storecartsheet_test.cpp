@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
+#include <memory>
 
 namespace {
 
@@ -103,12 +104,15 @@ TEST_F(StoreCartSheetTest, cells_showTheItem_andRemoveTakesItOut)
     StoreCart::shared().add({2, QStringLiteral("Ember"), QStringLiteral("Bo"), 500, QStringLiteral("EUR")});
     StoreCartViewController cart;
     ASSERT_EQ(cart.tableView()->rowCount(), 2);
-    EXPECT_EQ(qobject_cast<QLabel *>(cart.cellFor(QStringLiteral("name"), 0))->text(),
-              QStringLiteral("Theme 1"));
-    EXPECT_EQ(qobject_cast<QLabel *>(cart.cellFor(QStringLiteral("vendor"), 0))->text(),
-              QStringLiteral("Ana"));
-    EXPECT_EQ(qobject_cast<QLabel *>(cart.cellFor(QStringLiteral("price"), 1))->text(),
-              QStringLiteral("\u20AC5.00"));
+    // A cell is made for the table to own; here nothing takes it, so the test does.
+    const auto cellText = [&cart](const char *column, int row) {
+        const std::unique_ptr<QWidget> cell(cart.cellFor(QLatin1String(column), row));
+        const auto *label = qobject_cast<QLabel *>(cell.get());
+        return label ? label->text() : QStringLiteral("<no label>");
+    };
+    EXPECT_EQ(cellText("name", 0), QStringLiteral("Theme 1"));
+    EXPECT_EQ(cellText("vendor", 0), QStringLiteral("Ana"));
+    EXPECT_EQ(cellText("price", 1), QStringLiteral("\u20AC5.00"));
     EXPECT_EQ(cart.cellFor(QStringLiteral("other"), 0), nullptr);
     EXPECT_EQ(cart.cellFor(QStringLiteral("name"), 2), nullptr);
     auto *remove = qobject_cast<QPushButton *>(cart.tableView()->cellWidget(0, 3));
