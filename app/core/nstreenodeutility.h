@@ -61,8 +61,13 @@ public:
     // The theme file's values over the default tree, migrated to the current format; a file in an
     // older format is saved again in place. None without a file, a "Version" or the default tree.
     NSTreeNode::Ptr treeFromTheme(const QString &path);
+    // The same over the default tree's dictionary the caller has read already, so that one apply
+    // reads "data.bin" once.
+    NSTreeNode::Ptr treeFromTheme(const QString &path, const PlistDict &defaultTreeDictionary);
     // The default tree itself, straight from "data.bin" (which has no "Version").
     NSTreeNode::Ptr defaultTree();
+    // "data.bin" as read; none, logged, when it is missing or unreadable.
+    static std::optional<PlistDict> readDefaultTreeDictionary();
     static NSTreeNode::Ptr unflattenTree(const PlistDict &dict);
     static PlistDict flattenTree(const NSTreeNode *node, bool saveAllNodes);
 
@@ -117,6 +122,9 @@ private:
     NSTreeNodeUtility &operator=(const NSTreeNodeUtility &) = delete;
 
     static bool writeDictionaryChecked(const PlistDict &dict, const QString &path);
+    // treeFromTheme over the given default tree dictionary, or "data.bin" read once the theme
+    // file has proved readable.
+    NSTreeNode::Ptr treeFromThemeOver(const QString &path, const PlistDict *defaultTreeDictionary);
 
     mutable std::mutex m_mutex;
     PlistDict m_dictFromBackup;

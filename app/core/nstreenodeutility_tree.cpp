@@ -111,15 +111,19 @@ NSTreeNode::Ptr NSTreeNodeUtility::unflattenTree(const PlistDict &dict)
     return unflattenNode(dict, Utility::sharedInstance().getLogicProversion());
 }
 
-NSTreeNode::Ptr NSTreeNodeUtility::defaultTree()
+std::optional<PlistDict> NSTreeNodeUtility::readDefaultTreeDictionary()
 {
     const QString path = Bundle::main().pathForResource(QStringLiteral("data"), QStringLiteral("bin"));
-    const std::optional<PlistDict> dict = path.isEmpty() ? std::nullopt : readDictionaryFromFile(path);
-    if (!dict) {
+    std::optional<PlistDict> dict = path.isEmpty() ? std::nullopt : readDictionaryFromFile(path);
+    if (!dict)
         qCWarning(lcThemeModel) << "the default theme tree resource is missing or unreadable";
-        return nullptr;
-    }
-    return unflattenTree(*dict);
+    return dict;
+}
+
+NSTreeNode::Ptr NSTreeNodeUtility::defaultTree()
+{
+    const std::optional<PlistDict> dict = readDefaultTreeDictionary();
+    return dict ? unflattenTree(*dict) : nullptr;
 }
 
 PlistDict NSTreeNodeUtility::flattenTree(const NSTreeNode *node, bool saveAllNodes)
@@ -237,6 +241,17 @@ PlistValue NSTreeNodeUtility::valueForKeyPath(const QString &keyPath, const NSTr
 
 NSTreeNode::Ptr NSTreeNodeUtility::treeFromTheme(const QString &path)
 {
+    return treeFromThemeOver(path, nullptr);
+}
+
+NSTreeNode::Ptr NSTreeNodeUtility::treeFromTheme(const QString &path, const PlistDict &defaultTreeDictionary)
+{
+    return treeFromThemeOver(path, &defaultTreeDictionary);
+}
+
+NSTreeNode::Ptr NSTreeNodeUtility::treeFromThemeOver(const QString &path,
+                                                     const PlistDict *defaultTreeDictionary)
+{
     const std::optional<PlistDict> dict = readDictionaryFromFile(path);
     if (!dict || !dict->contains(QStringLiteral("Version")))
         return nullptr;
@@ -249,7 +264,7 @@ NSTreeNode::Ptr NSTreeNodeUtility::treeFromTheme(const QString &path)
     PlistDict backupCollection;
     GetCollectionOfColorAndKeyPath(collection, *dict, &backupCollection);
 
-    NSTreeNode::Ptr root = defaultTree();
+    NSTreeNode::Ptr root = defaultTreeDictionary ? unflattenTree(*defaultTreeDictionary) : defaultTree();
     if (!root)
         return nullptr;
     const PlistDict backupDict = dictFromBackup();

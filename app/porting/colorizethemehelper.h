@@ -21,6 +21,9 @@
 
 class NSTreeNode;
 class VTNodeData;
+namespace dispatch {
+class Group;
+}
 
 using VTNodeList = std::vector<std::shared_ptr<VTNodeData>>;
 // Image name -> the nodes that colour it, in the order of the tree walk.
@@ -201,11 +204,16 @@ public:
                                 const NSTreeNode *rootTreeNode) const;
     // Hosts up to 10.7.7: the swap-locators glyph is recoloured with the forward glyph's nodes.
     static void fixImageNodes(ImageNodeMap &imageNodes);
+    // The host's own colours by key path, against which the recolouring finds the source colours:
+    // the default tree's leaves coloured from the backup asset dictionary.
+    static std::optional<PlistDict> referenceColours(const PlistDict &defaultTreeDictionary,
+                                                     const PlistDict &backupDictionary);
     // Recolours every image of `imageNodes` in parallel (one task per image name) and waits, then
     // the gradients and the template images; `completion` runs when the last is done, with every
-    // image's failure.
+    // image's failure. `reference` is what referenceColours gives.
     void updateImages(const ImageNodeMap &imageNodes, const NSTreeNode *rootTreeNode,
                       const PlistDict &svgKeyPaths, const PlistDict &backupDictionary,
+                      const std::optional<PlistDict> &reference,
                       std::function<void(Result<void>)> completion) const;
     // Benchmarks: the image tasks run one after another on the calling thread.
     static void setSerialImageStepForTesting(bool serial);
@@ -230,6 +238,9 @@ private:
                                     const QString &svgPath) const;
     static Result<void> putBackup(const QString &backupImageFile, const QString &destImageFile);
     static Result<void> noBackup(const QString &destImageFile);
+    // Waits for the group's pool tasks; a caller on a pool thread gives its slot back meanwhile,
+    // so the tasks it waits for can run.
+    static void waitOnPool(dispatch::Group &group);
 
     PlistDict m_referenceImageCollection;
     PlistDict m_gradientImageCollection;

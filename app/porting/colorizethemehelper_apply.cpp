@@ -4,7 +4,6 @@
 #include "common/hostversion.h"
 #include "coreconstants.h"
 #include "foundation/atomicfile.h"
-#include "foundation/bundle.h"
 #include "foundation/dispatch.h"
 #include "foundation/userdefaults.h"
 #include "hostfiles.h"
@@ -79,6 +78,17 @@ void removeInterruptedWrites(Utility &u)
 
 } // namespace
 
+void ColorizeThemeHelper::waitOnPool(dispatch::Group &group)
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const bool onPool = !dispatch::isMainThread();
+    if (onPool)
+        pool->releaseThread();
+    group.wait();
+    if (onPool)
+        pool->reserveThread();
+}
+
 bool ColorizeThemeHelper::isThemeFileName(const QString &themeFileName)
 {
     return themeFileName.endsWith(kThemeExtension) && !themeFileName.contains(QLatin1Char('/')) &&
@@ -143,7 +153,10 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
     }
     PlistDict dictionary = CreateMutableCopy(PlistValue(*hostDictionary)).toDict();
     const QString themePath = u.getThemeFolderPath() + QLatin1Char('/') + themeFileName;
-    const NSTreeNode::Ptr rootTreeNode = NSTreeNodeUtility::sharedInstance().treeFromTheme(themePath);
+    // Read once: the theme's tree and the host's reference colours are both built over it.
+    const std::optional<PlistDict> defaultTree = NSTreeNodeUtility::readDefaultTreeDictionary();
+    const NSTreeNode::Ptr rootTreeNode =
+        defaultTree ? NSTreeNodeUtility::sharedInstance().treeFromTheme(themePath, *defaultTree) : nullptr;
     if (!rootTreeNode || rootTreeNode->childNodes().empty()) {
         qCWarning(lcPorting) << "no theme to apply in" << themePath << "- nothing applied";
         done(refused(QStringLiteral("The theme file “%1” is missing or cannot be read.").arg(themePath)));
@@ -168,6 +181,14 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
         return;
     }
 
+    // The reference colours need only the default tree and the backup: built on the pool while
+    // this thread writes the lists and catalogues.
+    std::optional<PlistDict> reference;
+    dispatch::Group referenceBuilt;
+    referenceBuilt.async([&reference, &defaultTree, &backupDictionary] {
+        reference = referenceColours(*defaultTree, backupDictionary);
+    });
+
     removeInterruptedWrites(u);
     ResultCollector steps;
     if (UserDefaults::standard().string(kThemeType) == QLatin1String("Skin"))
@@ -186,7 +207,8 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
     reached(Step::Catalogues);
     steps.add(u.UpdateAssetCar(assetCarColorCollection));
     steps.add(setThemeType());
-    updateImages(imageNodes, rootTreeNode.get(), svgKeyPaths, backupDictionary,
+    waitOnPool(referenceBuilt);
+    updateImages(imageNodes, rootTreeNode.get(), svgKeyPaths, backupDictionary, reference,
                  [steps, done](const Result<void> &images) mutable {
                      steps.add(images);
                      done({steps.result(), true});
@@ -228,23 +250,24 @@ void ColorizeThemeHelper::fixImageNodes(ImageNodeMap &imageNodes)
     imageNodesFor(imageNodes, QStringLiteral("transport_button_glyph_swaplocs@2x.tif")) = nodes;
 }
 
+std::optional<PlistDict> ColorizeThemeHelper::referenceColours(const PlistDict &defaultTreeDictionary,
+                                                               const PlistDict &backupDictionary)
+{
+    const NSTreeNode::Ptr tree = NSTreeNodeUtility::unflattenTree(defaultTreeDictionary);
+    if (!tree)
+        return std::nullopt;
+    NSTreeNodeUtility::reloadColorForTheme(tree.get(), backupDictionary);
+    // Only the leaves' colour texts are ever compared, so the walk skips the dictionary form.
+    PlistDict collection;
+    NSTreeNodeUtility::getAllColorsForTheme(tree.get(), collection);
+    return collection;
+}
+
 void ColorizeThemeHelper::updateImages(const ImageNodeMap &imageNodes, const NSTreeNode *rootTreeNode,
                                        const PlistDict &svgKeyPaths, const PlistDict &backupDictionary,
+                                       const std::optional<PlistDict> &reference,
                                        std::function<void(Result<void>)> completion) const
 {
-    // The host's own colours, against which the recolouring finds the source colours.
-    std::optional<PlistDict> reference;
-    const QString dataPath = Bundle::main().pathForResource(QStringLiteral("data"), QStringLiteral("bin"));
-    if (const std::optional<PlistDict> data = NSTreeNodeUtility::readDictionaryFromFile(dataPath)) {
-        if (const NSTreeNode::Ptr tree = NSTreeNodeUtility::unflattenTree(*data)) {
-            NSTreeNodeUtility::reloadColorForTheme(tree.get(), backupDictionary);
-            PlistDict collection;
-            NSTreeNodeUtility::GetCollectionOfColorAndKeyPath(
-                collection, NSTreeNodeUtility::flattenTree(tree.get(), true), nullptr);
-            reference = collection;
-        }
-    }
-
     reached(Step::Images);
     std::mutex mutex;
     ResultCollector images;
@@ -271,13 +294,7 @@ void ColorizeThemeHelper::updateImages(const ImageNodeMap &imageNodes, const NST
         dispatch::Group group;
         for (const auto &entry : imageNodes)
             group.async([&recolour, &entry] { recolour(entry.first, entry.second); });
-        QThreadPool *pool = QThreadPool::globalInstance();
-        const bool onPool = !dispatch::isMainThread();
-        if (onPool)
-            pool->releaseThread(); // a caller on a pool thread gives its slot back while it waits
-        group.wait();
-        if (onPool)
-            pool->reserveThread();
+        waitOnPool(group);
     }
 
     VTNodeList gradientNodes;

@@ -2,6 +2,7 @@
 // from plug-in to group look that the bundle reads.
 #include "colorizethemehelper.h"
 #include "common/hostversion.h"
+#include "foundation/dispatch.h"
 #include "hostfiles.h"
 #include "nstreenode.h"
 #include "nstreenodeutility.h"
@@ -188,6 +189,15 @@ Result<void> ColorizeThemeHelper::updatePluginGroups(const ImageNodeMap &imageNo
     const bool canMakeSets = templ.isDict() && templ.toDict().value(kSelf).isString() && !folder.isEmpty();
     const VTNodeList *insertNodes = findImageNodes(imageNodes, QStringLiteral("mixer_insert_audio.tif"));
 
+    // The groups' images are written together on the pool once every group is seen.
+    struct ImageWrite
+    {
+        QString source;
+        VTNodeList nodes;
+        QString dest;
+        QString backup;
+    };
+    std::vector<ImageWrite> writes;
     PlistDict map;
     for (qsizetype index = 0; index < qsizetype(groups.size()); ++index) {
         const int i = int(index) + 1; // every group takes its number, also one that is skipped
@@ -209,9 +219,8 @@ Result<void> ColorizeThemeHelper::updatePluginGroups(const ImageNodeMap &imageNo
                     const QString sourceImage = source + QLatin1String(suffix) + QLatin1String(".tif");
                     const QString dest =
                         folder + QLatin1Char('/') + name + QLatin1String(suffix) + QLatin1String(".tif");
-                    images.add(updateImage(sourceImage, image.nodes, std::nullopt, dest,
-                                           u.GetBackupImagePathForName(sourceImage).value_or(QString()),
-                                           svgKeyPaths, rootTreeNode, backupDictionary, true));
+                    writes.push_back({sourceImage, image.nodes, dest,
+                                      u.GetBackupImagePathForName(sourceImage).value_or(QString())});
                 }
                 hasImage = true;
             } else {
@@ -246,6 +255,19 @@ Result<void> ColorizeThemeHelper::updatePluginGroups(const ImageNodeMap &imageNo
             map.insert(id, PlistValue(entry));
         }
     }
+
+    std::vector<Result<void>> written(writes.size());
+    dispatch::Group group;
+    for (size_t i = 0; i < writes.size(); ++i) {
+        group.async([&, i] {
+            const ImageWrite &w = writes[i];
+            written[i] = updateImage(w.source, w.nodes, std::nullopt, w.dest, w.backup, svgKeyPaths,
+                                     rootTreeNode, backupDictionary, true);
+        });
+    }
+    waitOnPool(group);
+    for (const Result<void> &image : written)
+        images.add(image);
 
     PlistValue *plugin = dictionary.find(QStringLiteral("AudioPlugin"));
     if (!plugin || !plugin->isDict())

@@ -93,10 +93,39 @@ bool PlistArray::operator==(const PlistArray &other) const
 
 // ---- PlistDict ----
 
+// Most dictionaries of a theme or asset tree hold a handful of keys: those are searched in
+// place, and only a larger one keeps a hash index (its building and freeing dominated reading
+// big trees).
 struct PlistDict::Data
 {
+    static constexpr size_t kIndexFrom = 12;
+
     std::vector<Entry> entries;
-    QHash<QString, size_t> index;
+    QHash<QString, size_t> index; // filled only from kIndexFrom entries on
+
+    // The entry's position, or -1.
+    qsizetype indexOf(const QString &key) const
+    {
+        if (entries.size() < kIndexFrom) {
+            for (size_t i = 0; i < entries.size(); ++i) {
+                if (entries[i].first == key)
+                    return qsizetype(i);
+            }
+            return -1;
+        }
+        const auto it = index.constFind(key);
+        return it == index.cend() ? -1 : qsizetype(*it);
+    }
+
+    void reindex()
+    {
+        index.clear();
+        if (entries.size() < kIndexFrom)
+            return;
+        index.reserve(qsizetype(entries.size()));
+        for (size_t i = 0; i < entries.size(); ++i)
+            index.insert(entries[i].first, i);
+    }
 };
 
 PlistDict::PlistDict() : d(std::make_shared<Data>())
@@ -121,47 +150,54 @@ qsizetype PlistDict::size() const
 
 bool PlistDict::contains(const QString &key) const
 {
-    return d->index.contains(key);
+    return d->indexOf(key) >= 0;
 }
 
 const PlistValue &PlistDict::value(const QString &key) const
 {
-    auto it = d->index.constFind(key);
-    if (it == d->index.cend())
+    const qsizetype at = d->indexOf(key);
+    if (at < 0)
         return PlistValue::null();
-    return d->entries[*it].second;
+    return d->entries[size_t(at)].second;
 }
 
 PlistValue *PlistDict::find(const QString &key)
 {
-    if (!contains(key))
+    const qsizetype at = d->indexOf(key);
+    if (at < 0)
         return nullptr;
     detach();
-    return &d->entries[d->index.value(key)].second;
+    return &d->entries[size_t(at)].second;
 }
 
 void PlistDict::insert(const QString &key, PlistValue value)
 {
     detach();
-    auto it = d->index.constFind(key);
-    if (it != d->index.cend()) {
-        d->entries[*it].second = std::move(value);
+    if (const qsizetype at = d->indexOf(key); at >= 0) {
+        d->entries[size_t(at)].second = std::move(value);
         return;
     }
-    d->index.insert(key, d->entries.size());
     d->entries.emplace_back(key, std::move(value));
+    if (d->entries.size() == Data::kIndexFrom)
+        d->reindex();
+    else if (d->entries.size() > Data::kIndexFrom)
+        d->index.insert(key, d->entries.size() - 1);
 }
 
 bool PlistDict::remove(const QString &key)
 {
-    auto it = d->index.constFind(key);
-    if (it == d->index.cend())
+    const qsizetype at = d->indexOf(key);
+    if (at < 0)
         return false;
     detach();
-    const size_t at = d->index.take(key);
-    d->entries.erase(d->entries.begin() + qsizetype(at));
+    d->entries.erase(d->entries.begin() + at);
+    if (d->entries.size() < Data::kIndexFrom) {
+        d->index.clear();
+        return true;
+    }
+    d->index.remove(key);
     for (auto &pos : d->index) {
-        if (pos > at)
+        if (pos > size_t(at))
             --pos;
     }
     return true;
@@ -202,8 +238,8 @@ bool PlistDict::operator==(const PlistDict &other) const
     if (size() != other.size())
         return false;
     for (const Entry &e : d->entries) {
-        auto it = other.d->index.constFind(e.first);
-        if (it == other.d->index.cend() || !(other.d->entries[*it].second == e.second))
+        const qsizetype at = other.d->indexOf(e.first);
+        if (at < 0 || !(other.d->entries[size_t(at)].second == e.second))
             return false;
     }
     return true;

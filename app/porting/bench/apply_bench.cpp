@@ -1,12 +1,19 @@
 // The whole apply of a theme that changes every colour, on a stand-in 12.0.1 host, against the
-// floor of reading and rewriting unchanged (atomically, as the apply writes) every file the apply
-// writes, in the same run. Arg of the apply: 1 its image step on one thread, 0 on the shared pool.
-// Prints the ratio to the floor (target: within 2x) and the image step's speed-up over one thread.
+// floor of rewriting every file the apply writes the way the apply writes it, in the same run:
+// the lists and catalogues one after another on the calling thread, then each image decoded and
+// encoded again (the least a recolouring does) in a task of its own on the shared pool, every file
+// written atomically with its flush. Arg of the apply: 1 its image step on one thread, 0 on the
+// shared pool. Prints the file system it ran on, the ratio to the floor (target: within 2x) and
+// the image step's speed-up over one thread.
+//
+// The files live on the disk of the temporary folder; "--on=memory" puts them on /dev/shm, where
+// the flushes cost nothing and the floor is the decoding and encoding alone.
 #include "bench/timesreporter.h"
 #include "benchmain.h"
 #include "colorizethemehelper.h"
 #include "common/hexstring.h"
 #include "coreconstants.h"
+#include "foundation/dispatch.h"
 #include "hostfiles.h"
 #include "hostinstaller.h"
 #include "imagefile.h"
@@ -16,15 +23,20 @@
 #include "utility.h"
 #include "vtnodedata.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <linux/magic.h>
 #include <map>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 namespace {
 
@@ -103,28 +115,98 @@ void BM_ApplyTheme(benchmark::State &state)
 }
 BENCHMARK(BM_ApplyTheme)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_RewriteWrittenFilesUnchanged(benchmark::State &state)
+bool isImage(const QString &path)
+{
+    return path.endsWith(QLatin1String(".png")) || path.endsWith(QLatin1String(".tif")) ||
+           path.endsWith(QLatin1String(".tiff"));
+}
+
+bool rewrite(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && hostfiles::writeAtomically(path, f.readAll());
+}
+
+bool reencode(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const std::optional<imagefile::File> image = imagefile::decode(f.readAll());
+    const std::optional<QByteArray> bytes = image ? imagefile::encode(*image) : std::nullopt;
+    return bytes && hostfiles::writeAtomically(path, *bytes);
+}
+
+void BM_RewriteWrittenFilesAsTheApply(benchmark::State &state)
 {
     for (auto _ : state) {
+        std::atomic<bool> failed{false};
         for (const QString &path : g_written) {
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly) || !hostfiles::writeAtomically(path, f.readAll()))
-                state.SkipWithError("cannot rewrite a file");
+            if (!isImage(path) && !rewrite(path))
+                failed = true;
         }
+        dispatch::Group group;
+        for (const QString &path : g_written) {
+            if (isImage(path))
+                group.async([&failed, &path] {
+                    if (!reencode(path))
+                        failed = true;
+                });
+        }
+        group.wait();
+        if (failed)
+            state.SkipWithError("cannot rewrite a file");
     }
     state.counters["files"] = double(g_written.size());
 }
-BENCHMARK(BM_RewriteWrittenFilesUnchanged)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RewriteWrittenFilesAsTheApply)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void printRatios(const TimesReporter &reporter)
 {
     const double pooled = reporter.time("BM_ApplyTheme/0/real_time");
     const double serial = reporter.time("BM_ApplyTheme/1/real_time");
-    const double floor = reporter.time("BM_RewriteWrittenFilesUnchanged/real_time");
+    const double floor = reporter.time("BM_RewriteWrittenFilesAsTheApply/real_time");
     if (pooled > 0 && floor > 0)
-        std::printf("apply / rewrite of its files unchanged: %.2fx (target: within 2x)\n", pooled / floor);
+        std::printf("apply / rewrite of its files as the apply writes them: %.2fx (target: within 2x)\n",
+                    pooled / floor);
     if (pooled > 0 && serial > 0)
         std::printf("apply with the image step on the pool over one thread: %.2fx faster\n", serial / pooled);
+}
+
+const char *fileSystemName(const QString &path)
+{
+    struct statfs fs
+    {
+    };
+    if (::statfs(QFile::encodeName(path).constData(), &fs) != 0)
+        return "unknown";
+    switch (fs.f_type) {
+    case TMPFS_MAGIC:
+        return "tmpfs (memory)";
+    case EXT4_SUPER_MAGIC:
+        return "ext4 (disk)";
+    case BTRFS_SUPER_MAGIC:
+        return "btrfs (disk)";
+    case XFS_SUPER_MAGIC:
+        return "xfs (disk)";
+    default:
+        return "other";
+    }
+}
+
+// "--on=memory" taken out of the arguments: whether the files go to /dev/shm.
+bool takeMemoryOption(int &argc, char **argv)
+{
+    bool memory = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--on=memory") == 0)
+            memory = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return memory;
 }
 
 } // namespace
@@ -132,7 +214,14 @@ void printRatios(const TimesReporter &reporter)
 int main(int argc, char **argv)
 {
     imagefile::retainFreedMemory(); // before any thread, as the application does
-    QTemporaryDir root;
+    const bool memory = takeMemoryOption(argc, argv);
+    QTemporaryDir root((memory ? QStringLiteral("/dev/shm") : QDir::tempPath()) +
+                       QStringLiteral("/apply_bench-XXXXXX"));
+    if (!root.isValid()) {
+        std::fprintf(stderr, "cannot make the bench's folder: %s\n", qPrintable(root.errorString()));
+        return 1;
+    }
+    std::printf("files on %s: %s\n", fileSystemName(root.path()), qPrintable(root.path()));
     g_root = &root;
     TimesReporter reporter;
     return runPortingBenchmarks(argc, argv, root, {prepare, &reporter, [&] {

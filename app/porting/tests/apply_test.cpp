@@ -2,11 +2,15 @@
 #include "colorizethemehelper.h"
 #include "coreconstants.h"
 #include "foundation/atomicfile.h"
+#include "foundation/bundle.h"
 #include "foundation/userdefaults.h"
 #include "testsupport/applyhostfixture.h"
 #include "themetreefixture.h"
 
+#include <QScopeGuard>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using applyfixture::apply;
 using applyfixture::snapshot;
@@ -222,8 +226,10 @@ TEST(ApplyTheme, aMixerImageIsSkippedAtCode16AndTheOthersAreWritten)
     const QByteArray shipped = readFile(live);
     EXPECT_FALSE(u.GetResourceImagePathForName("MAMixer:mixer_insert_audio.tif"));
     int completions = 0;
+    const std::optional<PlistDict> reference = ColorizeThemeHelper::referenceColours(
+        NSTreeNodeUtility::readDefaultTreeDictionary().value_or(PlistDict()), backup);
     ColorizeThemeHelper::sharedInstance().updateImages(
-        chosen, root.get(), svg, backup, [&](Result<void> images) {
+        chosen, root.get(), svg, backup, reference, [&](Result<void> images) {
             EXPECT_TRUE(images) << images.error().toStdString();
             ++completions;
         });
@@ -257,6 +263,58 @@ TEST(ApplyTheme, programSuppliedValuesAreWrittenWithForce)
                     PlistValue(PlistDict{
                         {"Colors", PlistValue(PlistDict{{"Number", PlistValue("sRGBColor:{1,2,3,100}")},
                                                         {"New", PlistValue("sRGBColor:{4,5,6,100}")}})}})}}));
+}
+
+// The default tree "data.bin" is the largest file an apply reads: the theme's tree and the
+// host's reference colours are both built from one reading of it.
+TEST(ApplyTheme, oneApplyOpensTheDefaultTreeOnce)
+{
+    // A bundle of this test's own whose data.bin no other process opens: every entry of the built
+    // bundle linked, data.bin copied.
+    const QByteArray built = qgetenv("TINTORA_BUNDLE_DIR");
+    const auto restore = qScopeGuard([&] {
+        qputenv("TINTORA_BUNDLE_DIR", built);
+        ColorizeThemeHelper::resetSharedInstanceForTesting();
+    });
+    const QString from = Bundle::main().contentsPath();
+    const QString to = QDir::tempPath() + "/Own/Tintora.app/Contents";
+    ASSERT_TRUE(QDir().mkpath(to + "/Resources"));
+    for (const QFileInfo &entry : QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry.fileName() != "Resources") {
+            ASSERT_TRUE(QFile::link(entry.absoluteFilePath(), to + "/" + entry.fileName()));
+        }
+    }
+    for (const QFileInfo &entry :
+         QDir(from + "/Resources").entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        const QString target = to + "/Resources/" + entry.fileName();
+        ASSERT_TRUE(entry.fileName() == "data.bin" ? QFile::copy(entry.absoluteFilePath(), target)
+                                                   : QFile::link(entry.absoluteFilePath(), target));
+    }
+    qputenv("TINTORA_BUNDLE_DIR", QFile::encodeName(QDir::tempPath() + "/Own/Tintora.app"));
+    ColorizeThemeHelper::resetSharedInstanceForTesting();
+    const QString dataBin = Bundle::main().pathForResource("data", "bin");
+    ASSERT_EQ(dataBin, to + "/Resources/data.bin");
+    startGeneratedHost("12.0.1");
+    writeFixtureTheme();
+
+    // Opens and closes alternate, so the kernel never merges two opens into one event.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    const auto closeWatch = qScopeGuard([&] { ::close(watch); });
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(dataBin).constData(), IN_OPEN | IN_CLOSE_NOWRITE),
+              0);
+    const ApplyOutcome outcome = apply("Fixture.qorvt");
+    EXPECT_TRUE(outcome.result) << outcome.result.error().toStdString();
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+        for (const char *p = events; p < events + n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(p);
+            opens += (event->mask & IN_OPEN) ? 1 : 0;
+            p += sizeof(inotify_event) + event->len;
+        }
+    }
+    EXPECT_EQ(opens, 1);
 }
 
 TEST(ApplyTheme, themeFileNamesAreOnePlainFileNameEndingInTheExtension)

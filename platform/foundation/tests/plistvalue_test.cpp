@@ -78,3 +78,46 @@ TEST(PlistValue, assigningAnEntryOfItsOwnDictionary_keepsTheEntry)
     value = value.toDict().value(QStringLiteral("b"));
     EXPECT_EQ(value.toString(), QStringLiteral("leaf"));
 }
+
+// Small and large dictionaries are looked up differently; every size, and removals that take a
+// large one down through the small sizes, must find each key at its value and keep the order.
+TEST(PlistDict, everySizeFindsItsKeysInOrderThroughRemovals)
+{
+    const auto key = [](int i) {
+        return QStringLiteral("key%1").arg(i);
+    };
+    const auto expectHolds = [&](PlistDict &d, const QStringList &keys, int replaced) {
+        EXPECT_EQ(d.keys(), keys);
+        for (const QString &k : keys) {
+            const int i = k.mid(3).toInt();
+            EXPECT_TRUE(d.contains(k)) << k.toStdString();
+            EXPECT_EQ(d.value(k).toInteger(), i == replaced ? 1000 : i) << k.toStdString();
+        }
+        EXPECT_FALSE(d.contains(QStringLiteral("absent")));
+        EXPECT_EQ(d.find(QStringLiteral("absent")), nullptr);
+    };
+    for (const int n : {1, 2, 7, 11, 12, 13, 16, 33}) {
+        SCOPED_TRACE(n);
+        PlistDict d;
+        QStringList keys;
+        for (int i = 0; i < n; ++i) {
+            d.insert(key(i), i);
+            keys << key(i);
+        }
+        const int replaced = n / 2;
+        d.insert(key(replaced), 1000); // in place
+        expectHolds(d, keys, replaced);
+
+        const PlistDict before = d;
+        for (int i = 0; i < n; i += 2) {
+            ASSERT_TRUE(d.remove(key(i)));
+            keys.removeOne(key(i));
+            expectHolds(d, keys, replaced);
+        }
+        EXPECT_FALSE(d.remove(key(0)));
+        EXPECT_EQ(before.size(), n);                // the copy taken before is untouched
+        d.insert(key(0), replaced == 0 ? 1000 : 0); // a key inserted again goes to the end
+        keys << key(0);
+        expectHolds(d, keys, replaced);
+    }
+}
