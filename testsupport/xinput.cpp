@@ -98,4 +98,19 @@ void type(const char *text)
     }
 }
 
+void requestClose(unsigned long window)
+{
+    if (!g_display)
+        return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = Window(window);
+    event.xclient.message_type = XInternAtom(g_display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(g_display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(g_display, Window(window), False, NoEventMask, &event);
+    XSync(g_display, False);
+}
+
 } // namespace xinput

@@ -22,5 +22,8 @@ void release(int button);
 void keys(std::initializer_list<const char *> keysyms);
 // Each character of a text of digits and letters typed as its own key.
 void type(const char *text);
+// The close request a window manager sends when the user closes a top-level window
+// (WM_DELETE_WINDOW), to the window of that X id.
+void requestClose(unsigned long window);
 
 } // namespace xinput

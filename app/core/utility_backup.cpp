@@ -80,7 +80,10 @@ bool checkExistingEntry(const QString &from, const QString &to)
 }
 
 bool copyMissing(const QString &from, const QString &to, const QString &partKey,
-                 const QStringList &customImages, bool unpublished = false);
+                 const QStringList &customImages, bool unpublished = false, const QStringList &sweep = {});
+bool isTemporaryEntryName(const QByteArray &name);
+void removeLeftover(int folderFd, const QString &folder, const filecopy::FolderEntry &e);
+void sweepFolders(const QStringList &folders);
 
 // Closes a descriptor when it goes.
 struct Descriptor
@@ -96,17 +99,24 @@ struct Descriptor
 // copyMissing of a folder's entries into a new folder no one reads yet, reaching each entry
 // through the open folders: a first backup copies thousands of files, and looking up and
 // examining each by its whole path cost more than the copy itself. Links and anything but files
-// and folders go through copyMissing as before.
+// and folders go through copyMissing as before. The folders in `sweep` have the leftovers of
+// killed writes removed on the way, from the listing the copy makes anyway.
 bool copyEntriesUnpublished(int fromFolder, const QString &from, int toFolder, const QString &to,
-                            const QString &partKey, const QStringList &customImages)
+                            const QString &partKey, const QStringList &customImages,
+                            const QStringList &sweep = {})
 {
     const auto entries = filecopy::listFolder(fromFolder);
     if (!entries) {
         qCWarning(lcPorting) << "cannot read the folder" << from << strerror(errno);
         return false;
     }
+    const bool sweepHere = sweep.contains(from);
     bool ok = true;
     for (const filecopy::FolderEntry &e : *entries) {
+        if (sweepHere && isTemporaryEntryName(e.name)) {
+            removeLeftover(fromFolder, from, e);
+            continue;
+        }
         const QString name = QFile::decodeName(e.name);
         if (isTintorasOwn(name, partKey, customImages))
             continue;
@@ -136,16 +146,17 @@ bool copyEntriesUnpublished(int fromFolder, const QString &from, int toFolder, c
             ok = false;
             continue;
         }
-        ok = copyEntriesUnpublished(sub.fd, fromPath, subTo.fd, toPath, partKey, customImages) && ok;
+        ok = copyEntriesUnpublished(sub.fd, fromPath, subTo.fd, toPath, partKey, customImages, sweep) && ok;
     }
     return ok;
 }
 
 // Copies a file or a whole folder, never over anything whole that exists, leaving out Tintora's
 // own files. False when anything could not be copied. `unpublished`: `to` lies in a new folder no
-// one reads until it is renamed into place whole, so files are written straight to their names.
+// one reads until it is renamed into place whole, so files are written straight to their names;
+// the folders in `sweep` then lose their leftovers of killed writes on the way.
 bool copyMissing(const QString &from, const QString &to, const QString &partKey,
-                 const QStringList &customImages, bool unpublished)
+                 const QStringList &customImages, bool unpublished, const QStringList &sweep)
 {
     const QFileInfo source(from);
     if (isTintorasOwn(source.fileName(), partKey, customImages))
@@ -163,7 +174,7 @@ bool copyMissing(const QString &from, const QString &to, const QString &partKey,
             qCWarning(lcPorting) << "cannot back up the folder" << from << "as" << to << strerror(errno);
             return false;
         }
-        return copyEntriesUnpublished(fromFolder.fd, from, toFolder.fd, to, partKey, customImages);
+        return copyEntriesUnpublished(fromFolder.fd, from, toFolder.fd, to, partKey, customImages, sweep);
     }
     const QFileInfo target(to);
     if (source.isSymLink()) {
@@ -370,19 +381,25 @@ bool copyMissingImages(const QString &liveImages, const QString &backupImages, c
 
 // The first backup of a framework part goes into a temporary folder renamed into place when
 // whole: a process killed meanwhile leaves only the temporary folder, which the next run removes.
+// The folders in `sweep` lose their leftovers of killed writes, on the copy's way when it runs.
 bool copyWholeFramework(const QString &from, const QString &to, const QString &partKey,
-                        const QStringList &customImages)
+                        const QStringList &customImages, const QStringList &sweep)
 {
-    if (!folders::makePath(QFileInfo(to).absolutePath()))
+    if (!folders::makePath(QFileInfo(to).absolutePath())) {
+        sweepFolders(sweep);
         return false;
+    }
     QByteArray temp = atomicfile::temporaryTemplate(to);
     if (!::mkdtemp(temp.data())) {
         qCWarning(lcPorting) << "cannot make a temporary folder beside" << to << strerror(errno);
+        sweepFolders(sweep);
         return false;
     }
     const QString tempPath = QFile::decodeName(temp);
     bool ok = ::chmod(temp.constData(), folders::kFolderMode) == 0;
-    ok = ok && copyMissing(from, tempPath, partKey, customImages, true);
+    if (!ok)
+        sweepFolders(sweep);
+    ok = ok && copyMissing(from, tempPath, partKey, customImages, true, sweep);
     if (ok && ::rename(temp.constData(), QFile::encodeName(to).constData()) != 0) {
         qCWarning(lcPorting) << "cannot put the backup in place at" << to << strerror(errno);
         ok = false;
@@ -545,8 +562,10 @@ Result<void> Utility::CreateBackup()
     // A host that carries a theme no longer holds the files it shipped with: nothing is taken from it.
     const bool themed = hostCarriesTheme();
     // What killed writers left goes first. The image folders of a part whose backup exists are swept
-    // by its walk below, which lists them anyway; the rest here, each folder once.
+    // by its walk below, which lists them anyway, and the live folders of a part copied whole by
+    // the copy, which lists them too; the rest here, each folder once.
     QList<bool> walked(core::kFrameworkCount, false);
+    QList<QStringList> copySwept(core::kFrameworkCount);
     QStringList folders, walkedFolders;
     for (int i = 0; i < core::kFrameworkCount; ++i) {
         if (!isBackedUpPart(i, code))
@@ -556,6 +575,9 @@ Result<void> Utility::CreateBackup()
         walked[i] = QFileInfo::exists(t->backupResourceFolderPaths.value(i));
         if (walked[i])
             walkedFolders += partFolders.mid(partFolders.size() - 2);
+        else if (!themed)
+            walkedFolders +=
+                copySwept[i] = {t->logicProFrameworkPaths.value(i), t->logicProFrameworkImagesPaths.value(i)};
         folders += walked[i] ? partFolders.mid(0, partFolders.size() - 2) : partFolders;
     }
     QStringList unwalked;
@@ -607,10 +629,12 @@ Result<void> Utility::CreateBackup()
         if (!exists) {
             if (walked[i]) // gone since: its image folders are swept as the others were
                 sweepFolders({liveImages, backupImages});
-            if (!copyWholeFramework(liveFolder, backupFolder, partKey, m_customImagesCollection))
+            if (!copyWholeFramework(liveFolder, backupFolder, partKey, m_customImagesCollection,
+                                    copySwept[i]))
                 parts.addFailure(notCopied);
             continue;
         }
+        sweepFolders(copySwept[i]); // appeared since: no copy lists them
         bool ok = true;
         const QString backupAssets = t->backupAssetPlistPaths.value(i);
         const QString liveAssets = t->logicFrameworkAssetPlistPaths.value(i);

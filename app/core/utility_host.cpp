@@ -158,17 +158,24 @@ void Utility::seedDefaultsFromHost()
     const bool absent = !lastTheme.isString();
     const bool isDefault = lastTheme.toString() == QLatin1String("Default");
 
+    const bool seedPianoRoll =
+        absent || isDefault || !defaults.hasStoredValue(QStringLiteral("PianoRollColor"));
+    const bool seedGrid =
+        absent || isDefault || !defaults.hasStoredValue(QLatin1String(defaultskeys::kTrackGridSettings));
+    // Nearly every start has both stored already: the host's preferences are read only when needed.
+    if (!seedPianoRoll && !seedGrid)
+        return;
     const QString identifier = getLogicProBundleIdentifier();
     const PlistDict host =
         plist::readDictionaryFile(standardpaths::preferencesFile(identifier)).value_or(PlistDict());
 
-    if (absent || isDefault || !defaults.hasStoredValue(QStringLiteral("PianoRollColor"))) {
+    if (seedPianoRoll) {
         const PlistValue hostValue = host.value(QStringLiteral("PianoRollColor"));
         if (!defaults.setObject(QStringLiteral("PianoRollColor"),
                                 hostValue.isNull() ? PlistValue(1) : hostValue))
             qCWarning(lcCore) << "cannot store the piano roll colour in" << defaults.filePath();
     }
-    if (absent || isDefault || !defaults.hasStoredValue(QLatin1String(defaultskeys::kTrackGridSettings))) {
+    if (seedGrid) {
         PlistDict grid;
         for (const auto &[key, fallback] : core::trackGridSettingFallbacks())
             grid.insert(key, host.contains(key) ? host.value(key) : fallback);

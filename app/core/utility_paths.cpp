@@ -100,7 +100,8 @@ void Utility::initDefaultImageNodeColors()
                                                             QStringLiteral("plist"));
         PlistDict colors;
         if (auto read = plist::readDictionaryFile(path)) {
-            colors = *read;
+            // Moved, not copied: the entry forced below would otherwise copy the whole table.
+            colors = std::move(*read);
             // The forced entry belongs to the shipped table: without the table there are no defaults.
             if (code >= hostversion::k10_8)
                 colors.insert(QStringLiteral("AudioPlugin.InputInstButtonDimTitleColor"),
@@ -108,7 +109,7 @@ void Utility::initDefaultImageNodeColors()
         } else {
             qCWarning(lcCore) << "no default node colours resource";
         }
-        nodeColors = colors;
+        nodeColors = std::move(colors);
     } else if (code >= hostversion::kOldestSupportedCode) {
         const PlistValue meter(QStringLiteral("sRGBColor:{0,0,0,35}"));
         nodeColors = PlistDict{

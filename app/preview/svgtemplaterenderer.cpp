@@ -7,7 +7,9 @@
 #include "svgtemplatepage.h"
 
 #include <QEvent>
+#include <QFile>
 #include <QLoggingCategory>
+#include <QThread>
 #include <deque>
 #include <memory>
 
@@ -66,7 +68,34 @@ void takeNext(const BatchPtr &batch, QPointer<SVGToNSImageViewController> worker
     dispatch::mainAsync(std::move(batch->finish));
 }
 
+// The memory the system can still give without swapping, from /proc/meminfo; 0 when unknown.
+qint64 availableMemoryBytes()
+{
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    for (QByteArray line = meminfo.readLine(); !line.isEmpty(); line = meminfo.readLine()) {
+        if (!line.startsWith("MemAvailable:"))
+            continue;
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        bool ok = false;
+        const qint64 kib = fields.size() >= 2 ? fields[1].toLongLong(&ok) : 0;
+        return ok ? kib * 1024 : 0;
+    }
+    return 0;
+}
+
 } // namespace
+
+int SVGTemplateRenderer::svgWorkerCount(int entries, int cores, qint64 availableBytes)
+{
+    int count = std::min(entries, kMaximumWorkers);
+    if (cores > 0)
+        count = std::min(count, cores);
+    if (availableBytes > 0)
+        count = int(std::min<qint64>(count, availableBytes / kWorkerMemoryBytes));
+    return std::max(count, 1);
+}
 
 SVGTemplateRenderer::SVGTemplateRenderer(std::function<QWidget *()> container,
                                          std::function<CssVariables()> cssVariables)
@@ -118,7 +147,8 @@ void SVGTemplateRenderer::renderSVGCollections(const PlistDict &svgCollections,
     const QString css =
         svgtemplatepage::cssDeclarationList(m_cssVariables ? m_cssVariables() : CssVariables())
             .join(QString());
-    const int count = std::min(std::max(int(svgCollections.size()), 1), kMaximumWorkers);
+    const int count =
+        svgWorkerCount(int(svgCollections.size()), QThread::idealThreadCount(), availableMemoryBytes());
     // A batch replaces the workers of the one before: their entries end without images.
     for (const QPointer<SVGToNSImageViewController> &old : std::as_const(m_workers))
         delete old.data();

@@ -10,15 +10,21 @@
 #include <QWidget>
 #include <functional>
 
-// The editor window's image template renderer: each batch fills up to four workers, placed behind
-// the editor's content, from a queue of its own; the completion runs once the last entry's images
-// have been handed on. Workers are kept, in place, for the next batch: a web view's first page costs
-// a page process start, many times a page load.
+// The editor window's image template renderer: each batch fills up to four workers (one per page,
+// as the machine allows), placed behind the editor's content, from a queue of its own; the completion runs
+// once the last entry's images have been handed on. Workers are kept, in place, for the next batch: a web
+// view's first page costs a page process start, many times a page load.
 class SVGTemplateRenderer final : public QObject, public TemplateRenderer
 {
     Q_OBJECT
 public:
     static constexpr int kMaximumWorkers = 4;
+    // What one worker's page process takes, about 80 MB resident, with room to spare.
+    static constexpr qint64 kWorkerMemoryBytes = qint64(128) << 20;
+
+    // How many workers a batch of `entries` pages gets: one a page, at most four, and no more than
+    // `cores` or than `availableBytes` of memory holds (unknown when not positive); always one.
+    static int svgWorkerCount(int entries, int cores, qint64 availableBytes);
 
     // `container` gives the view that hosts the workers; `cssVariables` the open theme's variables.
     SVGTemplateRenderer(std::function<QWidget *()> container, std::function<CssVariables()> cssVariables);

@@ -21,7 +21,8 @@ namespace {
 // Posts "svgReady" once the page has painted: after two animation frames, or after the load event
 // when the document is not complete yet. A page is laid out at the view's zoom and size only some
 // time after it loaded, so the frames are counted from when its viewport (%1 by %2 CSS pixels) is
-// the view's; after about two seconds of frames they are counted anyway.
+// the view's; after about two seconds of frames they are counted anyway. The page is shown with
+// its token, the colour %3.
 const char kReadinessScript[] = R"JS(
 (function () {
     function notify() {
@@ -38,7 +39,7 @@ const char kReadinessScript[] = R"JS(
             return;
         }
         if (window.tintoraShowPage)
-            window.tintoraShowPage();
+            window.tintoraShowPage("%3");
         requestAnimationFrame(function () { requestAnimationFrame(notify); });
     }
     if (document.readyState === "complete")
@@ -49,22 +50,25 @@ const char kReadinessScript[] = R"JS(
 )JS";
 
 // Keeps every page of the view invisible from its first frame until the readiness script shows it.
-// Frames drawn before the page has the view's zoom and size then show nothing, and blank grabs are
-// taken again; without it the view can still present such a frame, the drawing at the wrong scale,
-// when the page reports itself painted.
+// Frames drawn before the page has the view's zoom and size then show nothing; without it the view
+// can still present such a frame, the drawing at the wrong scale, when the page reports itself
+// painted. Showing the page also draws its token in the strip below the drawing, in the same frame:
+// a view can present the previous page's last frame well after the next page reported itself
+// painted, and only a frame with the new page's token is taken for the new page.
 const char kHoldScript[] = R"JS(
 (function () {
     var hold = new CSSStyleSheet();
     hold.replaceSync("html { opacity: 0 !important; }");
     document.adoptedStyleSheets = document.adoptedStyleSheets.concat([hold]);
-    window.tintoraShowPage = function () {
+    window.tintoraShowPage = function (token) {
+        var strip = document.createElement("tintora-page-token");
+        strip.style.cssText = "all: initial; display: block; position: fixed; left: 0; right: 0; bottom: 0; " +
+            "height: %1px; z-index: 2147483647; pointer-events: none; background: " + token + ";";
+        document.documentElement.appendChild(strip);
         document.adoptedStyleSheets = document.adoptedStyleSheets.filter(function (s) { return s !== hold; });
     };
 })();
 )JS";
-
-// Hides the page shown, so that a frame of it still on screen is told from the next page's.
-const char kClearScript[] = "if (document.documentElement) document.documentElement.style.display = 'none';";
 
 // In-memory pages live in a folder no resource has, so their relative references fail.
 const QString kDocumentFolder = QStringLiteral(".svgtemplates");
@@ -79,7 +83,7 @@ SVGToNSImageViewController::SVGToNSImageViewController(QWidget *parent) : QWidge
     };
     m_timeLimit.setSingleShot(true);
     connect(&m_timeLimit, &QTimer::timeout, this, [this] {
-        if (m_stage != Stage::Loading && m_stage != Stage::Clearing)
+        if (m_stage != Stage::Loading)
             return;
         qCWarning(lcTemplates).noquote() << "template page did not answer in time:" << m_currentKey;
         finishCurrent(m_currentKey);
@@ -114,7 +118,7 @@ void SVGToNSImageViewController::setupSVGWebView()
     hold.setInjectionPoint(QWebEngineScript::DocumentCreation);
     hold.setWorldId(QWebEngineScript::MainWorld);
     hold.setRunsOnSubFrames(false);
-    hold.setSourceCode(QString::fromLatin1(kHoldScript));
+    hold.setSourceCode(QString::fromLatin1(kHoldScript).arg(kTokenStripSide));
     m_webView->page()->scripts().insert(hold);
     m_webView->addScriptMessageHandler(
         QStringLiteral("svgReady"),
@@ -131,10 +135,15 @@ void SVGToNSImageViewController::applyPageSize(const QSizeF &points)
     m_webView->setFixedSize(webViewSize());
 }
 
-QSize SVGToNSImageViewController::webViewSize() const
+QSize SVGToNSImageViewController::captureSize() const
 {
     return QSize(int(std::ceil(m_pageSize.width() * kCaptureScale)),
                  int(std::ceil(m_pageSize.height() * kCaptureScale)));
+}
+
+QSize SVGToNSImageViewController::webViewSize() const
+{
+    return captureSize() + QSize(0, int(std::ceil(kTokenStripSide * kCaptureScale)));
 }
 
 void SVGToNSImageViewController::renderNextSVG()
@@ -154,47 +163,18 @@ void SVGToNSImageViewController::renderNextSVG()
         }
         const QString filled = svgtemplatepage::replaceRootBlock(*page, rootVarColorString);
         applyPageSize(svgtemplatepage::viewBoxSize(filled).value_or(m_pageSize));
-        if (webViewSize().isEmpty()) {
+        if (captureSize().isEmpty()) {
             // Nothing to capture: a view without width or height never paints.
             svgCollections.remove(key);
             continue;
         }
         m_currentKey = key;
         m_timeLimit.start(timeLimitMs);
-        clearThenLoad(filled.toUtf8());
+        ++m_serial;
+        m_stage = Stage::Loading;
+        loadPage(*m_webView, filled.toUtf8());
         return;
     }
-}
-
-void SVGToNSImageViewController::clearThenLoad(const QByteArray &html)
-{
-    ++m_serial;
-    if (!m_showsPage) {
-        m_stage = Stage::Loading;
-        m_showsPage = true;
-        loadPage(*m_webView, html);
-        return;
-    }
-    // A view that showed a page can present that page's last frame (even laid out anew) well after
-    // the next page reported itself painted, and a grab would take it for the new page. Once the
-    // view shows nothing, a frame that is not the new page's is blank, and blank grabs are retaken.
-    m_stage = Stage::Clearing;
-    m_webView->page()->runJavaScript(QString::fromLatin1(kClearScript));
-    loadWhenBlank(html, m_serial);
-}
-
-void SVGToNSImageViewController::loadWhenBlank(const QByteArray &html, int serial)
-{
-    QTimer::singleShot(kClearPollMs, this, [this, html, serial] {
-        if (m_stage != Stage::Clearing || serial != m_serial)
-            return;
-        if (!isBlank(imageFromBackdrops(grabOver(Qt::black), grabOver(Qt::white)))) {
-            loadWhenBlank(html, serial);
-            return;
-        }
-        m_stage = Stage::Loading;
-        loadPage(*m_webView, html);
-    });
 }
 
 void SVGToNSImageViewController::webViewDidFinishNavigation(bool ok)
@@ -209,7 +189,8 @@ void SVGToNSImageViewController::webViewDidFinishNavigation(bool ok)
     const QSize view = webViewSize();
     m_webView->page()->runJavaScript(QString::fromLatin1(kReadinessScript)
                                          .arg(view.width() / kCaptureScale)
-                                         .arg(view.height() / kCaptureScale));
+                                         .arg(view.height() / kCaptureScale)
+                                         .arg(tokenColour(m_serial).name(QColor::HexRgb)));
 }
 
 void SVGToNSImageViewController::didReceiveScriptMessage(const QString &name)
@@ -225,26 +206,53 @@ void SVGToNSImageViewController::takeSVGSnapshot()
         return;
     m_timeLimit.stop();
     m_stage = Stage::Capturing;
-    captureSnapshot(svgCollections.entryAt(0).first, 0);
+    m_capturing.start();
+    captureSnapshot(svgCollections.entryAt(0).first, m_serial);
 }
 
-void SVGToNSImageViewController::captureSnapshot(const QString &key, int attempt)
+void SVGToNSImageViewController::captureSnapshot(const QString &key, int serial)
 {
-    const QImage overBlack = grabOver(Qt::black);
-    const QImage overWhite = grabOver(Qt::white);
-    const QImage image = imageFromBackdrops(overBlack, overWhite);
-    // The page's painted frame reaches the view some time after the page reports it painted; on a
-    // busy machine a grab before that shows nothing at all. Grab again for a while before taking a
-    // blank picture as the page's.
-    if (attempt < kBlankGrabRetries && isBlank(image)) {
-        QTimer::singleShot(kBlankGrabIntervalMs, this, [this, key, attempt] {
-            if (m_stage == Stage::Capturing && !svgCollections.isEmpty() &&
+    const QImage view = imageFromBackdrops(grabOver(Qt::black), grabOver(Qt::white));
+    const QSize size = captureSize();
+    const bool showsToken = view.height() > size.height() && view.width() > 0 &&
+                            tokenSerial(view.pixelColor(0, view.height() - 1)) == serial % 4096;
+    if (showsToken) {
+        storeSVGSnapshot(view.copy(QRect(QPoint(0, 0), size)), QString(), key);
+        return;
+    }
+    // The page's frame reaches the view some time after the page reports it painted; until then
+    // the view shows nothing, or the page before. Grab again for a while.
+    if (m_capturing.elapsed() < kCaptureGiveUpMs) {
+        QTimer::singleShot(kCapturePollMs, Qt::PreciseTimer, this, [this, key, serial] {
+            if (m_stage == Stage::Capturing && serial == m_serial && !svgCollections.isEmpty() &&
                 svgCollections.entryAt(0).first == key)
-                captureSnapshot(key, attempt + 1);
+                captureSnapshot(key, serial);
         });
         return;
     }
-    storeSVGSnapshot(image, QString(), key);
+    // A page never shown leaves the view blank, and that is its picture; anything else drawn there
+    // is not this page's and never reaches the host.
+    if (isBlank(view))
+        storeSVGSnapshot(view.copy(QRect(QPoint(0, 0), size)), QString(), key);
+    else
+        storeSVGSnapshot(QImage(), QStringLiteral("the view never showed the page"), key);
+}
+
+QColor SVGToNSImageViewController::tokenColour(int serial)
+{
+    // Four bits a channel, in steps of 17, so a colour off by a few steps still reads back.
+    const int n = serial % 4096;
+    return QColor((n & 15) * 17, ((n >> 4) & 15) * 17, ((n >> 8) & 15) * 17);
+}
+
+int SVGToNSImageViewController::tokenSerial(const QColor &strip)
+{
+    if (strip.alpha() != 255)
+        return -1;
+    const auto nibble = [](int channel) {
+        return (channel + 8) / 17;
+    };
+    return nibble(strip.red()) | (nibble(strip.green()) << 4) | (nibble(strip.blue()) << 8);
 }
 
 bool SVGToNSImageViewController::isBlank(const QImage &image)

@@ -2,6 +2,7 @@
 
 #include "foundation/plistvalue.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QSize>
@@ -26,12 +27,13 @@ public:
     // sharp too.
     static constexpr double kCaptureScale = 2.0;
     static constexpr int kDefaultTimeLimitMs = 10000;
-    // How long a blank grab is taken again before the page is taken as blank: 40 x 50 ms.
-    static constexpr int kBlankGrabRetries = 40;
-    static constexpr int kBlankGrabIntervalMs = 50;
+    // How often the view is grabbed again until it shows the page, and for how long before the page
+    // is taken as showing nothing. A frame lasts about 17 ms.
+    static constexpr int kCapturePollMs = 3;
+    static constexpr int kCaptureGiveUpMs = 2000;
     static constexpr double kInitialSide = 40.0;
-    // How often a cleared view is grabbed until it shows nothing.
-    static constexpr int kClearPollMs = 5;
+    // The strip below the drawing, in points, where a shown page presents its token.
+    static constexpr double kTokenStripSide = 1.0;
 
     using ImageSink = std::function<void(const QString &imageName, const QImage &image, const QString &key)>;
 
@@ -60,7 +62,9 @@ public:
     web::WebView *webView() const { return m_webView; }
     // The drawing's size in points: the last page's view box, 40 by 40 before the first.
     QSizeF pageSize() const { return m_pageSize; }
-    // The web view's size in pixels.
+    // The picture's size in pixels: the drawing at the capture scale.
+    QSize captureSize() const;
+    // The web view's size in pixels: the picture and the token strip below it.
     QSize webViewSize() const;
 
     // The engine's callbacks.
@@ -72,26 +76,27 @@ public:
     static QImage imageFromBackdrops(const QImage &overBlack, const QImage &overWhite);
     // True when no pixel of the picture is drawn at all (a null picture included).
     static bool isBlank(const QImage &image);
+    // The colour page number `serial` shows in its token strip, and the number a strip's colour
+    // stands for (-1 when the strip is not fully drawn). Numbers repeat every 4096 pages.
+    static QColor tokenColour(int serial);
+    static int tokenSerial(const QColor &strip);
 
 private:
     void setupSVGWebView();
     void applyPageSize(const QSizeF &points);
     void takeSVGSnapshot();
-    void captureSnapshot(const QString &key, int attempt);
+    void captureSnapshot(const QString &key, int serial);
     void storeSVGSnapshot(const QImage &image, const QString &error, const QString &key);
     void finishCurrent(const QString &key);
     QImage grabOver(const QColor &backdrop);
 
-    void clearThenLoad(const QByteArray &html);
-    void loadWhenBlank(const QByteArray &html, int serial);
-
-    enum class Stage { Idle, Clearing, Loading, Capturing };
+    enum class Stage { Idle, Loading, Capturing };
     web::WebView *m_webView = nullptr;
     QSizeF m_pageSize{kInitialSide, kInitialSide};
     Stage m_stage = Stage::Idle;
     QString m_currentKey;
-    // Set once a page was loaded: the view may show it until it is cleared.
-    bool m_showsPage = false;
+    // The number of the page in the view, shown in its token once the page shows.
     int m_serial = 0;
     QTimer m_timeLimit;
+    QElapsedTimer m_capturing;
 };

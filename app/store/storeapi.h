@@ -122,13 +122,19 @@ private:
     void send(QNetworkReply *reply, qint64 maxBytes, std::function<void(StoreReplyOutcome)> done);
     // The download manager with the fewest downloads under way.
     std::size_t quietestDownloadSession() const;
-    StoreResult<QString> saveDownloadedTheme(const StoreReplyOutcome &outcome, const QString &fileName);
+    // The file a download reply is to be saved as, or the error it stands for. Main thread.
+    StoreResult<QString> downloadTarget(const StoreReplyOutcome &outcome, const QString &fileName);
+    // Saves a downloaded theme at path; safe on any thread. The file name on success.
+    static StoreResult<QString> writeDownloadedTheme(const QString &path, const QByteArray &data,
+                                                     const QString &fileName);
 
     double now() const;
 
-    // Downloads have managers of their own: a manager opens at most six connections to a host over
-    // HTTP/1.1, and a finished purchase starts all its downloads at once.
-    static constexpr std::size_t kDownloadSessions = 2;
+    // Downloads have managers of their own, one each for a purchase of up to eight: a manager opens
+    // at most six connections to a host over HTTP/1.1, and over TLS it opens its first alone and the
+    // others only once that handshake has told whether the server speaks HTTP/2, so downloads that
+    // share a manager start a handshake late.
+    static constexpr std::size_t kDownloadSessions = 8;
 
     std::unique_ptr<QNetworkCookieJar> m_cookies; // every manager's; declared first, so it outlives them
     std::unique_ptr<QNetworkAccessManager> m_session;

@@ -1,5 +1,6 @@
 #include "crypto/crypto.h"
 #include "foundation/atomicfile.h"
+#include "foundation/dispatch.h"
 #include "foundation/folders.h"
 #include "storeapi.h"
 #include "storelogging.h"
@@ -101,12 +102,24 @@ void StoreAPI::downloadTheme(qint64 themeId, QString fileName, Completion<QStrin
         getWith(*m_downloadSessions[session], *url, maxDownloadBytes(),
                 [this, session, fileName, completion = std::move(completion)](StoreReplyOutcome outcome) {
                     --m_downloadsUnderWay[session];
-                    completion(saveDownloadedTheme(outcome, fileName));
+                    StoreResult<QString> target = downloadTarget(outcome, fileName);
+                    if (!target.ok())
+                        return completion(std::move(target));
+                    // Written on the pool: a purchase's themes arrive together, and their durable
+                    // writes overlap there instead of waiting for the disk one after the other on
+                    // the main thread. The completion runs on the main thread, as the others do.
+                    dispatch::globalAsync([path = target.value(), data = std::move(outcome.data), fileName,
+                                           completion = std::move(completion)]() mutable {
+                        StoreResult<QString> saved = writeDownloadedTheme(path, data, fileName);
+                        dispatch::mainAsync([saved = std::move(saved), completion = std::move(completion)] {
+                            completion(saved);
+                        });
+                    });
                 });
     });
 }
 
-StoreResult<QString> StoreAPI::saveDownloadedTheme(const StoreReplyOutcome &outcome, const QString &fileName)
+StoreResult<QString> StoreAPI::downloadTarget(const StoreReplyOutcome &outcome, const QString &fileName)
 {
     if (outcome.transportError)
         return *outcome.transportError;
@@ -116,20 +129,26 @@ StoreResult<QString> StoreAPI::saveDownloadedTheme(const StoreReplyOutcome &outc
         const QString folder = Utility::sharedInstance().getStoreThemeFolderPath();
         if (folder.isEmpty())
             return StoreAPIError::server(QStringLiteral("Could not locate the store themes folder."));
-        if (!folders::makePath(folder))
-            return StoreAPIError::transport(QStringLiteral("The store themes folder could not be created."));
         if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String("..") ||
             fileName.contains(QLatin1Char('/')) || fileName.contains(QChar(0)))
             return StoreAPIError::server(QStringLiteral("The theme's name cannot be used as a file name."));
-        // Replaced atomically: a write cut short must not leave a damaged theme where the good copy was.
-        if (!atomicfile::write(folder + QLatin1Char('/') + fileName + QStringLiteral(".qorvt"), data))
-            return StoreAPIError::transport(QStringLiteral("The theme file could not be saved."));
-        qCInfo(lcStore) << "Saved a downloaded store theme";
-        return fileName;
+        return folder + QLatin1Char('/') + fileName + QStringLiteral(".qorvt");
     }
     if (std::optional<StoreAPIError> error = storeapidetail::serverError(data))
         return *error;
     return StoreAPIError::badResponse();
+}
+
+StoreResult<QString> StoreAPI::writeDownloadedTheme(const QString &path, const QByteArray &data,
+                                                    const QString &fileName)
+{
+    if (!folders::makePath(QFileInfo(path).absolutePath()))
+        return StoreAPIError::transport(QStringLiteral("The store themes folder could not be created."));
+    // Replaced atomically: a write cut short must not leave a damaged theme where the good copy was.
+    if (!atomicfile::write(path, data))
+        return StoreAPIError::transport(QStringLiteral("The theme file could not be saved."));
+    qCInfo(lcStore) << "Saved a downloaded store theme";
+    return fileName;
 }
 
 void StoreAPI::createCheckout(QList<qint64> themeIds, Completion<CheckoutStarted> completion)

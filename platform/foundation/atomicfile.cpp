@@ -1,5 +1,6 @@
 #include "atomicfile.h"
 
+#include "dispatch.h"
 #include "folders.h"
 #include "logging.h"
 
@@ -113,6 +114,25 @@ Result<void> write(const QString &path, const QByteArray &bytes)
     return {};
 }
 
+namespace {
+
+// One thread kept for the writes alongside: they come at every step of a colour drag, where
+// starting and ending a thread each time cost the caller more than the write it waits for. Its
+// tasks wait on nothing, so callers on several threads only take turns. None when no thread
+// could be started.
+dispatch::SerialQueue *alongsideWriter()
+{
+    try {
+        static dispatch::SerialQueue *const writer =
+            new dispatch::SerialQueue(QStringLiteral("atomicfile.alongside"));
+        return writer;
+    } catch (const std::system_error &) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
 Result<void> writeAlongside(const QString &path, const QByteArray &bytes,
                             const std::function<void()> &meanwhile)
 {
@@ -123,17 +143,22 @@ Result<void> writeAlongside(const QString &path, const QByteArray &bytes,
     };
     if (!meanwhile)
         return job();
-    std::future<Result<void>> written;
-    try {
-        written = std::async(std::launch::async, job);
-    } catch (const std::system_error &) {
+    dispatch::SerialQueue *const writer = alongsideWriter();
+    if (!writer) {
         // No thread to be had: the same two jobs, one after the other.
         meanwhile();
         return job();
     }
-    // Should meanwhile() throw, the future's destructor still waits for the write to end.
-    meanwhile();
-    return written.get();
+    auto written = std::make_shared<std::promise<Result<void>>>();
+    std::future<Result<void>> result = written->get_future();
+    writer->async([job, written] { written->set_value(job()); });
+    try {
+        meanwhile();
+    } catch (...) {
+        result.wait(); // the write has ended when the caller goes on, as on success
+        throw;
+    }
+    return result.get();
 }
 
 void removeLeftoverTemporariesOf(const QString &file)

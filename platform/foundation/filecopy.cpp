@@ -18,9 +18,9 @@ namespace filecopy {
 
 namespace {
 
-// Copies the bytes and the mode of the open regular file `in` (of `st`) into `out`, then closes
-// `out`. False with errno kept when anything failed.
-bool copyInto(int in, const struct stat &st, int out)
+// Copies the bytes and, unless `out` was created with it already, the mode of the open regular
+// file `in` (of `st`) into `out`, then closes `out`. False with errno kept when anything failed.
+bool copyInto(int in, const struct stat &st, int out, bool modeSet = false)
 {
     bool ok = true;
     off_t left = st.st_size;
@@ -49,7 +49,7 @@ bool copyInto(int in, const struct stat &st, int out)
         left -= n;
     }
     const int copyErrno = errno;
-    ok = ok && ::fchmod(out, st.st_mode & 07777) == 0;
+    ok = ok && (modeSet || ::fchmod(out, st.st_mode & 07777) == 0);
     ok = (::close(out) == 0) && ok;
     if (!ok)
         errno = copyErrno;
@@ -93,14 +93,20 @@ Result<void> copyUnpublished(int fromFolder, int toFolder, const QByteArray &src
     const int in = openSource(fromFolder, from, to, src, st, failure);
     if (in < 0)
         return *std::move(failure);
-    const int out = ::openat(toFolder, dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // Nobody reads the folder yet, so the file may be made with its final mode when the umask leaves
+    // that whole: a first backup then spares a call per file. Set-id bits go with the first write,
+    // and are set after it as before.
+    const mode_t mode = st.st_mode & 07777;
+    const bool modeSet = (mode & 07000) == 0 && (mode & atomicfile::processUmask()) == 0;
+    const int out =
+        ::openat(toFolder, dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modeSet ? mode : 0600);
     if (out < 0) {
         const int err = errno;
         qCWarning(lcFoundation) << "cannot create" << to << strerror(err);
         ::close(in);
         return copyFailure(from, to, err);
     }
-    const bool ok = copyInto(in, st, out);
+    const bool ok = copyInto(in, st, out, modeSet);
     const int copyErrno = errno;
     ::close(in);
     if (!ok) {

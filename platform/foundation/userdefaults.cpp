@@ -214,8 +214,15 @@ Result<void> UserDefaults::setObject(const QString &key, const PlistValue &value
 {
     if (value.isNull())
         return remove(key);
+    {
+        // Asked of the file as it stands first, without its lock or a fresh parse: start-up re-stores
+        // its values every time, and nearly always finds them stored.
+        std::lock_guard lock(m_mutex);
+        if (const PlistDict stored = readStoredLocked(); stored.contains(key) && stored.value(key) == value)
+            return {};
+    }
     return changeStored([&](PlistDict &stored) {
-        // Storing what is already stored writes nothing: start-up re-stores its values every time.
+        // Storing what is already stored writes nothing.
         if (stored.contains(key) && stored.value(key) == value)
             return false;
         stored.insert(key, value);

@@ -10,7 +10,11 @@
 
     function decodeMap(base64) {
         try {
-            var bytes = Uint8Array.from(atob(base64), function (c) { return c.charCodeAt(0); });
+            // A plain loop: a mapping callback per character costs a full push several milliseconds.
+            var text = atob(base64);
+            var bytes = new Uint8Array(text.length);
+            for (var i = 0; i < text.length; ++i)
+                bytes[i] = text.charCodeAt(i);
             var map = JSON.parse(new TextDecoder().decode(bytes));
             return map !== null && typeof map === 'object' ? map : {};
         } catch (e) {
@@ -50,6 +54,24 @@
         return names;
     }
 
+    // Sets the variables of an element's style whose values differ from what it shows now; of two
+    // values for one variable the later holds. Every value is read before the first is written: a
+    // read after a write would make the page compute its styles again for each one, and a value set
+    // again unchanged would still cost the page a full style pass.
+    function setChanged(element, values) {
+        var wanted = new Map();
+        for (var i = 0; i < values.length; ++i)
+            wanted.set(values[i][0], values[i][1]);
+        var shown = getComputedStyle(element);
+        var changed = [];
+        wanted.forEach(function (value, name) {
+            if (shown.getPropertyValue(name).trim() !== value.trim())
+                changed.push([name, value]);
+        });
+        for (var c = 0; c < changed.length; ++c)
+            element.style.setProperty(changed[c][0], changed[c][1]);
+    }
+
     // The template's own variables take the page's values; a paired variable --u takes the value
     // of its track type's --d.
     function forward(frame) {
@@ -58,22 +80,24 @@
             return;
         var page = getComputedStyle(root);
         var names = declaredNames(doc);
+        var values = [];
         for (var i = 0; i < names.length; ++i) {
             var value = page.getPropertyValue(names[i]).trim();
             if (value)
-                doc.documentElement.style.setProperty(names[i], value);
+                values.push([names[i], value]);
         }
         var pairs = (pairings.get(frame) || '').split(';');
         for (var p = 0; p < pairs.length; ++p) {
-            var names = pairs[p].split(':');
-            if (names.length !== 2)
+            var pair = pairs[p].split(':');
+            if (pair.length !== 2)
                 continue;
-            var u = '--' + names[0].replace(/^-+/, '');
-            var d = '--' + names[1].replace(/^-+/, '');
+            var u = '--' + pair[0].replace(/^-+/, '');
+            var d = '--' + pair[1].replace(/^-+/, '');
             var paired = page.getPropertyValue(d).trim();
             if (paired)
-                doc.documentElement.style.setProperty(u, paired);
+                values.push([u, paired]);
         }
+        setChanged(doc.documentElement, values);
     }
 
     function forwardAll() {
@@ -83,10 +107,12 @@
     }
 
     function applyMap(map) {
+        var values = [];
         for (var name in map) {
             if (Object.prototype.hasOwnProperty.call(map, name) && /^[0-9]+$/.test(name))
-                root.style.setProperty('--' + name, String(map[name]));
+                values.push(['--' + name, String(map[name])]);
         }
+        setChanged(root, values);
         forwardAll();
     }
 

@@ -11,6 +11,7 @@
 #include "testsupport/applyhostfixture.h"
 #include "testsupport/colorizerunfixture.h"
 #include "testsupport/manualclock.h"
+#include "testsupport/runninghosts.h"
 #include "themestate.h"
 #include "workspace/terminationnotices.h"
 
@@ -48,12 +49,6 @@ QString gradientTop(Utility &u)
     return value.toString();
 }
 
-std::optional<QJsonObject> stateOf(pid_t pid)
-{
-    return controlclient::request(hostcontrol::socketPath(pid),
-                                  {{QStringLiteral("command"), QStringLiteral("state")}}, 10000);
-}
-
 class ColorizeEndToEnd : public ::testing::Test
 {
 protected:
@@ -63,14 +58,7 @@ protected:
     {
         // Hosts the run started are no children of this process: end them here.
         m_hosts.clear();
-        for (const workspace::RunningApplication &host : runningHosts())
-            if (!workspace::terminate(host, 5000))
-                (void)workspace::forceTerminate(host, 5000);
-    }
-
-    static std::vector<workspace::RunningApplication> runningHosts()
-    {
-        return workspace::runningApplicationsWithBundleIdentifier(QStringLiteral("com.apple.logic10"));
+        runninghosts::endAll();
     }
 
     // A generated host recorded as start-up records it, with its backup taken, the bundle and the
@@ -148,23 +136,6 @@ protected:
                         kRunBoundMilliseconds);
     }
 
-    // The host the run started, once it answers on its socket that it has launched.
-    std::optional<workspace::RunningApplication> startedHost()
-    {
-        std::optional<workspace::RunningApplication> found;
-        const bool launched = runUntil([&] {
-            const std::vector<workspace::RunningApplication> hosts = runningHosts();
-            if (hosts.size() != 1)
-                return false;
-            const std::optional<QJsonObject> state = stateOf(hosts[0].pid);
-            if (!state || !state->value(QStringLiteral("launched")).toBool())
-                return false;
-            found = hosts[0];
-            return true;
-        });
-        return launched ? found : std::nullopt;
-    }
-
     static PlistDict themeState()
     {
         return plist::readDictionaryFile(ThemeState::fileURL()).value_or(PlistDict());
@@ -236,19 +207,15 @@ TEST_F(ColorizeEndToEnd, hostRunningOrNot_byVersion)
 
         if (!c.started) {
             drainMainQueue();
-            EXPECT_TRUE(runningHosts().empty());
+            EXPECT_TRUE(runninghosts::all().empty());
             continue;
         }
-        const std::optional<workspace::RunningApplication> started = startedHost();
+        const std::optional<workspace::RunningApplication> started = runninghosts::launched();
         ASSERT_TRUE(started);
         EXPECT_EQ(QFileInfo(started->bundlePath).canonicalFilePath(),
                   QFileInfo(hostPath).canonicalFilePath());
         const QString loader = QFileInfo(u.getMixerHelperDylibPath().value_or(QString())).canonicalFilePath();
-        const QStringList libraries = stateOf(started->pid)
-                                          .value_or(QJsonObject())
-                                          .value(QStringLiteral("libraries"))
-                                          .toVariant()
-                                          .toStringList();
+        const QStringList libraries = runninghosts::librariesOf(started->pid);
         const QStringList environment = environmentOf(started->pid);
         EXPECT_EQ(!loader.isEmpty() && libraries.contains(loader), c.withLoader);
         EXPECT_EQ(environment.filter(QRegularExpression(QStringLiteral("^LD_PRELOAD="))),
@@ -259,7 +226,7 @@ TEST_F(ColorizeEndToEnd, hostRunningOrNot_byVersion)
         EXPECT_TRUE(environment.contains(QStringLiteral("HOME=") + QDir::homePath()));
         EXPECT_TRUE(environment.contains(QStringLiteral("XDG_RUNTIME_DIR=") +
                                          qEnvironmentVariable("XDG_RUNTIME_DIR")));
-        for (const workspace::RunningApplication &h : runningHosts())
+        for (const workspace::RunningApplication &h : runninghosts::all())
             EXPECT_TRUE(workspace::terminate(h, 10000));
         m_hosts.clear();
     }
@@ -301,7 +268,7 @@ TEST_F(ColorizeEndToEnd, heldQuit_keepsTheOverlayUntilTheHostQuits)
     EXPECT_EQ(window.calls,
               QStringList({"showPorting", "startTimer", "refreshControls", "activateApplication", "stopTimer",
                            "endPorting", "refreshControls"}));
-    EXPECT_TRUE(startedHost());
+    EXPECT_TRUE(runninghosts::launched());
 }
 
 // Another process ending while the run waits is not the host's quit.
@@ -375,7 +342,7 @@ TEST_F(ColorizeEndToEnd, conflictWithASecondInstallation)
         EXPECT_TRUE(QFile::exists(m_document)); // saved before quitting
         ASSERT_TRUE(runEnded());
         EXPECT_NE(applyfixture::snapshot(), before);
-        const std::optional<workspace::RunningApplication> started = startedHost();
+        const std::optional<workspace::RunningApplication> started = runninghosts::launched();
         ASSERT_TRUE(started);
         EXPECT_EQ(QFileInfo(started->bundlePath).canonicalFilePath(),
                   QFileInfo(u.logicProApplicationPath()).canonicalFilePath());
@@ -424,5 +391,5 @@ TEST_F(ColorizeEndToEnd, failedApply_relaunchesAndAlerts)
     EXPECT_FALSE(QFile::exists(ThemeState::fileURL()));
     ASSERT_EQ(testsupport::ModalResponder::current().alerts.size(), 1u);
     EXPECT_EQ(testsupport::ModalResponder::current().alerts[0].title, QStringLiteral("Colorize failed"));
-    EXPECT_TRUE(startedHost());
+    EXPECT_TRUE(runninghosts::launched());
 }

@@ -50,10 +50,11 @@ TEST(InterruptedRun, killedAtAnyStep_nextStartPutsTheHostBackAndRecordsDefault)
               QStringLiteral("Before"));
 
     // Before anything is written, at and after each catalogue, the first and a later image, the
-    // gradients, and after the whole apply but before the record. (The template images need the
-    // editor window's renderer, which this process has not.)
+    // gradients, before the first template image and after each of the two, and after the
+    // whole apply but before the record.
     for (const char *killAt : {"Start", "AssetLists", "Catalogues", "CatalogueWritten", "CatalogueWritten:2",
-                               "Images", "ImageWritten", "ImageWritten:25", "Gradients", "Done"}) {
+                               "Images", "ImageWritten", "ImageWritten:25", "Gradients", "Templates",
+                               "TemplateWritten", "TemplateWritten:2", "Done"}) {
         SCOPED_TRACE(killAt);
         ASSERT_TRUE(ThemeState::beginApply(QStringLiteral("Fixture"), kVersion));
         ASSERT_TRUE(applyKilledAt(killAt));

@@ -34,6 +34,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 #include <atomic>
 #include <condition_variable>
@@ -645,4 +646,41 @@ TEST(Launch, helpOpensTheUserManualAndAboutShowsTheCopyright)
     EXPECT_EQ(alerts[0].style, modal::AlertStyle::Informational);
     EXPECT_TRUE(alerts[0].informativeText.contains(QStringLiteral("\u00A9") +
                                                    QString::number(QDate::currentDate().year())));
+}
+
+// The Quit command runs in the application's own event loop, as in Tintora, and ends it: at once
+// without a Colorize run; while the editor window holds its close for a run, only once the run has
+// ended and the window has closed itself.
+TEST(Launch, quit_endsTheEventLoop_onlyOnceAColorizeRunHasEnded)
+{
+    const struct
+    {
+        const char *name;
+        bool porting;
+    } cases[] = {{"no run", false}, {"a run", true}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        AppDelegate delegate;
+        PreviewWindow window(std::make_unique<PreviewViewController>());
+        PreviewViewController *c = window.controller();
+        window.show();
+        if (k.porting)
+            c->showPorting();
+        QObject scope; // its timers go with it
+        bool loopAfterQuit = false;
+        bool visibleAfterQuit = false;
+        QTimer::singleShot(0, &scope, [&] { delegate.quit(); });
+        // Well after the quit, as the run's last step comes.
+        QTimer::singleShot(200, &scope, [&] {
+            loopAfterQuit = true;
+            visibleAfterQuit = window.isVisible();
+            c->endPorting();
+        });
+        QTimer::singleShot(30000, &scope, [] { QCoreApplication::exit(-1); });
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_EQ(loopAfterQuit, k.porting);
+        EXPECT_EQ(visibleAfterQuit, k.porting);
+        EXPECT_FALSE(c->isPorting());
+        EXPECT_FALSE(window.isVisible());
+    }
 }

@@ -406,7 +406,8 @@ void printRatios(const TimesReporter &reporter)
                 name, backup / floor);
         const double driver = time("BM_BackupProcess", size), cp = time("BM_CpArchiveProcess", size);
         if (driver > 0 && cp > 0)
-            std::printf("%s host, whole processes: backup driver / cp -a %.2fx (target: within 1.2x)\n", name,
+            // Start-up and cp -a's extra metadata work weigh in here, not the backup: no target.
+            std::printf("%s host, whole processes: backup driver / cp -a %.2fx (for information)\n", name,
                         driver / cp);
     }
 }

@@ -3,14 +3,22 @@
 //
 // A third argument, "<step>" or "<step>:<n>", makes the process kill itself (SIGKILL) the n-th
 // time the apply reaches that step (first by default); "Start" kills it before the apply begins
-// and "Done" after it completed, before it could exit.
+// and "Done" after it completed, before it could exit. "TemplateWritten" counts the template
+// images written.
+//
+// The editor window's renderer is not here: a flat picture stands in for each rendered template,
+// so the template step writes into the host as it does in the application.
 #include "colorizethemehelper.h"
+#include "editorbridge.h"
 #include "foundation/memoryreuse.h"
 #include "nstreenodeutility.h"
 #include "utility.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -42,6 +50,31 @@ std::optional<Step> stepNamed(const QString &name)
     std::abort();
 }
 
+// Template images left to write before the process kills itself; 0 for never.
+std::atomic<int> g_templatesBeforeKill = 0;
+
+class FlatTemplateRenderer final : public EditorBridge
+{
+public:
+    void collectNSImageForSVGWithSvgCollections(const PlistDict &svgCollections,
+                                                std::function<void()> completion) override
+    {
+        QImage picture(16, 16, QImage::Format_ARGB32);
+        picture.fill(QColor(200, 80, 40));
+        for (const PlistDict::Entry &page : svgCollections) {
+            const PlistValue names = page.second.toDict().value(QStringLiteral("imageCollection"));
+            for (const PlistValue &name : names.toArray()) {
+                // The apply counts each outcome itself and reports it with its completion.
+                (void)ColorizeThemeHelper::sharedInstance().writeSVGNSImage(name.toString(), picture,
+                                                                            page.first);
+                if (g_templatesBeforeKill > 0 && --g_templatesBeforeKill == 0)
+                    killSelf();
+            }
+        }
+        completion();
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -68,7 +101,9 @@ int main(int argc, char **argv)
         const int times = parts.size() > 1 ? parts[1].toInt() : 1;
         if (killAt == QLatin1String("Start"))
             killSelf();
-        if (killAt != QLatin1String("Done")) {
+        if (killAt == QLatin1String("TemplateWritten")) {
+            g_templatesBeforeKill = std::max(times, 1);
+        } else if (killAt != QLatin1String("Done")) {
             const std::optional<Step> step = stepNamed(killAt);
             if (!step || times < 1) {
                 std::fprintf(stderr, "unknown step %s\n", argv[3]);
@@ -83,6 +118,8 @@ int main(int argc, char **argv)
         }
     }
 
+    FlatTemplateRenderer renderer;
+    const EditorBridge::Registration rendering(renderer);
     int completions = 0;
     bool applied = false;
     ColorizeThemeHelper::sharedInstance().ApplyTheme(

@@ -340,6 +340,42 @@ TEST(Backup, leftoversOfKilledWritesAreRemovedByBackupApplyAndRestore)
     EXPECT_EQ(leftovers(), 0) << "restore";
 }
 
+// A part backed up for the first time has its live folders swept by the copy that lists them: the
+// leftovers in its resource folder and in its image folder below it go whether the copy runs or
+// cannot even start (its backup folder's parent is a file), and no leftover reaches the backup.
+TEST(Backup, leftoversInLiveFoldersAreRemoved_whenThePartIsCopiedWholeOrCannotBe)
+{
+    for (const bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "the backup folder cannot be made" : "the copy runs");
+        Utility &u = startWithHost("12.0.1");
+        shipHostFiles(u);
+        const QString resources1 = u.logicProFrameworkPaths()[1],
+                      images1 = u.logicProFrameworkImagesPaths()[1];
+        ASSERT_NE(resources1, images1) << "the part's images lie in a folder below its resources";
+        const QStringList planted{resources1 + "/.MAGUIAssetMapping.plist.tintora-tmp-AbC123",
+                                  images1 + "/.shipped.tif.tintora-tmp-XyZ789",
+                                  u.logicProFrameworkImagesPaths()[0] + "/.shipped.png.tintora-tmp-Qq1Ww2"};
+        for (const QString &path : planted)
+            writeFile(path, "half");
+        const QString versionFolder = QFileInfo(u.backupResourceFolderPaths()[1]).absolutePath();
+        if (blocked)
+            writeFile(versionFolder, "in the way");
+
+        EXPECT_EQ(u.CreateBackup().hasValue(), !blocked);
+        for (const QString &path : planted) {
+            SCOPED_TRACE(path.toStdString());
+            EXPECT_FALSE(QFileInfo::exists(path));
+        }
+        if (blocked) {
+            ASSERT_TRUE(QFile::remove(versionFolder));
+            continue;
+        }
+        EXPECT_EQ(readFile(u.backupImagesFolderPaths()[1] + "/shipped.tif"), shipped("tif", 1));
+        EXPECT_EQ(readFile(u.backupAssetPlistPaths()[1]), readFile(u.logicFrameworkAssetPlistPaths()[1]));
+        EXPECT_FALSE(QFileInfo::exists(u.backupImagesFolderPaths()[1] + "/.shipped.tif.tintora-tmp-XyZ789"));
+    }
+}
+
 TEST(Backup, firstRunKeepsLinksAndNestedFoldersLeavingOutTintorasOwnFilesThere)
 {
     Utility &u = startWithHost("10.7.8");

@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QWebEnginePage>
 #include <gtest/gtest.h>
+#include <string_view>
 
 namespace {
 
@@ -164,26 +165,16 @@ protected:
         });
     }
 
-    std::shared_ptr<ThemeController> m_controller = std::make_shared<ThemeController>();
-    std::unique_ptr<PreviewModel> m_model;
-    WindowsTabView m_view;
-};
-
-TEST_P(PagesInTabView, pagesLoad_andSampledElementsShowTheMapsColours)
-{
-    const CssVariables map = m_model->cssVariableValues();
-    ASSERT_FALSE(map.isEmpty());
-    for (const quint8 type : pageTypes()) {
-        SCOPED_TRACE(windowtype::pageName(type).toStdString());
-        ASSERT_TRUE(load(type));
-        // Every element coloured through one variable in its own style attribute, with its
-        // computed value for that property.
+    // Every element coloured through one variable in its own style attribute shows the map's colour.
+    void expectElementsShow(const CssVariables &map)
+    {
+        // Each such element with the variable and the computed value of its property.
         const QJsonArray samples =
             run(QStringLiteral(R"(Array.from(document.querySelectorAll('[style]')).flatMap(e => {
-                   const out = [];
-                   for (const m of e.getAttribute('style').matchAll(/(^|;\s*)(background|color):var\(--(\d+)\)/g))
-                       out.push([m[3], getComputedStyle(e)[m[2] === 'color' ? 'color' : 'backgroundColor']]);
-                   return out; }))"))
+               const out = [];
+               for (const m of e.getAttribute('style').matchAll(/(^|;\s*)(background|color):var\(--(\d+)\)/g))
+                   out.push([m[3], getComputedStyle(e)[m[2] === 'color' ? 'color' : 'backgroundColor']]);
+               return out; }))"))
                 .toArray();
         ASSERT_GE(samples.size(), 5);
         int compared = 0;
@@ -202,6 +193,60 @@ TEST_P(PagesInTabView, pagesLoad_andSampledElementsShowTheMapsColours)
             ++compared;
         }
         EXPECT_GT(compared, samples.size() / 2);
+    }
+
+    // Each image frame shows, for every variable its template declares, the map's colour, or that of
+    // the frame's track type where the list has a variant.
+    void expectFramesShow(const CssVariables &map)
+    {
+        // Per frame: its image entry, its template, and each declared variable with the value it shows.
+        const QJsonArray frames =
+            run(QStringLiteral(R"(Array.from(document.querySelectorAll('iframe[data-image]')).map(f => {
+            const d = f.contentDocument, names = [];
+            for (const sheet of d.styleSheets) for (const r of sheet.cssRules)
+                if (r.selectorText === ':root') for (const n of r.style) names.push(n);
+            return [f.getAttribute('data-image'), f.getAttribute('src'),
+                    names.map(n => [n, getComputedStyle(d.documentElement).getPropertyValue(n).trim()])]; }))"))
+                .toArray();
+        ASSERT_GE(frames.size(), 20);
+        const QStringList &list = keypathlist::keyPathList();
+        for (const QJsonValue &f : frames) {
+            const QString entry = f.toArray().at(0).toString();
+            SCOPED_TRACE(entry.toStdString());
+            EXPECT_TRUE(f.toArray().at(1).toString().startsWith(QStringLiteral("./") +
+                                                                entry.section(u'?', 0, 0) + u'/'));
+            const QString option = entry.section(u'?', 1);
+            for (const QJsonValue &v : f.toArray().at(2).toArray()) {
+                const QString base = v.toArray().at(0).toString().mid(2);
+                // A track type's frame shows that type's own colour where the list has a variant.
+                qsizetype index = base.toLongLong();
+                if (!option.isEmpty()) {
+                    const qsizetype variant = list.indexOf(list.value(index) + u'?' + option);
+                    if (variant >= 2400)
+                        index = variant;
+                }
+                const std::optional<QColor> expected = resolve(map, map.value(QString::number(index)));
+                ASSERT_TRUE(expected) << index;
+                const std::optional<QColor> shown = resolve({}, v.toArray().at(1).toString().toUpper());
+                ASSERT_TRUE(shown) << v.toArray().at(1).toString().toStdString();
+                EXPECT_TRUE(near(*shown, *expected)) << list.value(index).toStdString();
+            }
+        }
+    }
+
+    std::shared_ptr<ThemeController> m_controller = std::make_shared<ThemeController>();
+    std::unique_ptr<PreviewModel> m_model;
+    WindowsTabView m_view;
+};
+
+TEST_P(PagesInTabView, pagesLoad_andSampledElementsShowTheMapsColours)
+{
+    const CssVariables map = m_model->cssVariableValues();
+    ASSERT_FALSE(map.isEmpty());
+    for (const quint8 type : pageTypes()) {
+        SCOPED_TRACE(windowtype::pageName(type).toStdString());
+        ASSERT_TRUE(load(type));
+        expectElementsShow(map);
         const QString dir = QStringLiteral(TINTORA_PAGE_SCREENSHOTS_DIR);
         QDir().mkpath(dir);
         m_view.webView()->grab().save(
@@ -214,39 +259,7 @@ TEST_P(PagesInTabView, imageFrames_getTheirTemplates_withTheTrackTypesColours)
 {
     const CssVariables map = m_model->cssVariableValues();
     ASSERT_TRUE(load(windowtype::kMixer));
-    // Per frame: its image entry, and each variable its template declares with the value it shows.
-    const QJsonArray frames =
-        run(QStringLiteral(R"(Array.from(document.querySelectorAll('iframe[data-image]')).map(f => {
-            const d = f.contentDocument, names = [];
-            for (const sheet of d.styleSheets) for (const r of sheet.cssRules)
-                if (r.selectorText === ':root') for (const n of r.style) names.push(n);
-            return [f.getAttribute('data-image'), f.getAttribute('src'),
-                    names.map(n => [n, getComputedStyle(d.documentElement).getPropertyValue(n).trim()])]; }))"))
-            .toArray();
-    ASSERT_GE(frames.size(), 20);
-    const QStringList &list = keypathlist::keyPathList();
-    for (const QJsonValue &f : frames) {
-        const QString entry = f.toArray().at(0).toString();
-        SCOPED_TRACE(entry.toStdString());
-        EXPECT_TRUE(
-            f.toArray().at(1).toString().startsWith(QStringLiteral("./") + entry.section(u'?', 0, 0) + u'/'));
-        const QString option = entry.section(u'?', 1);
-        for (const QJsonValue &v : f.toArray().at(2).toArray()) {
-            const QString base = v.toArray().at(0).toString().mid(2);
-            // A track type's frame shows that type's own colour where the list has a variant.
-            qsizetype index = base.toLongLong();
-            if (!option.isEmpty()) {
-                const qsizetype variant = list.indexOf(list.value(index) + u'?' + option);
-                if (variant >= 2400)
-                    index = variant;
-            }
-            const std::optional<QColor> expected = resolve(map, map.value(QString::number(index)));
-            ASSERT_TRUE(expected) << index;
-            const std::optional<QColor> shown = resolve({}, v.toArray().at(1).toString().toUpper());
-            ASSERT_TRUE(shown) << v.toArray().at(1).toString().toStdString();
-            EXPECT_TRUE(near(*shown, *expected)) << list.value(index).toStdString();
-        }
-    }
+    expectFramesShow(map);
 }
 
 TEST_P(PagesInTabView, everyClickableElement_answersAMouseClickWithItsBody)
@@ -302,6 +315,34 @@ TEST_P(PagesInTabView, everyClickableElement_answersAMouseClickWithItsBody)
             }
         }
     }
+}
+
+TEST_P(PagesInTabView, pushAfterTheLoad_showsAnotherThemesColours_andTheFirstOnesAgain)
+{
+    // A theme switch or an undo pushes a map into a page that was written with another; the page
+    // takes only the values that differ, and the image frames follow them.
+    const CssVariables first = m_model->cssVariableValues();
+    ASSERT_TRUE(load(windowtype::kMixer));
+    const char *other = std::string_view(GetParam().name) == "Ember" ? "Ocean.qorvt" : "Ember.qorvt";
+    const NSTreeNode::Ptr own = m_controller->root;
+    m_controller->root = NSTreeNodeUtility::sharedInstance().treeFromTheme(
+        Bundle::main().resourcePath() + QStringLiteral("/theme/") + QLatin1String(other));
+    ASSERT_TRUE(m_controller->root);
+    const CssVariables second = m_model->cssVariableValues();
+    ASSERT_NE(second, first);
+    m_view.initializeVarColors();
+    run(QStringLiteral("0")); // scripts run in order: the push has run
+    {
+        SCOPED_TRACE(other);
+        expectElementsShow(second);
+        expectFramesShow(second);
+    }
+    m_controller->root = own;
+    m_view.initializeVarColors();
+    run(QStringLiteral("0"));
+    SCOPED_TRACE(GetParam().name);
+    expectElementsShow(first);
+    expectFramesShow(first);
 }
 
 INSTANTIATE_TEST_SUITE_P(BuiltInThemes, PagesInTabView, ::testing::ValuesIn(kThemes),

@@ -198,6 +198,34 @@ TEST_F(TemplateRendering, workers_areOnePerEntryUpToFour_andTheCompletionFollows
     }
 }
 
+TEST(TemplateWorkers, count_followsTheBatchUpToFourWithinCoresAndMemory)
+{
+    const qint64 worker = SVGTemplateRenderer::kWorkerMemoryBytes;
+    const qint64 plenty = qint64(16) << 30;
+    const struct
+    {
+        const char *name;
+        int entries;
+        int cores;
+        qint64 memory;
+        int expected;
+    } cases[] = {
+        {"one page", 1, 8, plenty, 1},
+        {"three pages", 3, 8, plenty, 3},
+        {"ten pages", 10, 8, plenty, 4},
+        {"two cores", 10, 2, plenty, 2},
+        {"cores unknown", 10, 0, plenty, 4},
+        {"memory for two", 10, 8, 2 * worker + worker / 2, 2},
+        {"memory for less than one", 10, 8, worker / 2, 1},
+        {"memory unknown", 10, 8, 0, 4},
+        {"no pages", 0, 8, plenty, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SVGTemplateRenderer::svgWorkerCount(c.entries, c.cores, c.memory), c.expected);
+    }
+}
+
 TEST_F(TemplateRendering, threeNames_giveThreeWritesOfOneImageWithTheKey_andAMissingPageWritesNothing)
 {
     const QString path = page(QStringLiteral("SVGImages/fader/default.html"), kHalfRectPage);
@@ -364,7 +392,7 @@ TEST_F(TemplateRendering, onlyTheReadinessMessage_takesTheSnapshot)
     EXPECT_TRUE(names_.empty());
     EXPECT_EQ(worker.svgCollections.size(), 1);
     worker.didReceiveScriptMessage(QStringLiteral("svgReady"));
-    // The page draws nothing, so the picture is taken only once the blank grabs are given up on.
+    // The page draws nothing, so its picture is blank.
     ASSERT_TRUE(webtest::waitUntil([&] { return !names_.empty(); }));
     EXPECT_EQ(names_, std::vector<QString>{QStringLiteral("x")});
     EXPECT_TRUE(worker.svgCollections.isEmpty());
@@ -502,12 +530,91 @@ TEST_F(TemplateRendering, aWorkerWhosePageFailedToLoad_drawsItsNextPage)
     worker.loadPage = load;
     worker.svgCollections.insert(path, names({QStringLiteral("drawn")}));
     worker.renderNextSVG();
-    // Whatever the failed load left in the view is cleared; a view never seen blank would end the
-    // page at its time limit without an image.
+    // Whatever the failed load left in the view is not taken for this page's picture, nor does it
+    // keep the page from being captured.
     ASSERT_TRUE(webtest::waitUntil([&] { return done; }, 60000));
     ASSERT_EQ(images.size(), 1u);
     const QColor got = images[0].convertToFormat(QImage::Format_ARGB32).pixelColor(10, 10);
     EXPECT_TRUE(near(got, QColor(0x33, 0x66, 0xCC))) << got.name(QColor::HexArgb).toStdString();
+}
+
+TEST_F(TemplateRendering, aPageReportingItselfPaintedBeforeItsFrameShows_neverGetsThePreviousPicture)
+{
+    // These pages run their animation frames as plain tasks, so they report themselves painted
+    // before the engine has presented a frame of them: the view still shows the page before, the
+    // same size in another colour, and a picture taken then would be that page's.
+    const auto hurried = [](const char *colour) {
+        return QByteArray("<html><head><script>window.requestAnimationFrame = function (f) { "
+                          "setTimeout(f, 0); };</script><style>html, body { margin: 0; background: "
+                          "transparent; overflow: hidden; } svg { display: block; }</style></head><body>"
+                          "<svg viewBox=\"0 0 20 10\" width=\"20\" height=\"10\"><rect width=\"20\" "
+                          "height=\"10\" fill=\"") +
+               colour + "\"/></svg></body></html>";
+    };
+    const struct
+    {
+        const char *name;
+        QColor colour;
+    } cases[] = {{"red", QColor(0xFF, 0x00, 0x00)},   {"blue", QColor(0x00, 0x00, 0xFF)},
+                 {"green", QColor(0x00, 0xFF, 0x00)}, {"red2", QColor(0xFF, 0x00, 0x00)},
+                 {"black", QColor(0x00, 0x00, 0x00)}, {"white", QColor(0xFF, 0xFF, 0xFF)}};
+    SVGToNSImageViewController worker(&m_container);
+    worker.templatesRoot = m_root;
+    worker.show();
+    // The race is lost only now and then, so the colours go round a few times.
+    for (int round = 0; round < 3; ++round) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(round);
+            std::vector<QImage> images;
+            worker.writeImage = [&](const QString &, const QImage &image, const QString &) {
+                images.push_back(image);
+            };
+            bool done = false;
+            worker.onAllSVGsProcessed = [&] {
+                done = true;
+            };
+            const QByteArray colour = c.colour.name(QColor::HexRgb).toLatin1();
+            worker.svgCollections.insert(
+                page(QStringLiteral("SVGImages/hurried/%1.html").arg(QLatin1String(c.name)), hurried(colour)),
+                names({QStringLiteral("x")}));
+            worker.renderNextSVG();
+            ASSERT_TRUE(webtest::waitUntil([&] { return done; }, 60000));
+            ASSERT_EQ(images.size(), 1u);
+            const QImage image = images[0].convertToFormat(QImage::Format_ARGB32);
+            ASSERT_EQ(image.size(), QSize(40, 20));
+            for (const QPoint p : {QPoint(0, 0), QPoint(20, 10), QPoint(39, 19)}) {
+                const QColor got = image.pixelColor(p);
+                EXPECT_TRUE(near(got, c.colour))
+                    << p.x() << "," << p.y() << ": " << got.name(QColor::HexArgb).toStdString();
+            }
+        }
+    }
+}
+
+TEST(TemplateToken, aStripsColour_readsBackAsItsPageNumberOnlyWhenFullyDrawn)
+{
+    // A strip read a few steps off still names its page, and neighbouring pages stay apart.
+    const struct
+    {
+        int serial;
+        int drift; // added to every channel of the strip
+        int alpha;
+        int expected;
+    } cases[] = {{1, 0, 255, 1},    {2, 3, 255, 2},    {17, -3, 255, 17}, {4095, -8, 255, 4095},
+                 {4096, 0, 255, 0}, {4097, 8, 255, 1}, {300, 0, 254, -1}, {300, 0, 0, -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.serial);
+        QColor strip = SVGToNSImageViewController::tokenColour(c.serial);
+        strip = QColor(std::clamp(strip.red() + c.drift, 0, 255), std::clamp(strip.green() + c.drift, 0, 255),
+                       std::clamp(strip.blue() + c.drift, 0, 255), c.alpha);
+        EXPECT_EQ(SVGToNSImageViewController::tokenSerial(strip), c.expected);
+        if (c.alpha == 255) {
+            EXPECT_NE(SVGToNSImageViewController::tokenSerial(
+                          SVGToNSImageViewController::tokenColour(c.serial + 1)),
+                      c.expected);
+        }
+    }
 }
 
 TEST(TemplateBackdrops, alphaAndColour_comeBackFromTheBlackAndWhiteGrabs)

@@ -182,6 +182,9 @@ TEST(StoreLogging, tokenAndIdentity_neverReachTheOutput_withEveryDebugCategoryOn
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=true"));
     environment.insert(QStringLiteral("TINTORA_STORE_LOG_CHILD"), secrets);
+    // The child runs one named case; a shard setting inherited from this run could leave it out.
+    environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),

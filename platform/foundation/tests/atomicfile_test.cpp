@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 namespace {
 std::atomic<int> g_umaskCalls{0};
@@ -142,6 +143,34 @@ TEST(AtomicFile, writeAlongside_whenTheCallersWorkThrows_stillWaitsForTheWrite)
     // Ended, not still running on a worker: the whole file is there and no temporary is left.
     EXPECT_EQ(QFileInfo(path).size(), 1 << 20);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.plist"});
+}
+
+TEST(AtomicFile, writeAlongside_fromSeveralThreadsAtOnce_writesAndReportsEachCallersFile)
+{
+    // The writes of callers on different threads share one worker: none may be lost, reported for
+    // another caller, or wait for ever behind another caller's work.
+    QTemporaryDir dir;
+    constexpr int kThreads = 4, kRounds = 25;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < kThreads; ++t) {
+        callers.emplace_back([&, t] {
+            const QString path = dir.filePath(QStringLiteral("caller%1.plist").arg(t));
+            for (int r = 0; r < kRounds; ++r) {
+                const QByteArray bytes = QByteArray::number(t) + '/' + QByteArray::number(r);
+                bool ran = false;
+                if (!atomicfile::writeAlongside(path, bytes, [&] { ran = true; }) || !ran)
+                    ++failures;
+                QFile f(path);
+                if (!f.open(QIODevice::ReadOnly) || f.readAll() != bytes)
+                    ++failures; // reported before its own bytes were in place
+            }
+        });
+    }
+    for (std::thread &c : callers)
+        c.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), kThreads);
 }
 
 TEST(AtomicFile, newFileModeFollowsTheUmask)

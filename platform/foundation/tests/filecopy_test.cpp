@@ -73,6 +73,26 @@ TEST(FileCopy, copiesBytesAndExactMode_whenTargetIsNew)
     }
 }
 
+// Modes a usual umask leaves whole, one it strips, one without the owner's write bit and set-id
+// bits, which the first write clears: each copy must carry its source's mode exactly.
+TEST(FileCopy, keepsExactMode_forEachKindOfMode)
+{
+    const mode_t modes[] = {0644, 0600, 0444, 0400, 0664, 0777, 04755, 02750};
+    for (const Copier &c : kCopiers) {
+        for (const mode_t mode : modes) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.name)).arg(mode, 0, 8).toStdString());
+            QTemporaryDir dir;
+            const QString from = dir.filePath("image.png");
+            writeFile(from, QByteArray(4096, 'x'));
+            ASSERT_EQ(::chmod(QFile::encodeName(from).constData(), mode), 0);
+            const QString to = dir.filePath("copy.png");
+            ASSERT_TRUE(c.copy(from, to));
+            EXPECT_EQ(readAll(to), QByteArray(4096, 'x'));
+            EXPECT_EQ(modeOf(to), mode);
+        }
+    }
+}
+
 TEST(FileCopy, refusesAndKeepsTarget_whenTargetExists)
 {
     for (const Copier &c : kCopiers) {

@@ -176,6 +176,23 @@ TEST(UserDefaults, storingTheStoredValueAgainLeavesTheFileAlone_whileOtherValues
     EXPECT_TRUE(UserDefaults(QStringLiteral("com.example.same")).object("PianoRollColor").isBool());
 }
 
+// A value this reader stored and still holds in its cache, changed since by another writer: storing
+// it again must write it, whatever the cache remembers.
+TEST(UserDefaults, storingAValueAnotherWriterChangedSince_writesItAgain)
+{
+    UserDefaults app(QStringLiteral("com.example.changed"));
+    ASSERT_TRUE(app.setObject("LogicProPath", PlistValue("/Applications/Logic Pro.app")));
+    EXPECT_EQ(app.string("LogicProPath"), "/Applications/Logic Pro.app"); // cached
+
+    PlistDict onDisk = *plist::readDictionaryFile(app.filePath());
+    onDisk.insert("LogicProPath", PlistValue("/Applications/Logic Pro X.app"));
+    ASSERT_TRUE(plist::writeFile(app.filePath(), PlistValue(onDisk)));
+
+    ASSERT_TRUE(app.setObject("LogicProPath", PlistValue("/Applications/Logic Pro.app")));
+    EXPECT_EQ(plist::readDictionaryFile(app.filePath())->value("LogicProPath").toString(),
+              "/Applications/Logic Pro.app");
+}
+
 // A writer killed between writing its temporary file and renaming it leaves the temporary file; the
 // sweep removes that one and nothing of another file's.
 TEST(UserDefaults, sweepRemovesOnlyThisFilesLeftoverTemporaries)
