@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -128,8 +129,11 @@ public:
     std::optional<PlistDict> GetBackupAssetDictionary();
     void fixColorNamedEnteriesInDict(PlistDict &dict);
     // Writes every part's asset list (the bundle's settings first); a failure names each file
-    // that could not be written.
-    Result<void> UpdateAssetDictionary(const PlistDict &dict);
+    // that could not be written. `settingsWritten`, when given, is called once the bundle's settings
+    // are written and before any other list is, so a caller may then start changing the host's
+    // backed-up files elsewhere.
+    Result<void> UpdateAssetDictionary(const PlistDict &dict,
+                                       const std::function<void()> &settingsWritten = {});
     std::optional<PlistValue> objectAtKeyPath(const QString &keyPath, const PlistDict &dict);
     int logicProFrameworkType(const QString &keyPath) const;
     std::optional<QString> defaultColorForNode(const QString &nodeName) const;

@@ -112,48 +112,69 @@ std::optional<QString> Utility::defaultColorForNode(const QString &nodeName) con
     return v.toString();
 }
 
-Result<void> Utility::UpdateAssetDictionary(const PlistDict &dict)
+Result<void> Utility::UpdateAssetDictionary(const PlistDict &dict,
+                                            const std::function<void()> &settingsWritten)
 {
     removeInterruptedWrites();
-    std::lock_guard lock(m_mutex);
     // The bundle's settings go first: the host version they list marks the host as carrying a theme
     // before any backed-up file changes, so no backup is ever taken from a themed file.
-    const QString pluginKey = frameworkNamePrefixes().value(core::kPluginHelper);
-    std::vector<const PlistDict::Entry *> entries;
-    for (const PlistDict::Entry &entry : dict)
-        entries.insert(entry.first == pluginKey ? entries.begin() : entries.end(), &entry);
-    ResultCollector writes;
-    for (const PlistDict::Entry *entry : entries) {
-        const QString &key = entry->first;
-        const PlistValue &value = entry->second;
-        const qsizetype index = frameworkNamePrefixes().indexOf(key);
+    struct ListFile
+    {
         QString file;
         PlistDict content;
-        if (index < 0) {
-            if (key != kAssetSets)
-                continue; // the root file keeps "AssetSets" only
-            file = logicFrameworkAssetPlistPaths().value(core::kMAResources);
-            content.insert(kAssetSets, value);
-        } else {
-            file = logicFrameworkAssetPlistPaths().value(index);
-            content = value.toDict();
-            if (index == core::kPluginHelper) {
-                // The bundle's settings remember every host version they were written for.
-                PlistArray versions;
-                if (content.value(kSupportedVersions).isArray()) {
-                    const auto existing = plist::readDictionaryFile(file);
-                    if (existing && existing->value(kSupportedVersions).isArray())
-                        versions = existing->value(kSupportedVersions).toArray();
+        bool settings = false;
+    };
+    std::vector<ListFile> lists;
+    {
+        std::lock_guard lock(m_mutex);
+        const QString pluginKey = frameworkNamePrefixes().value(core::kPluginHelper);
+        std::vector<const PlistDict::Entry *> entries;
+        for (const PlistDict::Entry &entry : dict)
+            entries.insert(entry.first == pluginKey ? entries.begin() : entries.end(), &entry);
+        for (const PlistDict::Entry *entry : entries) {
+            const QString &key = entry->first;
+            const PlistValue &value = entry->second;
+            const qsizetype index = frameworkNamePrefixes().indexOf(key);
+            QString file;
+            PlistDict content;
+            if (index < 0) {
+                if (key != kAssetSets)
+                    continue; // the root file keeps "AssetSets" only
+                file = logicFrameworkAssetPlistPaths().value(core::kMAResources);
+                content.insert(kAssetSets, value);
+            } else {
+                file = logicFrameworkAssetPlistPaths().value(index);
+                content = value.toDict();
+                if (index == core::kPluginHelper) {
+                    // The bundle's settings remember every host version they were written for.
+                    PlistArray versions;
+                    if (content.value(kSupportedVersions).isArray()) {
+                        const auto existing = plist::readDictionaryFile(file);
+                        if (existing && existing->value(kSupportedVersions).isArray())
+                            versions = existing->value(kSupportedVersions).toArray();
+                    }
+                    if (!versions.contains(PlistValue(m_logicProVersionStr)))
+                        versions.append(PlistValue(m_logicProVersionStr));
+                    content.insert(kSupportedVersions, PlistValue(versions));
                 }
-                if (!versions.contains(PlistValue(m_logicProVersionStr)))
-                    versions.append(PlistValue(m_logicProVersionStr));
-                content.insert(kSupportedVersions, PlistValue(versions));
             }
+            lists.push_back({file, std::move(content), index == core::kPluginHelper});
+        }
+    }
+    // Written without the lock, so the caller's work on other threads can ask this object for paths.
+    ResultCollector writes;
+    bool told = !settingsWritten;
+    for (const ListFile &list : lists) {
+        if (!told && !list.settings) {
+            settingsWritten();
+            told = true;
         }
         // Whole and atomic: an interrupted apply never leaves a half-written host file.
-        if (!writes.add(
-                hostfiles::writeAtomically(file, plist::serialize(PlistValue(content), plist::Format::Xml))))
-            qCWarning(lcPorting) << "cannot write the asset list" << file;
+        if (!writes.add(hostfiles::writeAtomically(
+                list.file, plist::serialize(PlistValue(list.content), plist::Format::Xml))))
+            qCWarning(lcPorting) << "cannot write the asset list" << list.file;
     }
+    if (!told)
+        settingsWritten();
     return writes.result();
 }

@@ -215,10 +215,24 @@ public:
                       const PlistDict &svgKeyPaths, const PlistDict &backupDictionary,
                       const std::optional<PlistDict> &reference,
                       std::function<void(Result<void>)> completion) const;
+    // The two halves of updateImages, so an apply can write other files while the images are
+    // recoloured: startImages sets a task per image name going on the pool (everything it is given
+    // must outlive the result), finishImages waits for them, then does the gradients and the
+    // template images and calls `completion` with every image's failure.
+    struct StartedImages;
+    std::unique_ptr<StartedImages> startImages(const ImageNodeMap &imageNodes, const NSTreeNode *rootTreeNode,
+                                               const PlistDict &svgKeyPaths,
+                                               const PlistDict &backupDictionary,
+                                               const std::optional<PlistDict> &reference) const;
+    void finishImages(std::unique_ptr<StartedImages> started, const NSTreeNode *rootTreeNode,
+                      const PlistDict &svgKeyPaths, const ImageNodeMap &imageNodes,
+                      const PlistDict &backupDictionary, const std::optional<PlistDict> &reference,
+                      std::function<void(Result<void>)> completion) const;
     // Benchmarks: the image tasks run one after another on the calling thread.
     static void setSerialImageStepForTesting(bool serial);
 
-    // The points of an apply where a test may stop it, in the order an apply reaches them.
+    // The points of an apply where a test may stop it. The images' points come while the lists
+    // and the catalogues are written (after the bundle's settings); the gradients and templates last.
     enum class Step { AssetLists, Catalogues, CatalogueWritten, Images, ImageWritten, Gradients, Templates };
     // Tests only: called on the writing thread each time an apply reaches a point.
     static void setStepObserverForTesting(std::function<void(Step)> observer);

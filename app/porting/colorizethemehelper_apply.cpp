@@ -145,18 +145,22 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
         done(refused(QStringLiteral("“%1” is not the name of a theme file.").arg(themeFileName)));
         return;
     }
-    std::optional<PlistDict> hostDictionary = u.GetAssetDictionary();
+    // The host's lists are read on the pool while this thread builds the theme's tree.
+    std::optional<PlistDict> hostDictionary;
+    dispatch::Group hostRead;
+    hostRead.async([&u, &hostDictionary] { hostDictionary = u.GetAssetDictionary(); });
+    const QString themePath = u.getThemeFolderPath() + QLatin1Char('/') + themeFileName;
+    // Read once: the theme's tree and the host's reference colours are both built over it.
+    const std::optional<PlistDict> defaultTree = NSTreeNodeUtility::readDefaultTreeDictionary();
+    const NSTreeNode::Ptr rootTreeNode =
+        defaultTree ? NSTreeNodeUtility::sharedInstance().treeFromTheme(themePath, *defaultTree) : nullptr;
+    waitOnPool(hostRead);
     if (!hostDictionary) {
         qCWarning(lcPorting) << "cannot read the host's asset lists, nothing applied";
         done(refused(QStringLiteral("Logic Pro's asset lists cannot be read.")));
         return;
     }
     PlistDict dictionary = CreateMutableCopy(PlistValue(*hostDictionary)).toDict();
-    const QString themePath = u.getThemeFolderPath() + QLatin1Char('/') + themeFileName;
-    // Read once: the theme's tree and the host's reference colours are both built over it.
-    const std::optional<PlistDict> defaultTree = NSTreeNodeUtility::readDefaultTreeDictionary();
-    const NSTreeNode::Ptr rootTreeNode =
-        defaultTree ? NSTreeNodeUtility::sharedInstance().treeFromTheme(themePath, *defaultTree) : nullptr;
     if (!rootTreeNode || rootTreeNode->childNodes().empty()) {
         qCWarning(lcPorting) << "no theme to apply in" << themePath << "- nothing applied";
         done(refused(QStringLiteral("The theme file “%1” is missing or cannot be read.").arg(themePath)));
@@ -202,14 +206,20 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
                            backupDictionary, rootTreeNode.get(), svgKeyPaths));
     fixImageNodes(imageNodes);
     steps.add(updatePluginGroups(imageNodes, rootTreeNode.get(), svgKeyPaths, dictionary, backupDictionary));
+    waitOnPool(referenceBuilt);
+    // The host's images need only the tree, the image nodes and the reference colours, none of
+    // which changes from here on: they are recoloured on the pool while this thread writes the
+    // lists and catalogues. They start once the bundle's settings mark the host as themed.
+    std::unique_ptr<StartedImages> startedImages;
     reached(Step::AssetLists);
-    steps.add(u.UpdateAssetDictionary(dictionary));
+    steps.add(u.UpdateAssetDictionary(dictionary, [&] {
+        startedImages = startImages(imageNodes, rootTreeNode.get(), svgKeyPaths, backupDictionary, reference);
+    }));
     reached(Step::Catalogues);
     steps.add(u.UpdateAssetCar(assetCarColorCollection));
     steps.add(setThemeType());
-    waitOnPool(referenceBuilt);
-    updateImages(imageNodes, rootTreeNode.get(), svgKeyPaths, backupDictionary, reference,
-                 [steps, done](const Result<void> &images) mutable {
+    finishImages(std::move(startedImages), rootTreeNode.get(), svgKeyPaths, imageNodes, backupDictionary,
+                 reference, [steps, done](const Result<void> &images) mutable {
                      steps.add(images);
                      done({steps.result(), true});
                  });
@@ -263,15 +273,26 @@ std::optional<PlistDict> ColorizeThemeHelper::referenceColours(const PlistDict &
     return collection;
 }
 
-void ColorizeThemeHelper::updateImages(const ImageNodeMap &imageNodes, const NSTreeNode *rootTreeNode,
-                                       const PlistDict &svgKeyPaths, const PlistDict &backupDictionary,
-                                       const std::optional<PlistDict> &reference,
-                                       std::function<void(Result<void>)> completion) const
+// The host's images being recoloured on the pool. Whatever returns early, the tasks are waited
+// for before the maps and the tree they read go away.
+struct ColorizeThemeHelper::StartedImages
+{
+    std::mutex mutex;
+    ResultCollector failures;
+    dispatch::Group group;
+    ~StartedImages() { waitOnPool(group); }
+};
+
+std::unique_ptr<ColorizeThemeHelper::StartedImages>
+ColorizeThemeHelper::startImages(const ImageNodeMap &imageNodes, const NSTreeNode *rootTreeNode,
+                                 const PlistDict &svgKeyPaths, const PlistDict &backupDictionary,
+                                 const std::optional<PlistDict> &reference) const
 {
     reached(Step::Images);
-    std::mutex mutex;
-    ResultCollector images;
-    auto recolour = [&](const QString &name, const VTNodeList &nodes) {
+    auto started = std::make_unique<StartedImages>();
+    StartedImages *run = started.get();
+    auto recolour = [this, run, rootTreeNode, &svgKeyPaths, &backupDictionary,
+                     &reference](const QString &name, const VTNodeList &nodes) {
         Utility &u = Utility::sharedInstance();
         const std::optional<QString> backup = u.GetBackupImagePathForName(name);
         const std::optional<QString> live = u.GetResourceImagePathForName(name);
@@ -281,8 +302,8 @@ void ColorizeThemeHelper::updateImages(const ImageNodeMap &imageNodes, const NST
         const Result<void> image = updateImage(name, nodes, reference, *live, *backup, svgKeyPaths,
                                                rootTreeNode, backupDictionary, false);
         if (!image) {
-            std::lock_guard lock(mutex);
-            images.add(image);
+            std::lock_guard lock(run->mutex);
+            run->failures.add(image);
         }
     };
     if (g_serialImages) {
@@ -291,11 +312,23 @@ void ColorizeThemeHelper::updateImages(const ImageNodeMap &imageNodes, const NST
     } else {
         // One task per image name; each writes only its own image's files. The maps do not change
         // while the tasks run.
-        dispatch::Group group;
         for (const auto &entry : imageNodes)
-            group.async([&recolour, &entry] { recolour(entry.first, entry.second); });
-        waitOnPool(group);
+            run->group.async([recolour, &entry] { recolour(entry.first, entry.second); });
     }
+    return started;
+}
+
+void ColorizeThemeHelper::finishImages(std::unique_ptr<StartedImages> started, const NSTreeNode *rootTreeNode,
+                                       const PlistDict &svgKeyPaths, const ImageNodeMap &imageNodes,
+                                       const PlistDict &backupDictionary,
+                                       const std::optional<PlistDict> &reference,
+                                       std::function<void(Result<void>)> completion) const
+{
+    if (!started)
+        started = startImages(imageNodes, rootTreeNode, svgKeyPaths, backupDictionary, reference);
+    waitOnPool(started->group);
+    ResultCollector images = started->failures;
+    started.reset();
 
     VTNodeList gradientNodes;
     if (const NSTreeNode *node = NSTreeNodeUtility::treeNodeForKeyPath(
@@ -311,4 +344,13 @@ void ColorizeThemeHelper::updateImages(const ImageNodeMap &imageNodes, const NST
             if (completion)
                 completion(images.result());
         });
+}
+
+void ColorizeThemeHelper::updateImages(const ImageNodeMap &imageNodes, const NSTreeNode *rootTreeNode,
+                                       const PlistDict &svgKeyPaths, const PlistDict &backupDictionary,
+                                       const std::optional<PlistDict> &reference,
+                                       std::function<void(Result<void>)> completion) const
+{
+    finishImages(startImages(imageNodes, rootTreeNode, svgKeyPaths, backupDictionary, reference),
+                 rootTreeNode, svgKeyPaths, imageNodes, backupDictionary, reference, std::move(completion));
 }

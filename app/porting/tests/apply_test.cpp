@@ -8,6 +8,8 @@
 #include "themetreefixture.h"
 
 #include <QScopeGuard>
+#include <QThread>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -266,8 +268,9 @@ TEST(ApplyTheme, programSuppliedValuesAreWrittenWithForce)
 }
 
 // The default tree "data.bin" is the largest file an apply reads: the theme's tree and the
-// host's reference colours are both built from one reading of it.
-TEST(ApplyTheme, oneApplyOpensTheDefaultTreeOnce)
+// host's reference colours are both built from one reading of it, and later applies use that
+// reading until the file changes.
+TEST(ApplyTheme, theDefaultTreeIsReadOnceAndAgainOnlyWhenItChanges)
 {
     // A bundle of this test's own whose data.bin no other process opens: every entry of the built
     // bundle linked, data.bin copied.
@@ -297,24 +300,56 @@ TEST(ApplyTheme, oneApplyOpensTheDefaultTreeOnce)
     startGeneratedHost("12.0.1");
     writeFixtureTheme();
 
-    // Opens and closes alternate, so the kernel never merges two opens into one event.
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    const auto closeWatch = qScopeGuard([&] { ::close(watch); });
-    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(dataBin).constData(), IN_OPEN | IN_CLOSE_NOWRITE),
-              0);
-    const ApplyOutcome outcome = apply("Fixture.qorvt");
-    EXPECT_TRUE(outcome.result) << outcome.result.error().toStdString();
-    int opens = 0;
-    alignas(inotify_event) char events[4096];
-    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
-        for (const char *p = events; p < events + n;) {
-            const auto *event = reinterpret_cast<const inotify_event *>(p);
-            opens += (event->mask & IN_OPEN) ? 1 : 0;
-            p += sizeof(inotify_event) + event->len;
+    // Opens and closes alternate, so the kernel never merges two opens into one event. The watch
+    // follows the path: a file put in its place is watched anew.
+    auto opensDuringApply = [&] {
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        EXPECT_GE(watch, 0);
+        const auto closeWatch = qScopeGuard([&] { ::close(watch); });
+        EXPECT_GE(
+            inotify_add_watch(watch, QFile::encodeName(dataBin).constData(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+        const ApplyOutcome outcome = apply("Fixture.qorvt");
+        EXPECT_TRUE(outcome.result) << outcome.result.error().toStdString();
+        int opens = 0;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+            for (const char *p = events; p < events + n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(p);
+                opens += (event->mask & IN_OPEN) ? 1 : 0;
+                p += sizeof(inotify_event) + event->len;
+            }
         }
+        return opens;
+    };
+    QFile original(dataBin);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+    // Start-up may have read it already; an apply reads it at most once, the next one not at all.
+    EXPECT_LE(opensDuringApply(), 1);
+    EXPECT_EQ(opensDuringApply(), 0);
+
+    // Another file put in its place (a new inode) is read again, once.
+    const QString replacement = dataBin + ".new";
+    {
+        QFile f(replacement);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
     }
-    EXPECT_EQ(opens, 1);
+    ASSERT_EQ(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(dataBin).constData()),
+              0);
+    EXPECT_EQ(opensDuringApply(), 1);
+    EXPECT_EQ(opensDuringApply(), 0);
+
+    // The same file written again in place (a new modification time) is read again, once.
+    QThread::msleep(20);
+    {
+        QFile f(dataBin);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    EXPECT_EQ(opensDuringApply(), 1);
+    EXPECT_EQ(opensDuringApply(), 0);
 }
 
 TEST(ApplyTheme, themeFileNamesAreOnePlainFileNameEndingInTheExtension)
