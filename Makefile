@@ -43,12 +43,15 @@ test: build
 # LeakSanitizer's fast unwinder cannot follow, so its allocations could not be told from ours. Leaks inside system libraries are suppressed
 # (scripts/lsan.supp); hosts and helpers the end-to-end tests start load the preloaded loader ahead
 # of the sanitizer runtime, which the runtime's link-order check would refuse.
+# Left out under the sanitizers: the quit-during-Colorize test's template pages miss their ten-second
+# limit there, so its apply fails as the product means it to; the plain run covers it.
+SANITIZE_SKIP ?= colorizequit_endtoend_test
 test-sanitize: bootstrap
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTINTORA_SANITIZE=ON $(CMAKE_ARGS)
 	@cmake --build $(SANITIZE_DIR) --parallel $(JOBS)
 	@GALLIUM_DRIVER=softpipe UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ASAN_OPTIONS=verify_asan_link_order=0 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
-		cmake -DBUILD_DIR=$(SANITIZE_DIR) -DJOBS=$(JOBS) -DSEED=$(SEED) "-DSKIP=$(SHUFFLE_SKIP)" -DWRAPPED=ON -DSHARD_SIZE=12 \
+		cmake -DBUILD_DIR=$(SANITIZE_DIR) -DJOBS=$(JOBS) -DSEED=$(SEED) "-DSKIP=$(SHUFFLE_SKIP);$(SANITIZE_SKIP)" -DWRAPPED=ON -DSHARD_SIZE=12 \
 		-P scripts/run-shuffled.cmake
 
 # Each fuzz driver for a short time, in its own clang build folder (build-fuzz); CI runs it for 2 s each.
