@@ -28,8 +28,8 @@ QString modeText(int mode)
 
 QString url()
 {
-    static const QString path = exchange::gridSettingsFile();
-    return path;
+    // Not cached: the folder follows the environment, which a caller may point elsewhere.
+    return exchange::gridSettingsFile();
 }
 
 PlistDict load()

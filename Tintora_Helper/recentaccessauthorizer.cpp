@@ -28,8 +28,8 @@ QString withTilde(const QString &path)
 
 QString RecentAccessAuthorizer::prefsPlistPath()
 {
-    static const QString path = exchange::applicationPreferencesFile();
-    return path;
+    // Not cached: the folder follows the environment, which a caller may point elsewhere.
+    return exchange::applicationPreferencesFile();
 }
 
 QString RecentAccessAuthorizer::bookmarkKey()

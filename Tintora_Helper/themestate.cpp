@@ -7,8 +7,8 @@ namespace ThemeState {
 
 QString url()
 {
-    static const QString path = exchange::themeStateFile();
-    return path;
+    // Not cached: the folder follows the environment, which a caller may point elsewhere.
+    return exchange::themeStateFile();
 }
 
 bool isDefaultThemeApplied()

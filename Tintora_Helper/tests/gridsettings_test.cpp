@@ -88,6 +88,11 @@ PlistDict firstRunContent()
 
 TEST(GridSettings, url_isTheFileTheBundleWatches)
 {
+    // A path asked for under another data folder must not stick once the folder is back.
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dataHome + "/elsewhere");
+    EXPECT_EQ(GridSettings::url(), exchange::gridSettingsFile());
+    qputenv("XDG_DATA_HOME", dataHome);
     EXPECT_EQ(GridSettings::url(), exchange::gridSettingsFile());
     EXPECT_TRUE(GridSettings::url().endsWith(QStringLiteral("/Tintora/grid-settings.plist")));
 }
