@@ -85,7 +85,9 @@ SVGToNSImageViewController::SVGToNSImageViewController(QWidget *parent) : QWidge
     connect(&m_timeLimit, &QTimer::timeout, this, [this] {
         if (m_stage != Stage::Loading)
             return;
-        qCWarning(lcTemplates).noquote() << "template page did not answer in time:" << m_currentKey;
+        qCWarning(lcTemplates).noquote() << (m_pageLoaded ? "template page did not answer in time:"
+                                                          : "template page did not load in time:")
+                                         << m_currentKey;
         finishCurrent(m_currentKey);
     });
     setupSVGWebView();
@@ -169,7 +171,8 @@ void SVGToNSImageViewController::renderNextSVG()
             continue;
         }
         m_currentKey = key;
-        m_timeLimit.start(timeLimitMs);
+        m_timeLimit.start(loadTimeLimitMs);
+        m_pageLoaded = false;
         ++m_serial;
         m_stage = Stage::Loading;
         m_pageClock.start();
@@ -188,6 +191,9 @@ void SVGToNSImageViewController::webViewDidFinishNavigation(bool ok)
         storeSVGSnapshot(QImage(), QStringLiteral("the page did not load"), m_currentKey);
         return;
     }
+    // The page's own time to show itself counts from here, whatever its load took.
+    m_pageLoaded = true;
+    m_timeLimit.start(timeLimitMs);
     const QSize view = webViewSize();
     m_webView->page()->runJavaScript(QString::fromLatin1(kReadinessScript)
                                          .arg(view.width() / kCaptureScale)

@@ -27,6 +27,8 @@ public:
     // sharp too.
     static constexpr double kCaptureScale = 2.0;
     static constexpr int kDefaultTimeLimitMs = 10000;
+    // A worker's first load also starts its renderer process, which takes seconds on a busy machine.
+    static constexpr int kDefaultLoadTimeLimitMs = 60000;
     // How often the view is grabbed again until it shows the page, and for how long before the page
     // is taken as showing nothing. A frame lasts about 17 ms.
     static constexpr int kCapturePollMs = 3;
@@ -48,8 +50,10 @@ public:
     QStringList keyPathList;
     // Template pages are read only from inside this folder.
     QString templatesRoot;
-    // A page that has not answered by then counts as finished without an image.
+    // A page that has not loaded within the load limit, or has not answered within the time limit
+    // of its load, counts as finished without an image.
     int timeLimitMs = kDefaultTimeLimitMs;
+    int loadTimeLimitMs = kDefaultLoadTimeLimitMs;
     // Loads a built page into the view; tests put a failing load in its place.
     std::function<void(web::WebView &view, const QByteArray &html)> loadPage;
 
@@ -94,6 +98,7 @@ private:
     web::WebView *m_webView = nullptr;
     QSizeF m_pageSize{kInitialSide, kInitialSide};
     Stage m_stage = Stage::Idle;
+    bool m_pageLoaded = false;
     QString m_currentKey;
     // The number of the page in the view, shown in its token once the page shows.
     int m_serial = 0;

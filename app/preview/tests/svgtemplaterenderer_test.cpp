@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -359,6 +360,25 @@ TEST_F(TemplateRendering, pagesThatNeverAnswerOrFailToLoad_endWithoutAnImageAndT
     ASSERT_TRUE(completed);
     EXPECT_TRUE(m_written.empty());
     EXPECT_NE(out.find("Snapshot error: "), std::string::npos) << out;
+}
+
+// A worker's first load also starts its renderer process, which a busy machine can take longer
+// for than a page is given to show itself: the load has a limit of its own, and the page's time
+// counts from the load's end.
+TEST_F(TemplateRendering, pageWhoseLoadOutlastsTheTimeLimit_isStillCaptured)
+{
+    const QString good = page(QStringLiteral("SVGImages/fader/default.html"), kHalfRectPage);
+    m_renderer->timeLimitMs = 300;
+    m_renderer->workerMade = [](SVGToNSImageViewController &worker) {
+        worker.loadPage = [](web::WebView &view, const QByteArray &html) {
+            QTimer::singleShot(900, &view,
+                               [&view, html] { view.loadHtml(html, QStringLiteral(".svgtemplates")); });
+        };
+    };
+    ASSERT_TRUE(render({{good, names({QStringLiteral("good")})}}));
+    ASSERT_EQ(m_written.size(), 1u);
+    EXPECT_EQ(m_written[0].name, QStringLiteral("good"));
+    EXPECT_FALSE(m_written[0].image.isNull());
 }
 
 TEST_F(TemplateRendering, workersGoneMidBatch_stillLetTheBatchComplete)
