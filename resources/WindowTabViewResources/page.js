@@ -10,12 +10,16 @@
 
     function decodeMap(base64) {
         try {
-            // A plain loop: a mapping callback per character costs a full push several milliseconds.
+            // The map is UTF-8; plain ASCII, the usual case, needs no decoding pass. A plain loop
+            // otherwise: a mapping callback per character costs a full push several milliseconds.
             var text = atob(base64);
-            var bytes = new Uint8Array(text.length);
-            for (var i = 0; i < text.length; ++i)
-                bytes[i] = text.charCodeAt(i);
-            var map = JSON.parse(new TextDecoder().decode(bytes));
+            if (/[\x80-\xff]/.test(text)) {
+                var bytes = new Uint8Array(text.length);
+                for (var i = 0; i < text.length; ++i)
+                    bytes[i] = text.charCodeAt(i);
+                text = new TextDecoder().decode(bytes);
+            }
+            var map = JSON.parse(text);
             return map !== null && typeof map === 'object' ? map : {};
         } catch (e) {
             return {};
@@ -54,18 +58,52 @@
         return names;
     }
 
-    // Sets the variables of an element's style whose values differ from what it shows now; of two
-    // values for one variable the later holds. Every value is read before the first is written: a
-    // read after a write would make the page compute its styles again for each one, and a value set
-    // again unchanged would still cost the page a full style pass.
+    // Per document: the variables its ":root" rules declare, as written (a later rule over an
+    // earlier one). The rules never change once loaded; the pushes write the element's own style.
+    var declaredValues = new WeakMap();
+
+    function rootDeclarations(doc) {
+        var values = declaredValues.get(doc);
+        if (values)
+            return values;
+        values = new Map();
+        for (var s = 0; s < doc.styleSheets.length; ++s) {
+            var rules = doc.styleSheets[s].cssRules;
+            for (var r = 0; r < rules.length; ++r) {
+                if (rules[r].selectorText !== ':root')
+                    continue;
+                // One text for the whole block: asking the rule for each variable costs a push
+                // several milliseconds on a page with hundreds of them.
+                var parts = rules[r].style.cssText.split(';');
+                for (var p = 0; p < parts.length; ++p) {
+                    var colon = parts[p].indexOf(':');
+                    var name = parts[p].slice(0, colon).trim();
+                    if (colon > 0 && name.lastIndexOf('--', 0) === 0)
+                        values.set(name, parts[p].slice(colon + 1).trim());
+                }
+            }
+        }
+        declaredValues.set(doc, values);
+        return values;
+    }
+
+    // Sets the variables of a document's root element whose values differ from those it is
+    // written with (its own style over its ":root" rules); of two values for one variable the
+    // later holds. The written value, not the computed one: a variable that refers to another
+    // ("var(--2)") computes to that one's colour, never to its own text, so it would be set again
+    // at every push, and a value set again unchanged still costs the page a full style pass.
+    // Reading computed values would also make the page compute its styles before it next draws.
     function setChanged(element, values) {
         var wanted = new Map();
         for (var i = 0; i < values.length; ++i)
             wanted.set(values[i][0], values[i][1]);
-        var shown = getComputedStyle(element);
+        var declared = rootDeclarations(element.ownerDocument);
         var changed = [];
         wanted.forEach(function (value, name) {
-            if (shown.getPropertyValue(name).trim() !== value.trim())
+            var written = element.style.getPropertyValue(name);
+            if (written === '')
+                written = declared.has(name) ? declared.get(name) : null;
+            if (written === null || written.trim() !== value.trim())
                 changed.push([name, value]);
         });
         for (var c = 0; c < changed.length; ++c)

@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QWebEnginePage>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string_view>
 
@@ -343,6 +344,32 @@ TEST_P(PagesInTabView, pushAfterTheLoad_showsAnotherThemesColours_andTheFirstOne
     SCOPED_TRACE(GetParam().name);
     expectElementsShow(first);
     expectFramesShow(first);
+}
+
+TEST_P(PagesInTabView, pushWithTheThemeThePageIsWrittenWith_writesNoVariable)
+{
+    // The page is written with the theme before it loads, so the push that follows has nothing to
+    // change, and every variable it sets anyway costs the page a full style pass. Among them are the
+    // values that refer to another variable ("var(--2)"), which compute to that one's colour.
+    const CssVariables map = m_model->cssVariableValues();
+    EXPECT_TRUE(std::any_of(map.cbegin(), map.cend(),
+                            [](const QString &value) { return value.startsWith(QLatin1String("var(")); }));
+    for (const quint8 type : {windowtype::kArrange, windowtype::kMixer}) {
+        SCOPED_TRACE(windowtype::pageName(type).toStdString());
+        ASSERT_TRUE(load(type));
+        EXPECT_EQ(run(QStringLiteral("document.documentElement.style.cssText")).toString().toStdString(), "");
+        // Another push of the same theme writes neither the page's root nor a template frame's.
+        run(QStringLiteral(R"(window.styleWrites = 0;
+            const watch = new MutationObserver(records => { window.styleWrites += records.length; });
+            [document, ...Array.from(document.querySelectorAll('iframe[data-image]'), f => f.contentDocument)]
+                .forEach(d => watch.observe(d.documentElement, {attributes: true, attributeFilter: ['style']}));
+            0)"));
+        m_view.initializeVarColors();
+        EXPECT_EQ(run(QStringLiteral("window.styleWrites")).toInt(), 0);
+        expectElementsShow(map);
+        if (type == windowtype::kMixer)
+            expectFramesShow(map);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BuiltInThemes, PagesInTabView, ::testing::ValuesIn(kThemes),

@@ -149,4 +149,49 @@ TEST_F(SymbolListsTest, optionElement_followsSharedStyleOrPairsItsVariables)
     }
 }
 
+TEST_F(SymbolListsTest, elementsAreTheNodesAKeyPathSearchFinds_andSeeEarlierResets)
+{
+    // A search from the root takes the first node in order, a group's children before the nodes
+    // after it, and looks into neither a leaf nor a node without a record.
+    auto group = VTNodeData::create();
+    group->setKeyPathValue(QStringLiteral("Group"));
+    group->setContainer(true);
+    auto groupNode = NSTreeNode::treeNodeWithRepresentedObject(group);
+    auto inGroup = VTNodeData::create();
+    inGroup->setKeyPathValue(QStringLiteral("SVGImages/fader"));
+    inGroup->setColorNameRef(PlistValue(QStringLiteral("missing")));
+    groupNode->appendChild(NSTreeNode::treeNodeWithRepresentedObject(inGroup));
+    auto leaf = VTNodeData::create();
+    leaf->setKeyPathValue(QStringLiteral("Leaf"));
+    leaf->setContainer(false);
+    auto leafNode = NSTreeNode::treeNodeWithRepresentedObject(leaf);
+    auto underLeaf = VTNodeData::create();
+    underLeaf->setKeyPathValue(QStringLiteral("SVGImages/knob#cap"));
+    underLeaf->setColorNameRef(PlistValue(QStringLiteral("default")));
+    leafNode->appendChild(NSTreeNode::treeNodeWithRepresentedObject(underLeaf));
+    auto bare = NSTreeNode::treeNodeWithRepresentedObject(nullptr);
+    auto underBare = VTNodeData::create();
+    underBare->setKeyPathValue(QStringLiteral("SVGImages/knob#cap"));
+    underBare->setColorNameRef(PlistValue(QStringLiteral("default")));
+    bare->appendChild(NSTreeNode::treeNodeWithRepresentedObject(underBare));
+    m_root->appendChild(leafNode);
+    m_root->appendChild(bare);
+    m_root->appendChild(groupNode);
+    addNode(QStringLiteral("SVGImages/fader"), PlistValue(QStringLiteral("gold")));
+    addNode(QStringLiteral("SVGImages/fader?dark"), PlistValue(QStringLiteral("gold")));
+    addNode(QStringLiteral("AudioPlugin.useSharedFader?dark"), PlistValue(true));
+
+    const SymbolLists lists =
+        collect(array({QStringLiteral("SVGImages/knob#cap"), QStringLiteral("SVGImages/fader"),
+                       QStringLiteral("SVGImages/fader?dark")}));
+    // The group's fader names no template and becomes "default"; the shared-style variant after it
+    // takes that value, not the later node's "gold".
+    EXPECT_EQ(lists.svgKeyPaths,
+              (QStringList{QStringLiteral("SVGImages/fader"), QStringLiteral("SVGImages/fader?dark")}));
+    EXPECT_EQ(lists.svgKeyPathsValue, (QStringList{QStringLiteral("./SVGImages/fader/default.html"),
+                                                   QStringLiteral("./SVGImages/fader/default.html")}));
+    EXPECT_EQ(inGroup->colorNameRef().toString(), QStringLiteral("default"));
+    EXPECT_EQ(nodeValue(QStringLiteral("SVGImages/fader?dark")).toString(), QStringLiteral("gold"));
+}
+
 } // namespace
