@@ -2,6 +2,7 @@
 #include "common/defaultskeys.h"
 #include "common/hostversion.h"
 #include "foundation/bundle.h"
+#include "foundation/dispatch.h"
 #include "nstreenodeutility.h"
 #include "thememodellogging.h"
 #include "utility.h"
@@ -9,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <array>
 #include <mutex>
 #include <sys/stat.h>
@@ -291,26 +293,49 @@ NSTreeNode::Ptr NSTreeNodeUtility::treeFromTheme(const QString &path, const Plis
 NSTreeNode::Ptr NSTreeNodeUtility::treeFromThemeOver(const QString &path,
                                                      const PlistDict *defaultTreeDictionary)
 {
-    const std::optional<PlistDict> dict = readDictionaryFromFile(path);
+    // The theme file is read on the pool while this thread builds the default tree, which does
+    // not depend on it.
+    struct ThemeFile
+    {
+        std::optional<PlistDict> dict;
+        PlistDict collection;
+        PlistDict backupCollection;
+    } theme;
+    dispatch::Group read;
+    read.async([&theme, &path] {
+        theme.dict = readDictionaryFromFile(path);
+        if (theme.dict)
+            GetCollectionOfColorAndKeyPath(theme.collection, *theme.dict, &theme.backupCollection);
+    });
+    const QString namesake = builtInThemeFolder() + QLatin1Char('/') + QFileInfo(path).fileName();
+    const bool hasNamesake = QFileInfo::exists(namesake);
+    const PlistDict backupDict = dictFromBackup();
+    NSTreeNode::Ptr root = defaultTreeDictionary ? unflattenTree(*defaultTreeDictionary) : defaultTree();
+    // Without a built-in namesake every version starts from the host's default colours.
+    if (root && !hasNamesake)
+        reloadColorForTheme(root.get(), backupDict);
+    // A caller on a pool thread gives its slot back while it waits, so the read can run.
+    const bool onPool = !dispatch::isMainThread();
+    if (onPool)
+        QThreadPool::globalInstance()->releaseThread();
+    read.wait();
+    if (onPool)
+        QThreadPool::globalInstance()->reserveThread();
+
+    const std::optional<PlistDict> &dict = theme.dict;
     if (!dict || !dict->contains(QStringLiteral("Version")))
         return nullptr;
     const std::optional<double> version = versionNumber(dict->value(QStringLiteral("Version")));
     if (!version)
         return nullptr;
     const double V = *version;
-
-    PlistDict collection;
-    PlistDict backupCollection;
-    GetCollectionOfColorAndKeyPath(collection, *dict, &backupCollection);
-
-    NSTreeNode::Ptr root = defaultTreeDictionary ? unflattenTree(*defaultTreeDictionary) : defaultTree();
+    PlistDict &collection = theme.collection;
+    PlistDict &backupCollection = theme.backupCollection;
     if (!root)
         return nullptr;
-    const PlistDict backupDict = dictFromBackup();
 
     bool isBundleTheme = false;
-    const QString namesake = builtInThemeFolder() + QLatin1Char('/') + QFileInfo(path).fileName();
-    if (QFileInfo::exists(namesake)) {
+    if (hasNamesake) {
         if (kNamesakeLow - V < kVersionEpsilon && kNamesakeLow - V > -kNamesakeSpan) {
             reloadColorForTheme(root.get(), backupDict);
         } else {
@@ -322,8 +347,6 @@ NSTreeNode::Ptr NSTreeNodeUtility::treeFromThemeOver(const QString &path,
                      root.get());
             isBundleTheme = true;
         }
-    } else {
-        reloadColorForTheme(root.get(), backupDict);
     }
 
     FixColor(root.get(), collection, V, isBundleTheme, &backupCollection, backupDict, root.get());
