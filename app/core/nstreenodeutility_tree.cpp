@@ -285,14 +285,24 @@ NSTreeNode::Ptr NSTreeNodeUtility::treeFromTheme(const QString &path)
     return treeFromThemeOver(path, nullptr);
 }
 
-NSTreeNode::Ptr NSTreeNodeUtility::treeFromTheme(const QString &path, const PlistDict &defaultTreeDictionary)
+NSTreeNode::Ptr NSTreeNodeUtility::treeFromTheme(const QString &path, const PlistDict &defaultTreeDictionary,
+                                                 std::optional<PlistDict> *hostColours)
 {
-    return treeFromThemeOver(path, &defaultTreeDictionary);
+    return treeFromThemeOver(path, &defaultTreeDictionary, hostColours);
 }
 
 NSTreeNode::Ptr NSTreeNodeUtility::treeFromThemeOver(const QString &path,
-                                                     const PlistDict *defaultTreeDictionary)
+                                                     const PlistDict *defaultTreeDictionary,
+                                                     std::optional<PlistDict> *hostColours)
 {
+    // The default tree coloured from the backup, before the theme's values go over it.
+    const auto keepHostColours = [&](const NSTreeNode *tree) {
+        if (!hostColours)
+            return;
+        PlistDict colours;
+        getAllColorsForTheme(tree, colours);
+        *hostColours = std::move(colours);
+    };
     // The theme file is read on the pool while this thread builds the default tree, which does
     // not depend on it.
     struct ThemeFile
@@ -312,8 +322,10 @@ NSTreeNode::Ptr NSTreeNodeUtility::treeFromThemeOver(const QString &path,
     const PlistDict backupDict = dictFromBackup();
     NSTreeNode::Ptr root = defaultTreeDictionary ? unflattenTree(*defaultTreeDictionary) : defaultTree();
     // Without a built-in namesake every version starts from the host's default colours.
-    if (root && !hasNamesake)
+    if (root && !hasNamesake) {
         reloadColorForTheme(root.get(), backupDict);
+        keepHostColours(root.get());
+    }
     // A caller on a pool thread gives its slot back while it waits, so the read can run.
     const bool onPool = !dispatch::isMainThread();
     if (onPool)
@@ -338,6 +350,7 @@ NSTreeNode::Ptr NSTreeNodeUtility::treeFromThemeOver(const QString &path,
     if (hasNamesake) {
         if (kNamesakeLow - V < kVersionEpsilon && kNamesakeLow - V > -kNamesakeSpan) {
             reloadColorForTheme(root.get(), backupDict);
+            keepHostColours(root.get());
         } else {
             PlistDict builtIn;
             PlistDict builtInBackup;

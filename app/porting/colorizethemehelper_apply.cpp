@@ -187,21 +187,12 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
     const QString themePath = u.getThemeFolderPath() + QLatin1Char('/') + themeFileName;
     // Read once: the theme's tree and the host's reference colours are both built over it.
     const std::optional<PlistDict> defaultTree = NSTreeNodeUtility::readDefaultTreeDictionary();
-    // The reference colours need only the default tree and the backup: built on the pool while
-    // this thread builds the theme's tree. Waited for on every way out.
+    // The host's reference colours are the theme tree's own starting point, so the tree hands them
+    // over when it was built from them.
     std::optional<PlistDict> reference;
-    dispatch::Group referenceBuilt;
-    struct WaitOnExit
-    {
-        dispatch::Group &group;
-        ~WaitOnExit() { waitOnPool(group); }
-    } referenceWaited{referenceBuilt};
-    if (defaultTree)
-        referenceBuilt.async([&reference, &defaultTree, &backupDictionary] {
-            reference = referenceColours(*defaultTree, backupDictionary);
-        });
     const NSTreeNode::Ptr rootTreeNode =
-        defaultTree ? NSTreeNodeUtility::sharedInstance().treeFromTheme(themePath, *defaultTree) : nullptr;
+        defaultTree ? NSTreeNodeUtility::sharedInstance().treeFromTheme(themePath, *defaultTree, &reference)
+                    : nullptr;
     waitOnPool(hostRead);
     if (!hostDictionary) {
         qCWarning(lcPorting) << "cannot read the host's asset lists, nothing applied";
@@ -246,7 +237,8 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
     ImageNodeMap imageNodes = listImageNodes(rootTreeNode.get());
     fixImageNodes(imageNodes);
     PlistDict svgKeyPaths;
-    waitOnPool(referenceBuilt);
+    if (!reference)
+        reference = referenceColours(*defaultTree, backupDictionary);
     auto startedImages = std::make_unique<StartedImages>();
     queueImages(*startedImages, ImageBatch::WithoutSVGKeyPaths, imageNodes, rootTreeNode.get(), svgKeyPaths,
                 backupDictionary, reference);
