@@ -39,18 +39,20 @@ test: build
 # test binary run shuffled in shards of about a dozen cases: a process start costs about a second
 # under the sanitizers, so one per case would add much of CI's time for no more coverage, and whole
 # binaries would leave the longest one running alone at the end. A sanitizer report fails the shard.
-# Tests under Xvfb draw with Mesa's softpipe: llvmpipe's generated code allocates from frames that
-# LeakSanitizer's fast unwinder cannot follow, so its allocations could not be told from ours. Leaks inside system libraries are suppressed
-# (scripts/lsan.supp); hosts and helpers the end-to-end tests start load the preloaded loader ahead
-# of the sanitizer runtime, which the runtime's link-order check would refuse.
+# Leaks inside system libraries are suppressed (scripts/lsan.supp). Mesa's driver is unloaded before
+# the leak check, which would leave its frames unnamed; the preloaded libtintora_keepmodules.so keeps
+# unloaded libraries mapped so the suppressions can name them. Hosts and helpers the end-to-end tests
+# start load the preloaded loader ahead of the sanitizer runtime, which the runtime's link-order check
+# would refuse.
 # Left out under the sanitizers: the quit-during-Colorize test's template pages miss their ten-second
 # limit there, so its apply fails as the product means it to; the plain run covers it.
 SANITIZE_SKIP ?= colorizequit_endtoend_test
 test-sanitize: bootstrap
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTINTORA_SANITIZE=ON $(CMAKE_ARGS)
 	@cmake --build $(SANITIZE_DIR) --parallel $(JOBS)
-	@GALLIUM_DRIVER=softpipe UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	@UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ASAN_OPTIONS=verify_asan_link_order=0 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
+		LD_PRELOAD=$(abspath $(SANITIZE_DIR))/testsupport/libtintora_keepmodules.so \
 		cmake -DBUILD_DIR=$(SANITIZE_DIR) -DJOBS=$(JOBS) -DSEED=$(SEED) "-DSKIP=$(SHUFFLE_SKIP);$(SANITIZE_SKIP)" -DWRAPPED=ON -DSHARD_SIZE=12 \
 		-P scripts/run-shuffled.cmake
 

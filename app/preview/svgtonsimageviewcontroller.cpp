@@ -172,6 +172,7 @@ void SVGToNSImageViewController::renderNextSVG()
         m_timeLimit.start(timeLimitMs);
         ++m_serial;
         m_stage = Stage::Loading;
+        m_pageClock.start();
         loadPage(*m_webView, filled.toUtf8());
         return;
     }
@@ -181,6 +182,7 @@ void SVGToNSImageViewController::webViewDidFinishNavigation(bool ok)
 {
     if (m_stage != Stage::Loading)
         return;
+    qCDebug(lcTemplates).noquote() << "page loaded after" << m_pageClock.elapsed() << "ms:" << m_currentKey;
     if (!ok) {
         // A page that did not load never posts; it ends like a failed capture.
         storeSVGSnapshot(QImage(), QStringLiteral("the page did not load"), m_currentKey);
@@ -197,6 +199,7 @@ void SVGToNSImageViewController::didReceiveScriptMessage(const QString &name)
 {
     if (name != QLatin1String("svgReady") || m_stage != Stage::Loading)
         return;
+    qCDebug(lcTemplates).noquote() << "page ready after" << m_pageClock.elapsed() << "ms:" << m_currentKey;
     takeSVGSnapshot();
 }
 

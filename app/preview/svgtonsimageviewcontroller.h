@@ -99,4 +99,5 @@ private:
     int m_serial = 0;
     QTimer m_timeLimit;
     QElapsedTimer m_capturing;
+    QElapsedTimer m_pageClock; // from the page's load, for the log
 };

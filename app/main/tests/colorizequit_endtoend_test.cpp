@@ -9,6 +9,7 @@
 #include "common/defaultskeys.h"
 #include "common/exchangepaths.h"
 #include "control/hostprocess.h"
+#include "editorlaunch.h"
 #include "editorviews.h"
 #include "editorwindowentry.h"
 #include "foundation/plistio.h"
@@ -174,30 +175,12 @@ protected:
     // Starts the application on a generated 12.0.1 host, up to its active editor window.
     void launch()
     {
-        const hostinstaller::Result host =
-            hostinstaller::install(QStringLiteral("12.0.1"), standardpaths::applications());
-        ASSERT_TRUE(host) << host.error.toStdString();
-        delegate = std::make_unique<AppDelegate>();
-        delegate->start();
-        ASSERT_TRUE(waitUntil([&] { return delegate->bridge().editorWindow() != nullptr; }, 120000));
-        entry = dynamic_cast<EditorWindowEntry *>(delegate->bridge().editorWindow());
+        entry = launchtest::launchToEditor(delegate, QStringLiteral("12.0.1"));
         ASSERT_NE(entry, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(entry->window()));
-        ASSERT_TRUE(activate());
         c = entry->controller();
-        testsupport::ModalResponder::current().alerts.clear();
     }
 
-    // Without a window manager the X server may not give the focus at the first request.
-    bool activate()
-    {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            entry->window()->activateWindow();
-            if (QTest::qWaitForWindowActive(entry->window(), 2000))
-                return true;
-        }
-        return false;
-    }
+    bool activate() { return launchtest::activateEditor(*entry); }
 
     void startHost(bool holdQuit)
     {

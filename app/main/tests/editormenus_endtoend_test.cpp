@@ -4,6 +4,7 @@
 // under Xvfb (ctest starts one with xvfb-run); on any other platform the cases are skipped.
 #include "appdelegate.h"
 #include "crypto/crypto.h"
+#include "editorlaunch.h"
 #include "editormenubar.h"
 #include "editorwindowentry.h"
 #include "forcelogicresourceupdate.h"
@@ -139,25 +140,10 @@ protected:
     // Starts the application on a generated host of that version, up to its active editor window.
     void launch(const QString &hostVersion = QStringLiteral("12.0.1"))
     {
-        const hostinstaller::Result host = hostinstaller::install(hostVersion, standardpaths::applications());
-        ASSERT_TRUE(host) << host.error.toStdString();
-        delegate = std::make_unique<AppDelegate>();
-        delegate->start();
-        ASSERT_TRUE(waitUntil([&] { return delegate->bridge().editorWindow() != nullptr; }, 120000));
-        entry = dynamic_cast<EditorWindowEntry *>(delegate->bridge().editorWindow());
+        entry = launchtest::launchToEditor(delegate, hostVersion);
         ASSERT_NE(entry, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(entry->window()));
-        // Without a window manager the X server may not give the focus at the first request.
-        bool active = false;
-        for (int attempt = 0; attempt < 5 && !active; ++attempt) {
-            entry->window()->activateWindow();
-            active = QTest::qWaitForWindowActive(entry->window(), 2000);
-        }
-        ASSERT_TRUE(active);
         c = entry->controller();
         bar = entry->menuBar();
-        // The start's own alerts (the helper's installation) are not the cases' concern.
-        responder().alerts.clear();
     }
 
     QAction *item(const char *selector) const

@@ -5,12 +5,11 @@
 #include "crypto/crypto.h"
 #include "defaultintegrity.h"
 #include "foundation/plistio.h"
-#include "hostcontrol/controlclient.h"
-#include "hostcontrol/controlprotocol.h"
 #include "testsupport/applyhostfixture.h"
 #include "testsupport/colorizerunfixture.h"
 #include "testsupport/httpstestserver.h"
 #include "testsupport/manualclock.h"
+#include "testsupport/runninghosts.h"
 #include "testsupport/zipwriter.h"
 
 #include <QDirIterator>
@@ -55,12 +54,6 @@ void useBundleWithKey(const QByteArray &pem)
     qputenv("TINTORA_BUNDLE_DIR", QFile::encodeName(copy));
 }
 
-std::optional<QJsonObject> stateOf(pid_t pid)
-{
-    return controlclient::request(hostcontrol::socketPath(pid),
-                                  {{QStringLiteral("command"), QStringLiteral("state")}}, 10000);
-}
-
 QStringList environmentOf(pid_t pid)
 {
     QFile f(QStringLiteral("/proc/%1/environ").arg(pid));
@@ -71,11 +64,6 @@ QStringList environmentOf(pid_t pid)
         if (!entry.isEmpty())
             entries << QString::fromLocal8Bit(entry);
     return entries;
-}
-
-std::vector<workspace::RunningApplication> runningHosts()
-{
-    return workspace::runningApplicationsWithBundleIdentifier(QStringLiteral("com.apple.logic10"));
 }
 
 class RepairEndToEnd : public ::testing::Test
@@ -91,27 +79,8 @@ protected:
     void TearDown() override
     {
         // Hosts the run and the repair started are no children of this process: end them here.
-        for (const workspace::RunningApplication &host : runningHosts())
-            if (!workspace::terminate(host, 5000))
-                (void)workspace::forceTerminate(host, 5000);
+        runninghosts::endAll();
         qputenv("TINTORA_BUNDLE_DIR", m_builtBundle);
-    }
-
-    // The one host running once it answers on its socket that it has launched.
-    static std::optional<workspace::RunningApplication> launchedHost()
-    {
-        std::optional<workspace::RunningApplication> found;
-        const bool launched = runUntil([&] {
-            const std::vector<workspace::RunningApplication> hosts = runningHosts();
-            if (hosts.size() != 1)
-                return false;
-            const std::optional<QJsonObject> state = stateOf(hosts[0].pid);
-            if (!state || !state->value(QStringLiteral("launched")).toBool())
-                return false;
-            found = hosts[0];
-            return true;
-        });
-        return launched ? found : std::nullopt;
     }
 
     const QByteArray m_builtBundle = qgetenv("TINTORA_BUNDLE_DIR");
@@ -213,17 +182,12 @@ TEST_F(RepairEndToEnd, changedHostAndBackup_defaultRepairsTheHostAndRelaunchesIt
 
     // The repair quit the host the run had started with the loader and started it again without.
     EXPECT_EQ(runLaunches, QStringList{"with loader"});
-    const std::optional<workspace::RunningApplication> started = launchedHost();
+    const std::optional<workspace::RunningApplication> started = runninghosts::launched();
     ASSERT_TRUE(started);
     EXPECT_EQ(QFileInfo(started->bundlePath).canonicalFilePath(), QFileInfo(hostPath).canonicalFilePath());
     const QString loader = QFileInfo(u.getMixerHelperDylibPath().value_or(QString())).canonicalFilePath();
     ASSERT_FALSE(loader.isEmpty());
-    const QStringList libraries = stateOf(started->pid)
-                                      .value_or(QJsonObject())
-                                      .value(QStringLiteral("libraries"))
-                                      .toVariant()
-                                      .toStringList();
-    EXPECT_FALSE(libraries.contains(loader));
+    EXPECT_FALSE(runninghosts::librariesOf(started->pid).contains(loader));
     EXPECT_TRUE(
         environmentOf(started->pid).filter(QRegularExpression(QStringLiteral("^LD_PRELOAD="))).isEmpty());
 }

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "appdelegate.h"
+#include "editorwindowentry.h"
+#include "foundation/standardpaths.h"
+#include "hostinstaller.h"
+#include "previewwindow.h"
+#include "testsupport/modalresponder.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace launchtest {
+
+// Without a window manager the X server may not give the focus at the first request.
+inline bool activateEditor(EditorWindowEntry &entry)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        entry.window()->activateWindow();
+        if (QTest::qWaitForWindowActive(entry.window(), 2000))
+            return true;
+    }
+    return false;
+}
+
+// Starts the application on a generated host of that version, up to its exposed and active editor
+// window; null, with the failure recorded, when it does not get there.
+inline EditorWindowEntry *launchToEditor(std::unique_ptr<AppDelegate> &delegate, const QString &hostVersion)
+{
+    const hostinstaller::Result host = hostinstaller::install(hostVersion, standardpaths::applications());
+    if (!host) {
+        ADD_FAILURE() << host.error.toStdString();
+        return nullptr;
+    }
+    delegate = std::make_unique<AppDelegate>();
+    delegate->start();
+    if (!QTest::qWaitFor([&] { return delegate->bridge().editorWindow() != nullptr; }, 120000)) {
+        ADD_FAILURE() << "no editor window";
+        return nullptr;
+    }
+    auto *entry = dynamic_cast<EditorWindowEntry *>(delegate->bridge().editorWindow());
+    if (!entry || !QTest::qWaitForWindowExposed(entry->window()) || !activateEditor(*entry)) {
+        ADD_FAILURE() << "the editor window was not shown and made active";
+        return nullptr;
+    }
+    // The start's own alerts (the helper's installation) are not the cases' concern.
+    testsupport::ModalResponder::current().alerts.clear();
+    return entry;
+}
+
+} // namespace launchtest
