@@ -10,8 +10,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QThreadPool>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -304,18 +305,32 @@ NSTreeNode::Ptr NSTreeNodeUtility::treeFromThemeOver(const QString &path,
         *hostColours = std::move(colours);
     };
     // The theme file is read on the pool while this thread builds the default tree, which does
-    // not depend on it.
+    // not depend on it. A read the pool has not begun by then is done here: a busy pool never
+    // holds this thread up.
     struct ThemeFile
     {
         std::optional<PlistDict> dict;
         PlistDict collection;
         PlistDict backupCollection;
-    } theme;
-    dispatch::Group read;
-    read.async([&theme, &path] {
-        theme.dict = readDictionaryFromFile(path);
-        if (theme.dict)
-            GetCollectionOfColorAndKeyPath(theme.collection, *theme.dict, &theme.backupCollection);
+        std::atomic<bool> claimed = false;
+        std::mutex mutex;
+        std::condition_variable readDone;
+        bool done = false;
+        void read(const QString &themePath)
+        {
+            dict = readDictionaryFromFile(themePath);
+            if (dict)
+                GetCollectionOfColorAndKeyPath(collection, *dict, &backupCollection);
+        }
+    };
+    const auto shared = std::make_shared<ThemeFile>();
+    dispatch::globalAsync([shared, path] {
+        if (shared->claimed.exchange(true))
+            return;
+        shared->read(path);
+        const std::lock_guard lock(shared->mutex);
+        shared->done = true;
+        shared->readDone.notify_all();
     });
     const QString namesake = builtInThemeFolder() + QLatin1Char('/') + QFileInfo(path).fileName();
     const bool hasNamesake = QFileInfo::exists(namesake);
@@ -326,13 +341,13 @@ NSTreeNode::Ptr NSTreeNodeUtility::treeFromThemeOver(const QString &path,
         reloadColorForTheme(root.get(), backupDict);
         keepHostColours(root.get());
     }
-    // A caller on a pool thread gives its slot back while it waits, so the read can run.
-    const bool onPool = !dispatch::isMainThread();
-    if (onPool)
-        QThreadPool::globalInstance()->releaseThread();
-    read.wait();
-    if (onPool)
-        QThreadPool::globalInstance()->reserveThread();
+    if (!shared->claimed.exchange(true)) {
+        shared->read(path);
+    } else {
+        std::unique_lock lock(shared->mutex);
+        shared->readDone.wait(lock, [&] { return shared->done; });
+    }
+    ThemeFile &theme = *shared;
 
     const std::optional<PlistDict> &dict = theme.dict;
     if (!dict || !dict->contains(QStringLiteral("Version")))
