@@ -41,7 +41,7 @@ test: build
 # binaries would leave the longest one running alone at the end. A sanitizer report fails the shard.
 # Leaks inside system libraries are suppressed (scripts/lsan.supp). Mesa's driver is unloaded before
 # the leak check, which would leave its frames unnamed; the preloaded libtintora_keepmodules.so keeps
-# unloaded libraries mapped so the suppressions can name them. Hosts and helpers the end-to-end tests
+# it mapped so the suppressions can name it. Hosts and helpers the end-to-end tests
 # start load the preloaded loader ahead of the sanitizer runtime, which the runtime's link-order check
 # would refuse.
 # Left out under the sanitizers: the quit-during-Colorize test's template pages miss their ten-second

@@ -100,12 +100,14 @@ struct Descriptor
 // through the open folders: a first backup copies thousands of files, and looking up and
 // examining each by its whole path cost more than the copy itself. Links and anything but files
 // and folders go through copyMissing as before. The folders in `sweep` have the leftovers of
-// killed writes removed on the way, from the listing the copy makes anyway.
+// killed writes removed on the way, from the listing the copy makes anyway. `fromFolder` is opened
+// for this call: it is listed through that descriptor, once.
 bool copyEntriesUnpublished(int fromFolder, const QString &from, int toFolder, const QString &to,
                             const QString &partKey, const QStringList &customImages,
                             const QStringList &sweep = {})
 {
-    const auto entries = filecopy::listFolder(fromFolder);
+    const auto entries =
+        filecopy::listFolder(fromFolder, filecopy::ListOrder::ByName, filecopy::ListPosition::Used);
     if (!entries) {
         qCWarning(lcPorting) << "cannot read the folder" << from << strerror(errno);
         return false;
@@ -228,11 +230,12 @@ void removeLeftover(int folderFd, const QString &folder, const filecopy::FolderE
         qCInfo(lcPorting) << "removed a temporary file left by an interrupted write:" << folder << name;
 }
 
-// Removes what a killed writer left in an open folder. One listing, with no look-up of the entries
-// that are not temporary: the host's image folders hold thousands.
+// Removes what a killed writer left in a folder opened for this. One listing, with no look-up of the
+// entries that are not temporary: the host's image folders hold thousands.
 void removeLeftoversAt(int folderFd, const QString &folder)
 {
-    const auto entries = filecopy::listFolder(folderFd, filecopy::ListOrder::AsStored);
+    const auto entries =
+        filecopy::listFolder(folderFd, filecopy::ListOrder::AsStored, filecopy::ListPosition::Used);
     if (!entries)
         return;
     for (const filecopy::FolderEntry &e : *entries) {
@@ -286,7 +289,8 @@ struct ExaminedFolder
 ExaminedFolder examineBackupFolder(int folderFd, const QString &folder)
 {
     ExaminedFolder examined;
-    const auto entries = filecopy::listFolder(folderFd, filecopy::ListOrder::AsStored);
+    const auto entries =
+        filecopy::listFolder(folderFd, filecopy::ListOrder::AsStored, filecopy::ListPosition::Used);
     if (!entries)
         return examined; // every entry then goes through copyMissing, which reports what fails
     examined.files.reserve(qsizetype(entries->size()));
@@ -303,16 +307,18 @@ ExaminedFolder examineBackupFolder(int folderFd, const QString &folder)
 // side is one listing and a lookup per entry, and a warm start's backup check is mostly these.
 constexpr size_t kSideBySideEntries = 512;
 
-// The entries of a live folder whose backup folder exists, both open. Nearly all are backed up
-// already and whole: a regular file whose backup is a regular file of the same size is settled by
-// a lookup on each side, and a folder whose backup is a folder is walked the same way; everything
-// else goes through copyMissing as before. With `sweep` (the image folders themselves), the
-// leftovers of killed writes in both folders are removed on the way, from the listings the walk
-// makes anyway; a large backup folder is then listed and examined on a second thread meanwhile.
+// The entries of a live folder whose backup folder exists, both opened for this call (each is
+// listed once, through that descriptor). Nearly all are backed up already and whole: a regular
+// file whose backup is a regular file of the same size is settled by a lookup on each side, and a
+// folder whose backup is a folder is walked the same way; everything else goes through copyMissing
+// as before. With `sweep` (the image folders themselves), the leftovers of killed writes in both
+// folders are removed on the way, from the listings the walk makes anyway; a large backup folder
+// is then listed and examined on a second thread meanwhile.
 bool copyMissingAt(int liveFd, const QString &livePath, int backupFd, const QString &backupPath,
                    const QString &partKey, const QStringList &customImages, bool sweep = false)
 {
-    const auto entries = filecopy::listFolder(liveFd, filecopy::ListOrder::AsStored);
+    const auto entries =
+        filecopy::listFolder(liveFd, filecopy::ListOrder::AsStored, filecopy::ListPosition::Used);
     if (!entries) {
         if (sweep)
             removeLeftoversAt(backupFd, backupPath);

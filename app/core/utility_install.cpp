@@ -242,21 +242,17 @@ void removeLeftoverStaging(const QString &target)
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return;
+    // Listed through the descriptor itself: every start lists three such folders.
+    const auto entries =
+        filecopy::listFolder(fd, filecopy::ListOrder::AsStored, filecopy::ListPosition::Used);
+    for (const filecopy::FolderEntry &e : entries.value_or(std::vector<filecopy::FolderEntry>())) {
+        // Staging names are hidden ones: the rest are passed over without decoding.
+        if (!e.name.startsWith('.') || !isStagingNameOf(QFile::decodeName(e.name), target))
+            continue;
+        if (!removeTreeAt(fd, e.name.constData()))
+            qCWarning(lcCore) << "cannot remove the leftover" << join(folder, QFile::decodeName(e.name));
     }
-    QList<QByteArray> leftovers;
-    while (const dirent *e = ::readdir(dir)) {
-        if (isStagingNameOf(QFile::decodeName(e->d_name), target))
-            leftovers.append(QByteArray(e->d_name));
-    }
-    for (const QByteArray &name : leftovers) {
-        if (!removeTreeAt(::dirfd(dir), name.constData()))
-            qCWarning(lcCore) << "cannot remove the leftover" << join(folder, QFile::decodeName(name));
-    }
-    ::closedir(dir);
+    ::close(fd);
 }
 
 QString shortVersionOf(const QString &bundlePath)
@@ -283,12 +279,13 @@ void pauseAfterInstall()
 void settleInstallFolderModes()
 {
     const QString support = standardpaths::applicationSupport();
+    const uid_t self = ::geteuid();
     for (const char *sub : {"Tintora", "Tintora/Helper", "Tintora/Helper/V1"}) {
         const QByteArray path = QFile::encodeName(join(support, QLatin1String(sub)));
         struct stat st
         {
         };
-        if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != self)
             continue;
         if ((st.st_mode & 07777) != 0755 && ::chmod(path.constData(), 0755) != 0)
             qCWarning(lcCore) << "cannot set the mode of" << path << std::strerror(errno);

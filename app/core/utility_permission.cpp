@@ -51,22 +51,33 @@ QString plugInsFolder(const QString &host)
     return host + QStringLiteral("/Contents/PlugIns");
 }
 
-bool isWritable(const QString &path)
+// True when the file is absent or writable. One question answers both nearly always; only a
+// refusal that may concern the path rather than the file asks again whether it exists.
+bool isAbsentOrWritable(const QString &path)
 {
-    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+    const QByteArray native = QFile::encodeName(path);
+    if (::access(native.constData(), W_OK) == 0 || errno == ENOENT || errno == ENOTDIR)
+        return true;
+    return !QFileInfo::exists(path);
 }
 
 // Removes a leftover probe, writes a fresh one and removes it again; true when it could be written.
 bool probe(const QString &folder)
 {
     const QString path = folder + QLatin1Char('/') + QLatin1String(kProbeName);
-    QFile::remove(path);
     // Removed at once, so written without the atomic write's flush to disk, which made every
     // start wait on the disk once per place.
     const QByteArray bytes =
         plist::serialize(PlistValue(PlistDict{{QStringLiteral("test"), PlistValue(QStringLiteral("Hi"))}}));
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(native.constData(), kFlags, 0666);
+    // A leftover probe (or anything else under its name) is what refuses the exclusive create: it
+    // is removed and the probe tried again, so a start without one asks no removal first.
+    if (fd < 0 && errno == EEXIST) {
+        QFile::remove(path);
+        fd = ::open(native.constData(), kFlags, 0666);
+    }
     if (fd < 0)
         return false;
     bool written = !bytes.isEmpty();
@@ -107,7 +118,7 @@ bool Utility::CheckPermission()
             break;
         }
         const QString assetList = t->logicFrameworkAssetPlistPaths[index];
-        const bool assetListWritable = !QFileInfo::exists(assetList) || isWritable(assetList);
+        const bool assetListWritable = isAbsentOrWritable(assetList);
         // The probe is always tried, so a leftover one is always removed.
         const bool probeWritten = probe(t->logicProFrameworkPaths[index]);
         if (!assetListWritable || !probeWritten) {

@@ -186,18 +186,20 @@ struct Descriptor
 
 } // namespace
 
-std::optional<std::vector<FolderEntry>> listFolder(int folder, ListOrder order)
+std::optional<std::vector<FolderEntry>> listFolder(int folder, ListOrder order, ListPosition position)
 {
-    // Read with getdents64 on a descriptor of its own (the caller's keeps its position), not through
-    // a directory stream: the stream's set-up examines the descriptor again and allocates a large
-    // buffer, which cost as much as reading a small folder, and a warm start lists dozens.
-    const Descriptor own{::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (own.fd < 0)
+    // Read with getdents64, not through a directory stream: the stream's set-up examines the
+    // descriptor again and allocates a large buffer, which cost as much as reading a small folder,
+    // and a warm start lists dozens.
+    const Descriptor own{
+        position == ListPosition::Kept ? ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1};
+    if (position == ListPosition::Kept && own.fd < 0)
         return std::nullopt;
+    const int reader = position == ListPosition::Kept ? own.fd : folder;
     std::vector<FolderEntry> entries;
     alignas(dirent64) char buffer[16384];
     for (;;) {
-        const ssize_t got = ::getdents64(own.fd, buffer, sizeof buffer);
+        const ssize_t got = ::getdents64(reader, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)

@@ -34,10 +34,17 @@ struct FolderEntry
 
 enum class ListOrder { ByName, AsStored };
 
+// Whose read position a listing moves: a descriptor of its own (the caller's keeps its position),
+// or the caller's, for a caller that opened the folder to list it once and reaches its entries by
+// name only (the *at calls): that saves opening and closing the folder a second time, which a warm
+// start's backup check did for every folder it lists.
+enum class ListPosition { Kept, Used };
+
 // The entries of an open folder, "." and ".." left out, in byte order of their names (or in the
 // folder's own order, for a caller that visits each entry alone and need not pay for the sort). Each
 // kind comes from the listing itself, or from fstatat (not following links) on file systems that do
 // not give it there, so a listing costs no lookup per entry. None, errno kept, when it cannot be read.
-std::optional<std::vector<FolderEntry>> listFolder(int folder, ListOrder order = ListOrder::ByName);
+std::optional<std::vector<FolderEntry>> listFolder(int folder, ListOrder order = ListOrder::ByName,
+                                                   ListPosition position = ListPosition::Kept);
 
 } // namespace filecopy

@@ -230,7 +230,18 @@ TEST_F(StoreSellTest, listings_showPillsAndButtonsByStatus_andTogglesSendTheirAc
     EXPECT_EQ(store.listingUpdates(),
               (QStringList{QStringLiteral("43:relist"), QStringLiteral("41:unlist")}));
     EXPECT_EQ(changed, 2);
-    EXPECT_EQ(view.rowView(0)->findChild<QPushButton *>()->text(), QStringLiteral("Relist"));
+    // The row is drawn again once the reloaded listings arrive, which a slow run can take longer
+    // than the settling time for.
+    const auto firstButton = [&] {
+        StoreCardRowView *card = view.rowView(0);
+        QPushButton *button = card ? card->findChild<QPushButton *>() : nullptr;
+        return button ? button->text() : QString();
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (firstButton() != QLatin1String("Relist") && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_EQ(firstButton(), QStringLiteral("Relist"));
 }
 
 TEST_F(StoreSellTest, emptyAndFailedListings_showTheBlockOnlyWithTheList)

@@ -173,6 +173,35 @@ TEST(FileCopy, listingHoldsEveryEntry_ofAFolderOfThousands)
     EXPECT_EQ(again->size(), size_t(kCount));
 }
 
+// A folder opened only to be listed is read through the caller's descriptor: every entry of a
+// folder of thousands (several reads), and the descriptor is then at the folder's end.
+TEST(FileCopy, listingThroughTheCallersDescriptor_holdsEveryEntryAndUsesItUp)
+{
+    QTemporaryDir dir;
+    constexpr int kCount = 3000;
+    for (int i = 0; i < kCount; ++i)
+        writeFile(dir.filePath(QStringLiteral("mixer-fader-knob-%1.png").arg(i)), "");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Base.lproj"));
+    const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const auto entries =
+        filecopy::listFolder(fd, filecopy::ListOrder::AsStored, filecopy::ListPosition::Used);
+    const auto after = filecopy::listFolder(fd, filecopy::ListOrder::AsStored, filecopy::ListPosition::Used);
+    const auto kept = filecopy::listFolder(fd); // a descriptor of its own reads from the start again
+    ::close(fd);
+    ASSERT_TRUE(entries && after && kept);
+    QSet<QByteArray> names;
+    for (const filecopy::FolderEntry &e : *entries) {
+        EXPECT_EQ(e.kind,
+                  e.name == "Base.lproj" ? filecopy::FolderEntry::Folder : filecopy::FolderEntry::File);
+        names.insert(e.name);
+    }
+    EXPECT_EQ(entries->size(), size_t(kCount + 1));
+    EXPECT_EQ(names.size(), kCount + 1) << "each entry once";
+    EXPECT_TRUE(after->empty());
+    EXPECT_EQ(kept->size(), size_t(kCount + 1));
+}
+
 TEST(FileCopy, listingFails_whenNotAnOpenFolder)
 {
     QTemporaryDir dir;

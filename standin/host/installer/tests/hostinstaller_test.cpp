@@ -375,6 +375,8 @@ TEST_F(HostInstaller, installedProgram_loadsTheProjectsLibrariesFromItsInstallat
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+    // What the program itself needs, not what this test run preloads into every process.
+    environment.remove(QStringLiteral("LD_PRELOAD"));
     program.setProcessEnvironment(environment);
     program.start(app + QStringLiteral("/Contents/MacOS/Logic Pro X"), {});
     ASSERT_TRUE(program.waitForFinished(30000));
