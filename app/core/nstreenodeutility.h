@@ -62,8 +62,11 @@ public:
     // older format is saved again in place. None without a file, a "Version" or the default tree.
     NSTreeNode::Ptr treeFromTheme(const QString &path);
     // The same over the default tree's dictionary the caller has read already, so that one apply
-    // reads "data.bin" once.
-    NSTreeNode::Ptr treeFromTheme(const QString &path, const PlistDict &defaultTreeDictionary);
+    // reads "data.bin" once. With `hostColours`, also the leaves' colours of the default tree
+    // coloured from the backup, by key path (getAllColorsForTheme), when the theme was built over
+    // that tree; left empty otherwise.
+    NSTreeNode::Ptr treeFromTheme(const QString &path, const PlistDict &defaultTreeDictionary,
+                                  std::optional<PlistDict> *hostColours = nullptr);
     // The default tree itself, straight from "data.bin" (which has no "Version").
     NSTreeNode::Ptr defaultTree();
     // "data.bin" as read; none, logged, when it is missing or unreadable.
@@ -124,7 +127,8 @@ private:
     static bool writeDictionaryChecked(const PlistDict &dict, const QString &path);
     // treeFromTheme over the given default tree dictionary, or "data.bin" read once the theme
     // file has proved readable.
-    NSTreeNode::Ptr treeFromThemeOver(const QString &path, const PlistDict *defaultTreeDictionary);
+    NSTreeNode::Ptr treeFromThemeOver(const QString &path, const PlistDict *defaultTreeDictionary,
+                                      std::optional<PlistDict> *hostColours = nullptr);
 
     mutable std::mutex m_mutex;
     PlistDict m_dictFromBackup;

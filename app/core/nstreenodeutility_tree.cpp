@@ -2,6 +2,7 @@
 #include "common/defaultskeys.h"
 #include "common/hostversion.h"
 #include "foundation/bundle.h"
+#include "foundation/dispatch.h"
 #include "nstreenodeutility.h"
 #include "thememodellogging.h"
 #include "utility.h"
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -283,36 +286,86 @@ NSTreeNode::Ptr NSTreeNodeUtility::treeFromTheme(const QString &path)
     return treeFromThemeOver(path, nullptr);
 }
 
-NSTreeNode::Ptr NSTreeNodeUtility::treeFromTheme(const QString &path, const PlistDict &defaultTreeDictionary)
+NSTreeNode::Ptr NSTreeNodeUtility::treeFromTheme(const QString &path, const PlistDict &defaultTreeDictionary,
+                                                 std::optional<PlistDict> *hostColours)
 {
-    return treeFromThemeOver(path, &defaultTreeDictionary);
+    return treeFromThemeOver(path, &defaultTreeDictionary, hostColours);
 }
 
 NSTreeNode::Ptr NSTreeNodeUtility::treeFromThemeOver(const QString &path,
-                                                     const PlistDict *defaultTreeDictionary)
+                                                     const PlistDict *defaultTreeDictionary,
+                                                     std::optional<PlistDict> *hostColours)
 {
-    const std::optional<PlistDict> dict = readDictionaryFromFile(path);
+    // The default tree coloured from the backup, before the theme's values go over it.
+    const auto keepHostColours = [&](const NSTreeNode *tree) {
+        if (!hostColours)
+            return;
+        PlistDict colours;
+        getAllColorsForTheme(tree, colours);
+        *hostColours = std::move(colours);
+    };
+    // The theme file is read on the pool while this thread builds the default tree, which does
+    // not depend on it. A read the pool has not begun by then is done here: a busy pool never
+    // holds this thread up.
+    struct ThemeFile
+    {
+        std::optional<PlistDict> dict;
+        PlistDict collection;
+        PlistDict backupCollection;
+        std::atomic<bool> claimed = false;
+        std::mutex mutex;
+        std::condition_variable readDone;
+        bool done = false;
+        void read(const QString &themePath)
+        {
+            dict = readDictionaryFromFile(themePath);
+            if (dict)
+                GetCollectionOfColorAndKeyPath(collection, *dict, &backupCollection);
+        }
+    };
+    const auto shared = std::make_shared<ThemeFile>();
+    dispatch::globalAsync([shared, path] {
+        if (shared->claimed.exchange(true))
+            return;
+        shared->read(path);
+        const std::lock_guard lock(shared->mutex);
+        shared->done = true;
+        shared->readDone.notify_all();
+    });
+    const QString namesake = builtInThemeFolder() + QLatin1Char('/') + QFileInfo(path).fileName();
+    const bool hasNamesake = QFileInfo::exists(namesake);
+    const PlistDict backupDict = dictFromBackup();
+    NSTreeNode::Ptr root = defaultTreeDictionary ? unflattenTree(*defaultTreeDictionary) : defaultTree();
+    // Without a built-in namesake every version starts from the host's default colours.
+    if (root && !hasNamesake) {
+        reloadColorForTheme(root.get(), backupDict);
+        keepHostColours(root.get());
+    }
+    if (!shared->claimed.exchange(true)) {
+        shared->read(path);
+    } else {
+        std::unique_lock lock(shared->mutex);
+        shared->readDone.wait(lock, [&] { return shared->done; });
+    }
+    ThemeFile &theme = *shared;
+
+    const std::optional<PlistDict> &dict = theme.dict;
     if (!dict || !dict->contains(QStringLiteral("Version")))
         return nullptr;
     const std::optional<double> version = versionNumber(dict->value(QStringLiteral("Version")));
     if (!version)
         return nullptr;
     const double V = *version;
-
-    PlistDict collection;
-    PlistDict backupCollection;
-    GetCollectionOfColorAndKeyPath(collection, *dict, &backupCollection);
-
-    NSTreeNode::Ptr root = defaultTreeDictionary ? unflattenTree(*defaultTreeDictionary) : defaultTree();
+    PlistDict &collection = theme.collection;
+    PlistDict &backupCollection = theme.backupCollection;
     if (!root)
         return nullptr;
-    const PlistDict backupDict = dictFromBackup();
 
     bool isBundleTheme = false;
-    const QString namesake = builtInThemeFolder() + QLatin1Char('/') + QFileInfo(path).fileName();
-    if (QFileInfo::exists(namesake)) {
+    if (hasNamesake) {
         if (kNamesakeLow - V < kVersionEpsilon && kNamesakeLow - V > -kNamesakeSpan) {
             reloadColorForTheme(root.get(), backupDict);
+            keepHostColours(root.get());
         } else {
             PlistDict builtIn;
             PlistDict builtInBackup;
@@ -322,8 +375,6 @@ NSTreeNode::Ptr NSTreeNodeUtility::treeFromThemeOver(const QString &path,
                      root.get());
             isBundleTheme = true;
         }
-    } else {
-        reloadColorForTheme(root.get(), backupDict);
     }
 
     FixColor(root.get(), collection, V, isBundleTheme, &backupCollection, backupDict, root.get());

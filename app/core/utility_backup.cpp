@@ -774,7 +774,7 @@ std::optional<QString> Utility::GetResourceImagePathForName(const QString &image
 
 std::optional<QString> Utility::GetImageResourcePath(const QString &imageName)
 {
-    std::lock_guard lock(m_mutex);
+    // No lock held over the file tests: an apply's image tasks all ask this at once.
     const int code = getLogicProversion();
     const QString images = Bundle::main().resourcePath() + QLatin1String("/Images/");
     const QString base =

@@ -94,11 +94,29 @@ public:
     // A failure, naming the image, when it should change and could not: its recolouring, its write
     // or its backup copy failed. A host image without a backup copy is never changed, as Default
     // could not put it back. Images the theme leaves alone (no reference, a template's) succeed.
+    // With `held`, the image's write waits there and its outcome is counted when it runs.
+    class HeldWrites;
     Result<void> updateImage(const QString &imageName, const VTNodeList &nodes,
                              const std::optional<PlistDict> &collection, const QString &destImageFile,
                              const QString &backupImageFile, const PlistDict &svgKeyPaths,
                              const NSTreeNode *rootTreeNode, const PlistDict &backupDictionary,
-                             bool forceUpdate) const;
+                             bool forceUpdate, HeldWrites *held = nullptr) const;
+    // Writes into the host held back until an apply's settings mark the host as themed, so the
+    // images can be recoloured before then. Once open, a write runs at once.
+    class HeldWrites
+    {
+    public:
+        using Write = std::function<Result<void>()>;
+        // The write's outcome when it ran; success when it is held (open() hands it over).
+        Result<void> run(Write write);
+        // From now on writes run at once; the held ones, for the caller to run.
+        std::vector<Write> open();
+
+    private:
+        std::mutex m_mutex;
+        bool m_open = false;
+        std::vector<Write> m_held;
+    };
     // Every gradient image, in parallel; returns when all are done, with every failure.
     Result<void> updateGradientImages(const VTNodeList &nodes, const std::optional<PlistDict> &collection,
                                       const NSTreeNode *rootTreeNode,
@@ -167,11 +185,14 @@ public:
     // Sorts every node below `node` into the working objects of an apply: values into `dictionary`,
     // catalogue colours into the collection, image nodes by image name, SVG key paths, and the
     // track grid settings into the host's preference file. Containers only pass on to children.
+    // Without `listImages`, `imageNodes` is left alone (the caller listed them with listImageNodes).
     // A failure when the preference file could not be written; the walk goes on all the same.
     static Result<void> UpdateColors(const NSTreeNode *node, ImageNodeMap &imageNodes,
                                      AssetCarColorCollection &assetCarColorCollection, PlistDict &dictionary,
                                      const PlistDict &backupDictionary, NSTreeNode *rootTreeNode,
-                                     PlistDict &svgKeyPaths);
+                                     PlistDict &svgKeyPaths, bool listImages = true);
+    // The image nodes UpdateColors lists, alone: they need nothing else the walk gathers.
+    static ImageNodeMap listImageNodes(const NSTreeNode *node);
     // The image nodes under `name`, created empty when absent.
     static VTNodeList &imageNodesFor(ImageNodeMap &imageNodes, const QString &name);
     static const VTNodeList *findImageNodes(const ImageNodeMap &imageNodes, const QString &name);
@@ -218,12 +239,14 @@ public:
     // The two halves of updateImages, so an apply can write other files while the images are
     // recoloured: startImages sets a task per image name going on the pool (everything it is given
     // must outlive the result), finishImages waits for them, then does the gradients and the
-    // template images and calls `completion` with every image's failure.
+    // template images and calls `completion` with every image's failure. With `holdWrites`, the
+    // images are recoloured at once but written only from StartedImages::open() on.
     struct StartedImages;
     std::unique_ptr<StartedImages> startImages(const ImageNodeMap &imageNodes, const NSTreeNode *rootTreeNode,
                                                const PlistDict &svgKeyPaths,
                                                const PlistDict &backupDictionary,
-                                               const std::optional<PlistDict> &reference) const;
+                                               const std::optional<PlistDict> &reference,
+                                               bool holdWrites = false) const;
     void finishImages(std::unique_ptr<StartedImages> started, const NSTreeNode *rootTreeNode,
                       const PlistDict &svgKeyPaths, const ImageNodeMap &imageNodes,
                       const PlistDict &backupDictionary, const std::optional<PlistDict> &reference,
@@ -250,6 +273,12 @@ private:
     std::optional<Reference> referenceCopy(const QString &imageName, bool substituteMustExist) const;
     Result<void> writeTemplateImage(const QString &imageName, const QImage &nsImage,
                                     const QString &svgPath) const;
+    // Which of the host's images a batch recolours: the ones listed in "SVGImages" need the SVG
+    // key paths of the whole walk, the others only the image nodes.
+    enum class ImageBatch { All, WithoutSVGKeyPaths, WithSVGKeyPaths };
+    void queueImages(StartedImages &run, ImageBatch batch, const ImageNodeMap &imageNodes,
+                     const NSTreeNode *rootTreeNode, const PlistDict &svgKeyPaths,
+                     const PlistDict &backupDictionary, const std::optional<PlistDict> &reference) const;
     static Result<void> putBackup(const QString &backupImageFile, const QString &destImageFile);
     static Result<void> noBackup(const QString &destImageFile);
     // Waits for the group's pool tasks; a caller on a pool thread gives its slot back meanwhile,

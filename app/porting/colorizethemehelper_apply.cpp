@@ -14,6 +14,7 @@
 #include "vtnodedata.h"
 
 #include <QThreadPool>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -89,6 +90,40 @@ void ColorizeThemeHelper::waitOnPool(dispatch::Group &group)
         pool->reserveThread();
 }
 
+// The host's images being recoloured on the pool. Whatever returns early, the tasks are waited
+// for before the maps and the tree they read go away.
+struct ColorizeThemeHelper::StartedImages
+{
+    std::mutex mutex;
+    ResultCollector failures;
+    dispatch::Group group;
+    HeldWrites held;
+    bool opened = false;
+    ~StartedImages() { waitOnPool(group); }
+
+    void fail(const Result<void> &image)
+    {
+        if (!image) {
+            std::lock_guard lock(mutex);
+            failures.add(image);
+        }
+    }
+    // The images may be written from here on: the ones already recoloured are, on the pool.
+    void open()
+    {
+        if (opened)
+            return;
+        opened = true;
+        reached(Step::Images);
+        for (HeldWrites::Write &write : held.open()) {
+            if (g_serialImages)
+                fail(write());
+            else
+                group.async([this, write = std::move(write)] { fail(write()); });
+        }
+    }
+};
+
 bool ColorizeThemeHelper::isThemeFileName(const QString &themeFileName)
 {
     return themeFileName.endsWith(kThemeExtension) && !themeFileName.contains(QLatin1Char('/')) &&
@@ -152,8 +187,12 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
     const QString themePath = u.getThemeFolderPath() + QLatin1Char('/') + themeFileName;
     // Read once: the theme's tree and the host's reference colours are both built over it.
     const std::optional<PlistDict> defaultTree = NSTreeNodeUtility::readDefaultTreeDictionary();
+    // The host's reference colours are the theme tree's own starting point, so the tree hands them
+    // over when it was built from them.
+    std::optional<PlistDict> reference;
     const NSTreeNode::Ptr rootTreeNode =
-        defaultTree ? NSTreeNodeUtility::sharedInstance().treeFromTheme(themePath, *defaultTree) : nullptr;
+        defaultTree ? NSTreeNodeUtility::sharedInstance().treeFromTheme(themePath, *defaultTree, &reference)
+                    : nullptr;
     waitOnPool(hostRead);
     if (!hostDictionary) {
         qCWarning(lcPorting) << "cannot read the host's asset lists, nothing applied";
@@ -185,36 +224,35 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
         return;
     }
 
-    // The reference colours need only the default tree and the backup: built on the pool while
-    // this thread writes the lists and catalogues.
-    std::optional<PlistDict> reference;
-    dispatch::Group referenceBuilt;
-    referenceBuilt.async([&reference, &defaultTree, &backupDictionary] {
-        reference = referenceColours(*defaultTree, backupDictionary);
-    });
-
     removeInterruptedWrites(u);
     ResultCollector steps;
     if (UserDefaults::standard().string(kThemeType) == QLatin1String("Skin"))
         steps.add(u.RestoreLogicState());
 
-    AssetCarColorCollection assetCarColorCollection;
-    ImageNodeMap imageNodes;
-    PlistDict svgKeyPaths;
-    updateCustomImagesData(dictionary, backupDictionary, rootTreeNode.get());
-    steps.add(UpdateColors(rootTreeNode.get(), imageNodes, assetCarColorCollection, dictionary,
-                           backupDictionary, rootTreeNode.get(), svgKeyPaths));
+    // The host's images need the tree, their image nodes and the reference colours, none of which
+    // changes from here on: they are recoloured on the pool while this thread walks the tree, does
+    // the plug-in groups and writes the lists and catalogues. The few that also need the walk's
+    // SVG key paths follow the walk. Their writes wait until the bundle's settings mark the host as
+    // themed.
+    ImageNodeMap imageNodes = listImageNodes(rootTreeNode.get());
     fixImageNodes(imageNodes);
+    PlistDict svgKeyPaths;
+    if (!reference)
+        reference = referenceColours(*defaultTree, backupDictionary);
+    auto startedImages = std::make_unique<StartedImages>();
+    queueImages(*startedImages, ImageBatch::WithoutSVGKeyPaths, imageNodes, rootTreeNode.get(), svgKeyPaths,
+                backupDictionary, reference);
+
+    AssetCarColorCollection assetCarColorCollection;
+    ImageNodeMap listedByWalk; // unused: the images were listed above
+    updateCustomImagesData(dictionary, backupDictionary, rootTreeNode.get());
+    steps.add(UpdateColors(rootTreeNode.get(), listedByWalk, assetCarColorCollection, dictionary,
+                           backupDictionary, rootTreeNode.get(), svgKeyPaths, false));
     steps.add(updatePluginGroups(imageNodes, rootTreeNode.get(), svgKeyPaths, dictionary, backupDictionary));
-    waitOnPool(referenceBuilt);
-    // The host's images need only the tree, the image nodes and the reference colours, none of
-    // which changes from here on: they are recoloured on the pool while this thread writes the
-    // lists and catalogues. They start once the bundle's settings mark the host as themed.
-    std::unique_ptr<StartedImages> startedImages;
+    queueImages(*startedImages, ImageBatch::WithSVGKeyPaths, imageNodes, rootTreeNode.get(), svgKeyPaths,
+                backupDictionary, reference);
     reached(Step::AssetLists);
-    steps.add(u.UpdateAssetDictionary(dictionary, [&] {
-        startedImages = startImages(imageNodes, rootTreeNode.get(), svgKeyPaths, backupDictionary, reference);
-    }));
+    steps.add(u.UpdateAssetDictionary(dictionary, [&] { startedImages->open(); }));
     reached(Step::Catalogues);
     steps.add(u.UpdateAssetCar(assetCarColorCollection));
     steps.add(setThemeType());
@@ -273,25 +311,33 @@ std::optional<PlistDict> ColorizeThemeHelper::referenceColours(const PlistDict &
     return collection;
 }
 
-// The host's images being recoloured on the pool. Whatever returns early, the tasks are waited
-// for before the maps and the tree they read go away.
-struct ColorizeThemeHelper::StartedImages
-{
-    std::mutex mutex;
-    ResultCollector failures;
-    dispatch::Group group;
-    ~StartedImages() { waitOnPool(group); }
-};
-
 std::unique_ptr<ColorizeThemeHelper::StartedImages>
 ColorizeThemeHelper::startImages(const ImageNodeMap &imageNodes, const NSTreeNode *rootTreeNode,
                                  const PlistDict &svgKeyPaths, const PlistDict &backupDictionary,
-                                 const std::optional<PlistDict> &reference) const
+                                 const std::optional<PlistDict> &reference, bool holdWrites) const
 {
-    reached(Step::Images);
     auto started = std::make_unique<StartedImages>();
-    StartedImages *run = started.get();
-    auto recolour = [this, run, rootTreeNode, &svgKeyPaths, &backupDictionary,
+    if (!holdWrites)
+        started->open();
+    queueImages(*started, ImageBatch::All, imageNodes, rootTreeNode, svgKeyPaths, backupDictionary,
+                reference);
+    return started;
+}
+
+void ColorizeThemeHelper::queueImages(StartedImages &run, ImageBatch batch, const ImageNodeMap &imageNodes,
+                                      const NSTreeNode *rootTreeNode, const PlistDict &svgKeyPaths,
+                                      const PlistDict &backupDictionary,
+                                      const std::optional<PlistDict> &reference) const
+{
+    auto entries = std::make_shared<std::vector<const ImageNodeMap::value_type *>>();
+    for (const auto &entry : imageNodes) {
+        const bool svgListed = m_svgImageCollection.contains(entry.first);
+        if (batch == ImageBatch::All || svgListed == (batch == ImageBatch::WithSVGKeyPaths))
+            entries->push_back(&entry);
+    }
+    if (entries->empty())
+        return;
+    auto recolour = [this, &run, rootTreeNode, &svgKeyPaths, &backupDictionary,
                      &reference](const QString &name, const VTNodeList &nodes) {
         Utility &u = Utility::sharedInstance();
         const std::optional<QString> backup = u.GetBackupImagePathForName(name);
@@ -299,23 +345,26 @@ ColorizeThemeHelper::startImages(const ImageNodeMap &imageNodes, const NSTreeNod
         // A framework part the host lacks gives no paths: that image is skipped.
         if (!backup || !live)
             return;
-        const Result<void> image = updateImage(name, nodes, reference, *live, *backup, svgKeyPaths,
-                                               rootTreeNode, backupDictionary, false);
-        if (!image) {
-            std::lock_guard lock(run->mutex);
-            run->failures.add(image);
-        }
+        run.fail(updateImage(name, nodes, reference, *live, *backup, svgKeyPaths, rootTreeNode,
+                             backupDictionary, false, &run.held));
     };
     if (g_serialImages) {
-        for (const auto &[name, nodes] : imageNodes)
-            recolour(name, nodes);
-    } else {
-        // One task per image name; each writes only its own image's files. The maps do not change
-        // while the tasks run.
-        for (const auto &entry : imageNodes)
-            run->group.async([recolour, &entry] { recolour(entry.first, entry.second); });
+        for (const auto *entry : *entries)
+            recolour(entry->first, entry->second);
+        return;
     }
-    return started;
+    // A few tasks take the images one by one, each writing only its own image's files. They leave
+    // one thread of the pool free, so the apply's other pool work never waits behind them. The
+    // maps do not change while they run.
+    const int runners =
+        std::clamp(QThreadPool::globalInstance()->maxThreadCount() - 1, 1, int(entries->size()));
+    auto next = std::make_shared<std::atomic<size_t>>(0);
+    for (int i = 0; i < runners; ++i) {
+        run.group.async([recolour, entries, next] {
+            for (size_t at = (*next)++; at < entries->size(); at = (*next)++)
+                recolour((*entries)[at]->first, (*entries)[at]->second);
+        });
+    }
 }
 
 void ColorizeThemeHelper::finishImages(std::unique_ptr<StartedImages> started, const NSTreeNode *rootTreeNode,
@@ -326,6 +375,7 @@ void ColorizeThemeHelper::finishImages(std::unique_ptr<StartedImages> started, c
 {
     if (!started)
         started = startImages(imageNodes, rootTreeNode, svgKeyPaths, backupDictionary, reference);
+    started->open();
     waitOnPool(started->group);
     ResultCollector images = started->failures;
     started.reset();

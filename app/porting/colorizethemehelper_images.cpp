@@ -167,9 +167,13 @@ Result<void> ColorizeThemeHelper::updateImage(const QString &imageName, const VT
                                               const std::optional<PlistDict> &collection,
                                               const QString &destImageFile, const QString &backupImageFile,
                                               const PlistDict &svgKeyPaths, const NSTreeNode *rootTreeNode,
-                                              const PlistDict &backupDictionary, bool forceUpdate) const
+                                              const PlistDict &backupDictionary, bool forceUpdate,
+                                              HeldWrites *held) const
 {
     Utility &u = Utility::sharedInstance();
+    const auto write = [held](HeldWrites::Write w) {
+        return held ? held->run(std::move(w)) : w();
+    };
     std::optional<QString> svgValue;
     const PlistValue &svgKeyPath = m_svgImageCollection.value(imageName);
     if (svgKeyPath.isString() && svgKeyPaths.contains(svgKeyPath.toString()))
@@ -179,7 +183,8 @@ Result<void> ColorizeThemeHelper::updateImage(const QString &imageName, const VT
         const bool treatAsChanged =
             (svgValue && *svgValue != QLatin1String("default")) || u.isCustomImage(imageName);
         if (!treatAsChanged)
-            return putBackup(backupImageFile, destImageFile);
+            return write(
+                [backupImageFile, destImageFile] { return putBackup(backupImageFile, destImageFile); });
     }
     const bool ownImage = forceUpdate || u.isCustomImage(imageName);
     if (!QFileInfo::exists(destImageFile) && !ownImage)
@@ -214,12 +219,33 @@ Result<void> ColorizeThemeHelper::updateImage(const QString &imageName, const VT
         return Failure(
             QStringLiteral("Cannot recolour “%1”; “%2” was not changed.").arg(imageName, destImageFile));
     }
-    Result<void> written = hostfiles::writeAtomically(destImageFile, *result);
-    if (written)
-        reached(Step::ImageWritten);
-    else
-        qCWarning(lcPorting).noquote() << "cannot write" << destImageFile;
-    return written;
+    return write([destImageFile, bytes = *result] {
+        Result<void> written = hostfiles::writeAtomically(destImageFile, bytes);
+        if (written)
+            reached(Step::ImageWritten);
+        else
+            qCWarning(lcPorting).noquote() << "cannot write" << destImageFile;
+        return written;
+    });
+}
+
+Result<void> ColorizeThemeHelper::HeldWrites::run(Write write)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_open) {
+            m_held.push_back(std::move(write));
+            return {};
+        }
+    }
+    return write();
+}
+
+std::vector<ColorizeThemeHelper::HeldWrites::Write> ColorizeThemeHelper::HeldWrites::open()
+{
+    std::lock_guard lock(m_mutex);
+    m_open = true;
+    return std::exchange(m_held, {});
 }
 
 QString ColorizeThemeHelper::svgTemplatePath(const QString &base, const QString &svgKeyPath,

@@ -13,7 +13,7 @@ const QLatin1String kTrackGrids("Asset Sets:Track Grids");
 
 struct Walk
 {
-    ImageNodeMap &imageNodes;
+    ImageNodeMap *imageNodes; // none when the caller listed them beforehand
     AssetCarColorCollection &collection;
     PlistDict &dictionary;
     const PlistDict &backup;
@@ -68,6 +68,34 @@ void storeCatalogueColour(const Walk &w, const QString &keyPath, const PlistValu
     w.collection.insert(keyPath, *c);
 }
 
+void listImageNode(const std::shared_ptr<VTNodeData> &data, const PlistDict &imageCollection,
+                   ImageNodeMap &imageNodes)
+{
+    for (const QString &name : imageCollection.keys()) {
+        // The 10.7 variants are recoloured with their base image, never on their own.
+        if (!name.startsWith(QLatin1String("LOGIC10_7")))
+            ColorizeThemeHelper::imageNodesFor(imageNodes, name).push_back(data);
+    }
+}
+
+// The image part of walkNode alone, in the same order.
+void listImageNodes(const NSTreeNode *node, ImageNodeMap &imageNodes)
+{
+    const std::shared_ptr<VTNodeData> &data = node->representedObject();
+    if (!data)
+        return;
+    const VTNodeData::Record d = data->snapshot();
+    if (d.container) {
+        for (const NSTreeNode::Ptr &child : node->childNodes()) {
+            if (child && child->representedObject())
+                listImageNodes(child.get(), imageNodes);
+        }
+        return;
+    }
+    if (d.imageCollection && !d.imageCollection->isEmpty())
+        listImageNode(data, *d.imageCollection, imageNodes);
+}
+
 void walkNode(const NSTreeNode *node, const Walk &w);
 
 void walkChildren(const NSTreeNode *node, const Walk &w)
@@ -93,11 +121,8 @@ void walkNode(const NSTreeNode *node, const Walk &w)
     const PlistValue &value = d.colorNameRef;
 
     if (d.imageCollection && !d.imageCollection->isEmpty()) {
-        for (const QString &name : d.imageCollection->keys()) {
-            // The 10.7 variants are recoloured with their base image, never on their own.
-            if (!name.startsWith(QLatin1String("LOGIC10_7")))
-                ColorizeThemeHelper::imageNodesFor(w.imageNodes, name).push_back(data);
-        }
+        if (w.imageNodes)
+            listImageNode(data, *d.imageCollection, *w.imageNodes);
         if (d.isImageNodeContainPlistPath && !keyPaths.isEmpty() &&
             ColorizeThemeHelper::isValidColor(value, first, w.dictionary)) {
             for (const QString &k : keyPaths) {
@@ -169,13 +194,27 @@ const VTNodeList *ColorizeThemeHelper::findImageNodes(const ImageNodeMap &imageN
 Result<void> ColorizeThemeHelper::UpdateColors(const NSTreeNode *node, ImageNodeMap &imageNodes,
                                                AssetCarColorCollection &assetCarColorCollection,
                                                PlistDict &dictionary, const PlistDict &backupDictionary,
-                                               NSTreeNode *rootTreeNode, PlistDict &svgKeyPaths)
+                                               NSTreeNode *rootTreeNode, PlistDict &svgKeyPaths,
+                                               bool listImages)
 {
     if (!node)
         return {};
     ResultCollector writes;
-    const Walk w{imageNodes, assetCarColorCollection, dictionary, backupDictionary, rootTreeNode, svgKeyPaths,
+    const Walk w{listImages ? &imageNodes : nullptr,
+                 assetCarColorCollection,
+                 dictionary,
+                 backupDictionary,
+                 rootTreeNode,
+                 svgKeyPaths,
                  writes};
     walkNode(node, w);
     return writes.result();
+}
+
+ImageNodeMap ColorizeThemeHelper::listImageNodes(const NSTreeNode *node)
+{
+    ImageNodeMap imageNodes;
+    if (node)
+        ::listImageNodes(node, imageNodes);
+    return imageNodes;
 }

@@ -4,6 +4,7 @@
 #include "foundation/atomicfile.h"
 #include "foundation/bundle.h"
 #include "foundation/userdefaults.h"
+#include "hostfiles.h"
 #include "testsupport/applyhostfixture.h"
 #include "themetreefixture.h"
 
@@ -76,6 +77,41 @@ TEST(ApplyTheme, aThemeIsWrittenIntoTheHostAndCompletesOnce)
     }
     EXPECT_GT(changedImages, 10);
     EXPECT_EQ(UserDefaults::standard().string("kLastSelectedThemeType"), "Theme");
+}
+
+// The images are recoloured while the tree is walked and the lists are made, yet none is written
+// before the bundle's settings mark the host as themed: until then a backup could be taken from
+// it, and the lists' own sweep of interrupted writes would take its temporary file away.
+TEST(ApplyTheme, noImageIsWrittenBeforeTheSettingsMarkTheHostAsThemed)
+{
+    Utility &u = startGeneratedHost("12.0.1");
+    writeFixtureTheme();
+    ASSERT_FALSE(u.hostCarriesTheme());
+    const auto before = snapshot();
+    // Tintora's own group images are made with the plug-in groups, before the lists.
+    const auto changedHostImages = [&before] {
+        qsizetype changed = 0;
+        for (const auto &[path, bytes] : snapshot()) {
+            if ((path.endsWith(".tif") || path.endsWith(".png")) &&
+                !hostfiles::isPluginGroupImageName(QFileInfo(path).fileName()) &&
+                (!before.count(path) || before.at(path) != bytes))
+                ++changed;
+        }
+        return changed;
+    };
+    std::optional<qsizetype> changedBeforeTheLists;
+    ColorizeThemeHelper::setStepObserverForTesting([&](ColorizeThemeHelper::Step step) {
+        if (step == ColorizeThemeHelper::Step::AssetLists) {
+            // Long enough for the image tasks to have recoloured what they will.
+            QThread::msleep(300);
+            changedBeforeTheLists = changedHostImages();
+        }
+    });
+    const auto noObserver = qScopeGuard([] { ColorizeThemeHelper::setStepObserverForTesting({}); });
+    const ApplyOutcome outcome = apply("Fixture.qorvt");
+    EXPECT_TRUE(outcome.result) << outcome.result.error().toStdString();
+    EXPECT_EQ(changedBeforeTheLists, 0);
+    EXPECT_GT(changedHostImages(), 10);
 }
 
 // "Default" is a restore: no theme file is read, even one of that name in the theme folder.
