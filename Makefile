@@ -44,8 +44,9 @@ test: build
 # it mapped so the suppressions can name it. Hosts and helpers the end-to-end tests
 # start load the preloaded loader ahead of the sanitizer runtime, which the runtime's link-order check
 # would refuse.
-# Left out under the sanitizers: the quit-during-Colorize test's template pages miss their ten-second
-# limit there, so its apply fails as the product means it to; the plain run covers it.
+# Left out under the sanitizers for now: there the quit-during-Colorize test's first template page
+# took 14-24 s to load on a busy machine, which failed the run until a page's load got a bound of its
+# own; it has passed there since, but in too few runs yet. The plain run covers it.
 SANITIZE_SKIP ?= colorizequit_endtoend_test
 test-sanitize: bootstrap
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTINTORA_SANITIZE=ON $(CMAKE_ARGS)
