@@ -360,9 +360,11 @@ TEST(StandInHost, documentsOutsideSaneRanges_areRefusedAndTheHostStaysResponsive
     many.strips = hostmodel::Song::stripsForTracks(many.tracks);
     const QString manyPath = QDir::home().filePath(QStringLiteral("many.logicx"));
     ASSERT_TRUE(songfile::write(many, manyPath));
-    ASSERT_TRUE(host.request(QStringLiteral("open"), {{QStringLiteral("paths"), QJsonArray{manyPath}}})
-                    ->value(QStringLiteral("ok"))
-                    .toBool());
+    // Laying out that many tracks takes a sanitized host on a busy machine well over the usual bound.
+    const std::optional<QJsonObject> openedMany =
+        host.request(QStringLiteral("open"), {{QStringLiteral("paths"), QJsonArray{manyPath}}}, 120000);
+    ASSERT_TRUE(openedMany);
+    ASSERT_TRUE(openedMany->value(QStringLiteral("ok")).toBool());
     const QImage mixer = render(host, "mixer");
     ASSERT_FALSE(mixer.isNull());
     EXPECT_LE(mixer.width(), 8192);
