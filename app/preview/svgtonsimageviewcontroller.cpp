@@ -18,11 +18,12 @@ Q_LOGGING_CATEGORY(lcTemplates, "tintora.preview.templates")
 
 namespace {
 
-// Posts "svgReady" once the page has painted: after two animation frames, or after the load event
-// when the document is not complete yet. A page is laid out at the view's zoom and size only some
-// time after it loaded, so the frames are counted from when its viewport (%1 by %2 CSS pixels) is
-// the view's; after about two seconds of frames they are counted anyway. The page is shown with
-// its token, the colour %3.
+// Shows the page with its token, the colour %3, and posts "svgReady" in the next animation frame,
+// the one that draws it; after the load event when the document is not complete yet. A page is laid
+// out at the view's zoom and size only some time after it loaded, so it is shown only once its
+// viewport (%1 by %2 CSS pixels) is the view's, or after about two seconds of frames anyway. The
+// capture grabs until the view presents the token, so waiting for further frames here would only
+// delay each page by a frame.
 const char kReadinessScript[] = R"JS(
 (function () {
     function notify() {
@@ -33,19 +34,19 @@ const char kReadinessScript[] = R"JS(
         return Math.abs(window.innerWidth - %1) <= 1 && Math.abs(window.innerHeight - %2) <= 1;
     }
     var waited = 0;
-    function afterTwoFrames() {
+    function showOnceLaidOut() {
         if (!laidOut() && ++waited < 120) {
-            requestAnimationFrame(afterTwoFrames);
+            requestAnimationFrame(showOnceLaidOut);
             return;
         }
         if (window.tintoraShowPage)
             window.tintoraShowPage("%3");
-        requestAnimationFrame(function () { requestAnimationFrame(notify); });
+        requestAnimationFrame(notify);
     }
     if (document.readyState === "complete")
-        afterTwoFrames();
+        showOnceLaidOut();
     else
-        window.addEventListener("load", afterTwoFrames);
+        window.addEventListener("load", showOnceLaidOut);
 })();
 )JS";
 
