@@ -222,13 +222,27 @@ void SVGToNSImageViewController::takeSVGSnapshot()
 
 void SVGToNSImageViewController::captureSnapshot(const QString &key, int serial)
 {
-    const QImage view = imageFromBackdrops(grabOver(Qt::black), grabOver(Qt::white));
+    // Most grabs come before the page's frame: the grab over black alone rules those out (an opaque
+    // strip shows its colour over black as it is). The grab over white follows only for a frame that
+    // may show the token, and tells whether the strip is opaque; no event is handled between the two
+    // grabs, so both hold the same frame.
+    const QImage overBlack = grabOver(Qt::black);
     const QSize size = captureSize();
-    const bool showsToken = view.height() > size.height() && view.width() > 0 &&
-                            tokenSerial(view.pixelColor(0, view.height() - 1)) == serial % 4096;
-    if (showsToken) {
-        storeSVGSnapshot(view.copy(QRect(QPoint(0, 0), size)), QString(), key);
-        return;
+    const auto showsToken = [&](const QImage &image, bool opaque) {
+        if (image.height() <= size.height() || image.width() <= 0)
+            return false;
+        QColor strip = image.pixelColor(0, image.height() - 1);
+        if (opaque)
+            strip.setAlpha(255);
+        return tokenSerial(strip) == serial % 4096;
+    };
+    QImage view;
+    if (showsToken(overBlack, true)) {
+        view = imageFromBackdrops(overBlack, grabOver(Qt::white));
+        if (showsToken(view, false)) {
+            storeSVGSnapshot(view.copy(QRect(QPoint(0, 0), size)), QString(), key);
+            return;
+        }
     }
     // The page's frame reaches the view some time after the page reports it painted; until then
     // the view shows nothing, or the page before. Grab again for a while.
@@ -242,6 +256,8 @@ void SVGToNSImageViewController::captureSnapshot(const QString &key, int serial)
     }
     // A page never shown leaves the view blank, and that is its picture; anything else drawn there
     // is not this page's and never reaches the host.
+    if (view.isNull())
+        view = imageFromBackdrops(overBlack, grabOver(Qt::white));
     if (isBlank(view))
         storeSVGSnapshot(view.copy(QRect(QPoint(0, 0), size)), QString(), key);
     else
