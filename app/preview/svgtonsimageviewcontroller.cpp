@@ -18,56 +18,83 @@ Q_LOGGING_CATEGORY(lcTemplates, "tintora.preview.templates")
 
 namespace {
 
-// Shows the page with its token, the colour %3, and posts "svgReady" in the next animation frame,
-// the one that draws it; after the load event when the document is not complete yet. A page is laid
-// out at the view's zoom and size only some time after it loaded, so it is shown only once its
-// viewport (%1 by %2 CSS pixels) is the view's, or after about two seconds of frames anyway. The
-// capture grabs until the view presents the token, so waiting for further frames here would only
-// delay each page by a frame.
+// Posts "svgReady" once the page shows with its token, the colour %1 (laid out at %2 by %3 CSS
+// pixels), and the frame that draws it
+// has begun: at once when the page showed itself a frame or more before, else in the next animation
+// frame (after the load event when the document is not complete yet). The capture grabs until the
+// view presents the token, so waiting for further frames here would only delay each page.
 const char kReadinessScript[] = R"JS(
 (function () {
     function notify() {
         if (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.svgReady)
             window.webkit.messageHandlers.svgReady.postMessage("ok");
     }
-    function laidOut() {
-        return Math.abs(window.innerWidth - %1) <= 1 && Math.abs(window.innerHeight - %2) <= 1;
-    }
-    var waited = 0;
-    function showOnceLaidOut() {
-        if (!laidOut() && ++waited < 120) {
-            requestAnimationFrame(showOnceLaidOut);
-            return;
-        }
-        if (window.tintoraShowPage)
-            window.tintoraShowPage("%3");
-        requestAnimationFrame(notify);
+    function ready() {
+        if (window.tintoraShowWhenLaidOut)
+            window.tintoraShowWhenLaidOut("%1", %2, %3, notify);
+        else
+            requestAnimationFrame(notify);
     }
     if (document.readyState === "complete")
-        showOnceLaidOut();
+        ready();
     else
-        window.addEventListener("load", showOnceLaidOut);
+        window.addEventListener("load", ready);
 })();
 )JS";
 
-// Keeps every page of the view invisible from its first frame until the readiness script shows it.
-// Frames drawn before the page has the view's zoom and size then show nothing; without it the view
-// can still present such a frame, the drawing at the wrong scale, when the page reports itself
-// painted. Showing the page also draws its token in the strip below the drawing, in the same frame:
-// a view can present the previous page's last frame well after the next page reported itself
-// painted, and only a frame with the new page's token is taken for the new page.
+// Keeps every page of the view invisible from its first frame until it is laid out at the view's
+// zoom and size (or after about two seconds of frames anyway): a frame drawn before would show the
+// drawing at the wrong scale. Showing the page also draws its token in the strip below the drawing,
+// in the same frame: a view can present the previous page's last frame well after the next page
+// reported itself painted, and only a frame with the new page's token is taken for the new page.
+// The page's address names its token and the view's size in pixels, so the page shows itself at its
+// load event rather than a round trip later, when the readiness script shows it (with the worker's
+// token, which wins should the two differ).
 const char kHoldScript[] = R"JS(
 (function () {
     var hold = new CSSStyleSheet();
     hold.replaceSync("html { opacity: 0 !important; }");
     document.adoptedStyleSheets = document.adoptedStyleSheets.concat([hold]);
-    window.tintoraShowPage = function (token) {
-        var strip = document.createElement("tintora-page-token");
+    var strip = null;
+    var shown = null; // the token on show
+    var drawn = false; // a frame has begun since it was shown
+    function show(token) {
+        if (shown === token)
+            return;
+        if (!strip) {
+            strip = document.createElement("tintora-page-token");
+            document.documentElement.appendChild(strip);
+        }
         strip.style.cssText = "all: initial; display: block; position: fixed; left: 0; right: 0; bottom: 0; " +
             "height: %1px; z-index: 2147483647; pointer-events: none; background: " + token + ";";
-        document.documentElement.appendChild(strip);
         document.adoptedStyleSheets = document.adoptedStyleSheets.filter(function (s) { return s !== hold; });
+        shown = token;
+        drawn = false;
+        requestAnimationFrame(function () { drawn = shown === token; });
+    }
+    window.tintoraShowWhenLaidOut = function (token, width, height, then) {
+        var waited = 0;
+        (function check() {
+            var laidOut = Math.abs(window.innerWidth - width) <= 1 && Math.abs(window.innerHeight - height) <= 1;
+            if (!laidOut && ++waited < 120) {
+                requestAnimationFrame(check);
+                return;
+            }
+            show(token);
+            if (!then)
+                return;
+            if (drawn)
+                then();
+            else
+                requestAnimationFrame(then);
+        })();
     };
+    var given = /\/page-([0-9a-f]{6})-([0-9]+)x([0-9]+)\//.exec(location.pathname);
+    if (given) {
+        window.addEventListener("load", function () {
+            window.tintoraShowWhenLaidOut("#" + given[1], given[2] / %2, given[3] / %2);
+        });
+    }
 })();
 )JS";
 
@@ -79,8 +106,8 @@ const QString kDocumentFolder = QStringLiteral(".svgtemplates");
 SVGToNSImageViewController::SVGToNSImageViewController(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("SVGToNSImageViewController"));
-    loadPage = [](web::WebView &view, const QByteArray &html) {
-        view.loadHtml(html, kDocumentFolder);
+    loadPage = [this](web::WebView &view, const QByteArray &html) {
+        view.loadHtml(html, documentFolder());
     };
     m_timeLimit.setSingleShot(true);
     connect(&m_timeLimit, &QTimer::timeout, this, [this] {
@@ -121,7 +148,7 @@ void SVGToNSImageViewController::setupSVGWebView()
     hold.setInjectionPoint(QWebEngineScript::DocumentCreation);
     hold.setWorldId(QWebEngineScript::MainWorld);
     hold.setRunsOnSubFrames(false);
-    hold.setSourceCode(QString::fromLatin1(kHoldScript).arg(kTokenStripSide));
+    hold.setSourceCode(QString::fromLatin1(kHoldScript).arg(kTokenStripSide).arg(kCaptureScale));
     m_webView->page()->scripts().insert(hold);
     m_webView->addScriptMessageHandler(
         QStringLiteral("svgReady"),
@@ -130,6 +157,15 @@ void SVGToNSImageViewController::setupSVGWebView()
             &SVGToNSImageViewController::webViewDidFinishNavigation);
     m_webView->move(0, 0);
     applyPageSize(m_pageSize);
+}
+
+QString SVGToNSImageViewController::documentFolder() const
+{
+    const QSize view = webViewSize();
+    return kDocumentFolder + QStringLiteral("/page-%1-%2x%3")
+                                 .arg(tokenColour(m_serial).name(QColor::HexRgb).mid(1))
+                                 .arg(view.width())
+                                 .arg(view.height());
 }
 
 void SVGToNSImageViewController::applyPageSize(const QSizeF &points)
@@ -197,9 +233,9 @@ void SVGToNSImageViewController::webViewDidFinishNavigation(bool ok)
     m_timeLimit.start(timeLimitMs);
     const QSize view = webViewSize();
     m_webView->page()->runJavaScript(QString::fromLatin1(kReadinessScript)
+                                         .arg(tokenColour(m_serial).name(QColor::HexRgb))
                                          .arg(view.width() / kCaptureScale)
-                                         .arg(view.height() / kCaptureScale)
-                                         .arg(tokenColour(m_serial).name(QColor::HexRgb)));
+                                         .arg(view.height() / kCaptureScale));
 }
 
 void SVGToNSImageViewController::didReceiveScriptMessage(const QString &name)

@@ -88,6 +88,9 @@ public:
 private:
     void setupSVGWebView();
     void applyPageSize(const QSizeF &points);
+    // Where the page in the view lives: a folder no resource has (so its relative references fail)
+    // that names its token and the view's size, for the page to show itself at its load event.
+    QString documentFolder() const;
     void takeSVGSnapshot();
     void captureSnapshot(const QString &key, int serial);
     void storeSVGSnapshot(const QImage &image, const QString &error, const QString &key);
