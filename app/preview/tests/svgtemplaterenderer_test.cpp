@@ -612,6 +612,31 @@ TEST_F(TemplateRendering, aPageReportingItselfPaintedBeforeItsFrameShows_neverGe
     }
 }
 
+TEST_F(TemplateRendering, aPageWhoseAddressNamesAnotherToken_isTakenOnceItShowsTheWorkersToken)
+{
+    // The address only lets the page show itself early; the worker's own token, shown by the
+    // readiness script, is the one the capture waits for.
+    const QString path =
+        page(QStringLiteral("SVGImages/named/default.html"),
+             "<html><head><style>html, body { margin: 0; background: transparent; overflow: "
+             "hidden; } svg { display: block; }</style></head><body><svg viewBox=\"0 0 20 10\" "
+             "width=\"20\" height=\"10\"><rect width=\"20\" height=\"10\" "
+             "fill=\"#0000ff\"/></svg></body></html>");
+    SVGToNSImageViewController worker(&m_container);
+    worker.loadPage = [](web::WebView &view, const QByteArray &html) {
+        view.loadHtml(html, QStringLiteral(".svgtemplates/page-00ff00-40x22"));
+    };
+    std::vector<QImage> images;
+    ASSERT_TRUE(loadAlone(worker, path, [&](const QString &, const QImage &image, const QString &) {
+        images.push_back(image);
+    }));
+    ASSERT_TRUE(webtest::waitUntil([&] { return !images.empty(); }, 60000));
+    const QImage image = images[0].convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(image.size(), QSize(40, 20));
+    const QColor got = image.pixelColor(20, 10);
+    EXPECT_TRUE(near(got, QColor(0x00, 0x00, 0xFF))) << got.name(QColor::HexArgb).toStdString();
+}
+
 TEST(TemplateToken, aStripsColour_readsBackAsItsPageNumberOnlyWhenFullyDrawn)
 {
     // A strip read a few steps off still names its page, and neighbouring pages stay apart.
