@@ -19,10 +19,10 @@ Q_LOGGING_CATEGORY(lcTemplates, "tintora.preview.templates")
 namespace {
 
 // Posts "svgReady" once the page shows with its token, the colour %1 (laid out at %2 by %3 CSS
-// pixels), and the frame that draws it
-// has begun: at once when the page showed itself a frame or more before, else in the next animation
-// frame (after the load event when the document is not complete yet). The capture grabs until the
-// view presents the token, so waiting for further frames here would only delay each page.
+// pixels), and the frame that draws it has begun: at once when the page showed itself a frame or
+// more before, else in the next animation frame (after the load event when the document is not
+// complete yet). The capture grabs until the view presents the token, so waiting for further frames
+// here would only delay each page.
 const char kReadinessScript[] = R"JS(
 (function () {
     function notify() {
