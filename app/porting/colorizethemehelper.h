@@ -3,6 +3,7 @@
 #include "common/color.h"
 #include "foundation/plistvalue.h"
 #include "foundation/result.h"
+#include "imagefile.h"
 #include "plugingroup.h"
 #include "utility.h"
 
@@ -74,7 +75,22 @@ public:
                                                   const std::optional<QString> &refImageName,
                                                   const NSTreeNode *rootTreeNode,
                                                   const PlistDict &backupDictionary) const;
-    // The layers of a multi-image file recoloured and drawn onto one image.
+    // The same over an image already decoded.
+    std::optional<QByteArray> applyTransformation(imagefile::File file, const VTNodeList &nodes,
+                                                  const std::optional<PlistDict> &newBlendImageDict,
+                                                  const QString &imageName, bool specialHandlingForBlend,
+                                                  const std::optional<PlistArray> &ignoreImageColorCollection,
+                                                  const std::optional<QString> &refImageName,
+                                                  const NSTreeNode *rootTreeNode,
+                                                  const PlistDict &backupDictionary) const;
+    // The layers of a multi-image file recoloured and drawn onto one image (also over an image
+    // already decoded).
+    std::optional<QByteArray> applyTransformationToMultiLayerImages(
+        const imagefile::File &file, const VTNodeList &nodes,
+        const std::optional<PlistDict> &newBlendImageDict, const QString &imageName,
+        const std::optional<PlistArray> &ignoreImageColorCollection,
+        const std::optional<QString> &refImageName, const NSTreeNode *rootTreeNode,
+        const PlistDict &backupDictionary) const;
     std::optional<QByteArray> applyTransformationToMultiLayerImages(
         const QByteArray &imageData, const VTNodeList &nodes,
         const std::optional<PlistDict> &newBlendImageDict, const QString &imageName,
