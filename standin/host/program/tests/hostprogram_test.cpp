@@ -46,6 +46,16 @@ QColor listColor(const QString &app, const QString &keyPath)
     return QColor(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
 }
 
+// A request whose answer the case reads: a host that does not answer fails the case, and the
+// case goes on with an empty answer rather than reading a missing one.
+QJsonObject answer(HostProcess &host, const QString &command, QJsonObject arguments = {})
+{
+    const std::optional<QJsonObject> reply = host.request(command, std::move(arguments));
+    if (!reply)
+        ADD_FAILURE() << "the host did not answer " << command.toStdString();
+    return reply.value_or(QJsonObject());
+}
+
 // Generous: a window of the largest document takes seconds to draw under the sanitizers on a busy
 // machine; a host that answers returns at once.
 QImage render(HostProcess &host, const char *window)
@@ -140,7 +150,9 @@ TEST(StandInHost, render_drawsInTheColoursOfItsAssetLists)
     const QString mixerList =
         app + QStringLiteral(
                   "/Contents/Frameworks/MAMixer.framework/Versions/A/Resources/MAMixerAssetMapping.plist");
-    const PlistDict colors = plist::readDictionaryFile(mixerList)->value(QStringLiteral("Colors")).toDict();
+    const std::optional<PlistDict> mixerDict = plist::readDictionaryFile(mixerList);
+    ASSERT_TRUE(mixerDict);
+    const PlistDict colors = mixerDict->value(QStringLiteral("Colors")).toDict();
     const auto mixerColor = [&](const char *key) {
         const QStringList c = colors.value(QLatin1String(key)).toString().mid(11).chopped(1).split(u',');
         return QColor(c[0].toInt(), c[1].toInt(), c[2].toInt());
@@ -249,7 +261,7 @@ TEST(StandInHost, replacedArrangeGetter_changesThePixels)
     HostProcess host(app);
     ASSERT_TRUE(host.start()) << host.standardError().toStdString();
     const QJsonArray plugIns =
-        host.request(QStringLiteral("state"))->value(QStringLiteral("plugIns")).toArray();
+        answer(host, QStringLiteral("state")).value(QStringLiteral("plugIns")).toArray();
     ASSERT_EQ(plugIns.size(), 1);
 
     const QImage arrange = render(host, "arrange");
@@ -279,14 +291,14 @@ TEST(StandInHost, documents_openAndSave)
     HostProcess::Options options;
     options.arguments = {first};
     ASSERT_TRUE(host.start(options)) << host.standardError().toStdString();
-    QJsonObject state = *host.request(QStringLiteral("state"));
+    QJsonObject state = answer(host, QStringLiteral("state"));
     EXPECT_EQ(state[QStringLiteral("documents")][0][QStringLiteral("path")].toString(), first);
     EXPECT_EQ(state[QStringLiteral("windows")][2][QStringLiteral("title")].toString(),
               QStringLiteral("Two Tracks - Mixer"));
 
     // The save keystroke writes the front document.
     QFile::remove(first);
-    EXPECT_TRUE(host.request(QStringLiteral("save"))->value(QStringLiteral("saved")).toBool());
+    EXPECT_TRUE(answer(host, QStringLiteral("save")).value(QStringLiteral("saved")).toBool());
     const std::optional<hostmodel::Song> saved = songfile::read(first);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->tracks.size(), 2u);
@@ -294,10 +306,10 @@ TEST(StandInHost, documents_openAndSave)
     song.name = QStringLiteral("Second");
     const QString second = QDir::home().filePath(QStringLiteral("second.logicx"));
     ASSERT_TRUE(songfile::write(song, second));
-    EXPECT_TRUE(host.request(QStringLiteral("open"), {{QStringLiteral("paths"), QJsonArray{second}}})
-                    ->value(QStringLiteral("ok"))
+    EXPECT_TRUE(answer(host, QStringLiteral("open"), {{QStringLiteral("paths"), QJsonArray{second}}})
+                    .value(QStringLiteral("ok"))
                     .toBool());
-    state = *host.request(QStringLiteral("state"));
+    state = answer(host, QStringLiteral("state"));
     EXPECT_EQ(state[QStringLiteral("windows")][0][QStringLiteral("title")].toString(),
               QStringLiteral("Second - Tracks"));
     EXPECT_EQ(state[QStringLiteral("saves")].toInt(), 1);
@@ -305,6 +317,7 @@ TEST(StandInHost, documents_openAndSave)
     const std::optional<QJsonObject> missing =
         host.request(QStringLiteral("open"),
                      {{QStringLiteral("paths"), QJsonArray{QStringLiteral("/nonexistent.logicx")}}});
+    ASSERT_TRUE(missing);
     EXPECT_FALSE(missing->value(QStringLiteral("ok")).toBool());
 }
 
@@ -312,14 +325,14 @@ TEST(StandInHost, settableStateAndBadRequests)
 {
     HostProcess host(install("12.0.1"));
     ASSERT_TRUE(host.start()) << host.standardError().toStdString();
-    EXPECT_FALSE(host.request(QStringLiteral("clock"), {{QStringLiteral("advance"), 1}})
-                     ->value(QStringLiteral("ok"))
+    EXPECT_FALSE(answer(host, QStringLiteral("clock"), {{QStringLiteral("advance"), 1}})
+                     .value(QStringLiteral("ok"))
                      .toBool());
     host.request(QStringLiteral("clock"), {{QStringLiteral("uptime"), 100}});
     host.request(QStringLiteral("clock"), {{QStringLiteral("advance"), 2.5}});
     host.request(QStringLiteral("mouse"), {{QStringLiteral("buttons"), 1}});
     host.request(QStringLiteral("activate"));
-    const QJsonObject state = *host.request(QStringLiteral("state"));
+    const QJsonObject state = answer(host, QStringLiteral("state"));
     EXPECT_EQ(state[QStringLiteral("uptime")].toDouble(), 102.5);
     EXPECT_EQ(state[QStringLiteral("mouseButtons")].toInt(), 1);
     EXPECT_TRUE(state[QStringLiteral("active")].toBool());
@@ -327,8 +340,8 @@ TEST(StandInHost, settableStateAndBadRequests)
     const std::optional<QJsonObject> unknown = host.request(QStringLiteral("dance"));
     ASSERT_TRUE(unknown);
     EXPECT_FALSE(unknown->value(QStringLiteral("ok")).toBool());
-    EXPECT_FALSE(host.request(QStringLiteral("render"), {{QStringLiteral("window"), QStringLiteral("score")}})
-                     ->value(QStringLiteral("ok"))
+    EXPECT_FALSE(answer(host, QStringLiteral("render"), {{QStringLiteral("window"), QStringLiteral("score")}})
+                     .value(QStringLiteral("ok"))
                      .toBool());
 }
 
@@ -387,13 +400,13 @@ TEST(StandInHost, activate_isCountedEvenWhenAlreadyActive)
 {
     HostProcess host(install("12.0.1"));
     ASSERT_TRUE(host.start()) << host.standardError().toStdString();
-    QJsonObject state = *host.request(QStringLiteral("state"));
+    QJsonObject state = answer(host, QStringLiteral("state"));
     EXPECT_FALSE(state[QStringLiteral("active")].toBool());
     EXPECT_EQ(state[QStringLiteral("activations")].toInt(-1), 0);
 
     host.request(QStringLiteral("activate"));
     host.request(QStringLiteral("activate"));
-    state = *host.request(QStringLiteral("state"));
+    state = answer(host, QStringLiteral("state"));
     EXPECT_TRUE(state[QStringLiteral("active")].toBool());
     EXPECT_EQ(state[QStringLiteral("activations")].toInt(), 2);
 }
@@ -402,13 +415,13 @@ TEST(StandInHost, holdQuit_ignoresQuitAndSigtermUntilReleased)
 {
     HostProcess host(install("12.0.1"));
     ASSERT_TRUE(host.start()) << host.standardError().toStdString();
-    EXPECT_FALSE(host.request(QStringLiteral("holdQuit"))->value(QStringLiteral("ok")).toBool())
+    EXPECT_FALSE(answer(host, QStringLiteral("holdQuit")).value(QStringLiteral("ok")).toBool())
         << "hold must be given";
-    EXPECT_FALSE(host.request(QStringLiteral("holdQuit"), {{QStringLiteral("hold"), QStringLiteral("yes")}})
-                     ->value(QStringLiteral("ok"))
+    EXPECT_FALSE(answer(host, QStringLiteral("holdQuit"), {{QStringLiteral("hold"), QStringLiteral("yes")}})
+                     .value(QStringLiteral("ok"))
                      .toBool());
-    ASSERT_TRUE(host.request(QStringLiteral("holdQuit"), {{QStringLiteral("hold"), true}})
-                    ->value(QStringLiteral("ok"))
+    ASSERT_TRUE(answer(host, QStringLiteral("holdQuit"), {{QStringLiteral("hold"), true}})
+                    .value(QStringLiteral("ok"))
                     .toBool());
 
     const std::optional<QJsonObject> quit = host.request(QStringLiteral("quit"));
@@ -430,10 +443,10 @@ TEST(StandInHost, holdQuit_ignoresQuitAndSigtermUntilReleased)
     EXPECT_TRUE(host.isRunning());
 
     // Released, a quit request ends it as usual.
-    ASSERT_TRUE(host.request(QStringLiteral("holdQuit"), {{QStringLiteral("hold"), false}})
-                    ->value(QStringLiteral("ok"))
+    ASSERT_TRUE(answer(host, QStringLiteral("holdQuit"), {{QStringLiteral("hold"), false}})
+                    .value(QStringLiteral("ok"))
                     .toBool());
-    EXPECT_FALSE(host.request(QStringLiteral("state"))->value(QStringLiteral("holdQuit")).toBool(true));
+    EXPECT_FALSE(answer(host, QStringLiteral("state")).value(QStringLiteral("holdQuit")).toBool(true));
     EXPECT_TRUE(host.terminate());
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(host.exitCode(), 0);
