@@ -299,10 +299,13 @@ void ColorizeThemeHelper::applyTransformationToSVGImages(const std::optional<Pli
     PlistDict collections;
     const QString base = Bundle::main().resourcePath() + QLatin1String("/WindowTabViewResources/");
     for (const auto &[imageName, nodes] : imageNodes) {
+        // Only the few images made from templates: their paths are looked up, no other image's.
+        const PlistValue &keyPath = m_svgImageCollection.value(imageName);
+        if (!keyPath.isString())
+            continue;
         const std::optional<QString> live = u.GetResourceImagePathForName(imageName);
         const std::optional<QString> backup = u.GetBackupImagePathForName(imageName);
-        const PlistValue &keyPath = m_svgImageCollection.value(imageName);
-        if (!live || !backup || !keyPath.isString())
+        if (!live || !backup)
             continue;
         std::optional<QString> value;
         if (svgKeyPaths.contains(keyPath.toString()))
