@@ -269,6 +269,20 @@ namespace HexString {
 
 bool isPrintableAndShort(const QString &text)
 {
+    // Nearly every text is plain ASCII, judged here without converting it: one byte a character,
+    // printable from the space to the tilde.
+    bool ascii = true;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (u < 0x20 || u == 0x7F)
+            return false;
+    }
+    if (ascii)
+        return text.size() <= kMaxColorStringBytes;
     if (text.toUtf8().size() > kMaxColorStringBytes)
         return false;
     for (const uint ch : text.toUcs4()) {

@@ -14,15 +14,18 @@ enum class Start { None, Top, AssetSets };
 const QString kAssetSets = QStringLiteral("AssetSets");
 const QString kAudioPlugin = QLatin1String(hostparts::part(hostparts::kPluginHelper).keyPrefix);
 
-Start startOf(const QString &keyPath, const QStringList &components, const keypath::Rules &rules)
+// Reads the first and last components of the path as written (before "DOT" is read as a dot).
+Start startOf(const QString &keyPath, const keypath::Rules &rules)
 {
-    const qsizetype part = rules.partKeys.indexOf(components.first());
+    const qsizetype firstDot = keyPath.indexOf(QLatin1Char('.'));
+    const QStringView first = firstDot < 0 ? QStringView(keyPath) : QStringView(keyPath).first(firstDot);
+    const qsizetype part = rules.partKeys.indexOf(first);
     if (part < 0)
         return Start::AssetSets;
-    if (components.first() == kAudioPlugin && rules.versionCode < hostversion::kOldestSupportedCode &&
+    if (first == kAudioPlugin && rules.versionCode < hostversion::kOldestSupportedCode &&
         keyPath != kAudioPlugin) {
         // Hosts the version table does not know had only the track-colour and shared-control keys.
-        const QString &last = components.last();
+        const QStringView last = QStringView(keyPath).mid(keyPath.lastIndexOf(QLatin1Char('.')) + 1);
         const bool known = last.startsWith(QLatin1String("UseTrackColor")) ||
                            last.startsWith(QLatin1String("useSharedPanner")) ||
                            last.startsWith(QLatin1String("useSharedFader"));
@@ -52,7 +55,7 @@ Value *walk(const QString &keyPath, Dict &dict, const keypath::Rules &rules)
     if (keyPath.isNull())
         return nullptr;
     const QStringList names = keypath::components(keyPath);
-    const Start start = startOf(keyPath, keyPath.split(QLatin1Char('.')), rules);
+    const Start start = startOf(keyPath, rules);
     if (start == Start::None)
         return nullptr;
     // While atTop, the walk stands on the combined dictionary itself (not a value inside it).
@@ -166,7 +169,8 @@ QStringList components(const QString &keyPath)
 
 int frameworkType(const QString &keyPath, const QStringList &partKeys)
 {
-    return int(partKeys.indexOf(keyPath.section(QLatin1Char('.'), 0, 0)));
+    const qsizetype dot = keyPath.indexOf(QLatin1Char('.'));
+    return int(partKeys.indexOf(dot < 0 ? QStringView(keyPath) : QStringView(keyPath).first(dot)));
 }
 
 QString colorStringForHue(qint64 degrees)

@@ -72,6 +72,8 @@ public:
     // "data.bin" as read; none, logged, when it is missing or unreadable.
     static std::optional<PlistDict> readDefaultTreeDictionary();
     static NSTreeNode::Ptr unflattenTree(const PlistDict &dict);
+    // A tree of new nodes and records holding the same values; plug-in groups are copied too.
+    static NSTreeNode::Ptr copyTree(const NSTreeNode *root);
     static PlistDict flattenTree(const NSTreeNode *node, bool saveAllNodes);
 
     // Fills default colours from the backup asset dictionary, or from the one given.
@@ -129,6 +131,10 @@ private:
     // file has proved readable.
     NSTreeNode::Ptr treeFromThemeOver(const QString &path, const PlistDict *defaultTreeDictionary,
                                       std::optional<PlistDict> *hostColours = nullptr);
+    // The default tree coloured from the backup and its leaves' colours: a copy of the one kept
+    // from an earlier call with the same inputs, else built here (and kept for the next call).
+    static NSTreeNode::Ptr colouredDefaultTree(const PlistDict &defaultTreeDictionary,
+                                               const PlistDict &backupDictionary, PlistDict &hostColours);
 
     mutable std::mutex m_mutex;
     PlistDict m_dictFromBackup;

@@ -261,12 +261,17 @@ void NSTreeNodeUtility::GetCollectionOfColorAndKeyPath(PlistDict &collection, co
 
 NSTreeNode *NSTreeNodeUtility::treeNodeForKeyPath(const NSTreeNode *node, const QString &keyPath)
 {
-    const std::shared_ptr<VTNodeData> record = node ? node->representedObject() : nullptr;
+    const VTNodeData *record = node ? node->representedObject().get() : nullptr;
     if (!record)
         return nullptr;
-    if (record->firstKeyPath() == keyPath)
+    // One look at each record, without copying its key path: this search runs over the whole tree
+    // for every reference an apply resolves.
+    const auto [matches, container] = record->readRecord([&](const VTNodeData::Record &r) {
+        return std::pair(r.keyPaths && !r.keyPaths->isEmpty() && r.keyPaths->first() == keyPath, r.container);
+    });
+    if (matches)
         return const_cast<NSTreeNode *>(node);
-    if (!record->isContainer())
+    if (!container)
         return nullptr;
     for (const NSTreeNode::Ptr &child : node->childNodes()) {
         if (NSTreeNode *found = treeNodeForKeyPath(child.get(), keyPath))
@@ -335,11 +340,19 @@ NSTreeNode::Ptr NSTreeNodeUtility::treeFromThemeOver(const QString &path,
     const QString namesake = builtInThemeFolder() + QLatin1Char('/') + QFileInfo(path).fileName();
     const bool hasNamesake = QFileInfo::exists(namesake);
     const PlistDict backupDict = dictFromBackup();
-    NSTreeNode::Ptr root = defaultTreeDictionary ? unflattenTree(*defaultTreeDictionary) : defaultTree();
+    NSTreeNode::Ptr root;
     // Without a built-in namesake every version starts from the host's default colours.
-    if (root && !hasNamesake) {
-        reloadColorForTheme(root.get(), backupDict);
-        keepHostColours(root.get());
+    if (defaultTreeDictionary && !hasNamesake) {
+        PlistDict colours;
+        root = colouredDefaultTree(*defaultTreeDictionary, backupDict, colours);
+        if (root && hostColours)
+            *hostColours = std::move(colours);
+    } else {
+        root = defaultTreeDictionary ? unflattenTree(*defaultTreeDictionary) : defaultTree();
+        if (root && !hasNamesake) {
+            reloadColorForTheme(root.get(), backupDict);
+            keepHostColours(root.get());
+        }
     }
     if (!shared->claimed.exchange(true)) {
         shared->read(path);
@@ -381,5 +394,8 @@ NSTreeNode::Ptr NSTreeNodeUtility::treeFromThemeOver(const QString &path,
     // The tree is good either way; a failed save is logged and the file is migrated next time.
     if (kCurrentVersionNumber - V > kVersionEpsilon)
         (void)saveTheme(root.get(), path, false);
+    // The theme file's dictionaries are freed on the pool: that is a noticeable share of the time
+    // the caller waits for its tree.
+    dispatch::globalAsync([read = std::move(shared)] {});
     return root;
 }

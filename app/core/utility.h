@@ -14,6 +14,10 @@
 #include <mutex>
 #include <optional>
 
+namespace keypath {
+struct Rules;
+}
+
 // Colours collected for the host's asset catalogues: key path ("Asset_Car...") -> colour.
 using AssetCarColorCollection = QHash<QString, Color>;
 
@@ -135,6 +139,9 @@ public:
     Result<void> UpdateAssetDictionary(const PlistDict &dict,
                                        const std::function<void()> &settingsWritten = {});
     std::optional<PlistValue> objectAtKeyPath(const QString &keyPath, const PlistDict &dict);
+    // The same under part names and a version code the caller took once for many look-ups.
+    static std::optional<PlistValue> objectAtKeyPath(const QString &keyPath, const PlistDict &dict,
+                                                     const keypath::Rules &rules);
     int logicProFrameworkType(const QString &keyPath) const;
     std::optional<QString> defaultColorForNode(const QString &nodeName) const;
 
@@ -194,7 +201,7 @@ private:
     Utility &operator=(const Utility &) = delete;
 
     void seedDefaultsFromHost();
-    std::optional<PlistDict> readAssetDictionary(const QStringList &files);
+    std::optional<PlistDict> readAssetDictionary(const Tables &t, const QStringList &files);
     std::optional<QString> imagePathForName(const QString &imageName, const QStringList &folders);
     bool isValidColorString(const PlistValue &value, const PlistDict &dict, int depth);
     void recordHost(const QString &version, const QString &identifier);

@@ -18,7 +18,7 @@ const QString kSupportedVersions = QStringLiteral("supportedVersions");
 
 } // namespace
 
-std::optional<PlistDict> Utility::readAssetDictionary(const QStringList &files)
+std::optional<PlistDict> Utility::readAssetDictionary(const Tables &t, const QStringList &files)
 {
     // files: one asset list per framework part; index 2 is always the application's default copy.
     auto root = plist::readDictionaryFile(files.value(core::kMAResources));
@@ -28,9 +28,9 @@ std::optional<PlistDict> Utility::readAssetDictionary(const QStringList &files)
     for (int i = 1; i < core::kFrameworkCount; ++i) {
         if (!isFrameworkValidForLPVersion(i, code))
             continue;
-        const QString file = i == core::kPluginHelper ? backupAssetPlistPaths().value(i) : files.value(i);
+        const QString file = i == core::kPluginHelper ? t.backupAssetPlistPaths.value(i) : files.value(i);
         if (auto part = plist::readDictionaryFile(file))
-            root->insert(frameworkNamePrefixes().value(i), PlistValue(*part));
+            root->insert(t.frameworkNamePrefixes.value(i), PlistValue(*part));
     }
     fixColorNamedEnteriesInDict(*root);
     return root;
@@ -38,14 +38,17 @@ std::optional<PlistDict> Utility::readAssetDictionary(const QStringList &files)
 
 std::optional<PlistDict> Utility::GetAssetDictionary()
 {
-    std::lock_guard lock(m_mutex);
-    return readAssetDictionary(logicFrameworkAssetPlistPaths());
+    // Read from one snapshot of the tables without holding the shared lock: the apply reads the
+    // lists on the pool while its own thread builds the theme's tree, which asks for the tables.
+    const std::shared_ptr<const Tables> t = tables();
+    return readAssetDictionary(*t, t->logicFrameworkAssetPlistPaths);
 }
 
 std::optional<PlistDict> Utility::GetBackupAssetDictionary()
 {
     std::lock_guard lock(m_mutex);
-    return readAssetDictionary(backupAssetPlistPaths());
+    const std::shared_ptr<const Tables> t = tables();
+    return readAssetDictionary(*t, t->backupAssetPlistPaths);
 }
 
 void Utility::fixColorNamedEnteriesInDict(PlistDict &dict)
@@ -87,7 +90,13 @@ std::optional<PlistValue> Utility::objectAtKeyPath(const QString &keyPath, const
         partKeys = frameworkNamePrefixes();
         code = getLogicProversion();
     }
-    const PlistValue *found = keypath::find(keyPath, dict, {partKeys, code});
+    return objectAtKeyPath(keyPath, dict, {partKeys, code});
+}
+
+std::optional<PlistValue> Utility::objectAtKeyPath(const QString &keyPath, const PlistDict &dict,
+                                                   const keypath::Rules &rules)
+{
+    const PlistValue *found = keypath::find(keyPath, dict, rules);
     if (!found)
         return std::nullopt;
     if (keyPath.section(QLatin1Char('.'), -1) == QLatin1String("BaseHue"))

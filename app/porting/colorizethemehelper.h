@@ -3,6 +3,7 @@
 #include "common/color.h"
 #include "foundation/plistvalue.h"
 #include "foundation/result.h"
+#include "imagefile.h"
 #include "plugingroup.h"
 #include "utility.h"
 
@@ -23,6 +24,9 @@ class NSTreeNode;
 class VTNodeData;
 namespace dispatch {
 class Group;
+}
+namespace keypath {
+struct Rules;
 }
 
 using VTNodeList = std::vector<std::shared_ptr<VTNodeData>>;
@@ -71,7 +75,22 @@ public:
                                                   const std::optional<QString> &refImageName,
                                                   const NSTreeNode *rootTreeNode,
                                                   const PlistDict &backupDictionary) const;
-    // The layers of a multi-image file recoloured and drawn onto one image.
+    // The same over an image already decoded.
+    std::optional<QByteArray> applyTransformation(imagefile::File file, const VTNodeList &nodes,
+                                                  const std::optional<PlistDict> &newBlendImageDict,
+                                                  const QString &imageName, bool specialHandlingForBlend,
+                                                  const std::optional<PlistArray> &ignoreImageColorCollection,
+                                                  const std::optional<QString> &refImageName,
+                                                  const NSTreeNode *rootTreeNode,
+                                                  const PlistDict &backupDictionary) const;
+    // The layers of a multi-image file recoloured and drawn onto one image (also over an image
+    // already decoded).
+    std::optional<QByteArray> applyTransformationToMultiLayerImages(
+        const imagefile::File &file, const VTNodeList &nodes,
+        const std::optional<PlistDict> &newBlendImageDict, const QString &imageName,
+        const std::optional<PlistArray> &ignoreImageColorCollection,
+        const std::optional<QString> &refImageName, const NSTreeNode *rootTreeNode,
+        const PlistDict &backupDictionary) const;
     std::optional<QByteArray> applyTransformationToMultiLayerImages(
         const QByteArray &imageData, const VTNodeList &nodes,
         const std::optional<PlistDict> &newBlendImageDict, const QString &imageName,
@@ -160,6 +179,10 @@ public:
     static void SetValueForKeyPath(const QString &keyPath, PlistValue value, PlistDict &dictionary,
                                    const PlistDict &backupDict, const NSTreeNode *rootTreeNode,
                                    bool forceUpdate = false);
+    // The same under the host's part names and version code, taken once for many values.
+    static void SetValueForKeyPath(const QString &keyPath, PlistValue value, PlistDict &dictionary,
+                                   const PlistDict &backupDict, const NSTreeNode *rootTreeNode,
+                                   bool forceUpdate, const keypath::Rules &rules);
 
     // Writes the track background and grid settings into the host's preference file. With no
     // settings, the user's saved "trackGridSettings" go back in (the restore). With a collection
@@ -185,12 +208,12 @@ public:
     // Sorts every node below `node` into the working objects of an apply: values into `dictionary`,
     // catalogue colours into the collection, image nodes by image name, SVG key paths, and the
     // track grid settings into the host's preference file. Containers only pass on to children.
-    // Without `listImages`, `imageNodes` is left alone (the caller listed them with listImageNodes).
+    // Without `imageNodes`, the images are not listed (the caller lists them with listImageNodes).
     // A failure when the preference file could not be written; the walk goes on all the same.
-    static Result<void> UpdateColors(const NSTreeNode *node, ImageNodeMap &imageNodes,
+    static Result<void> UpdateColors(const NSTreeNode *node, ImageNodeMap *imageNodes,
                                      AssetCarColorCollection &assetCarColorCollection, PlistDict &dictionary,
                                      const PlistDict &backupDictionary, NSTreeNode *rootTreeNode,
-                                     PlistDict &svgKeyPaths, bool listImages = true);
+                                     PlistDict &svgKeyPaths);
     // The image nodes UpdateColors lists, alone: they need nothing else the walk gathers.
     static ImageNodeMap listImageNodes(const NSTreeNode *node);
     // The image nodes under `name`, created empty when absent.
@@ -206,10 +229,14 @@ public:
     // Gives every plug-in group of the theme its insert-button image, asset set and entries in the
     // bundle's "PluginGroupMapV2", after removing what an earlier apply wrote for groups. Only the
     // first kMaxPluginGroups groups are written. A failure names each group image that could not be
-    // removed or written.
+    // removed or written. With `started` (an apply's images), the group images are recoloured on its
+    // tasks and written with the host's images, their failures counted there; without, they are
+    // written before this returns.
+    struct StartedImages;
     Result<void> updatePluginGroups(const ImageNodeMap &imageNodes, NSTreeNode *rootTreeNode,
                                     const PlistDict &svgKeyPaths, PlistDict &dictionary,
-                                    const PlistDict &backupDictionary) const;
+                                    const PlistDict &backupDictionary,
+                                    StartedImages *started = nullptr) const;
 
     // Applies the theme file of that name from the user's theme folder ("Default.qorvt" restores
     // the host). `completion` is called exactly once in every case, with what the apply did: after
@@ -284,6 +311,12 @@ private:
     // Waits for the group's pool tasks; a caller on a pool thread gives its slot back meanwhile,
     // so the tasks it waits for can run.
     static void waitOnPool(dispatch::Group &group);
+    // Runs work(0) .. work(count - 1) on a few tasks of the group, which take the indexes one by one.
+    static void runOnFewTasks(dispatch::Group &group, size_t count, std::function<void(size_t)> work);
+    // Runs work(0) .. work(count - 1) among the apply's images: on its tasks (one after another here
+    // for the serial benchmark), writes held as theirs, failures counted with theirs.
+    static void queueImageWork(StartedImages &run, size_t count,
+                               std::function<Result<void>(size_t, HeldWrites *)> work);
 
     PlistDict m_referenceImageCollection;
     PlistDict m_gradientImageCollection;

@@ -64,12 +64,13 @@ ApplyOutcome refused(const QString &reason)
     return {Failure(reason), false};
 }
 
-// A killed apply can leave temporary files beside any file it writes; the next apply sweeps them,
-// beside the host's files, beside the two files it writes outside the host and beside Tintora's own
-// defaults (the theme's name and type).
-void removeInterruptedWrites(Utility &u)
+// A killed apply can leave temporary files beside any file it writes; the next apply sweeps them:
+// here beside the two files it writes outside the host and beside Tintora's own defaults (the
+// theme's name and type). The host's own folders are swept once, by UpdateAssetDictionary, before
+// the first file there that the backup holds is written.
+void removeInterruptedWrites()
 {
-    u.removeInterruptedWrites();
+    Utility &u = Utility::sharedInstance();
     atomicfile::removeLeftoverTemporariesOf(u.logicFrameworkAssetPlistPaths().value(core::kPluginHelper));
     const QString preferences = ColorizeThemeHelper::hostPreferencesFile();
     if (!preferences.isEmpty())
@@ -88,6 +89,28 @@ void ColorizeThemeHelper::waitOnPool(dispatch::Group &group)
     group.wait();
     if (onPool)
         pool->reserveThread();
+}
+
+// The tasks leave one thread of the pool free, so the apply's other pool work never waits behind
+// them. Waking a pool thread costs its waker much of a small image's time, so the calling thread
+// wakes one task and that task wakes the others.
+void ColorizeThemeHelper::runOnFewTasks(dispatch::Group &group, size_t count,
+                                        std::function<void(size_t)> work)
+{
+    if (count == 0)
+        return;
+    const int runners = std::clamp(QThreadPool::globalInstance()->maxThreadCount() - 1, 1, int(count));
+    auto next = std::make_shared<std::atomic<size_t>>(0);
+    const auto run = [count, next, work = std::move(work)] {
+        for (size_t at = (*next)++; at < count; at = (*next)++)
+            work(at);
+    };
+    // The group outlives its tasks: whoever owns it waits for them first.
+    group.async([&group, runners, run] {
+        for (int i = 1; i < runners; ++i)
+            group.async(run);
+        run();
+    });
 }
 
 // The host's images being recoloured on the pool. Whatever returns early, the tasks are waited
@@ -115,12 +138,13 @@ struct ColorizeThemeHelper::StartedImages
             return;
         opened = true;
         reached(Step::Images);
-        for (HeldWrites::Write &write : held.open()) {
-            if (g_serialImages)
+        auto writes = std::make_shared<std::vector<HeldWrites::Write>>(held.open());
+        if (g_serialImages) {
+            for (HeldWrites::Write &write : *writes)
                 fail(write());
-            else
-                group.async([this, write = std::move(write)] { fail(write()); });
+            return;
         }
+        runOnFewTasks(group, writes->size(), [this, writes](size_t at) { fail((*writes)[at]()); });
     }
 };
 
@@ -224,7 +248,7 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
         return;
     }
 
-    removeInterruptedWrites(u);
+    removeInterruptedWrites();
     ResultCollector steps;
     if (UserDefaults::standard().string(kThemeType) == QLatin1String("Skin"))
         steps.add(u.RestoreLogicState());
@@ -244,11 +268,11 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
                 backupDictionary, reference);
 
     AssetCarColorCollection assetCarColorCollection;
-    ImageNodeMap listedByWalk; // unused: the images were listed above
     updateCustomImagesData(dictionary, backupDictionary, rootTreeNode.get());
-    steps.add(UpdateColors(rootTreeNode.get(), listedByWalk, assetCarColorCollection, dictionary,
-                           backupDictionary, rootTreeNode.get(), svgKeyPaths, false));
-    steps.add(updatePluginGroups(imageNodes, rootTreeNode.get(), svgKeyPaths, dictionary, backupDictionary));
+    steps.add(UpdateColors(rootTreeNode.get(), nullptr, assetCarColorCollection, dictionary, backupDictionary,
+                           rootTreeNode.get(), svgKeyPaths));
+    steps.add(updatePluginGroups(imageNodes, rootTreeNode.get(), svgKeyPaths, dictionary, backupDictionary,
+                                 startedImages.get()));
     queueImages(*startedImages, ImageBatch::WithSVGKeyPaths, imageNodes, rootTreeNode.get(), svgKeyPaths,
                 backupDictionary, reference);
     reached(Step::AssetLists);
@@ -335,36 +359,34 @@ void ColorizeThemeHelper::queueImages(StartedImages &run, ImageBatch batch, cons
         if (batch == ImageBatch::All || svgListed == (batch == ImageBatch::WithSVGKeyPaths))
             entries->push_back(&entry);
     }
-    if (entries->empty())
-        return;
-    auto recolour = [this, &run, rootTreeNode, &svgKeyPaths, &backupDictionary,
-                     &reference](const QString &name, const VTNodeList &nodes) {
-        Utility &u = Utility::sharedInstance();
-        const std::optional<QString> backup = u.GetBackupImagePathForName(name);
-        const std::optional<QString> live = u.GetResourceImagePathForName(name);
-        // A framework part the host lacks gives no paths: that image is skipped.
-        if (!backup || !live)
-            return;
-        run.fail(updateImage(name, nodes, reference, *live, *backup, svgKeyPaths, rootTreeNode,
-                             backupDictionary, false, &run.held));
+    // Each task writes only its own image's files; the maps do not change while they run.
+    queueImageWork(run, entries->size(),
+                   [this, entries, rootTreeNode, &svgKeyPaths, &backupDictionary,
+                    &reference](size_t at, HeldWrites *held) -> Result<void> {
+                       const auto &[name, nodes] = *(*entries)[at];
+                       Utility &u = Utility::sharedInstance();
+                       const std::optional<QString> backup = u.GetBackupImagePathForName(name);
+                       const std::optional<QString> live = u.GetResourceImagePathForName(name);
+                       // A framework part the host lacks gives no paths: that image is skipped.
+                       if (!backup || !live)
+                           return {};
+                       return updateImage(name, nodes, reference, *live, *backup, svgKeyPaths, rootTreeNode,
+                                          backupDictionary, false, held);
+                   });
+}
+
+void ColorizeThemeHelper::queueImageWork(StartedImages &run, size_t count,
+                                         std::function<Result<void>(size_t, HeldWrites *)> work)
+{
+    const auto task = [&run, work = std::move(work)](size_t at) {
+        run.fail(work(at, &run.held));
     };
     if (g_serialImages) {
-        for (const auto *entry : *entries)
-            recolour(entry->first, entry->second);
+        for (size_t at = 0; at < count; ++at)
+            task(at);
         return;
     }
-    // A few tasks take the images one by one, each writing only its own image's files. They leave
-    // one thread of the pool free, so the apply's other pool work never waits behind them. The
-    // maps do not change while they run.
-    const int runners =
-        std::clamp(QThreadPool::globalInstance()->maxThreadCount() - 1, 1, int(entries->size()));
-    auto next = std::make_shared<std::atomic<size_t>>(0);
-    for (int i = 0; i < runners; ++i) {
-        run.group.async([recolour, entries, next] {
-            for (size_t at = (*next)++; at < entries->size(); at = (*next)++)
-                recolour((*entries)[at]->first, (*entries)[at]->second);
-        });
-    }
+    runOnFewTasks(run.group, count, task);
 }
 
 void ColorizeThemeHelper::finishImages(std::unique_ptr<StartedImages> started, const NSTreeNode *rootTreeNode,

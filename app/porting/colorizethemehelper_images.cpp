@@ -8,6 +8,7 @@
 #include "hostfiles.h"
 #include "imagefile.h"
 #include "portinglogging.h"
+#include "referenceimages.h"
 #include "templatename.h"
 #include "utility.h"
 #include "vtnodedata.h"
@@ -192,13 +193,15 @@ Result<void> ColorizeThemeHelper::updateImage(const QString &imageName, const VT
     const std::optional<Reference> ref = referenceCopy(imageName, false);
     if (!ref)
         return {};
-    if (svgValue || !QFileInfo::exists(ref->path))
+    if (svgValue)
+        return {};
+    const ReferenceImages::Image reference = ReferenceImages::shared().image(ref->path);
+    if (reference.state == ReferenceImages::State::Missing)
         return {};
     // Tintora's own images are removed by Default; every other one must have its backup copy.
     if (!ownImage && !QFileInfo::exists(backupImageFile))
         return noBackup(destImageFile);
-    const std::optional<QByteArray> bytes = readFile(ref->path);
-    if (!bytes) {
+    if (reference.state == ReferenceImages::State::Unreadable) {
         qCWarning(lcPorting) << "cannot read the reference image" << ref->path;
         return Failure(QStringLiteral("Cannot read Tintora's image “%1”; “%2” was not changed.")
                            .arg(ref->path, destImageFile));
@@ -206,11 +209,13 @@ Result<void> ColorizeThemeHelper::updateImage(const QString &imageName, const VT
     const std::optional<PlistDict> params = dictEntry(m_newBlendImageCollection, ref->name);
     const std::optional<PlistArray> alphas = arrayEntry(m_ignoreImageAlphaCollection, ref->name);
     const std::optional<QString> refName = ref->substitute ? std::optional<QString>(ref->name) : std::nullopt;
+    // A reference that does not decode gives no result, as below.
     const std::optional<QByteArray> result =
-        m_multilayerImageCollection.contains(ref->name)
-            ? applyTransformationToMultiLayerImages(*bytes, nodes, params, imageName, alphas, refName,
-                                                    rootTreeNode, backupDictionary)
-            : applyTransformation(*bytes, nodes, params, imageName,
+        !reference.file ? std::nullopt
+        : m_multilayerImageCollection.contains(ref->name)
+            ? applyTransformationToMultiLayerImages(*reference.file, nodes, params, imageName, alphas,
+                                                    refName, rootTreeNode, backupDictionary)
+            : applyTransformation(*reference.file, nodes, params, imageName,
                                   m_specialBlendImageCollection.contains(ref->name), alphas, refName,
                                   rootTreeNode, backupDictionary);
     // A reference that does not decode, or a result that cannot be encoded, leaves the live file.
@@ -294,10 +299,13 @@ void ColorizeThemeHelper::applyTransformationToSVGImages(const std::optional<Pli
     PlistDict collections;
     const QString base = Bundle::main().resourcePath() + QLatin1String("/WindowTabViewResources/");
     for (const auto &[imageName, nodes] : imageNodes) {
+        // Only the few images made from templates: their paths are looked up, no other image's.
+        const PlistValue &keyPath = m_svgImageCollection.value(imageName);
+        if (!keyPath.isString())
+            continue;
         const std::optional<QString> live = u.GetResourceImagePathForName(imageName);
         const std::optional<QString> backup = u.GetBackupImagePathForName(imageName);
-        const PlistValue &keyPath = m_svgImageCollection.value(imageName);
-        if (!live || !backup || !keyPath.isString())
+        if (!live || !backup)
             continue;
         std::optional<QString> value;
         if (svgKeyPaths.contains(keyPath.toString()))

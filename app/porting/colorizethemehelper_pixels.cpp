@@ -646,6 +646,16 @@ std::optional<QByteArray> ColorizeThemeHelper::applyTransformation(
     std::optional<imagefile::File> file = imagefile::decode(imageData);
     if (!file)
         return std::nullopt;
+    return applyTransformation(std::move(*file), nodes, newBlendImageDict, imageName, specialHandlingForBlend,
+                               ignoreImageColorCollection, refImageName, rootTreeNode, backupDictionary);
+}
+
+std::optional<QByteArray> ColorizeThemeHelper::applyTransformation(
+    imagefile::File file, const VTNodeList &nodes, const std::optional<PlistDict> &newBlendImageDict,
+    const QString &imageName, bool specialHandlingForBlend,
+    const std::optional<PlistArray> &ignoreImageColorCollection, const std::optional<QString> &refImageName,
+    const NSTreeNode *rootTreeNode, const PlistDict &backupDictionary) const
+{
     const int hostCode = Utility::sharedInstance().getLogicProversion();
     const ColorLists lists = buildColorLists(nodes, imageName, refImageName, ignoreImageColorCollection,
                                              rootTreeNode, backupDictionary, false, hostCode);
@@ -654,8 +664,9 @@ std::optional<QByteArray> ColorizeThemeHelper::applyTransformation(
             ? HexString::fromString(newBlendImageDict->value(QStringLiteral("BorderColor")).toString(), false)
             : std::nullopt;
     std::optional<Color> previous;
-    for (imagefile::Frame &frame : file->frames) {
-        MyNSBitmapImageRep bitmap(std::move(frame.image)); // replaced below: no copy needed
+    for (imagefile::Frame &frame : file.frames) {
+        // Replaced below: no copy of its own (a kept reference image is copied once written to).
+        MyNSBitmapImageRep bitmap(std::move(frame.image));
         const Parameters params = readParameters(newBlendImageDict);
         const std::vector<RectToSourceColorData> rects =
             newBlendImageDict
@@ -667,7 +678,7 @@ std::optional<QByteArray> ColorizeThemeHelper::applyTransformation(
         pixelPass(bitmap, in, previous);
         frame.image = bitmap.image();
     }
-    return imagefile::encode(*file);
+    return imagefile::encode(file);
 }
 
 std::optional<QByteArray> ColorizeThemeHelper::applyTransformationToMultiLayerImages(
@@ -676,9 +687,21 @@ std::optional<QByteArray> ColorizeThemeHelper::applyTransformationToMultiLayerIm
     const std::optional<QString> &refImageName, const NSTreeNode *rootTreeNode,
     const PlistDict &backupDictionary) const
 {
-    std::optional<imagefile::File> file = imagefile::decode(imageData);
+    const std::optional<imagefile::File> file = imagefile::decode(imageData);
     if (!file)
         return std::nullopt;
+    return applyTransformationToMultiLayerImages(*file, nodes, newBlendImageDict, imageName,
+                                                 ignoreImageColorCollection, refImageName, rootTreeNode,
+                                                 backupDictionary);
+}
+
+std::optional<QByteArray> ColorizeThemeHelper::applyTransformationToMultiLayerImages(
+    const imagefile::File &decoded, const VTNodeList &nodes,
+    const std::optional<PlistDict> &newBlendImageDict, const QString &imageName,
+    const std::optional<PlistArray> &ignoreImageColorCollection, const std::optional<QString> &refImageName,
+    const NSTreeNode *rootTreeNode, const PlistDict &backupDictionary) const
+{
+    const imagefile::File *file = &decoded;
     const int hostCode = Utility::sharedInstance().getLogicProversion();
     const ColorLists lists = buildColorLists(nodes, imageName, refImageName, ignoreImageColorCollection,
                                              rootTreeNode, backupDictionary, true, hostCode);

@@ -169,7 +169,8 @@ PluginGroupList ColorizeThemeHelper::pluginGroupsOf(const NSTreeNode *rootTreeNo
 
 Result<void> ColorizeThemeHelper::updatePluginGroups(const ImageNodeMap &imageNodes, NSTreeNode *rootTreeNode,
                                                      const PlistDict &svgKeyPaths, PlistDict &dictionary,
-                                                     const PlistDict &backupDictionary) const
+                                                     const PlistDict &backupDictionary,
+                                                     StartedImages *started) const
 {
     Utility &u = Utility::sharedInstance();
     const int code = u.getLogicProversion();
@@ -256,18 +257,27 @@ Result<void> ColorizeThemeHelper::updatePluginGroups(const ImageNodeMap &imageNo
         }
     }
 
-    std::vector<Result<void>> written(writes.size());
-    dispatch::Group group;
-    for (size_t i = 0; i < writes.size(); ++i) {
-        group.async([&, i] {
+    if (started) {
+        auto queued = std::make_shared<std::vector<ImageWrite>>(std::move(writes));
+        queueImageWork(
+            *started, queued->size(),
+            [this, queued, &svgKeyPaths, rootTreeNode, &backupDictionary](size_t i, HeldWrites *held) {
+                const ImageWrite &w = (*queued)[i];
+                return updateImage(w.source, w.nodes, std::nullopt, w.dest, w.backup, svgKeyPaths,
+                                   rootTreeNode, backupDictionary, true, held);
+            });
+    } else {
+        std::vector<Result<void>> written(writes.size());
+        dispatch::Group group;
+        runOnFewTasks(group, writes.size(), [&](size_t i) {
             const ImageWrite &w = writes[i];
             written[i] = updateImage(w.source, w.nodes, std::nullopt, w.dest, w.backup, svgKeyPaths,
                                      rootTreeNode, backupDictionary, true);
         });
+        waitOnPool(group);
+        for (const Result<void> &image : written)
+            images.add(image);
     }
-    waitOnPool(group);
-    for (const Result<void> &image : written)
-        images.add(image);
 
     PlistValue *plugin = dictionary.find(QStringLiteral("AudioPlugin"));
     if (!plugin || !plugin->isDict())

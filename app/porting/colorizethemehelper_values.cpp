@@ -11,7 +11,7 @@
 
 namespace {
 
-bool isNumericComponent(const QString &last)
+bool isNumericComponent(QStringView last)
 {
     return last.startsWith(QLatin1String("UseTrackColor")) ||
            last.startsWith(QLatin1String("useSharedPanner")) ||
@@ -31,12 +31,25 @@ bool isImageKind(const QString &text)
     return false;
 }
 
+// The last component of a key path, the whole path when it has no dot.
+QStringView lastComponent(const QString &keyPath)
+{
+    return QStringView(keyPath).mid(keyPath.lastIndexOf(QLatin1Char('.')) + 1);
+}
+
+// A colour string's kind: what comes before its first colon, the whole text without one.
+QStringView kindOf(const QString &text)
+{
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    return colon < 0 ? QStringView(text) : QStringView(text).first(colon);
+}
+
 } // namespace
 
 bool ColorizeThemeHelper::isValidColor(const PlistValue &value, const QString &keyPath,
                                        const PlistDict &dictionary)
 {
-    const QString last = keyPath.section(QLatin1Char('.'), -1);
+    const QStringView last = lastComponent(keyPath);
     if (last == QLatin1String("BaseHue") || keyPath.endsWith(QLatin1String("emptySlotBGCornerRadius")) ||
         isNumericComponent(last))
         return true;
@@ -50,10 +63,21 @@ void ColorizeThemeHelper::SetValueForKeyPath(const QString &keyPath, PlistValue 
     if (keyPath.isNull())
         return;
     Utility &u = Utility::sharedInstance();
-    const int code = u.getLogicProversion();
-    const QStringList parts = keyPath.split(QLatin1Char('.'));
-    const int part = u.logicProFrameworkType(keyPath);
-    const PlistValue existing = u.objectAtKeyPath(keyPath, backupDict).value_or(PlistValue());
+    SetValueForKeyPath(keyPath, std::move(value), dictionary, backupDict, rootTreeNode, forceUpdate,
+                       {u.frameworkNamePrefixes(), u.getLogicProversion()});
+}
+
+void ColorizeThemeHelper::SetValueForKeyPath(const QString &keyPath, PlistValue value, PlistDict &dictionary,
+                                             const PlistDict &backupDict, const NSTreeNode *rootTreeNode,
+                                             bool forceUpdate, const keypath::Rules &rules)
+{
+    if (keyPath.isNull())
+        return;
+    Utility &u = Utility::sharedInstance();
+    const int code = rules.versionCode;
+    const QStringView last = lastComponent(keyPath);
+    const int part = keypath::frameworkType(keyPath, rules.partKeys);
+    const PlistValue existing = Utility::objectAtKeyPath(keyPath, backupDict, rules).value_or(PlistValue());
 
     // MAGUI keys only exist in hosts without the mixer framework, MAMixer keys in hosts with it.
     if (hostparts::existsIn(core::kMAMixer, code) ? part == core::kMAGUI : part == core::kMAMixer)
@@ -74,11 +98,10 @@ void ColorizeThemeHelper::SetValueForKeyPath(const QString &keyPath, PlistValue 
                 if (const auto resolved = HexString::toStringValue(*c))
                     value = PlistValue(*resolved);
         } else if (existing.isString()) {
-            const QString last = parts.last();
             const bool keepAsIs =
                 isNumericComponent(last) || last.startsWith(QLatin1String("emptySlotBGCornerRadius"));
-            const QString oldKind = old.section(QLatin1Char(':'), 0, 0);
-            const QString newKind = text.section(QLatin1Char(':'), 0, 0);
+            const QStringView oldKind = kindOf(old);
+            const QStringView newKind = kindOf(text);
             if (!keepAsIs && oldKind != newKind && oldKind != QLatin1String("GrayColor")) {
                 // The host file keeps the kind of colour string it had.
                 if (const auto c = HexString::fromString(text, true))
@@ -92,8 +115,7 @@ void ColorizeThemeHelper::SetValueForKeyPath(const QString &keyPath, PlistValue 
     // number's text). Forced values are the application's own, such as the names of its images:
     // they only have to be printable and short.
     if (value.isString()) {
-        const bool numeric = isNumericComponent(parts.last()) ||
-                             parts.last().startsWith(QLatin1String("BaseHue")) ||
+        const bool numeric = isNumericComponent(last) || last.startsWith(QLatin1String("BaseHue")) ||
                              keyPath.endsWith(QLatin1String("emptySlotBGCornerRadius"));
         if (!HexString::isPrintableAndShort(value.toString()) ||
             (!numeric && !forceUpdate && !u.isValidColorString(value, dictionary))) {
@@ -102,26 +124,25 @@ void ColorizeThemeHelper::SetValueForKeyPath(const QString &keyPath, PlistValue 
         }
     }
 
-    keypath::Rules rules{u.frameworkNamePrefixes(), code};
-    PlistValue *container =
-        keypath::findMutable(parts.mid(0, parts.size() - 1).join(QLatin1Char('.')), dictionary, rules);
+    const qsizetype dot = keyPath.lastIndexOf(QLatin1Char('.'));
+    PlistValue *container = keypath::findMutable(dot < 0 ? QString() : keyPath.left(dot), dictionary, rules);
     if (!container)
         return;
-    const QString last = parts.last();
+    const QString name = last.toString();
     if (container->isDict()) {
         PlistDict &d = container->dict();
-        if (last == QLatin1String("BaseHue")) {
+        if (name == QLatin1String("BaseHue")) {
             if (const auto c = HexString::fromString(value.toString(), true))
                 // A hue just short of a full turn rounds to 360, which is 0 degrees.
-                d.insert(last, PlistValue(qint64(std::round(c->hueComponent() * 360.0)) % 360));
+                d.insert(name, PlistValue(qint64(std::round(c->hueComponent() * 360.0)) % 360));
             return;
         }
-        const PlistValue &current = d.value(last);
+        const PlistValue &current = d.value(name);
         if (!forceUpdate && (current.isNull() || !current.isSameKind(value)))
             return;
-        d.insert(last, value);
+        d.insert(name, value);
     } else if (container->isArray()) {
-        const std::optional<qint64> n = keypath::arrayIndex(last);
+        const std::optional<qint64> n = keypath::arrayIndex(name);
         PlistArray &a = container->array();
         if (n && *n >= 0 && *n < a.size())
             a[*n] = value;

@@ -1,5 +1,6 @@
 // The tree walk of an apply: every node of the theme tree goes where the host reads it.
 #include "colorizethemehelper.h"
+#include "common/keypath.h"
 #include "nstreenode.h"
 #include "nstreenodeutility.h"
 #include "vtnodedata.h"
@@ -19,8 +20,14 @@ struct Walk
     const PlistDict &backup;
     NSTreeNode *root;
     PlistDict &svgKeyPaths;
-    ResultCollector &writes; // the preference file's
+    ResultCollector &writes;     // the preference file's
+    const keypath::Rules &rules; // taken once: every value written needs them
 };
+
+void setValue(const Walk &w, const QString &keyPath, const PlistValue &value)
+{
+    ColorizeThemeHelper::SetValueForKeyPath(keyPath, value, w.dictionary, w.backup, w.root, false, w.rules);
+}
 
 std::optional<Color> colourOf(const Walk &w, const PlistValue &value)
 {
@@ -129,7 +136,7 @@ void walkNode(const NSTreeNode *node, const Walk &w)
                 if (k.startsWith(kAssetCar))
                     storeCatalogueColour(w, k, value, false);
                 else
-                    ColorizeThemeHelper::SetValueForKeyPath(k, value, w.dictionary, w.backup, w.root);
+                    setValue(w, k, value);
             }
         }
         return;
@@ -143,7 +150,7 @@ void walkNode(const NSTreeNode *node, const Walk &w)
             if (k.startsWith(kAssetCar))
                 storeCatalogueColour(w, k, value, true);
             else
-                ColorizeThemeHelper::SetValueForKeyPath(k, value, w.dictionary, w.backup, w.root);
+                setValue(w, k, value);
         }
         return;
     }
@@ -156,8 +163,7 @@ void walkNode(const NSTreeNode *node, const Walk &w)
                 continue;
             w.svgKeyPaths.insert(k, value);
         } else if (k.startsWith(kRegionValues)) {
-            ColorizeThemeHelper::SetValueForKeyPath(k, PlistValue(value.toInteger()), w.dictionary, w.backup,
-                                                    w.root);
+            setValue(w, k, PlistValue(value.toInteger()));
         } else if (k == kTrackGrids) {
             w.writes.add(ColorizeThemeHelper::UpdateTrackGridPreferences(
                 {.settings = d.trackGridSettings,
@@ -191,22 +197,19 @@ const VTNodeList *ColorizeThemeHelper::findImageNodes(const ImageNodeMap &imageN
     return nullptr;
 }
 
-Result<void> ColorizeThemeHelper::UpdateColors(const NSTreeNode *node, ImageNodeMap &imageNodes,
+Result<void> ColorizeThemeHelper::UpdateColors(const NSTreeNode *node, ImageNodeMap *imageNodes,
                                                AssetCarColorCollection &assetCarColorCollection,
                                                PlistDict &dictionary, const PlistDict &backupDictionary,
-                                               NSTreeNode *rootTreeNode, PlistDict &svgKeyPaths,
-                                               bool listImages)
+                                               NSTreeNode *rootTreeNode, PlistDict &svgKeyPaths)
 {
     if (!node)
         return {};
     ResultCollector writes;
-    const Walk w{listImages ? &imageNodes : nullptr,
-                 assetCarColorCollection,
-                 dictionary,
-                 backupDictionary,
-                 rootTreeNode,
-                 svgKeyPaths,
-                 writes};
+    Utility &u = Utility::sharedInstance();
+    const keypath::Rules rules{u.frameworkNamePrefixes(), u.getLogicProversion()};
+    const Walk w{
+        imageNodes, assetCarColorCollection, dictionary, backupDictionary, rootTreeNode, svgKeyPaths, writes,
+        rules};
     walkNode(node, w);
     return writes.result();
 }

@@ -300,3 +300,33 @@ TEST(ColourStrings, onlyWholePrintableShortStringsOfAHostKindAreWhole)
         EXPECT_EQ(isWholeColorString(c.text), c.whole);
     }
 }
+
+// Texts for the host files: every character printable (controls and format characters are not)
+// and at most kMaxColorStringBytes bytes of UTF-8, whatever the mix of ASCII and other characters.
+TEST(ColourStrings, printableAndShortCountsBytesAndRefusesControls)
+{
+    const QString e = QString(QChar(0xE9)); // two bytes in UTF-8
+    struct Case
+    {
+        const char *name;
+        QString text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"empty", QString(), true},
+        {"colour string", QStringLiteral("sRGBColor:{1,2,3,100}"), true},
+        {"space and tilde", QStringLiteral(" ~"), true},
+        {"tab", QStringLiteral("a\tb"), false},
+        {"delete", QStringLiteral("a") + QChar(0x7F), false},
+        {"C1 control", QStringLiteral("a") + QChar(0x85), false},
+        {"zero-width space (a format character)", QStringLiteral("a") + QChar(0x200B), false},
+        {"longest ASCII", QString(HexString::kMaxColorStringBytes, QChar('a')), true},
+        {"ASCII one too long", QString(HexString::kMaxColorStringBytes + 1, QChar('a')), false},
+        {"longest two-byte", QString(HexString::kMaxColorStringBytes / 2, QChar(0xE9)), true},
+        {"two-byte one too long", QString(HexString::kMaxColorStringBytes / 2 + 1, QChar(0xE9)), false},
+        {"ASCII then two-byte, one byte too long",
+         QString(HexString::kMaxColorStringBytes - 1, QChar('a')) + e, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(HexString::isPrintableAndShort(c.text), c.accepted) << c.name;
+}

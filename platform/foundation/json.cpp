@@ -177,6 +177,19 @@ private:
             }
         };
         while (m_p < m_end) {
+            // A run of plain characters is taken whole; a string without escapes, the usual
+            // case, becomes its text in one conversion.
+            const char *run = m_p;
+            while (m_p < m_end && *m_p != '"' && *m_p != '\\' && static_cast<unsigned char>(*m_p) >= 0x20)
+                ++m_p;
+            if (m_p > run) {
+                if (m_p < m_end && *m_p == '"' && utf8.isEmpty() && out.isEmpty()) {
+                    ++m_p;
+                    return QString::fromUtf8(run, m_p - 1 - run);
+                }
+                utf8.append(run, m_p - run);
+                continue;
+            }
             const char c = *m_p++;
             if (c == '"') {
                 flush();
@@ -184,10 +197,6 @@ private:
             }
             if (static_cast<unsigned char>(c) < 0x20)
                 return std::nullopt;
-            if (c != '\\') {
-                utf8.append(c);
-                continue;
-            }
             if (m_p >= m_end)
                 return std::nullopt;
             const char e = *m_p++;

@@ -1,6 +1,8 @@
 #include "foundation/plistio.h"
+#include "plugingroup.h"
 #include "testsupport/modelfixture.h"
 
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 using namespace modeltest;
@@ -342,4 +344,53 @@ TEST(ThemeTree, defaultColoursAreEmptyWithoutTheNodeTable)
         ASSERT_TRUE(colors);
         EXPECT_TRUE(colors->isEmpty());
     }
+}
+
+// An apply's tree over the default tree: the coloured default tree is kept between calls, so every
+// call must still give the backup's current colours, and a tree one caller changes (its colours,
+// its plug-in groups) must never reach the next caller.
+TEST(ThemeTree, treeOverTheDefaultTreeFollowsItsInputsAndBelongsToItsCaller)
+{
+    useScratchBundle();
+    startWithHost("12.0.1");
+    NSTreeNodeUtility &u = NSTreeNodeUtility::sharedInstance();
+    PlistDict groups = leaf("Asset Sets:PluginGroups", {}, "Plug-in Groups");
+    const auto group0 =
+        PluginGroup::initWithId(std::nullopt, "Shipped", {.onColor = srgb(4, 4, 4, 100)}, 0, {"plugin.a"});
+    groups.insert("pluginGroups", PlistValue(PlistArray{PlistValue(group0->toPlistDictionary())}));
+    const PlistDict defaultTree = group("root", {leaf("Colors.A", PlistValue(srgb(1, 1, 1, 100))),
+                                                 leaf("Colors.B", PlistValue(srgb(2, 2, 2, 100))), groups});
+    PlistDict otherDefaultTree = group("root", {leaf("Colors.A", PlistValue(srgb(1, 1, 1, 100))),
+                                                leaf("Colors.B", PlistValue(srgb(5, 5, 5, 100)))});
+    const QString path = QDir::tempPath() + "/user/River.qorvt";
+    writeTheme(path, themeDict({}, PlistValue("5.19")));
+
+    const auto check = [&](const PlistDict &tree, int a, int b, const char *what) {
+        std::optional<PlistDict> colours;
+        const NSTreeNode::Ptr root = u.treeFromTheme(path, tree, &colours);
+        EXPECT_EQ(valueAt(root, "Colors.A"), PlistValue(srgb(a, a, a, 100))) << what;
+        EXPECT_EQ(valueAt(root, "Colors.B"), PlistValue(srgb(b, b, b, 100))) << what;
+        EXPECT_TRUE(colours && colours->value("Colors.A") == PlistValue(srgb(a, a, a, 100))) << what;
+        return root;
+    };
+    u.setDictFromBackup(colorsDict({{"A", PlistValue(srgb(90, 90, 90, 100))}}));
+    for (const char *what : {"first call", "kept tree", "kept tree after a caller changed its copy"}) {
+        const NSTreeNode::Ptr root = check(defaultTree, 90, 2, what);
+        QThreadPool::globalInstance()->waitForDone(); // the kept tree is in place from here on
+        // The caller changes its tree; the next caller must not see it.
+        NSTreeNodeUtility::treeNodeForKeyPath(root.get(), "Colors.A")
+            ->representedObject()
+            ->setColorNameRef(PlistValue(srgb(66, 66, 66, 100)));
+        const auto own = NSTreeNodeUtility::treeNodeForKeyPath(root.get(), "Asset Sets:PluginGroups")
+                             ->representedObject()
+                             ->pluginGroups();
+        ASSERT_TRUE(own && own->size() == 1 && own->front()) << what;
+        EXPECT_EQ(own->front()->name(), "Shipped") << what;
+        own->front()->setName("Changed by the caller");
+    }
+    u.setDictFromBackup(colorsDict({{"A", PlistValue(srgb(60, 60, 60, 100))}}));
+    check(defaultTree, 60, 2, "after the backup changed");
+    QThreadPool::globalInstance()->waitForDone();
+    check(defaultTree, 60, 2, "kept again after the backup changed");
+    check(otherDefaultTree, 60, 5, "another default tree");
 }

@@ -19,12 +19,14 @@
 #include "imagefile.h"
 #include "nstreenodeutility.h"
 #include "plugingroup.h"
+#include "referenceimages.h"
 #include "testsupport/turnedtheme.h"
 #include "utility.h"
 #include "vtnodedata.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -94,8 +96,13 @@ void prepare()
         std::abort();
     // The files one apply writes: those whose modification time it changes.
     const auto before = modificationTimes();
+    // The first apply after start, with nothing kept from an earlier one: it must not be slower
+    // for what later applies keep.
+    QElapsedTimer first;
+    first.start();
     if (!applyOnce())
         std::abort();
+    std::printf("first apply after start: %.2f ms\n", double(first.nsecsElapsed()) / 1e6);
     for (const auto &[path, time] : modificationTimes()) {
         if (!before.count(path) || before.at(path) != time)
             g_written << path;
@@ -171,6 +178,8 @@ void printRatios(const TimesReporter &reporter)
                     pooled / floor);
     if (pooled > 0 && serial > 0)
         std::printf("apply with the image step on the pool over one thread: %.2fx faster\n", serial / pooled);
+    std::printf("reference images kept decoded between applies: %.1f MiB\n",
+                double(ReferenceImages::shared().keptBytes()) / double(1 << 20));
 }
 
 const char *fileSystemName(const QString &path)

@@ -43,7 +43,7 @@ QString untouchedImage()
     ImageNodeMap nodes;
     AssetCarColorCollection collection;
     PlistDict d, svg;
-    EXPECT_TRUE(ColorizeThemeHelper::UpdateColors(root.get(), nodes, collection, d, {}, root.get(), svg));
+    EXPECT_TRUE(ColorizeThemeHelper::UpdateColors(root.get(), &nodes, collection, d, {}, root.get(), svg));
     const QString folder = u.logicProFrameworkImagesPaths()[core::kMAResources];
     for (const QString &name : QDir(folder).entryList({"*.tif", "*.png"}, QDir::Files, QDir::Name)) {
         const ColorizeThemeHelper &h = ColorizeThemeHelper::sharedInstance();
@@ -88,16 +88,19 @@ TEST(ApplyTheme, noImageIsWrittenBeforeTheSettingsMarkTheHostAsThemed)
     writeFixtureTheme();
     ASSERT_FALSE(u.hostCarriesTheme());
     const auto before = snapshot();
-    // Tintora's own group images are made with the plug-in groups, before the lists.
-    const auto changedHostImages = [&before] {
+    // Tintora's own plug-in group images wait for the settings too, as the host's do.
+    const auto changedImages = [&before](bool groupImages) {
         qsizetype changed = 0;
         for (const auto &[path, bytes] : snapshot()) {
             if ((path.endsWith(".tif") || path.endsWith(".png")) &&
-                !hostfiles::isPluginGroupImageName(QFileInfo(path).fileName()) &&
+                hostfiles::isPluginGroupImageName(QFileInfo(path).fileName()) == groupImages &&
                 (!before.count(path) || before.at(path) != bytes))
                 ++changed;
         }
         return changed;
+    };
+    const auto changedHostImages = [&] {
+        return changedImages(false) + changedImages(true);
     };
     std::optional<qsizetype> changedBeforeTheLists;
     ColorizeThemeHelper::setStepObserverForTesting([&](ColorizeThemeHelper::Step step) {
@@ -111,7 +114,8 @@ TEST(ApplyTheme, noImageIsWrittenBeforeTheSettingsMarkTheHostAsThemed)
     const ApplyOutcome outcome = apply("Fixture.qorvt");
     EXPECT_TRUE(outcome.result) << outcome.result.error().toStdString();
     EXPECT_EQ(changedBeforeTheLists, 0);
-    EXPECT_GT(changedHostImages(), 10);
+    EXPECT_GT(changedImages(false), 10);
+    EXPECT_GT(changedImages(true), 0);
 }
 
 // "Default" is a restore: no theme file is read, even one of that name in the theme folder.
@@ -255,7 +259,8 @@ TEST(ApplyTheme, aMixerImageIsSkippedAtCode16AndTheOthersAreWritten)
     AssetCarColorCollection collection;
     PlistDict d = *u.GetAssetDictionary(), svg;
     const PlistDict backup = NSTreeNodeUtility::sharedInstance().dictFromBackup();
-    EXPECT_TRUE(ColorizeThemeHelper::UpdateColors(root.get(), nodes, collection, d, backup, root.get(), svg));
+    EXPECT_TRUE(
+        ColorizeThemeHelper::UpdateColors(root.get(), &nodes, collection, d, backup, root.get(), svg));
     const VTNodeList *insert = ColorizeThemeHelper::findImageNodes(nodes, "mixer_insert_audio.tif");
     ASSERT_TRUE(insert);
     const ImageNodeMap chosen{{"MAMixer:mixer_insert_audio.tif", *insert},

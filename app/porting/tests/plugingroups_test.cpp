@@ -50,7 +50,7 @@ protected:
         PlistDict scratch = *u.GetAssetDictionary();
         PlistDict svg;
         const PlistDict backup = NSTreeNodeUtility::sharedInstance().dictFromBackup();
-        EXPECT_TRUE(ColorizeThemeHelper::UpdateColors(root.get(), imageNodes, collection, scratch, backup,
+        EXPECT_TRUE(ColorizeThemeHelper::UpdateColors(root.get(), &imageNodes, collection, scratch, backup,
                                                       root.get(), svg));
         PlistDict d = *u.GetAssetDictionary();
         if (change)

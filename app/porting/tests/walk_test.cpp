@@ -39,7 +39,7 @@ WalkResult walk(const NSTreeNode::Ptr &root)
 {
     WalkResult r;
     const PlistDict backup = hostDictionary();
-    EXPECT_TRUE(ColorizeThemeHelper::UpdateColors(root.get(), r.imageNodes, r.collection, r.dictionary,
+    EXPECT_TRUE(ColorizeThemeHelper::UpdateColors(root.get(), &r.imageNodes, r.collection, r.dictionary,
                                                   backup, root.get(), r.svgKeyPaths));
     return r;
 }

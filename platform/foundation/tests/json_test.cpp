@@ -79,6 +79,35 @@ TEST(Json, decodesEscapesAndSurrogatePairs)
     EXPECT_EQ(v->toArray().at(0).toString(), QStringLiteral("é🎵\n/"));
 }
 
+// Plain runs of a string are taken whole: text before, between and after escapes, multi-byte
+// characters inside runs, and a control character inside a run still refuses the document.
+TEST(Json, stringsMixingPlainRunsAndEscapesReadWhole)
+{
+    struct Case
+    {
+        const char *json;
+        std::optional<QString> text;
+    };
+    const Case cases[] = {
+        {R"("")", QString()},
+        {R"("plain")", QStringLiteral("plain")},
+        {"\"caf\xc3\xa9 \xf0\x9f\x8e\xb5\"", QStringLiteral("café 🎵")},
+        {R"("a\nb")", QStringLiteral("a\nb")},
+        {R"("\tlead")", QStringLiteral("\tlead")},
+        {R"("trail\"")", QStringLiteral("trail\"")},
+        {R"("x\u00e9y\\z")", QStringLiteral("xéy\\z")},
+        {"\"bad\x01run\"", std::nullopt},
+        {R"("unterminated)", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const auto v = json::parse(QByteArray("[") + c.json + "]");
+        ASSERT_EQ(v.has_value(), c.text.has_value()) << c.json;
+        if (c.text) {
+            EXPECT_EQ(v->toArray().at(0).toString(), *c.text) << c.json;
+        }
+    }
+}
+
 TEST(Json, serializeWritesTextAsUtf8WithJsonEscapes)
 {
     // Expected bytes: UTF-8 (RFC 3629) and the JSON escapes (RFC 8259); a character outside the

@@ -1,0 +1,139 @@
+// The default tree coloured from the backup, kept between applies: building it (unflattening
+// "data.bin" and reading every leaf's colour from the backup) was the larger part of each apply's
+// tree, and a copy of the kept one costs a fraction of that.
+#include "foundation/dispatch.h"
+#include "nstreenodeutility.h"
+#include "utility.h"
+#include "vtnodedata.h"
+
+#include <mutex>
+
+namespace {
+
+// Everything the coloured tree is made from. The dictionaries compare in constant time while they
+// share storage with the kept ones, which they do until "data.bin" or the backup is read again;
+// the host's tables are replaced, never changed, when another host is recorded.
+struct Inputs
+{
+    PlistDict defaultTree;
+    PlistDict backup;
+    std::shared_ptr<const Utility::Tables> tables;
+    int versionCode = 0;
+
+    bool sameHost(Utility &u) const { return tables == u.tables() && versionCode == u.getLogicProversion(); }
+    bool operator==(const Inputs &other) const
+    {
+        return tables == other.tables && versionCode == other.versionCode &&
+               defaultTree == other.defaultTree && backup == other.backup;
+    }
+};
+
+struct Coloured
+{
+    NSTreeNode::Ptr tree; // never changed once kept: every apply gets its own copy
+    PlistDict hostColours;
+};
+
+struct Kept
+{
+    std::mutex mutex;
+    std::optional<Inputs> inputs;
+    std::shared_ptr<const Coloured> coloured;
+    bool building = false;
+};
+
+// Never destroyed: a pool task may still be filling it while the process ends.
+Kept &kept()
+{
+    static Kept *k = new Kept;
+    return *k;
+}
+
+Coloured colour(const PlistDict &defaultTree, const PlistDict &backup)
+{
+    Coloured c;
+    c.tree = NSTreeNodeUtility::unflattenTree(defaultTree);
+    if (c.tree) {
+        NSTreeNodeUtility::reloadColorForTheme(c.tree.get(), backup);
+        NSTreeNodeUtility::getAllColorsForTheme(c.tree.get(), c.hostColours);
+    }
+    return c;
+}
+
+NSTreeNode::Ptr copyNode(const NSTreeNode &node)
+{
+    const std::shared_ptr<VTNodeData> &object = node.representedObject();
+    std::shared_ptr<VTNodeData> record = object ? object->copy() : nullptr;
+    // A record's copy shares its plug-in groups, which an apply may change.
+    if (record) {
+        if (std::optional<PluginGroupList> groups = record->pluginGroups()) {
+            for (std::shared_ptr<PluginGroup> &group : *groups) {
+                if (group)
+                    group = std::make_shared<PluginGroup>(*group);
+            }
+            record->setPluginGroups(groups);
+        }
+    }
+    NSTreeNode::Ptr copy = NSTreeNode::treeNodeWithRepresentedObject(std::move(record));
+    for (const NSTreeNode::Ptr &child : node.childNodes()) {
+        if (child)
+            copy->appendChild(copyNode(*child));
+    }
+    return copy;
+}
+
+// Keeps the coloured tree of these inputs, built on the pool, unless the host changed meanwhile.
+void keepInBackground(Inputs inputs)
+{
+    dispatch::globalAsync([inputs = std::move(inputs)] {
+        Utility &u = Utility::sharedInstance();
+        auto built = inputs.sameHost(u)
+                         ? std::make_shared<const Coloured>(colour(inputs.defaultTree, inputs.backup))
+                         : nullptr;
+        const bool good = built && built->tree && inputs.sameHost(u);
+        Kept &k = kept();
+        const std::lock_guard lock(k.mutex);
+        k.building = false;
+        if (good) {
+            k.inputs = inputs;
+            k.coloured = std::move(built);
+        }
+    });
+}
+
+} // namespace
+
+NSTreeNode::Ptr NSTreeNodeUtility::copyTree(const NSTreeNode *root)
+{
+    return root ? copyNode(*root) : nullptr;
+}
+
+NSTreeNode::Ptr NSTreeNodeUtility::colouredDefaultTree(const PlistDict &defaultTreeDictionary,
+                                                       const PlistDict &backupDictionary,
+                                                       PlistDict &hostColours)
+{
+    Utility &u = Utility::sharedInstance();
+    Inputs inputs{defaultTreeDictionary, backupDictionary, u.tables(), u.getLogicProversion()};
+    std::shared_ptr<const Coloured> coloured;
+    {
+        Kept &k = kept();
+        const std::lock_guard lock(k.mutex);
+        if (k.coloured && k.inputs && *k.inputs == inputs) {
+            coloured = k.coloured;
+        } else if (!k.building) {
+            // The first apply builds its own tree as before while the pool builds the kept one, so
+            // it is no slower than without the kept tree.
+            k.building = true;
+            k.inputs.reset();
+            k.coloured.reset();
+            keepInBackground(inputs);
+        }
+    }
+    if (coloured) {
+        hostColours = coloured->hostColours;
+        return copyTree(coloured->tree.get());
+    }
+    Coloured own = colour(defaultTreeDictionary, backupDictionary);
+    hostColours = std::move(own.hostColours);
+    return own.tree;
+}

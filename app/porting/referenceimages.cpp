@@ -1,0 +1,70 @@
+#include "referenceimages.h"
+
+#include <QFile>
+#include <sys/stat.h>
+
+ReferenceImages &ReferenceImages::shared()
+{
+    // Never destroyed: image tasks on the pool may still ask while the process ends.
+    static ReferenceImages *images = new ReferenceImages;
+    return *images;
+}
+
+ReferenceImages::Image ReferenceImages::image(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        const std::lock_guard lock(m_mutex);
+        if (const auto it = m_entries.constFind(path); it != m_entries.cend()) {
+            m_keptBytes -= it->bytes;
+            m_entries.erase(it);
+        }
+        return {State::Missing, nullptr};
+    }
+    const auto entryOf = [](const struct stat &s) {
+        return Entry{quint64(s.st_dev),
+                     quint64(s.st_ino),
+                     qint64(s.st_size),
+                     qint64(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec,
+                     0,
+                     nullptr};
+    };
+    {
+        const Entry now = entryOf(st);
+        const std::lock_guard lock(m_mutex);
+        if (const auto it = m_entries.constFind(path); it != m_entries.cend()) {
+            if (it->device == now.device && it->inode == now.inode && it->size == now.size &&
+                it->modified == now.modified)
+                return {State::Decoded, it->file};
+            m_keptBytes -= it->bytes;
+            m_entries.erase(it);
+        }
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {State::Unreadable, nullptr};
+    // Kept under what was opened, should the file have been replaced since the test above.
+    if (::fstat(file.handle(), &st) != 0)
+        return {State::Unreadable, nullptr};
+    Entry entry = entryOf(st);
+    std::optional<imagefile::File> decoded = imagefile::decode(file.readAll());
+    if (!decoded)
+        return {State::Undecodable, nullptr};
+    for (const imagefile::Frame &frame : decoded->frames)
+        entry.bytes += frame.image.sizeInBytes();
+    entry.file = std::make_shared<const imagefile::File>(std::move(*decoded));
+    const std::lock_guard lock(m_mutex);
+    if (!m_entries.contains(path) && m_keptBytes + entry.bytes <= kMaxKeptBytes) {
+        m_keptBytes += entry.bytes;
+        m_entries.insert(path, entry);
+    }
+    return {State::Decoded, entry.file};
+}
+
+qint64 ReferenceImages::keptBytes() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_keptBytes;
+}

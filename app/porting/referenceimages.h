@@ -1,0 +1,50 @@
+#pragma once
+
+#include "imagefile.h"
+
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <mutex>
+
+// Tintora's reference images, decoded once and kept between applies: every apply recolours the same
+// images, and reading and decoding their references was a large share of each image's work. A kept
+// image is used only while its file has the device, inode, size and modification time it was read
+// with; at most kMaxKeptBytes of decoded pixels are kept, and images beyond that are decoded for
+// each use.
+class ReferenceImages final
+{
+public:
+    static constexpr qint64 kMaxKeptBytes = qint64(48) << 20;
+
+    enum class State { Missing, Unreadable, Undecodable, Decoded };
+    struct Image
+    {
+        State state = State::Missing;
+        std::shared_ptr<const imagefile::File> file; // with Decoded only
+    };
+
+    static ReferenceImages &shared();
+    ReferenceImages() = default;
+    ReferenceImages(const ReferenceImages &) = delete;
+    ReferenceImages &operator=(const ReferenceImages &) = delete;
+
+    // The image at `path` as it is now.
+    Image image(const QString &path);
+    // The decoded pixels kept now.
+    qint64 keptBytes() const;
+
+private:
+    struct Entry
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modified = 0;
+        qint64 bytes = 0;
+        std::shared_ptr<const imagefile::File> file;
+    };
+    mutable std::mutex m_mutex;
+    QHash<QString, Entry> m_entries;
+    qint64 m_keptBytes = 0;
+};
