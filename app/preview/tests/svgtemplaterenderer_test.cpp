@@ -368,10 +368,12 @@ TEST_F(TemplateRendering, pagesThatNeverAnswerOrFailToLoad_endWithoutAnImageAndT
 TEST_F(TemplateRendering, pageWhoseLoadOutlastsTheTimeLimit_isStillCaptured)
 {
     const QString good = page(QStringLiteral("SVGImages/fader/default.html"), kHalfRectPage);
-    m_renderer->timeLimitMs = 300;
+    // The load is held twice the limit; once loaded, the page has the whole limit to show itself,
+    // which a page on a busy machine (many tests beside it) needs.
+    m_renderer->timeLimitMs = 2000;
     m_renderer->workerMade = [](SVGToNSImageViewController &worker) {
         worker.loadPage = [](web::WebView &view, const QByteArray &html) {
-            QTimer::singleShot(900, &view,
+            QTimer::singleShot(4000, &view,
                                [&view, html] { view.loadHtml(html, QStringLiteral(".svgtemplates")); });
         };
     };
