@@ -122,6 +122,11 @@ struct ColorizeThemeHelper::StartedImages
     dispatch::Group group;
     HeldWrites held;
     bool opened = false;
+    // The gradient images, drawn on the tasks once queued and written after every image here, as
+    // a gradient may share its name with an image of the tree.
+    bool gradientsQueued = false;
+    VTNodeList gradientNodes;
+    std::vector<HeldWrites::Write> gradients;
     ~StartedImages() { waitOnPool(group); }
 
     void fail(const Result<void> &image)
@@ -264,6 +269,8 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
     if (!reference)
         reference = referenceColours(*defaultTree, backupDictionary);
     auto startedImages = std::make_unique<StartedImages>();
+    // First, so the one long task is not the last to start.
+    queueGradients(*startedImages, rootTreeNode.get(), backupDictionary, reference);
     queueImages(*startedImages, ImageBatch::WithoutSVGKeyPaths, imageNodes, rootTreeNode.get(), svgKeyPaths,
                 backupDictionary, reference);
 
@@ -375,6 +382,28 @@ void ColorizeThemeHelper::queueImages(StartedImages &run, ImageBatch batch, cons
                    });
 }
 
+void ColorizeThemeHelper::queueGradients(StartedImages &run, const NSTreeNode *rootTreeNode,
+                                         const PlistDict &backupDictionary,
+                                         const std::optional<PlistDict> &reference) const
+{
+    run.gradientsQueued = true;
+    run.gradientNodes = gradientNodesOf(rootTreeNode);
+    auto names = std::make_shared<QStringList>();
+    for (const auto &entry : m_gradientImageCollection)
+        names->append(entry.first);
+    run.gradients.resize(size_t(names->size()));
+    const auto task = [this, &run, names, rootTreeNode, &backupDictionary, &reference](size_t at) {
+        run.gradients[at] = prepareGradientImage((*names)[qsizetype(at)], run.gradientNodes, reference,
+                                                 rootTreeNode, backupDictionary);
+    };
+    if (g_serialImages) {
+        for (size_t at = 0; at < run.gradients.size(); ++at)
+            task(at);
+        return;
+    }
+    runOnFewTasks(run.group, run.gradients.size(), task);
+}
+
 void ColorizeThemeHelper::queueImageWork(StartedImages &run, size_t count,
                                          std::function<Result<void>(size_t, HeldWrites *)> work)
 {
@@ -400,15 +429,13 @@ void ColorizeThemeHelper::finishImages(std::unique_ptr<StartedImages> started, c
     started->open();
     waitOnPool(started->group);
     ResultCollector images = started->failures;
+    const bool gradientsDrawn = started->gradientsQueued;
+    std::vector<HeldWrites::Write> gradients = std::move(started->gradients);
     started.reset();
 
-    VTNodeList gradientNodes;
-    if (const NSTreeNode *node = NSTreeNodeUtility::treeNodeForKeyPath(
-            rootTreeNode, QStringLiteral("Colors.Mixer.ChannelStrip_LevelIndicatorLinearOutput"))) {
-        for (const NSTreeNode::Ptr &child : node->childNodes())
-            gradientNodes.push_back(child->representedObject());
-    }
-    images.add(updateGradientImages(gradientNodes, reference, rootTreeNode, backupDictionary));
+    images.add(gradientsDrawn ? writeGradientImages(std::move(gradients))
+                              : updateGradientImages(gradientNodesOf(rootTreeNode), reference, rootTreeNode,
+                                                     backupDictionary));
     applyTransformationToSVGImages(
         reference, svgKeyPaths, imageNodes,
         [images, completion = std::move(completion)](const Result<void> &templates) mutable {
