@@ -66,8 +66,8 @@ ApplyOutcome refused(const QString &reason)
 
 // A killed apply can leave temporary files beside any file it writes; the next apply sweeps them:
 // here beside the two files it writes outside the host and beside Tintora's own defaults (the
-// theme's name and type). The host's own folders are swept once, by UpdateAssetDictionary, before
-// the first file there that the backup holds is written.
+// theme's name and type). The host's own folders are swept once per apply, before the first file
+// there that the backup holds is written.
 void removeInterruptedWrites()
 {
     Utility &u = Utility::sharedInstance();
@@ -209,10 +209,13 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
         done(refused(QStringLiteral("“%1” is not the name of a theme file.").arg(themeFileName)));
         return;
     }
-    // The host's lists are read on the pool while this thread builds the theme's tree.
+    // The host's lists, and the host versions its settings list, are read on the pool while this
+    // thread builds the theme's tree. Only this apply writes the settings until it is done.
     std::optional<PlistDict> hostDictionary;
+    Utility::ListsBeforehand beforehand;
     dispatch::Group hostRead;
     hostRead.async([&u, &hostDictionary] { hostDictionary = u.GetAssetDictionary(); });
+    hostRead.async([&u, &beforehand] { beforehand.settingsVersions = u.settingsVersions(); });
     const QString themePath = u.getThemeFolderPath() + QLatin1Char('/') + themeFileName;
     // Read once: the theme's tree and the host's reference colours are both built over it.
     const std::optional<PlistDict> defaultTree = NSTreeNodeUtility::readDefaultTreeDictionary();
@@ -254,9 +257,15 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
     }
 
     removeInterruptedWrites();
+    // The host's folders are swept on the pool while the tree is walked: nothing is written there
+    // before the lists, which wait for the sweep.
+    dispatch::Group sweep;
+    sweep.async([&u] { u.removeInterruptedWrites(); });
     ResultCollector steps;
-    if (UserDefaults::standard().string(kThemeType) == QLatin1String("Skin"))
+    if (UserDefaults::standard().string(kThemeType) == QLatin1String("Skin")) {
+        waitOnPool(sweep);
         steps.add(u.RestoreLogicState());
+    }
 
     // The host's images need the tree, their image nodes and the reference colours, none of which
     // changes from here on: they are recoloured on the pool while this thread walks the tree, does
@@ -282,8 +291,11 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
                                  startedImages.get()));
     queueImages(*startedImages, ImageBatch::WithSVGKeyPaths, imageNodes, rootTreeNode.get(), svgKeyPaths,
                 backupDictionary, reference);
+    waitOnPool(sweep);
+    beforehand.swept = true;
     reached(Step::AssetLists);
-    steps.add(u.UpdateAssetDictionary(dictionary, [&] { startedImages->open(); }));
+    steps.add(u.UpdateAssetDictionary(
+        dictionary, [&] { startedImages->open(); }, beforehand));
     reached(Step::Catalogues);
     steps.add(u.UpdateAssetCar(assetCarColorCollection));
     steps.add(setThemeType());

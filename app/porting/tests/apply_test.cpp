@@ -479,3 +479,21 @@ TEST(ApplyTheme, aGradientImageThatIsAlsoATreeImageEndsAsTheGradient)
     EXPECT_TRUE(after != *atGradients);
     EXPECT_EQ(mostAlpha(after), 0);
 }
+
+// The settings are shared by every host the user themes: an apply lists its host beside those
+// listed before, once, whichever host it themed last.
+TEST(ApplyTheme, theSettingsListEveryHostEverThemedOnce)
+{
+    writeFixtureTheme();
+    const auto listed = [] {
+        return readPlist(Utility::sharedInstance().logicFrameworkAssetPlistPaths()[core::kPluginHelper])
+            .value("supportedVersions");
+    };
+    for (const char *version : {"10.8.1", "12.0.1", "12.0.1", "10.8.1"}) {
+        SCOPED_TRACE(version);
+        startGeneratedHost(version);
+        const ApplyOutcome outcome = apply("Fixture.qorvt");
+        EXPECT_TRUE(outcome.result) << outcome.result.error().toStdString();
+    }
+    EXPECT_EQ(listed(), PlistValue(PlistArray{PlistValue("10.8.1"), PlistValue("12.0.1")}));
+}
