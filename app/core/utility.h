@@ -176,6 +176,9 @@ public:
     std::optional<QString> GetBackupImagePathForName(const QString &imageName);
     std::optional<QString> GetResourceImagePathForName(const QString &imageName);
     std::optional<QString> GetImageResourcePath(const QString &imageName);
+    // The same, asking `exists` whether a file is there (a caller may know without the file system).
+    std::optional<QString> GetImageResourcePath(const QString &imageName,
+                                                const std::function<bool(const QString &)> &exists);
     // A failure naming each of Tintora's images that could not be removed from the host.
     Result<void> removeCustomImages();
 

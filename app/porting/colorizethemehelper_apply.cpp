@@ -4,12 +4,14 @@
 #include "common/hostversion.h"
 #include "coreconstants.h"
 #include "foundation/atomicfile.h"
+#include "foundation/bundle.h"
 #include "foundation/dispatch.h"
 #include "foundation/userdefaults.h"
 #include "hostfiles.h"
 #include "nstreenode.h"
 #include "nstreenodeutility.h"
 #include "portinglogging.h"
+#include "referenceimages.h"
 #include "utility.h"
 #include "vtnodedata.h"
 
@@ -216,6 +218,10 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
     dispatch::Group hostRead;
     hostRead.async([&u, &hostDictionary] { hostDictionary = u.GetAssetDictionary(); });
     hostRead.async([&u, &beforehand] { beforehand.settingsVersions = u.settingsVersions(); });
+    // Tintora's own images are looked for in several of its folders for each image: listed once.
+    std::optional<ReferenceImages::Listing> ownImages;
+    hostRead.async(
+        [&ownImages] { ownImages.emplace(Bundle::main().resourcePath() + QLatin1String("/Images")); });
     const QString themePath = u.getThemeFolderPath() + QLatin1Char('/') + themeFileName;
     // Read once: the theme's tree and the host's reference colours are both built over it.
     const std::optional<PlistDict> defaultTree = NSTreeNodeUtility::readDefaultTreeDictionary();
