@@ -24,7 +24,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -329,12 +328,12 @@ bool copyMissingAt(int liveFd, const QString &livePath, int backupFd, const QStr
     std::optional<ExaminedFolder> backupSide;
     std::vector<Examined> liveSide;
     if (sweep && entries->size() >= kSideBySideEntries) {
-        std::future<ExaminedFolder> other =
-            std::async(std::launch::async, examineBackupFolder, backupFd, std::cref(backupPath));
+        dispatch::Ahead<ExaminedFolder> other(
+            [backupFd, backupPath] { return examineBackupFolder(backupFd, backupPath); });
         liveSide.reserve(entries->size());
         for (const filecopy::FolderEntry &e : *entries)
             liveSide.push_back(e.kind == filecopy::FolderEntry::File ? examine(liveFd, e.name) : Examined{});
-        backupSide = other.get();
+        backupSide = other.take();
     } else if (sweep) {
         removeLeftoversAt(backupFd, backupPath);
     }

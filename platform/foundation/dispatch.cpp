@@ -58,8 +58,14 @@ void concurrentPerform(size_t count, const std::function<void(size_t)> &work)
                 shared->finished.notify_all();
         }
     };
-    for (size_t i = 1; i < count; ++i)
-        globalAsync(run);
+    // Waking a pool thread costs its waker about as much as a small piece of work, so the caller
+    // wakes one and that one wakes the others while the caller gets on with its own share.
+    if (count > 1)
+        globalAsync([run, count] {
+            for (size_t i = 2; i < count; ++i)
+                globalAsync(run);
+            run();
+        });
     run();
     std::unique_lock lock(shared->mutex);
     shared->finished.wait(lock, [&] { return shared->done == count; });
