@@ -1,6 +1,7 @@
 #include "utility.h"
 
 #include "coreconstants.h"
+#include "foundation/dispatch.h"
 #include "modal/modalui.h"
 
 #include <QDir>
@@ -42,11 +43,14 @@ bool Utility::initialize()
     if (!path)
         return false;
     initializeFrameworkInfo();
+    // The node colour table is read on the pool while the checks before it run; it is filled in last.
+    dispatch::Ahead<std::optional<PlistDict>> nodeColors(
+        [code = getLogicProversion()] { return readDefaultImageNodeColors(code); });
     // The start-up checks in their order: write access to the host (may end the application),
     // then the installed deliverables, then the node colours. No lock is held across their alerts.
     CheckAndFixPermission();
     verifyAudioPlugin();
-    initDefaultImageNodeColors();
+    setDefaultImageNodeColors(nodeColors.take());
     // From here on, examining other bundles (the settings view's live check) must not move the
     // host the tables describe; a changed host takes effect after a restart.
     std::lock_guard lock(m_mutex);

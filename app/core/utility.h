@@ -215,6 +215,9 @@ private:
     Utility &operator=(const Utility &) = delete;
 
     void seedDefaultsFromHost();
+    // The node colour table for a host version code, read without touching this object.
+    static std::optional<PlistDict> readDefaultImageNodeColors(int code);
+    void setDefaultImageNodeColors(std::optional<PlistDict> nodeColors);
     std::optional<PlistDict> readAssetDictionary(const Tables &t, const QStringList &files);
     std::optional<QString> imagePathForName(const QString &imageName, const QStringList &folders);
     bool isValidColorString(const PlistValue &value, const PlistDict &dict, int depth);

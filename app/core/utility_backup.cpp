@@ -6,6 +6,7 @@
 #include "coreconstants.h"
 #include "foundation/atomicfile.h"
 #include "foundation/bundle.h"
+#include "foundation/dispatch.h"
 #include "foundation/filecopy.h"
 #include "foundation/folders.h"
 #include "foundation/plistio.h"
@@ -23,7 +24,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -328,12 +328,12 @@ bool copyMissingAt(int liveFd, const QString &livePath, int backupFd, const QStr
     std::optional<ExaminedFolder> backupSide;
     std::vector<Examined> liveSide;
     if (sweep && entries->size() >= kSideBySideEntries) {
-        std::future<ExaminedFolder> other =
-            std::async(std::launch::async, examineBackupFolder, backupFd, std::cref(backupPath));
+        dispatch::Ahead<ExaminedFolder> other(
+            [backupFd, backupPath] { return examineBackupFolder(backupFd, backupPath); });
         liveSide.reserve(entries->size());
         for (const filecopy::FolderEntry &e : *entries)
             liveSide.push_back(e.kind == filecopy::FolderEntry::File ? examine(liveFd, e.name) : Examined{});
-        backupSide = other.get();
+        backupSide = other.take();
     } else if (sweep) {
         removeLeftoversAt(backupFd, backupPath);
     }
@@ -604,10 +604,17 @@ Result<void> Utility::CreateBackup()
     }
     sweepFolders(unwalked);
 
-    ResultCollector parts;
+    // Each part's folders are its own, so the parts are walked side by side; the shared folders were
+    // swept above. Each part's reasons are kept apart and reported in the parts' order.
+    QList<int> backedUp;
     for (int i = 0; i < core::kFrameworkCount; ++i) {
-        if (!isBackedUpPart(i, code))
-            continue;
+        if (isBackedUpPart(i, code))
+            backedUp.append(i);
+    }
+    std::vector<ResultCollector> partResults(size_t(backedUp.size()));
+    const auto backUpPart = [&](size_t at) {
+        const int i = backedUp[qsizetype(at)];
+        ResultCollector &parts = partResults[at];
         const QString partKey = t->frameworkNamePrefixes.value(i);
         const QString backupFolder = t->backupResourceFolderPaths.value(i);
         const QString liveFolder = t->logicProFrameworkPaths.value(i);
@@ -641,7 +648,7 @@ Result<void> Utility::CreateBackup()
                                               : QStringLiteral("%1 files").arg(missing.size()),
                                           missing.mid(0, 3).join(QStringLiteral(", ")) +
                                               (missing.size() > 3 ? QStringLiteral(", …") : QString())));
-            continue;
+            return;
         }
         if (!exists) {
             if (walked[i]) // gone since: its image folders are swept as the others were
@@ -649,7 +656,7 @@ Result<void> Utility::CreateBackup()
             if (!copyWholeFramework(liveFolder, backupFolder, partKey, m_customImagesCollection,
                                     copySwept[i]))
                 parts.addFailure(notCopied);
-            continue;
+            return;
         }
         sweepFolders(copySwept[i]); // appeared since: no copy lists them
         bool ok = true;
@@ -661,11 +668,17 @@ Result<void> Utility::CreateBackup()
             if (walked[i])
                 sweepFolders({liveImages, backupImages});
             parts.addFailure(notCopied);
-            continue;
+            return;
         }
         ok = copyMissingImages(liveImages, backupImages, partKey, m_customImagesCollection, walked[i]) && ok;
         if (!ok)
             parts.addFailure(notCopied);
+    };
+    dispatch::concurrentPerform(size_t(backedUp.size()), backUpPart);
+    ResultCollector parts;
+    for (const ResultCollector &part : partResults) {
+        for (const QString &reason : part.reasons())
+            parts.addFailure(reason);
     }
     Result<void> outcome = parts.result();
     if (!outcome)

@@ -92,8 +92,11 @@ void Utility::initializeFrameworkInfo()
 
 void Utility::initDefaultImageNodeColors()
 {
-    std::lock_guard lock(m_mutex);
-    const int code = getLogicProversion();
+    setDefaultImageNodeColors(readDefaultImageNodeColors(getLogicProversion()));
+}
+
+std::optional<PlistDict> Utility::readDefaultImageNodeColors(int code)
+{
     std::optional<PlistDict> nodeColors;
     if (code >= hostversion::k10_7_0) {
         const QString path = Bundle::main().pathForResource(QStringLiteral("DefalutColorsForNode_10_7"),
@@ -123,6 +126,12 @@ void Utility::initDefaultImageNodeColors()
              meter},
         };
     }
+    return nodeColors;
+}
+
+void Utility::setDefaultImageNodeColors(std::optional<PlistDict> nodeColors)
+{
+    std::lock_guard lock(m_mutex);
     Tables next = *m_tables;
     next.defaultImageNodeColors = std::move(nodeColors);
     m_tables = std::make_shared<const Tables>(std::move(next));

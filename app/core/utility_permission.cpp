@@ -67,7 +67,7 @@ bool probe(const QString &folder)
     const QString path = folder + QLatin1Char('/') + QLatin1String(kProbeName);
     // Removed at once, so written without the atomic write's flush to disk, which made every
     // start wait on the disk once per place.
-    const QByteArray bytes =
+    static const QByteArray bytes =
         plist::serialize(PlistValue(PlistDict{{QStringLiteral("test"), PlistValue(QStringLiteral("Hi"))}}));
     const QByteArray native = QFile::encodeName(path);
     constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;

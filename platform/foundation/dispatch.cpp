@@ -38,6 +38,39 @@ void globalAsync(Task task)
     QThreadPool::globalInstance()->start(std::move(task));
 }
 
+void concurrentPerform(size_t count, const std::function<void(size_t)> &work)
+{
+    // Shared with the pool's tasks, which may begin after the caller has done everything and left.
+    struct Shared
+    {
+        std::atomic<size_t> next{0};
+        std::mutex mutex;
+        std::condition_variable finished;
+        size_t done = 0;
+    };
+    const auto shared = std::make_shared<Shared>();
+    const std::function<void(size_t)> *task = &work; // used only while the caller waits
+    const auto run = [shared, task, count] {
+        for (size_t at = shared->next++; at < count; at = shared->next++) {
+            (*task)(at);
+            const std::lock_guard lock(shared->mutex);
+            if (++shared->done == count)
+                shared->finished.notify_all();
+        }
+    };
+    // Waking a pool thread costs its waker about as much as a small piece of work, so the caller
+    // wakes one and that one wakes the others while the caller gets on with its own share.
+    if (count > 1)
+        globalAsync([run, count] {
+            for (size_t i = 2; i < count; ++i)
+                globalAsync(run);
+            run();
+        });
+    run();
+    std::unique_lock lock(shared->mutex);
+    shared->finished.wait(lock, [&] { return shared->done == count; });
+}
+
 SerialQueue::SerialQueue(QString label)
     : m_label(std::move(label)), m_state(std::make_shared<State>()),
       m_thread([state = m_state] { run(state); })

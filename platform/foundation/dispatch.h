@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 // Work queues over Qt: the main thread (the Qt application's thread), a shared concurrent pool,
@@ -21,6 +24,60 @@ void mainAsync(Task task);
 void mainSync(const Task &task);
 // Runs the task on the shared concurrent pool.
 void globalAsync(Task task);
+// Runs work(0) .. work(count - 1), each once, on the calling thread and on up to count - 1 threads
+// of the pool, and returns when all have run. The caller takes work too and waits only for what
+// others have begun, so it never waits for a pool that is busy elsewhere (or for a pool thread that
+// calls it).
+void concurrentPerform(size_t count, const std::function<void(size_t)> &work);
+
+// A value worked out on the pool ahead of its use. take() works it out on the calling thread when no
+// pool thread has begun it, so the caller never waits for a pool that is busy elsewhere. The work
+// holds what it needs by value: it may still run after this object is gone.
+template<typename T> class Ahead final
+{
+public:
+    explicit Ahead(std::function<T()> work) : m_state(std::make_shared<State>())
+    {
+        m_state->work = std::move(work);
+        globalAsync([state = m_state] {
+            if (state->claim())
+                state->finish(state->work());
+        });
+    }
+    Ahead(const Ahead &) = delete;
+    Ahead &operator=(const Ahead &) = delete;
+
+    // Once only.
+    T take()
+    {
+        if (m_state->claim())
+            return m_state->work();
+        std::unique_lock lock(m_state->mutex);
+        m_state->ready.wait(lock, [this] { return m_state->value.has_value(); });
+        return std::move(*m_state->value);
+    }
+
+private:
+    struct State
+    {
+        std::atomic<bool> claimed{false};
+        std::function<T()> work;
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::optional<T> value;
+
+        bool claim() { return !claimed.exchange(true); }
+        void finish(T v)
+        {
+            {
+                std::lock_guard lock(mutex);
+                value.emplace(std::move(v));
+            }
+            ready.notify_all();
+        }
+    };
+    std::shared_ptr<State> m_state;
+};
 
 // A queue that runs its tasks one after another, in order, on its own thread.
 class SerialQueue final

@@ -311,6 +311,35 @@ TEST(Backup, entryThatIsNotWholeIsTakenAgainOrReported)
     EXPECT_EQ(readFile(live0 + "/shipped.tif"), shipped("tif", 0)) << "whole entries are still restored";
 }
 
+// The parts are backed up side by side: a part that cannot be backed up stops no other, and the
+// report names each one that failed in the parts' own order, whichever finished first.
+TEST(Backup, severalPartsFailing_areEachReportedInThePartsOrder)
+{
+    Utility &u = startWithHost("12.0.1");
+    shipHostFiles(u);
+    ASSERT_TRUE(u.CreateBackup());
+    const QStringList live = u.logicProFrameworkImagesPaths();
+    const QStringList backup = u.backupImagesFolderPaths();
+    // Parts 0, 1 and 3: a short backup copy whose source has since changed cannot be taken again.
+    for (int i : {0, 1, 3}) {
+        writeFile(backup[i] + "/shipped.tif", shipped("tif", i).left(20));
+        writeFile(live[i] + "/shipped.tif", "x");
+    }
+    // Part 4 still lacks a file, which is copied.
+    writeFile(live[4] + "/added.png", shipped("png", 44));
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const Result<void> outcome = u.CreateBackup();
+        ASSERT_FALSE(outcome);
+        const QStringList lines = outcome.error().split('\n');
+        ASSERT_EQ(lines.size(), 3) << outcome.error().toStdString();
+        EXPECT_TRUE(lines[0].contains("MAResources resources")) << lines[0].toStdString();
+        EXPECT_TRUE(lines[1].contains("MAGUI resources")) << lines[1].toStdString();
+        EXPECT_TRUE(lines[2].contains("MAMixer resources")) << lines[2].toStdString();
+        EXPECT_EQ(readFile(backup[4] + "/added.png"), shipped("png", 44));
+    }
+}
+
 TEST(Backup, leftoversOfKilledWritesAreRemovedByBackupApplyAndRestore)
 {
     Utility &u = startWithHost("12.0.1");

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QThreadPool>
 #include <atomic>
 #include <future>
 #include <gtest/gtest.h>
@@ -167,4 +168,79 @@ TEST(NotificationCenter, mainThreadObserverRemovedBeforeItsDeferredDelivery_isNo
     center.removeObserver(token);
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 0);
+}
+
+namespace {
+
+// Holds every thread of the pool until released, so work meant for the pool cannot start there.
+class BusyPool
+{
+public:
+    BusyPool()
+    {
+        const int threads = QThreadPool::globalInstance()->maxThreadCount();
+        for (int i = 0; i < threads; ++i)
+            dispatch::globalAsync([this] {
+                ++m_holding;
+                m_released.wait();
+            });
+        while (m_holding.load() < threads)
+            QThread::msleep(1);
+    }
+    ~BusyPool()
+    {
+        m_gate.set_value();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+private:
+    std::atomic<int> m_holding{0};
+    std::promise<void> m_gate;
+    std::shared_future<void> m_released = m_gate.get_future().share();
+};
+
+} // namespace
+
+TEST(Dispatch, concurrentPerform_runsEachIndexOnce)
+{
+    for (const size_t count : {size_t(0), size_t(1), size_t(7), size_t(64)}) {
+        SCOPED_TRACE(count);
+        std::vector<std::atomic<int>> runs(count);
+        dispatch::concurrentPerform(count, [&](size_t at) { ++runs[at]; });
+        for (size_t at = 0; at < count; ++at)
+            EXPECT_EQ(runs[at].load(), 1) << at;
+    }
+}
+
+// With every pool thread taken (the caller may be one of them), the caller does all the work itself
+// instead of waiting for a thread that will not come.
+TEST(Dispatch, concurrentPerform_andAhead_finishOnTheCaller_whenThePoolIsBusy)
+{
+    const BusyPool busy;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<std::thread::id> ranOn(5);
+    dispatch::concurrentPerform(ranOn.size(), [&](size_t at) { ranOn[at] = std::this_thread::get_id(); });
+    for (const std::thread::id &id : ranOn)
+        EXPECT_EQ(id, caller);
+
+    dispatch::Ahead<std::thread::id> ahead([] { return std::this_thread::get_id(); });
+    EXPECT_EQ(ahead.take(), caller);
+}
+
+TEST(Dispatch, ahead_givesThePoolsResult_andMayBeDroppedUntaken)
+{
+    std::promise<void> started;
+    dispatch::Ahead<int> ahead([&started] {
+        started.set_value();
+        return 42;
+    });
+    started.get_future().wait(); // begun on the pool: take() waits for it
+    EXPECT_EQ(ahead.take(), 42);
+
+    std::atomic<int> ran{0};
+    {
+        dispatch::Ahead<int> dropped([&ran] { return ++ran; });
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(ran.load(), 1) << "work begun for a dropped value still runs to its end";
 }
