@@ -136,8 +136,19 @@ public:
     // that could not be written. `settingsWritten`, when given, is called once the bundle's settings
     // are written and before any other list is, so a caller may then start changing the host's
     // backed-up files elsewhere.
+    // What writing the lists needs from the host that an apply may learn beforehand, on other
+    // threads while it builds the theme, so the settings are written sooner.
+    struct ListsBeforehand
+    {
+        std::optional<PlistArray> settingsVersions{}; // as settingsVersions() answered, when asked
+        bool swept = false;                           // removeInterruptedWrites() has run
+    };
     Result<void> UpdateAssetDictionary(const PlistDict &dict,
                                        const std::function<void()> &settingsWritten = {});
+    Result<void> UpdateAssetDictionary(const PlistDict &dict, const std::function<void()> &settingsWritten,
+                                       const ListsBeforehand &beforehand);
+    // The host versions the bundle's settings list now ("supportedVersions"; none when they list none).
+    PlistArray settingsVersions() const;
     std::optional<PlistValue> objectAtKeyPath(const QString &keyPath, const PlistDict &dict);
     // The same under part names and a version code the caller took once for many look-ups.
     static std::optional<PlistValue> objectAtKeyPath(const QString &keyPath, const PlistDict &dict,
@@ -165,6 +176,9 @@ public:
     std::optional<QString> GetBackupImagePathForName(const QString &imageName);
     std::optional<QString> GetResourceImagePathForName(const QString &imageName);
     std::optional<QString> GetImageResourcePath(const QString &imageName);
+    // The same, asking `exists` whether a file is there (a caller may know without the file system).
+    std::optional<QString> GetImageResourcePath(const QString &imageName,
+                                                const std::function<bool(const QString &)> &exists);
     // A failure naming each of Tintora's images that could not be removed from the host.
     Result<void> removeCustomImages();
 

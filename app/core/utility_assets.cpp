@@ -121,10 +121,35 @@ std::optional<QString> Utility::defaultColorForNode(const QString &nodeName) con
     return v.toString();
 }
 
+namespace {
+
+PlistArray versionsListedIn(const QString &settings)
+{
+    const auto existing = plist::readDictionaryFile(settings);
+    return existing && existing->value(kSupportedVersions).isArray()
+               ? existing->value(kSupportedVersions).toArray()
+               : PlistArray();
+}
+
+} // namespace
+
+PlistArray Utility::settingsVersions() const
+{
+    return versionsListedIn(tables()->logicFrameworkAssetPlistPaths.value(core::kPluginHelper));
+}
+
 Result<void> Utility::UpdateAssetDictionary(const PlistDict &dict,
                                             const std::function<void()> &settingsWritten)
 {
-    removeInterruptedWrites();
+    return UpdateAssetDictionary(dict, settingsWritten, ListsBeforehand());
+}
+
+Result<void> Utility::UpdateAssetDictionary(const PlistDict &dict,
+                                            const std::function<void()> &settingsWritten,
+                                            const ListsBeforehand &beforehand)
+{
+    if (!beforehand.swept)
+        removeInterruptedWrites();
     // The bundle's settings go first: the host version they list marks the host as carrying a theme
     // before any backed-up file changes, so no backup is ever taken from a themed file.
     struct ListFile
@@ -157,11 +182,9 @@ Result<void> Utility::UpdateAssetDictionary(const PlistDict &dict,
                 if (index == core::kPluginHelper) {
                     // The bundle's settings remember every host version they were written for.
                     PlistArray versions;
-                    if (content.value(kSupportedVersions).isArray()) {
-                        const auto existing = plist::readDictionaryFile(file);
-                        if (existing && existing->value(kSupportedVersions).isArray())
-                            versions = existing->value(kSupportedVersions).toArray();
-                    }
+                    if (content.value(kSupportedVersions).isArray())
+                        versions = beforehand.settingsVersions ? *beforehand.settingsVersions
+                                                               : versionsListedIn(file);
                     if (!versions.contains(PlistValue(m_logicProVersionStr)))
                         versions.append(PlistValue(m_logicProVersionStr));
                     content.insert(kSupportedVersions, PlistValue(versions));

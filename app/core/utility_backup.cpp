@@ -787,6 +787,12 @@ std::optional<QString> Utility::GetResourceImagePathForName(const QString &image
 
 std::optional<QString> Utility::GetImageResourcePath(const QString &imageName)
 {
+    return GetImageResourcePath(imageName, [](const QString &path) { return QFileInfo::exists(path); });
+}
+
+std::optional<QString> Utility::GetImageResourcePath(const QString &imageName,
+                                                     const std::function<bool(const QString &)> &exists)
+{
     // No lock held over the file tests: an apply's image tasks all ask this at once.
     const int code = getLogicProversion();
     const QString images = Bundle::main().resourcePath() + QLatin1String("/Images/");
@@ -800,9 +806,9 @@ std::optional<QString> Utility::GetImageResourcePath(const QString &imageName)
         relative.replace(QLatin1Char(':'), QLatin1Char('/'));
         return join(base, relative);
     }
-    if (code >= hostversion::k11_0_0 && QFileInfo::exists(images + QLatin1String("11.0/") + imageName))
+    if (code >= hostversion::k11_0_0 && exists(images + QLatin1String("11.0/") + imageName))
         return images + QLatin1String("11.0/") + imageName;
-    if (code >= hostversion::k10_7_8 && QFileInfo::exists(images + QLatin1String("10.7.8/") + imageName))
+    if (code >= hostversion::k10_7_8 && exists(images + QLatin1String("10.7.8/") + imageName))
         return images + QLatin1String("10.7.8/") + imageName;
     return join(base, imageName);
 }

@@ -136,6 +136,16 @@ public:
         bool m_open = false;
         std::vector<Write> m_held;
     };
+    // The children of the theme's gradient node, whose colours the gradient images are drawn with.
+    static VTNodeList gradientNodesOf(const NSTreeNode *rootTreeNode);
+    // Every gradient image drawn in parallel, none written: a write per image (empty for an image
+    // the host lacks), which puts it in place and answers its outcome.
+    std::vector<HeldWrites::Write> prepareGradientImages(const VTNodeList &nodes,
+                                                         const std::optional<PlistDict> &collection,
+                                                         const NSTreeNode *rootTreeNode,
+                                                         const PlistDict &backupDictionary) const;
+    // Runs the gradient images' writes in parallel; returns when all are done, with every failure.
+    static Result<void> writeGradientImages(std::vector<HeldWrites::Write> writes);
     // Every gradient image, in parallel; returns when all are done, with every failure.
     Result<void> updateGradientImages(const VTNodeList &nodes, const std::optional<PlistDict> &collection,
                                       const NSTreeNode *rootTreeNode,
@@ -147,6 +157,11 @@ public:
     // None when the bytes do not decode, a stop colour is missing, or encoding fails.
     std::optional<QByteArray> applyGradientTransformation(const QByteArray &imageData,
                                                           const VTNodeList &nodes,
+                                                          const std::optional<QString> &gradientValue,
+                                                          const NSTreeNode *rootTreeNode,
+                                                          const PlistDict &backupDictionary) const;
+    // The same over an image already decoded.
+    std::optional<QByteArray> applyGradientTransformation(imagefile::File file, const VTNodeList &nodes,
                                                           const std::optional<QString> &gradientValue,
                                                           const NSTreeNode *rootTreeNode,
                                                           const PlistDict &backupDictionary) const;
@@ -298,6 +313,18 @@ private:
         bool substitute = false;
     };
     std::optional<Reference> referenceCopy(const QString &imageName, bool substituteMustExist) const;
+    HeldWrites::Write prepareGradientImage(const QString &imageName, const VTNodeList &nodes,
+                                           const std::optional<PlistDict> &collection,
+                                           const NSTreeNode *rootTreeNode,
+                                           const PlistDict &backupDictionary) const;
+    HeldWrites::Write gradientImageWrite(const QString &imageName, const VTNodeList &nodes,
+                                         const std::optional<PlistDict> &collection,
+                                         const QString &destImageFile, const QString &backupImageFile,
+                                         const NSTreeNode *rootTreeNode,
+                                         const PlistDict &backupDictionary) const;
+    // The gradient images drawn on the apply's image tasks; written after every image of theirs.
+    void queueGradients(StartedImages &run, const NSTreeNode *rootTreeNode, const PlistDict &backupDictionary,
+                        const std::optional<PlistDict> &reference) const;
     Result<void> writeTemplateImage(const QString &imageName, const QImage &nsImage,
                                     const QString &svgPath) const;
     // Which of the host's images a batch recolours: the ones listed in "SVGImages" need the SVG

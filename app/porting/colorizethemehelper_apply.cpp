@@ -4,12 +4,14 @@
 #include "common/hostversion.h"
 #include "coreconstants.h"
 #include "foundation/atomicfile.h"
+#include "foundation/bundle.h"
 #include "foundation/dispatch.h"
 #include "foundation/userdefaults.h"
 #include "hostfiles.h"
 #include "nstreenode.h"
 #include "nstreenodeutility.h"
 #include "portinglogging.h"
+#include "referenceimages.h"
 #include "utility.h"
 #include "vtnodedata.h"
 
@@ -66,8 +68,8 @@ ApplyOutcome refused(const QString &reason)
 
 // A killed apply can leave temporary files beside any file it writes; the next apply sweeps them:
 // here beside the two files it writes outside the host and beside Tintora's own defaults (the
-// theme's name and type). The host's own folders are swept once, by UpdateAssetDictionary, before
-// the first file there that the backup holds is written.
+// theme's name and type). The host's own folders are swept once per apply, before the first file
+// there that the backup holds is written.
 void removeInterruptedWrites()
 {
     Utility &u = Utility::sharedInstance();
@@ -122,6 +124,11 @@ struct ColorizeThemeHelper::StartedImages
     dispatch::Group group;
     HeldWrites held;
     bool opened = false;
+    // The gradient images, drawn on the tasks once queued and written after every image here, as
+    // a gradient may share its name with an image of the tree.
+    bool gradientsQueued = false;
+    VTNodeList gradientNodes;
+    std::vector<HeldWrites::Write> gradients;
     ~StartedImages() { waitOnPool(group); }
 
     void fail(const Result<void> &image)
@@ -204,10 +211,17 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
         done(refused(QStringLiteral("“%1” is not the name of a theme file.").arg(themeFileName)));
         return;
     }
-    // The host's lists are read on the pool while this thread builds the theme's tree.
+    // The host's lists, and the host versions its settings list, are read on the pool while this
+    // thread builds the theme's tree. Only this apply writes the settings until it is done.
     std::optional<PlistDict> hostDictionary;
+    Utility::ListsBeforehand beforehand;
     dispatch::Group hostRead;
     hostRead.async([&u, &hostDictionary] { hostDictionary = u.GetAssetDictionary(); });
+    hostRead.async([&u, &beforehand] { beforehand.settingsVersions = u.settingsVersions(); });
+    // Tintora's own images are looked for in several of its folders for each image: listed once.
+    std::optional<ReferenceImages::Listing> ownImages;
+    hostRead.async(
+        [&ownImages] { ownImages.emplace(Bundle::main().resourcePath() + QLatin1String("/Images")); });
     const QString themePath = u.getThemeFolderPath() + QLatin1Char('/') + themeFileName;
     // Read once: the theme's tree and the host's reference colours are both built over it.
     const std::optional<PlistDict> defaultTree = NSTreeNodeUtility::readDefaultTreeDictionary();
@@ -249,9 +263,15 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
     }
 
     removeInterruptedWrites();
+    // The host's folders are swept on the pool while the tree is walked: nothing is written there
+    // before the lists, which wait for the sweep.
+    dispatch::Group sweep;
+    sweep.async([&u] { u.removeInterruptedWrites(); });
     ResultCollector steps;
-    if (UserDefaults::standard().string(kThemeType) == QLatin1String("Skin"))
+    if (UserDefaults::standard().string(kThemeType) == QLatin1String("Skin")) {
+        waitOnPool(sweep);
         steps.add(u.RestoreLogicState());
+    }
 
     // The host's images need the tree, their image nodes and the reference colours, none of which
     // changes from here on: they are recoloured on the pool while this thread walks the tree, does
@@ -264,6 +284,8 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
     if (!reference)
         reference = referenceColours(*defaultTree, backupDictionary);
     auto startedImages = std::make_unique<StartedImages>();
+    // First, so the one long task is not the last to start.
+    queueGradients(*startedImages, rootTreeNode.get(), backupDictionary, reference);
     queueImages(*startedImages, ImageBatch::WithoutSVGKeyPaths, imageNodes, rootTreeNode.get(), svgKeyPaths,
                 backupDictionary, reference);
 
@@ -275,8 +297,11 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
                                  startedImages.get()));
     queueImages(*startedImages, ImageBatch::WithSVGKeyPaths, imageNodes, rootTreeNode.get(), svgKeyPaths,
                 backupDictionary, reference);
+    waitOnPool(sweep);
+    beforehand.swept = true;
     reached(Step::AssetLists);
-    steps.add(u.UpdateAssetDictionary(dictionary, [&] { startedImages->open(); }));
+    steps.add(u.UpdateAssetDictionary(
+        dictionary, [&] { startedImages->open(); }, beforehand));
     reached(Step::Catalogues);
     steps.add(u.UpdateAssetCar(assetCarColorCollection));
     steps.add(setThemeType());
@@ -375,6 +400,28 @@ void ColorizeThemeHelper::queueImages(StartedImages &run, ImageBatch batch, cons
                    });
 }
 
+void ColorizeThemeHelper::queueGradients(StartedImages &run, const NSTreeNode *rootTreeNode,
+                                         const PlistDict &backupDictionary,
+                                         const std::optional<PlistDict> &reference) const
+{
+    run.gradientsQueued = true;
+    run.gradientNodes = gradientNodesOf(rootTreeNode);
+    auto names = std::make_shared<QStringList>();
+    for (const auto &entry : m_gradientImageCollection)
+        names->append(entry.first);
+    run.gradients.resize(size_t(names->size()));
+    const auto task = [this, &run, names, rootTreeNode, &backupDictionary, &reference](size_t at) {
+        run.gradients[at] = prepareGradientImage((*names)[qsizetype(at)], run.gradientNodes, reference,
+                                                 rootTreeNode, backupDictionary);
+    };
+    if (g_serialImages) {
+        for (size_t at = 0; at < run.gradients.size(); ++at)
+            task(at);
+        return;
+    }
+    runOnFewTasks(run.group, run.gradients.size(), task);
+}
+
 void ColorizeThemeHelper::queueImageWork(StartedImages &run, size_t count,
                                          std::function<Result<void>(size_t, HeldWrites *)> work)
 {
@@ -400,15 +447,13 @@ void ColorizeThemeHelper::finishImages(std::unique_ptr<StartedImages> started, c
     started->open();
     waitOnPool(started->group);
     ResultCollector images = started->failures;
+    const bool gradientsDrawn = started->gradientsQueued;
+    std::vector<HeldWrites::Write> gradients = std::move(started->gradients);
     started.reset();
 
-    VTNodeList gradientNodes;
-    if (const NSTreeNode *node = NSTreeNodeUtility::treeNodeForKeyPath(
-            rootTreeNode, QStringLiteral("Colors.Mixer.ChannelStrip_LevelIndicatorLinearOutput"))) {
-        for (const NSTreeNode::Ptr &child : node->childNodes())
-            gradientNodes.push_back(child->representedObject());
-    }
-    images.add(updateGradientImages(gradientNodes, reference, rootTreeNode, backupDictionary));
+    images.add(gradientsDrawn ? writeGradientImages(std::move(gradients))
+                              : updateGradientImages(gradientNodesOf(rootTreeNode), reference, rootTreeNode,
+                                                     backupDictionary));
     applyTransformationToSVGImages(
         reference, svgKeyPaths, imageNodes,
         [images, completion = std::move(completion)](const Result<void> &templates) mutable {

@@ -7,15 +7,14 @@
 #include "mynsbitmapimagerep.h"
 #include "nstreenodeutility.h"
 #include "portinglogging.h"
+#include "referenceimages.h"
 #include "utility.h"
 #include "vtnodedata.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QThreadPool>
 #include <array>
 #include <cmath>
 #include <mutex>
@@ -53,14 +52,6 @@ QColor qcolor(const Color &c)
                             float(std::clamp(s.b, 0.0, 1.0)), float(std::clamp(c.a, 0.0, 1.0)));
 }
 
-std::optional<QByteArray> readFile(const QString &path)
-{
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
-}
-
 // Fills the rounded rectangle of "x y width height angle radius" (bottom-left origin).
 void drawGradient(QImage &image, const QStringList &parts, const GradientColors &colors)
 {
@@ -93,37 +84,63 @@ void drawGradient(QImage &image, const QStringList &parts, const GradientColors 
 
 } // namespace
 
+VTNodeList ColorizeThemeHelper::gradientNodesOf(const NSTreeNode *rootTreeNode)
+{
+    VTNodeList nodes;
+    if (const NSTreeNode *node = NSTreeNodeUtility::treeNodeForKeyPath(
+            rootTreeNode, QStringLiteral("Colors.Mixer.ChannelStrip_LevelIndicatorLinearOutput"))) {
+        for (const NSTreeNode::Ptr &child : node->childNodes())
+            nodes.push_back(child->representedObject());
+    }
+    return nodes;
+}
+
+std::vector<ColorizeThemeHelper::HeldWrites::Write> ColorizeThemeHelper::prepareGradientImages(
+    const VTNodeList &nodes, const std::optional<PlistDict> &collection, const NSTreeNode *rootTreeNode,
+    const PlistDict &backupDictionary) const
+{
+    std::vector<HeldWrites::Write> writes(size_t(m_gradientImageCollection.size()));
+    dispatch::Group group;
+    size_t at = 0;
+    for (const auto &[imageName, value] : m_gradientImageCollection) {
+        const QString name = imageName;
+        HeldWrites::Write &write = writes[at++];
+        group.async([&, name] {
+            write = prepareGradientImage(name, nodes, collection, rootTreeNode, backupDictionary);
+        });
+    }
+    waitOnPool(group);
+    return writes;
+}
+
+Result<void> ColorizeThemeHelper::writeGradientImages(std::vector<HeldWrites::Write> writes)
+{
+    reached(Step::Gradients);
+    std::mutex mutex;
+    ResultCollector images;
+    const auto write = [&](HeldWrites::Write &w) {
+        const Result<void> image = w ? w() : Result<void>();
+        if (!image) {
+            std::lock_guard lock(mutex);
+            images.add(image);
+        }
+    };
+    // The calling thread writes the first itself: waking a pool thread costs as much as a write.
+    dispatch::Group group;
+    for (size_t at = 1; at < writes.size(); ++at)
+        group.async([&write, &writes, at] { write(writes[at]); });
+    if (!writes.empty())
+        write(writes.front());
+    waitOnPool(group);
+    return images.result();
+}
+
 Result<void> ColorizeThemeHelper::updateGradientImages(const VTNodeList &nodes,
                                                        const std::optional<PlistDict> &collection,
                                                        const NSTreeNode *rootTreeNode,
                                                        const PlistDict &backupDictionary) const
 {
-    reached(Step::Gradients);
-    std::mutex mutex;
-    ResultCollector images;
-    dispatch::Group group;
-    for (const auto &[imageName, value] : m_gradientImageCollection) {
-        const QString name = imageName;
-        group.async([&, name] {
-            Utility &u = Utility::sharedInstance();
-            const std::optional<QString> live = u.GetResourceImagePathForName(name);
-            const std::optional<QString> backup = u.GetBackupImagePathForName(name);
-            if (!live || !backup)
-                return;
-            const Result<void> image =
-                updateGradientImage(name, nodes, collection, *live, *backup, rootTreeNode, backupDictionary);
-            if (!image) {
-                std::lock_guard lock(mutex);
-                images.add(image);
-            }
-        });
-    }
-    // A caller on a pool thread gives its slot back while it waits, so the tasks can run.
-    QThreadPool *pool = QThreadPool::globalInstance();
-    pool->releaseThread();
-    group.wait();
-    pool->reserveThread();
-    return images.result();
+    return writeGradientImages(prepareGradientImages(nodes, collection, rootTreeNode, backupDictionary));
 }
 
 Result<void> ColorizeThemeHelper::updateGradientImage(const QString &imageName, const VTNodeList &nodes,
@@ -133,35 +150,80 @@ Result<void> ColorizeThemeHelper::updateGradientImage(const QString &imageName, 
                                                       const NSTreeNode *rootTreeNode,
                                                       const PlistDict &backupDictionary) const
 {
-    if (isUnchanged(nodes, collection))
-        return putBackup(backupImageFile, destImageFile);
-    if (!QFileInfo::exists(destImageFile))
+    return gradientImageWrite(imageName, nodes, collection, destImageFile, backupImageFile, rootTreeNode,
+                              backupDictionary)();
+}
+
+ColorizeThemeHelper::HeldWrites::Write ColorizeThemeHelper::prepareGradientImage(
+    const QString &imageName, const VTNodeList &nodes, const std::optional<PlistDict> &collection,
+    const NSTreeNode *rootTreeNode, const PlistDict &backupDictionary) const
+{
+    Utility &u = Utility::sharedInstance();
+    const std::optional<QString> live = u.GetResourceImagePathForName(imageName);
+    const std::optional<QString> backup = u.GetBackupImagePathForName(imageName);
+    if (!live || !backup)
         return {};
+    return gradientImageWrite(imageName, nodes, collection, *live, *backup, rootTreeNode, backupDictionary);
+}
+
+// Everything but the live file is decided here; whether the live file exists is asked when the
+// write runs, as an image step before it may have put that file back.
+ColorizeThemeHelper::HeldWrites::Write ColorizeThemeHelper::gradientImageWrite(
+    const QString &imageName, const VTNodeList &nodes, const std::optional<PlistDict> &collection,
+    const QString &destImageFile, const QString &backupImageFile, const NSTreeNode *rootTreeNode,
+    const PlistDict &backupDictionary) const
+{
+    const auto putBack = [backupImageFile, destImageFile] {
+        return putBackup(backupImageFile, destImageFile);
+    };
+    if (isUnchanged(nodes, collection))
+        return putBack;
+    const auto ifLive = [destImageFile](HeldWrites::Write write) -> HeldWrites::Write {
+        return [destImageFile, write = std::move(write)]() -> Result<void> {
+            if (!QFileInfo::exists(destImageFile))
+                return {};
+            return write();
+        };
+    };
+    const auto outcome = [](Result<void> r) -> HeldWrites::Write {
+        return [r = std::move(r)] {
+            return r;
+        };
+    };
     const std::optional<Reference> ref = referenceCopy(imageName, true);
     if (!ref)
-        return {};
+        return outcome({});
     // Without its stop colours a gradient cannot be drawn; the host's own image is the right look.
     const PlistValue &value = m_gradientImageCollection.value(imageName);
     if (!value.toString().isEmpty() && !hasStops(gradientColors(nodes, rootTreeNode, backupDictionary)))
-        return putBackup(backupImageFile, destImageFile);
+        return ifLive(putBack);
     if (!QFileInfo::exists(backupImageFile))
-        return noBackup(destImageFile);
-    const std::optional<QByteArray> bytes = readFile(ref->path);
-    if (!bytes) {
-        qCWarning(lcPorting) << "cannot read the reference image" << ref->path;
-        return Failure(QStringLiteral("Cannot read Tintora's image “%1”; “%2” was not changed.")
-                           .arg(ref->path, destImageFile));
+        return ifLive([destImageFile] { return noBackup(destImageFile); });
+    const ReferenceImages::Image reference = ReferenceImages::shared().image(ref->path);
+    if (reference.state == ReferenceImages::State::Missing ||
+        reference.state == ReferenceImages::State::Unreadable) {
+        return ifLive([path = ref->path, destImageFile] {
+            qCWarning(lcPorting) << "cannot read the reference image" << path;
+            return Result<void>(
+                Failure(QStringLiteral("Cannot read Tintora's image “%1”; “%2” was not changed.")
+                            .arg(path, destImageFile)));
+        });
     }
     const std::optional<QString> gradientValue =
         value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
     const std::optional<QByteArray> result =
-        applyGradientTransformation(*bytes, nodes, gradientValue, rootTreeNode, backupDictionary);
+        reference.file ? applyGradientTransformation(*reference.file, nodes, gradientValue, rootTreeNode,
+                                                     backupDictionary)
+                       : std::nullopt;
     if (!result) {
-        qCWarning(lcPorting).noquote() << "cannot draw gradient" << imageName;
-        return Failure(QStringLiteral("Cannot draw the gradient “%1”; “%2” was not changed.")
-                           .arg(imageName, destImageFile));
+        return ifLive([imageName, destImageFile] {
+            qCWarning(lcPorting).noquote() << "cannot draw gradient" << imageName;
+            return Result<void>(Failure(QStringLiteral("Cannot draw the gradient “%1”; “%2” was not changed.")
+                                            .arg(imageName, destImageFile)));
+        });
     }
-    return hostfiles::writeAtomically(destImageFile, *result);
+    return ifLive(
+        [destImageFile, bytes = *result] { return hostfiles::writeAtomically(destImageFile, bytes); });
 }
 
 std::optional<QByteArray> ColorizeThemeHelper::applyGradientTransformation(
@@ -171,13 +233,21 @@ std::optional<QByteArray> ColorizeThemeHelper::applyGradientTransformation(
     std::optional<imagefile::File> file = imagefile::decode(imageData);
     if (!file)
         return std::nullopt;
+    return applyGradientTransformation(std::move(*file), nodes, gradientValue, rootTreeNode,
+                                       backupDictionary);
+}
+
+std::optional<QByteArray> ColorizeThemeHelper::applyGradientTransformation(
+    imagefile::File file, const VTNodeList &nodes, const std::optional<QString> &gradientValue,
+    const NSTreeNode *rootTreeNode, const PlistDict &backupDictionary) const
+{
     const GradientColors colors = gradientColors(nodes, rootTreeNode, backupDictionary);
     const bool draw = gradientValue && !gradientValue->isEmpty();
     if (draw && !hasStops(colors))
         return std::nullopt;
     const Color clear = colors[4] ? Color{colors[4]->r, colors[4]->g, colors[4]->b, 0, colors[4]->space}
                                   : Color::srgb(0, 0, 0, 0);
-    for (imagefile::Frame &frame : file->frames) {
+    for (imagefile::Frame &frame : file.frames) {
         MyNSBitmapImageRep bitmap(frame.image);
         const uchar *pixels = bitmap.bitmapData();
         const float width = float(bitmap.width()), height = float(bitmap.height());
@@ -194,5 +264,5 @@ std::optional<QByteArray> ColorizeThemeHelper::applyGradientTransformation(
             drawGradient(bitmap.mutableImage(), gradientValue->split(QLatin1Char(' ')), colors);
         frame.image = bitmap.image();
     }
-    return imagefile::encode(*file);
+    return imagefile::encode(file);
 }

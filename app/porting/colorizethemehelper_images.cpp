@@ -152,14 +152,18 @@ std::optional<ColorizeThemeHelper::Reference>
 ColorizeThemeHelper::referenceCopy(const QString &imageName, bool substituteMustExist) const
 {
     Utility &u = Utility::sharedInstance();
-    const std::optional<QString> own = u.GetImageResourcePath(imageName);
-    if (own && QFileInfo::exists(*own))
+    const ReferenceImages &images = ReferenceImages::shared();
+    const auto exists = [&images](const QString &path) {
+        return images.exists(path);
+    };
+    const std::optional<QString> own = u.GetImageResourcePath(imageName, exists);
+    if (own && exists(*own))
         return Reference{*own, imageName, false};
     const std::optional<QString> substitute = getReferenceImage(imageName);
     if (!substitute || substitute->isEmpty())
         return std::nullopt;
-    const std::optional<QString> path = u.GetImageResourcePath(*substitute);
-    if (!path || (substituteMustExist && !QFileInfo::exists(*path)))
+    const std::optional<QString> path = u.GetImageResourcePath(*substitute, exists);
+    if (!path || (substituteMustExist && !exists(*path)))
         return std::nullopt;
     return Reference{*path, *substitute, true};
 }

@@ -3,6 +3,7 @@
 #include "imagefile.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,23 @@ public:
     // The decoded pixels kept now.
     qint64 keptBytes() const;
 
+    // While one is held, exists() answers from a listing of Tintora's image folder, made when the
+    // Listing is: an apply asks about each of hundreds of images in several of its version folders.
+    class Listing
+    {
+    public:
+        explicit Listing(const QString &folder);
+        ~Listing();
+        Listing(const Listing &) = delete;
+        Listing &operator=(const Listing &) = delete;
+
+    private:
+        std::shared_ptr<const QSet<QString>> m_files;
+    };
+    // Whether a file is at `path`: from the listing held for a plain path below its folder, else
+    // asked of the file system.
+    bool exists(const QString &path) const;
+
 private:
     struct Entry
     {
@@ -47,4 +65,6 @@ private:
     mutable std::mutex m_mutex;
     QHash<QString, Entry> m_entries;
     qint64 m_keptBytes = 0;
+    QString m_listedFolder; // with a slash at the end
+    std::shared_ptr<const QSet<QString>> m_listed;
 };

@@ -3,8 +3,10 @@
 #include "coreconstants.h"
 #include "foundation/atomicfile.h"
 #include "foundation/bundle.h"
+#include "foundation/plistio.h"
 #include "foundation/userdefaults.h"
 #include "hostfiles.h"
+#include "imagefile.h"
 #include "testsupport/applyhostfixture.h"
 #include "themetreefixture.h"
 
@@ -52,6 +54,35 @@ QString untouchedImage()
             return folder + "/" + name;
     }
     return {};
+}
+
+// A bundle of the test's own at TMPDIR/Own/Tintora.app: every entry of the built bundle linked,
+// but the resources named in `ownResources`, which the test puts there itself. The built bundle is
+// in use again when the returned guard goes.
+auto useOwnBundle(const QStringList &ownResources)
+{
+    const QByteArray built = qgetenv("TINTORA_BUNDLE_DIR");
+    auto restore = qScopeGuard([built] {
+        qputenv("TINTORA_BUNDLE_DIR", built);
+        ColorizeThemeHelper::resetSharedInstanceForTesting();
+    });
+    const QString from = Bundle::main().contentsPath();
+    const QString to = QDir::tempPath() + "/Own/Tintora.app/Contents";
+    EXPECT_TRUE(QDir().mkpath(to + "/Resources"));
+    for (const QFileInfo &entry : QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry.fileName() != "Resources") {
+            EXPECT_TRUE(QFile::link(entry.absoluteFilePath(), to + "/" + entry.fileName()));
+        }
+    }
+    for (const QFileInfo &entry :
+         QDir(from + "/Resources").entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (!ownResources.contains(entry.fileName())) {
+            EXPECT_TRUE(QFile::link(entry.absoluteFilePath(), to + "/Resources/" + entry.fileName()));
+        }
+    }
+    qputenv("TINTORA_BUNDLE_DIR", QFile::encodeName(QDir::tempPath() + "/Own/Tintora.app"));
+    ColorizeThemeHelper::resetSharedInstanceForTesting();
+    return restore;
 }
 
 } // namespace
@@ -313,29 +344,11 @@ TEST(ApplyTheme, programSuppliedValuesAreWrittenWithForce)
 // reading until the file changes.
 TEST(ApplyTheme, theDefaultTreeIsReadOnceAndAgainOnlyWhenItChanges)
 {
-    // A bundle of this test's own whose data.bin no other process opens: every entry of the built
-    // bundle linked, data.bin copied.
-    const QByteArray built = qgetenv("TINTORA_BUNDLE_DIR");
-    const auto restore = qScopeGuard([&] {
-        qputenv("TINTORA_BUNDLE_DIR", built);
-        ColorizeThemeHelper::resetSharedInstanceForTesting();
-    });
-    const QString from = Bundle::main().contentsPath();
-    const QString to = QDir::tempPath() + "/Own/Tintora.app/Contents";
-    ASSERT_TRUE(QDir().mkpath(to + "/Resources"));
-    for (const QFileInfo &entry : QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        if (entry.fileName() != "Resources") {
-            ASSERT_TRUE(QFile::link(entry.absoluteFilePath(), to + "/" + entry.fileName()));
-        }
-    }
-    for (const QFileInfo &entry :
-         QDir(from + "/Resources").entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        const QString target = to + "/Resources/" + entry.fileName();
-        ASSERT_TRUE(entry.fileName() == "data.bin" ? QFile::copy(entry.absoluteFilePath(), target)
-                                                   : QFile::link(entry.absoluteFilePath(), target));
-    }
-    qputenv("TINTORA_BUNDLE_DIR", QFile::encodeName(QDir::tempPath() + "/Own/Tintora.app"));
-    ColorizeThemeHelper::resetSharedInstanceForTesting();
+    // A bundle of this test's own whose data.bin no other process opens.
+    const QString built = Bundle::main().resourcePath() + "/data.bin";
+    const auto restore = useOwnBundle({"data.bin"});
+    const QString to = Bundle::main().contentsPath();
+    ASSERT_TRUE(QFile::copy(built, to + "/Resources/data.bin"));
     const QString dataBin = Bundle::main().pathForResource("data", "bin");
     ASSERT_EQ(dataBin, to + "/Resources/data.bin");
     startGeneratedHost("12.0.1");
@@ -400,4 +413,87 @@ TEST(ApplyTheme, themeFileNamesAreOnePlainFileNameEndingInTheExtension)
     for (const char *name :
          {"Night", "Night.qorvt.bak", "a/Night.qorvt", "/tmp/Night.qorvt", "../Night.qorvt", ".", "..", ""})
         EXPECT_FALSE(ColorizeThemeHelper::isThemeFileName(name)) << name;
+}
+
+// A gradient image that is also an image of the theme's tree is recoloured and written with the
+// host's images, then drawn over as the gradient: the gradient is what the host must end with.
+// The host's image writes are slowed, so a gradient written before or beside them would lose.
+TEST(ApplyTheme, aGradientImageThatIsAlsoATreeImageEndsAsTheGradient)
+{
+    Utility &u = startGeneratedHost("12.0.1");
+    writeFixtureTheme();
+    // The first plain image of the tree that the host, its backup and Tintora's images all have.
+    const ColorizeThemeHelper &tables = ColorizeThemeHelper::sharedInstance();
+    QString name, live;
+    for (const auto &[image, nodes] :
+         ColorizeThemeHelper::listImageNodes(NSTreeNodeUtility::sharedInstance().defaultTree().get())) {
+        const std::optional<QString> own = u.GetImageResourcePath(image);
+        const std::optional<QString> host = u.GetResourceImagePathForName(image);
+        const std::optional<QString> backup = u.GetBackupImagePathForName(image);
+        if (image.endsWith(".png") && !image.contains(':') && !tables.svgImageCollection().contains(image) &&
+            !tables.multilayerImageCollection().contains(image) && !u.isCustomImage(image) && own &&
+            QFileInfo::exists(*own) && host && QFileInfo::exists(*host) && backup &&
+            QFileInfo::exists(*backup)) {
+            name = image;
+            live = *host;
+            break;
+        }
+    }
+    ASSERT_FALSE(name.isEmpty());
+    // That image is also the one gradient, drawn without a rectangle: every pixel it had is cleared.
+    const auto restore = useOwnBundle({"gradientImageCollection10_7.plist"});
+    ASSERT_TRUE(plist::writeFile(Bundle::main().resourcePath() + "/gradientImageCollection10_7.plist",
+                                 PlistValue(PlistDict{{name, PlistValue("")}})));
+    ASSERT_EQ(ColorizeThemeHelper::sharedInstance().gradientImageCollection().keys(), QStringList{name});
+
+    const auto mostAlpha = [](const QByteArray &bytes) {
+        const std::optional<imagefile::File> file = imagefile::decode(bytes);
+        if (!file)
+            return -1;
+        int most = 0;
+        const QImage image = file->frames.front().image.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                most = std::max(most, qAlpha(image.pixel(x, y)));
+        }
+        return most;
+    };
+    const QByteArray before = readFile(live);
+    ASSERT_GT(mostAlpha(before), 0);
+    std::optional<QByteArray> atGradients;
+    ColorizeThemeHelper::setStepObserverForTesting([&](ColorizeThemeHelper::Step step) {
+        if (step == ColorizeThemeHelper::Step::ImageWritten)
+            QThread::msleep(5);
+        if (step == ColorizeThemeHelper::Step::Gradients)
+            atGradients = readFile(live);
+    });
+    const auto noObserver = qScopeGuard([] { ColorizeThemeHelper::setStepObserverForTesting({}); });
+    const ApplyOutcome outcome = apply("Fixture.qorvt");
+    EXPECT_TRUE(outcome.result) << outcome.result.error().toStdString();
+    // When the gradients begin, the tree's recolouring of the image is there, whole.
+    ASSERT_TRUE(atGradients);
+    EXPECT_TRUE(*atGradients != before);
+    EXPECT_GT(mostAlpha(*atGradients), 0);
+    // Then the gradient lies over it.
+    const QByteArray after = readFile(live);
+    EXPECT_TRUE(after != *atGradients);
+    EXPECT_EQ(mostAlpha(after), 0);
+}
+
+// The settings are shared by every host the user themes: an apply lists its host beside those
+// listed before, once, whichever host it themed last.
+TEST(ApplyTheme, theSettingsListEveryHostEverThemedOnce)
+{
+    writeFixtureTheme();
+    const auto listed = [] {
+        return readPlist(Utility::sharedInstance().logicFrameworkAssetPlistPaths()[core::kPluginHelper])
+            .value("supportedVersions");
+    };
+    for (const char *version : {"10.8.1", "12.0.1", "12.0.1", "10.8.1"}) {
+        SCOPED_TRACE(version);
+        startGeneratedHost(version);
+        const ApplyOutcome outcome = apply("Fixture.qorvt");
+        EXPECT_TRUE(outcome.result) << outcome.result.error().toStdString();
+    }
+    EXPECT_EQ(listed(), PlistValue(PlistArray{PlistValue("10.8.1"), PlistValue("12.0.1")}));
 }

@@ -76,3 +76,29 @@ TEST(ReferenceImages, keptImageFollowsItsFile)
     EXPECT_EQ(images.keptBytes(), 0) << "nothing kept for a file that is gone";
     EXPECT_EQ(images.image(dir.path()).state, ReferenceImages::State::Unreadable) << "a folder";
 }
+
+// While a listing of Tintora's image folder is held, a file's presence is what the listing saw
+// (an apply asks it of hundreds of images); once the listing goes, the folder itself answers
+// again, and paths outside the folder, or not plainly spelt, always go to the file system.
+TEST(ReferenceImages, aListingAnswersOnlyWhileItIsHeld)
+{
+    const QTemporaryDir root;
+    const QString folder = root.path() + "/Images";
+    ASSERT_TRUE(QDir().mkpath(folder + "/11.0"));
+    ASSERT_TRUE(write(folder + "/11.0/listed.png", png(qRgba(1, 2, 3, 255))));
+    ASSERT_TRUE(write(root.path() + "/outside.png", png(qRgba(1, 2, 3, 255))));
+    ReferenceImages &images = ReferenceImages::shared();
+    {
+        const ReferenceImages::Listing listing(folder);
+        ASSERT_TRUE(write(folder + "/11.0/added.png", png(qRgba(1, 2, 3, 255))));
+        ASSERT_TRUE(QFile::remove(folder + "/11.0/listed.png"));
+        EXPECT_TRUE(images.exists(folder + "/11.0/listed.png"));
+        EXPECT_FALSE(images.exists(folder + "/11.0/added.png"));
+        EXPECT_FALSE(images.exists(folder + "/11.0"));
+        EXPECT_TRUE(images.exists(root.path() + "/outside.png"));
+        EXPECT_TRUE(images.exists(folder + "/11.0/../11.0/added.png"));
+        EXPECT_TRUE(images.exists(folder + "//11.0/added.png"));
+    }
+    EXPECT_FALSE(images.exists(folder + "/11.0/listed.png"));
+    EXPECT_TRUE(images.exists(folder + "/11.0/added.png"));
+}
