@@ -605,7 +605,9 @@ Result<void> Utility::CreateBackup()
     sweepFolders(unwalked);
 
     // Each part's folders are its own, so the parts are walked side by side; the shared folders were
-    // swept above. Each part's reasons are kept apart and reported in the parts' order.
+    // swept above. Each part's reasons are kept apart and reported in the parts' order. A part is
+    // walked on the pool while this thread holds the lock: its work must not call this object's
+    // locked methods, or it would wait for ever.
     QList<int> backedUp;
     for (int i = 0; i < core::kFrameworkCount; ++i) {
         if (isBackedUpPart(i, code))
