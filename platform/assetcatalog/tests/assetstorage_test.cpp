@@ -198,7 +198,8 @@ TEST_F(AssetStorageTest, unchangedWritableStorage_isNotRewritten)
 }
 
 // A detached storage is changed in memory only: its file keeps its bytes and inode, closed or
-// destroyed, and serialize() gives the changed file, which reads back with the change.
+// destroyed, and serialize() gives the changed file, which reads back with the change (and the
+// file's own bytes when nothing changed).
 TEST_F(AssetStorageTest, detachedStorage_neverWritesItsFile)
 {
     writeSample();
@@ -232,6 +233,8 @@ TEST_F(AssetStorageTest, detachedStorage_neverWritesItsFile)
     EXPECT_EQ(tree->value(key(0, 2)), colorRecord(QStringLiteral("Colors/C2"), 0.75));
     EXPECT_EQ(tree->count(), 12);
     EXPECT_FALSE(AssetStorage::openDetached(dir.filePath(QStringLiteral("missing.car"))));
+    // Unchanged, it gives the very bytes it was read from: a copy taken this way is the file.
+    EXPECT_EQ(AssetStorage::openDetached(path)->serialize(), before);
 }
 
 TEST_F(AssetStorageTest, readOnly_refusesEveryChange)
