@@ -49,6 +49,12 @@ std::optional<qint64> arrayIndex(const QString &name)
 
 namespace {
 
+// What a dictionary's value() found, or null when the key is absent: one lookup, not two.
+const PlistValue *present(const PlistValue &found)
+{
+    return &found == &PlistValue::null() ? nullptr : &found;
+}
+
 template<typename Value, typename Dict>
 Value *walk(const QString &keyPath, Dict &dict, const keypath::Rules &rules)
 {
@@ -84,13 +90,13 @@ Value *walk(const QString &keyPath, Dict &dict, const keypath::Rules &rules)
         }
         if (atTop) {
             if constexpr (std::is_const_v<Value>)
-                s = dict.contains(name) ? &dict.value(name) : nullptr;
+                s = present(dict.value(name));
             else
                 s = dict.find(name);
             atTop = false;
         } else if (s->isDict()) {
             if constexpr (std::is_const_v<Value>)
-                s = s->toDict().contains(name) ? &s->toDict().value(name) : nullptr;
+                s = present(s->toDict().value(name));
             else
                 s = s->dict().find(name);
         } else {
@@ -162,8 +168,11 @@ PlistValue *findMutable(const QString &keyPath, PlistDict &dict, const Rules &ru
 QStringList components(const QString &keyPath)
 {
     QStringList names = keyPath.split(QLatin1Char('.'));
-    for (QString &name : names)
-        name.replace(QLatin1String("DOT"), QLatin1String("."));
+    // Most paths have no escaped dot: their components are used as split.
+    if (keyPath.contains(QLatin1String("DOT"))) {
+        for (QString &name : names)
+            name.replace(QLatin1String("DOT"), QLatin1String("."));
+    }
     return names;
 }
 

@@ -38,13 +38,21 @@ Result<void> Utility::UpdateAssetCar(const AssetCarColorCollection &collection)
     const int code = getLogicProversion();
     if (code < hostversion::k10_7_0)
         return {};
-    // Each catalogue starts from the backup; one that could not be put back is not patched, as
-    // its colours would land on an earlier theme's catalogue.
+    // Each catalogue is the backup's with the theme's colours, written once over the live one. A
+    // backup that cannot be read as a catalogue is put back as before: that fails and leaves the
+    // live one alone, as the colours would land on an earlier theme's catalogue.
     ResultCollector steps;
     const auto update = [&](int part, const QHash<QString, Color> &colours) {
-        if (steps.add(restoreAssetCarFile(part)))
-            steps.add(AssetCarHelper::updateColors(
-                logicProFrameworkPaths().value(part) + QLatin1String("/Assets.car"), colours));
+        QString backup, live;
+        {
+            std::lock_guard lock(m_mutex);
+            backup = backupResourceFolderPaths().value(part) + QLatin1String("/Assets.car");
+            live = logicProFrameworkPaths().value(part) + QLatin1String("/Assets.car");
+        }
+        if (const Result<QByteArray> patched = AssetCarHelper::updatedColors(backup, colours))
+            steps.add(hostfiles::writeAtomically(live, *patched));
+        else if (steps.add(restoreAssetCarFile(part)))
+            steps.addFailure(patched.error());
         ColorizeThemeHelper::reached(ColorizeThemeHelper::Step::CatalogueWritten);
     };
     update(core::kMAResources, resources);

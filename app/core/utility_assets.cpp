@@ -99,7 +99,7 @@ std::optional<PlistValue> Utility::objectAtKeyPath(const QString &keyPath, const
     const PlistValue *found = keypath::find(keyPath, dict, rules);
     if (!found)
         return std::nullopt;
-    if (keyPath.section(QLatin1Char('.'), -1) == QLatin1String("BaseHue"))
+    if (QStringView(keyPath).mid(keyPath.lastIndexOf(QLatin1Char('.')) + 1) == QLatin1String("BaseHue"))
         return PlistValue(keypath::colorStringForHue(found->toInteger()));
     return *found;
 }

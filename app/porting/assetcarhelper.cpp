@@ -39,17 +39,11 @@ QString nameOf(const QByteArray &record)
     return QString::fromUtf8(name, qsizetype(strnlen(name, rendition::kNameCapacity)));
 }
 
-} // namespace
-
-Result<void> AssetCarHelper::updateColors(const QString &path, const QHash<QString, Color> &collection)
+// Changes the colour renditions of an open writable storage; a failure when it has none.
+Result<void> changeColors(AssetStorage &storage, const QString &path, const QHash<QString, Color> &collection)
 {
-    std::unique_ptr<AssetStorage> storage = AssetStorage::open(path, assetcatalog::Mode::Writable);
-    if (!storage) {
-        qCWarning(lcPorting) << "cannot open the catalogue" << path;
-        return Failure(QStringLiteral("Cannot open the asset catalogue “%1”.").arg(path));
-    }
     std::unique_ptr<AssetTree> tree =
-        storage->openTree(QStringLiteral("RENDITIONS"), assetcatalog::Mode::Writable);
+        storage.openTree(QStringLiteral("RENDITIONS"), assetcatalog::Mode::Writable);
     if (!tree) {
         qCWarning(lcPorting) << "the catalogue" << path << "has no renditions";
         return Failure(QStringLiteral("The asset catalogue “%1” has no colours to change.").arg(path));
@@ -107,5 +101,32 @@ Result<void> AssetCarHelper::updateColors(const QString &path, const QHash<QStri
     for (size_t i = 0; i < keys.size(); ++i)
         tree->setValue(keys[i], values[i]);
     tree->close();
+    return {};
+}
+
+} // namespace
+
+Result<void> AssetCarHelper::updateColors(const QString &path, const QHash<QString, Color> &collection)
+{
+    std::unique_ptr<AssetStorage> storage = AssetStorage::open(path, assetcatalog::Mode::Writable);
+    if (!storage) {
+        qCWarning(lcPorting) << "cannot open the catalogue" << path;
+        return Failure(QStringLiteral("Cannot open the asset catalogue “%1”.").arg(path));
+    }
+    if (Result<void> changed = changeColors(*storage, path, collection); !changed)
+        return changed;
     return storage->close();
+}
+
+Result<QByteArray> AssetCarHelper::updatedColors(const QString &source,
+                                                 const QHash<QString, Color> &collection)
+{
+    std::unique_ptr<AssetStorage> storage = AssetStorage::openDetached(source);
+    if (!storage) {
+        qCWarning(lcPorting) << "cannot open the catalogue" << source;
+        return Failure(QStringLiteral("Cannot open the asset catalogue “%1”.").arg(source));
+    }
+    if (Result<void> changed = changeColors(*storage, source, collection); !changed)
+        return Failure(changed.error());
+    return storage->serialize();
 }

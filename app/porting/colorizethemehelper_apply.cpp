@@ -228,7 +228,7 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
     // The host's reference colours are the theme tree's own starting point, so the tree hands them
     // over when it was built from them.
     std::optional<PlistDict> reference;
-    const NSTreeNode::Ptr rootTreeNode =
+    NSTreeNode::Ptr rootTreeNode =
         defaultTree ? NSTreeNodeUtility::sharedInstance().treeFromTheme(themePath, *defaultTree, &reference)
                     : nullptr;
     waitOnPool(hostRead);
@@ -310,6 +310,11 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
                      steps.add(images);
                      done({steps.result(), true});
                  });
+    // The theme's tree and the apply's dictionaries are freed on the pool: freeing them is a
+    // noticeable share of the apply, and nothing reads them once the images are done.
+    dispatch::globalAsync([tree = std::move(rootTreeNode), host = std::move(hostDictionary),
+                           dictionary = std::move(dictionary), reference = std::move(reference),
+                           imageNodes = std::move(imageNodes), svgKeyPaths = std::move(svgKeyPaths)] {});
 }
 
 void ColorizeThemeHelper::updateCustomImagesData(PlistDict &dictionary, const PlistDict &backupDict,

@@ -75,6 +75,27 @@ void storeCatalogueColour(const Walk &w, const QString &keyPath, const PlistValu
     w.collection.insert(keyPath, *c);
 }
 
+// The fields of a node the walk reads, taken together under the node's lock without copying the
+// rest of its record (its image, names and groups): the walk visits every node of the tree.
+struct WalkFields
+{
+    bool container = false;
+    bool isImageNodeContainPlistPath = false;
+    PlistValue colorNameRef;
+    std::optional<PlistDict> imageCollection;
+    std::optional<QStringList> keyPaths;
+    std::optional<PlistDict> trackGridSettings;
+};
+
+WalkFields walkFieldsOf(const VTNodeData &data)
+{
+    return data.readRecord([](const VTNodeData::Record &r) {
+        return WalkFields{r.container,    r.isImageNodeContainPlistPath,
+                          r.colorNameRef, r.imageCollection,
+                          r.keyPaths,     r.trackGridSettings};
+    });
+}
+
 void listImageNode(const std::shared_ptr<VTNodeData> &data, const PlistDict &imageCollection,
                    ImageNodeMap &imageNodes)
 {
@@ -91,16 +112,17 @@ void listImageNodes(const NSTreeNode *node, ImageNodeMap &imageNodes)
     const std::shared_ptr<VTNodeData> &data = node->representedObject();
     if (!data)
         return;
-    const VTNodeData::Record d = data->snapshot();
-    if (d.container) {
+    const auto [container, imageCollection] = data->readRecord(
+        [](const VTNodeData::Record &r) { return std::make_pair(r.container, r.imageCollection); });
+    if (container) {
         for (const NSTreeNode::Ptr &child : node->childNodes()) {
             if (child && child->representedObject())
                 listImageNodes(child.get(), imageNodes);
         }
         return;
     }
-    if (d.imageCollection && !d.imageCollection->isEmpty())
-        listImageNode(data, *d.imageCollection, imageNodes);
+    if (imageCollection && !imageCollection->isEmpty())
+        listImageNode(data, *imageCollection, imageNodes);
 }
 
 void walkNode(const NSTreeNode *node, const Walk &w);
@@ -118,7 +140,7 @@ void walkNode(const NSTreeNode *node, const Walk &w)
     const std::shared_ptr<VTNodeData> &data = node->representedObject();
     if (!data)
         return;
-    const VTNodeData::Record d = data->snapshot();
+    const WalkFields d = walkFieldsOf(*data);
     if (d.container) {
         walkChildren(node, w);
         return;

@@ -139,6 +139,14 @@ std::unique_ptr<AssetStorage> AssetStorage::open(const QString &path, Mode mode)
     return storage;
 }
 
+std::unique_ptr<AssetStorage> AssetStorage::openDetached(const QString &path)
+{
+    std::unique_ptr<AssetStorage> storage = open(path, Mode::Writable);
+    if (storage)
+        storage->m_writesFile = false;
+    return storage;
+}
+
 std::unique_ptr<AssetStorage> AssetStorage::create(const QString &path)
 {
     std::unique_ptr<AssetStorage> storage(new AssetStorage(path, Mode::Writable));
@@ -200,7 +208,7 @@ Result<void> AssetStorage::close()
     if (m_closed)
         return *m_closed;
     Result<void> written;
-    if (isWritable() && *m_state->dirty) {
+    if (isWritable() && m_writesFile && *m_state->dirty) {
         written = atomicfile::write(m_path, serialize());
         if (!written)
             qCWarning(lcAssetCatalog) << "cannot write catalogue" << m_path << written.error();

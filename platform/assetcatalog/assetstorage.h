@@ -44,6 +44,9 @@ public:
     static std::unique_ptr<AssetStorage> open(const QString &path, Mode mode);
     // A new, empty, writable storage; the file appears when the storage is closed.
     static std::unique_ptr<AssetStorage> create(const QString &path);
+    // A writable storage read from the file at `path` that never writes that file: its changes are
+    // taken with serialize() by a caller that writes them elsewhere. None where open() gives none.
+    static std::unique_ptr<AssetStorage> openDetached(const QString &path);
 
     ~AssetStorage();
     AssetStorage(const AssetStorage &) = delete;
@@ -73,6 +76,7 @@ private:
     Mode m_mode;
     std::shared_ptr<State> m_state;
     std::optional<Result<void>> m_closed;
+    bool m_writesFile = true;
 };
 
 // One named tree of a storage. Changes go straight into the storage's memory.

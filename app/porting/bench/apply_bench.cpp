@@ -4,7 +4,8 @@
 // encoded again (the least a recolouring does) in a task of its own on the shared pool, every file
 // written atomically with its flush. Arg of the apply: 1 its image step on one thread, 0 on the
 // shared pool. Prints the file system it ran on, the ratio to the floor (target: within 2x) and
-// the image step's speed-up over one thread.
+// the image step's speed-up over one thread. The CPU column is the whole process's, every pool
+// thread's included: on a loaded machine the real time follows it more than the apply's own path.
 //
 // The files live on the disk of the temporary folder; "--on=memory" puts them on /dev/shm, where
 // the flushes cost nothing and the floor is the decoding and encoding alone.
@@ -120,7 +121,12 @@ void BM_ApplyTheme(benchmark::State &state)
     ColorizeThemeHelper::setSerialImageStepForTesting(false);
     state.counters["files"] = double(g_written.size());
 }
-BENCHMARK(BM_ApplyTheme)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyTheme)
+    ->Arg(0)
+    ->Arg(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 bool isImage(const QString &path)
 {
@@ -166,13 +172,16 @@ void BM_RewriteWrittenFilesAsTheApply(benchmark::State &state)
     }
     state.counters["files"] = double(g_written.size());
 }
-BENCHMARK(BM_RewriteWrittenFilesAsTheApply)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RewriteWrittenFilesAsTheApply)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void printRatios(const TimesReporter &reporter)
 {
-    const double pooled = reporter.time("BM_ApplyTheme/0/real_time");
-    const double serial = reporter.time("BM_ApplyTheme/1/real_time");
-    const double floor = reporter.time("BM_RewriteWrittenFilesAsTheApply/real_time");
+    const double pooled = reporter.time("BM_ApplyTheme/0/process_time/real_time");
+    const double serial = reporter.time("BM_ApplyTheme/1/process_time/real_time");
+    const double floor = reporter.time("BM_RewriteWrittenFilesAsTheApply/process_time/real_time");
     if (pooled > 0 && floor > 0)
         std::printf("apply / rewrite of its files as the apply writes them: %.2fx (target: within 2x)\n",
                     pooled / floor);

@@ -3,6 +3,7 @@
 #include "assetcatalog/renditionrecord.h"
 #include "testsupport/portingfixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -185,6 +186,42 @@ TEST(AssetCar, collectionIsSplitByCatalogueAndVersionCode)
             EXPECT_EQ(gi[0], shipped[0]);
             EXPECT_EQ(components(gi[1]), (std::vector<double>{0, 1, 0, 1}));
         }
+    }
+}
+
+// A backup catalogue that is not whole is never the start of a live one: that live catalogue keeps
+// its bytes and the failure names the backup, while the other catalogue is still themed.
+TEST(AssetCar, catalogueWhoseBackupIsDamagedKeepsItsLiveBytes)
+{
+    Utility &u = startWithHost("11.0.0");
+    const QString backupRes = u.backupResourceFolderPaths()[0] + "/Assets.car";
+    const QString liveRes = u.logicProFrameworkPaths()[0] + "/Assets.car";
+    const QString liveGI = u.logicProFrameworkPaths()[4] + "/Assets.car";
+    const std::vector<QByteArray> shipped{colorRecord("GIEditorControlFill", {0, 0, 0, 1})};
+    writeCatalogue(u.backupResourceFolderPaths()[4] + "/Assets.car", shipped);
+    writeCatalogue(liveRes, {colorRecord("Colors/Earlier", {1, 1, 1, 1})});
+    QFile live(liveRes);
+    ASSERT_TRUE(live.open(QIODevice::ReadOnly));
+    const QByteArray before = live.readAll();
+    live.close();
+    ASSERT_TRUE(QDir().mkpath(u.backupResourceFolderPaths()[0]));
+    for (const QByteArray &backup : {QByteArray(), QByteArray("not a catalogue")}) {
+        QFile f(backupRes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(backup);
+        f.close();
+
+        const Result<void> updated =
+            u.UpdateAssetCar({{"Asset_Car.Colors.Earlier", Color::srgb(1, 0, 0, 1)},
+                              {"Asset_Car_GI.GIEditorControlFill", Color::srgb(0, 1, 0, 1)}});
+        ASSERT_FALSE(updated);
+        EXPECT_TRUE(updated.error().contains(backupRes)) << updated.error().toStdString();
+        ASSERT_TRUE(live.open(QIODevice::ReadOnly));
+        EXPECT_EQ(live.readAll(), before);
+        live.close();
+        const auto gi = readCatalogue(liveGI);
+        ASSERT_EQ(gi.size(), 1u);
+        EXPECT_EQ(components(gi[0]), (std::vector<double>{0, 1, 0, 1}));
     }
 }
 

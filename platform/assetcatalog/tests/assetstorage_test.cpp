@@ -197,6 +197,46 @@ TEST_F(AssetStorageTest, unchangedWritableStorage_isNotRewritten)
     EXPECT_EQ(inode(path), before);
 }
 
+// A detached storage is changed in memory only: its file keeps its bytes and inode, closed or
+// destroyed, and serialize() gives the changed file, which reads back with the change (and the
+// file's own bytes when nothing changed).
+TEST_F(AssetStorageTest, detachedStorage_neverWritesItsFile)
+{
+    writeSample();
+    const QByteArray before = readAll(path);
+    const ino_t inodeBefore = inode(path);
+    QByteArray changed;
+    {
+        auto storage = AssetStorage::openDetached(path);
+        ASSERT_TRUE(storage);
+        auto tree = storage->openTree(QStringLiteral("RENDITIONS"), AssetStorage::Mode::Writable);
+        ASSERT_TRUE(tree);
+        EXPECT_TRUE(tree->setValue(key(0, 2), colorRecord(QStringLiteral("Colors/C2"), 0.75)));
+        tree->close();
+        changed = storage->serialize();
+        EXPECT_TRUE(storage->close());
+        auto unclosed = AssetStorage::openDetached(path);
+        ASSERT_TRUE(unclosed);
+        auto other = unclosed->openTree(QStringLiteral("RENDITIONS"), AssetStorage::Mode::Writable);
+        EXPECT_TRUE(other->setValue(key(0, 4), colorRecord(QStringLiteral("Colors/C4"), 0.5)));
+        other->close();
+    } // the second one is destroyed unclosed
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(inode(path), inodeBefore);
+
+    const QString copy = dir.filePath(QStringLiteral("Copy.car"));
+    writeAll(copy, changed);
+    auto read = AssetStorage::open(copy, AssetStorage::Mode::ReadOnly);
+    ASSERT_TRUE(read);
+    auto tree = read->openTree(QStringLiteral("RENDITIONS"), AssetStorage::Mode::ReadOnly);
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->value(key(0, 2)), colorRecord(QStringLiteral("Colors/C2"), 0.75));
+    EXPECT_EQ(tree->count(), 12);
+    EXPECT_FALSE(AssetStorage::openDetached(dir.filePath(QStringLiteral("missing.car"))));
+    // Unchanged, it gives the very bytes it was read from: a copy taken this way is the file.
+    EXPECT_EQ(AssetStorage::openDetached(path)->serialize(), before);
+}
+
 TEST_F(AssetStorageTest, readOnly_refusesEveryChange)
 {
     writeSample();
