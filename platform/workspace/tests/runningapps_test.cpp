@@ -129,17 +129,20 @@ TEST_F(RunningApps, forceTerminateEndsOneThatIgnoresSigterm)
 {
     const QString stubborn = makeApp(dir.path(), "Stubborn", "test.stubborn", "/bin/sh");
     QFile ready(dir.path() + "/ready");
-    ASSERT_TRUE(workspace::openApplication(
-        stubborn, {"-c", "trap '' TERM; touch \"$0\"; while :; do sleep 0.05; done", ready.fileName()}));
-    const auto apps = waitForRunning("test.stubborn", 1);
-    ASSERT_EQ(apps.size(), 1u);
+    const auto pid = workspace::openApplication(
+        stubborn, {"-c", "trap '' TERM; touch \"$0\"; while :; do sleep 0.05; done", ready.fileName()});
+    ASSERT_TRUE(pid);
     for (int i = 0; i < 500 && !ready.exists(); ++i)
         QThread::msleep(10); // the trap is set before the file appears
     ASSERT_TRUE(ready.exists());
-    EXPECT_FALSE(workspace::terminate(apps[0], 100));
-    EXPECT_TRUE(workspace::isRunning(apps[0]));
-    EXPECT_TRUE(workspace::forceTerminate(apps[0], 5000));
-    EXPECT_FALSE(workspace::isRunning(apps[0]));
+    // Found by its own pid: a scan can also meet the loop's child between its fork and its exec,
+    // while it is still the bundle's shell.
+    const auto app = workspace::runningApplicationWithPid(*pid, "test.stubborn");
+    ASSERT_TRUE(app);
+    EXPECT_FALSE(workspace::terminate(*app, 100));
+    EXPECT_TRUE(workspace::isRunning(*app));
+    EXPECT_TRUE(workspace::forceTerminate(*app, 5000));
+    EXPECT_FALSE(workspace::isRunning(*app));
 }
 
 TEST_F(RunningApps, signalsNeverReachAProcessThatNoLongerMatches)
