@@ -13,10 +13,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <mutex>
 
 namespace {
 
-std::function<void()> g_decodeObserver;
+// Set on the main thread while decodes run on the pool.
+std::mutex g_decodeObserverMutex;
+std::function<void(const QByteArray &)> g_decodeObserver;
 
 // The file's bytes, or none when it is missing, unreadable or larger than any image we take.
 std::optional<QByteArray> readImageFile(const QString &path)
@@ -66,15 +69,21 @@ QString StoreImageCache::diskFileName(const QUrl &url)
     return QString::fromLatin1(name);
 }
 
-void StoreImageCache::setDecodeObserverForTesting(std::function<void()> observer)
+void StoreImageCache::setDecodeObserverForTesting(std::function<void(const QByteArray &bytes)> observer)
 {
+    std::lock_guard lock(g_decodeObserverMutex);
     g_decodeObserver = std::move(observer);
 }
 
 std::optional<QImage> StoreImageCache::decode(const QByteArray &bytes)
 {
-    if (g_decodeObserver)
-        g_decodeObserver();
+    std::function<void(const QByteArray &)> observer;
+    {
+        std::lock_guard lock(g_decodeObserverMutex);
+        observer = g_decodeObserver;
+    }
+    if (observer)
+        observer(bytes);
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly))

@@ -56,8 +56,9 @@ public:
     // The file name of an address: its Base64 text with "/" written as "_".
     static QString diskFileName(const QUrl &url);
 
-    // Tests only: called at every decode, on the thread that decodes.
-    static void setDecodeObserverForTesting(std::function<void()> observer);
+    // Tests only: called at every decode with the bytes decoded, on the thread that decodes. A cache
+    // gone may still have a decode running on the pool, so the observer holds what it needs by value.
+    static void setDecodeObserverForTesting(std::function<void(const QByteArray &bytes)> observer);
 
 private:
     void download(const QString &key, const QUrl &url);

@@ -15,6 +15,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -383,12 +387,17 @@ TEST_F(StoreImageLimitsTest, memoryKeepsDecodedBytesWithinItsBudget)
 // hands the result on.
 TEST_F(StoreImageLimitsTest, decoding_runsOffTheMainThread)
 {
-    std::atomic<int> decodes = 0;
-    std::atomic<int> onMain = 0;
-    StoreImageCache::setDecodeObserverForTesting([&] {
-        ++decodes;
-        if (dispatch::isMainThread())
-            ++onMain;
+    // An earlier test's cache may still be decoding on the pool: each decode is kept with its bytes,
+    // and only this image's are counted.
+    struct Seen
+    {
+        std::mutex mutex;
+        std::vector<std::pair<QByteArray, bool>> decodes; // bytes, on the main thread
+    };
+    const auto seen = std::make_shared<Seen>();
+    StoreImageCache::setDecodeObserverForTesting([seen](const QByteArray &bytes) {
+        std::lock_guard lock(seen->mutex);
+        seen->decodes.emplace_back(bytes, dispatch::isMainThread());
     });
     const QUrl url(store.imageUrl(2, QStringLiteral("full.webp")));
     {
@@ -398,6 +407,13 @@ TEST_F(StoreImageLimitsTest, decoding_runsOffTheMainThread)
     StoreImageCache later;
     ASSERT_TRUE(imageOf(later, url).has_value()); // from the disk
     EXPECT_EQ(store.count(QStringLiteral("/images/2/full.webp")), 1);
-    EXPECT_EQ(decodes.load(), 2);
-    EXPECT_EQ(onMain.load(), 0);
+    QFile served(diskFile(url));
+    ASSERT_TRUE(served.open(QIODevice::ReadOnly));
+    const QByteArray bytes = served.readAll();
+    std::lock_guard lock(seen->mutex);
+    EXPECT_EQ(std::count_if(seen->decodes.cbegin(), seen->decodes.cend(),
+                            [&](const auto &decode) { return decode.first == bytes; }),
+              2);
+    EXPECT_TRUE(std::none_of(seen->decodes.cbegin(), seen->decodes.cend(),
+                             [](const auto &decode) { return decode.second; }));
 }
