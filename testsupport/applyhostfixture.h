@@ -12,8 +12,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 // A generated host with its backup taken and the fixture theme in the user's theme folder.
 namespace applyfixture {
@@ -74,6 +77,23 @@ inline std::map<QString, QByteArray> snapshot()
         }
     }
     return files;
+}
+
+// The files added, removed or changed from one snapshot to the next, by path.
+inline std::vector<std::string> changedFiles(const std::map<QString, QByteArray> &before,
+                                             const std::map<QString, QByteArray> &after)
+{
+    std::vector<std::string> changed;
+    for (const auto &[path, bytes] : before) {
+        const auto now = after.find(path);
+        if (now == after.end() || now->second != bytes)
+            changed.push_back(path.toStdString());
+    }
+    for (const auto &[path, bytes] : after)
+        if (!before.count(path))
+            changed.push_back(path.toStdString());
+    std::sort(changed.begin(), changed.end());
+    return changed;
 }
 
 } // namespace applyfixture

@@ -2,6 +2,7 @@
 // running applications, termination notices and detached start, the save keystroke and activation
 // over the host's control socket) and the real apply, with the window a recording double. Only the
 // clock (moved by hand) and the application's own quit stand in for the platform's.
+#include "common/exchangepaths.h"
 #include "control/hostprocess.h"
 #include "hostcontrol/controlclient.h"
 #include "hostcontrol/controlprotocol.h"
@@ -90,6 +91,13 @@ protected:
             EXPECT_TRUE(host.request(QStringLiteral("holdQuit"), {{QStringLiteral("hold"), true}}));
         }
         return host;
+    }
+
+    // Tintora Helper, which start-up opens, seeds its grid settings as it comes up. A check that
+    // the run wrote nothing waits for that first, so the helper's write is not taken for the run's.
+    static bool helperSettled()
+    {
+        return runUntil([] { return QFile::exists(exchange::gridSettingsFile()); }, 30000);
     }
 
     static qint64 stateValue(HostProcess &host, const char *field)
@@ -319,6 +327,7 @@ TEST_F(ColorizeEndToEnd, conflictWithASecondInstallation)
         const hostinstaller::Result other = hostinstaller::install(QStringLiteral("12.0.1"), otherFolder);
         ASSERT_TRUE(other) << other.error.toStdString();
         Utility &u = prepare(QStringLiteral("12.0.1"), QStringLiteral("Configured%1").arg(answer));
+        ASSERT_TRUE(helperSettled());
         const auto before = applyfixture::snapshot();
         HostProcess &host = startHost(other.bundlePath, false);
         QFile::remove(m_document);
@@ -334,7 +343,8 @@ TEST_F(ColorizeEndToEnd, conflictWithASecondInstallation)
             EXPECT_TRUE(window.calls.isEmpty());
             EXPECT_TRUE(host.isRunning());
             EXPECT_EQ(stateValue(host, "saves"), 0);
-            EXPECT_EQ(applyfixture::snapshot(), before);
+            EXPECT_EQ(applyfixture::changedFiles(before, applyfixture::snapshot()),
+                      std::vector<std::string>());
             EXPECT_TRUE(host.quit());
             continue;
         }
@@ -359,6 +369,7 @@ TEST_F(ColorizeEndToEnd, updatedHost_alertsQuitsAndWritesNothing)
     dict.insert(QStringLiteral("CFBundleShortVersionString"), PlistValue("12.0.2"));
     ASSERT_TRUE(plist::writeFile(info, PlistValue(dict)));
     HostProcess &host = startHost(u.logicProApplicationPath(), false);
+    ASSERT_TRUE(helperSettled());
     const auto before = applyfixture::snapshot();
 
     auto run = makeRun();
@@ -368,7 +379,7 @@ TEST_F(ColorizeEndToEnd, updatedHost_alertsQuitsAndWritesNothing)
     ASSERT_EQ(testsupport::ModalResponder::current().alerts.size(), 1u);
     EXPECT_EQ(testsupport::ModalResponder::current().alerts[0].title,
               QStringLiteral("Logic Pro Version Issue"));
-    EXPECT_EQ(applyfixture::snapshot(), before);
+    EXPECT_EQ(applyfixture::changedFiles(before, applyfixture::snapshot()), std::vector<std::string>());
     EXPECT_NE(UserDefaults::standard().string(QStringLiteral("kLastSelectedTheme")), kFixtureTheme);
 }
 
