@@ -72,6 +72,7 @@ const char kHoldScript[] = R"JS(
         drawn = false;
         requestAnimationFrame(function () { drawn = shown === token; });
     }
+    window.tintoraTokenOnShow = function () { return shown; };
     window.tintoraShowWhenLaidOut = function (token, width, height, then) {
         var waited = 0;
         (function check() {
@@ -252,6 +253,7 @@ void SVGToNSImageViewController::takeSVGSnapshot()
         return;
     m_timeLimit.stop();
     m_stage = Stage::Capturing;
+    m_pageShown = PageShown::Unasked;
     m_capturing.start();
     captureSnapshot(svgCollections.entryAt(0).first, m_serial);
 }
@@ -281,23 +283,51 @@ void SVGToNSImageViewController::captureSnapshot(const QString &key, int serial)
         }
     }
     // The page's frame reaches the view some time after the page reports it painted; until then
-    // the view shows nothing, or the page before. Grab again for a while.
-    if (m_capturing.elapsed() < kCaptureGiveUpMs) {
+    // the view shows nothing, or the page before. Grab again for a while; past the first stretch,
+    // the page says whether it has shown itself, and one that has is waited for longer, since a
+    // blank view then only means its frame is late.
+    const qint64 waited = m_capturing.elapsed();
+    if (waited >= kCaptureGiveUpMs && m_pageShown == PageShown::Unasked)
+        askWhetherShown(key, serial);
+    const qint64 limit =
+        m_pageShown == PageShown::No ? kCaptureGiveUpMs : std::max(kCaptureGiveUpMs, timeLimitMs);
+    if (waited < limit) {
         QTimer::singleShot(kCapturePollMs, Qt::PreciseTimer, this, [this, key, serial] {
-            if (m_stage == Stage::Capturing && serial == m_serial && !svgCollections.isEmpty() &&
-                svgCollections.entryAt(0).first == key)
+            if (isCapturing(key, serial))
                 captureSnapshot(key, serial);
         });
         return;
     }
     // A page never shown leaves the view blank, and that is its picture; anything else drawn there
-    // is not this page's and never reaches the host.
+    // is not this page's and never reaches the host. Nor does a blank view of a page that did show.
     if (view.isNull())
         view = imageFromBackdrops(overBlack, grabOver(Qt::white));
-    if (isBlank(view))
+    if (m_pageShown != PageShown::Yes && isBlank(view))
         storeSVGSnapshot(view.copy(QRect(QPoint(0, 0), size)), QString(), key);
     else
         storeSVGSnapshot(QImage(), QStringLiteral("the view never showed the page"), key);
+}
+
+bool SVGToNSImageViewController::isCapturing(const QString &key, int serial) const
+{
+    return m_stage == Stage::Capturing && serial == m_serial && !svgCollections.isEmpty() &&
+           svgCollections.entryAt(0).first == key;
+}
+
+void SVGToNSImageViewController::askWhetherShown(const QString &key, int serial)
+{
+    // Grabbing goes on meanwhile; a page that does not answer by the time limit counts as not shown.
+    m_pageShown = PageShown::Asking;
+    const QString token = tokenColour(serial).name(QColor::HexRgb);
+    QPointer<SVGToNSImageViewController> self(this);
+    m_webView->page()->runJavaScript(
+        QStringLiteral("window.tintoraTokenOnShow ? window.tintoraTokenOnShow() : null"),
+        QWebEngineScript::MainWorld, [self, key, serial, token](const QVariant &shown) {
+            if (!self || !self->isCapturing(key, serial) || self->m_pageShown != PageShown::Asking)
+                return;
+            self->m_pageShown =
+                shown.toString().compare(token, Qt::CaseInsensitive) == 0 ? PageShown::Yes : PageShown::No;
+        });
 }
 
 QColor SVGToNSImageViewController::tokenColour(int serial)

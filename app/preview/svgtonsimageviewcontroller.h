@@ -30,7 +30,9 @@ public:
     // A worker's first load also starts its renderer process, which takes seconds on a busy machine.
     static constexpr int kDefaultLoadTimeLimitMs = 60000;
     // How often the view is grabbed again until it shows the page, and for how long before the page
-    // is taken as showing nothing. A frame lasts about 17 ms.
+    // is asked whether it has shown itself. One that has not is taken as showing nothing; one that
+    // has is waited for up to the time limit, as its frame can reach the view late on a busy machine.
+    // A frame lasts about 17 ms.
     static constexpr int kCapturePollMs = 3;
     static constexpr int kCaptureGiveUpMs = 2000;
     static constexpr double kInitialSide = 40.0;
@@ -98,6 +100,10 @@ private:
     QImage grabOver(const QColor &backdrop);
 
     enum class Stage { Idle, Loading, Capturing };
+    // Whether the page being captured has shown itself with its token, by its own answer.
+    enum class PageShown { Unasked, Asking, Yes, No };
+    void askWhetherShown(const QString &key, int serial);
+    bool isCapturing(const QString &key, int serial) const;
     web::WebView *m_webView = nullptr;
     QSizeF m_pageSize{kInitialSide, kInitialSide};
     Stage m_stage = Stage::Idle;
@@ -107,5 +113,6 @@ private:
     int m_serial = 0;
     QTimer m_timeLimit;
     QElapsedTimer m_capturing;
+    PageShown m_pageShown = PageShown::Unasked;
     QElapsedTimer m_pageClock; // from the page's load, for the log
 };

@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -153,6 +155,12 @@ protected:
     int m_workersAtStart = 0;
 };
 
+// A batch of many pages gets four workers, or one a core on a machine with fewer.
+int manyPageWorkers()
+{
+    return std::min(4, std::max(1, QThread::idealThreadCount()));
+}
+
 bool near(const QColor &a, const QColor &b)
 {
     return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 &&
@@ -178,7 +186,7 @@ TEST_F(TemplateRendering, workers_areOnePerEntryUpToFour_andTheCompletionFollows
     {
         int entries;
         int workers;
-    } cases[] = {{1, 1}, {10, 4}};
+    } cases[] = {{1, 1}, {10, manyPageWorkers()}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.entries);
         m_written.clear();
@@ -498,9 +506,9 @@ TEST_F(TemplateRendering, keptWorkers_drawEveryBatchInItsOwnColours)
         ASSERT_TRUE(render(request));
         if (round == 0)
             firstWorkers = m_renderer->keptWorkers();
-        // The same four views serve every batch, and stay in the editor's view between batches.
+        // The same views serve every batch, and stay in the editor's view between batches.
         EXPECT_EQ(m_renderer->keptWorkers(), firstWorkers);
-        EXPECT_EQ(firstWorkers.size(), SVGTemplateRenderer::kMaximumWorkers);
+        EXPECT_EQ(firstWorkers.size(), manyPageWorkers());
         EXPECT_TRUE(m_renderer->svgWorkers().isEmpty());
         ASSERT_EQ(m_written.size(), 10u);
         for (const Written &w : m_written) {
@@ -612,6 +620,37 @@ TEST_F(TemplateRendering, aPageReportingItselfPaintedBeforeItsFrameShows_neverGe
             }
         }
     }
+}
+
+TEST_F(TemplateRendering, aPageWhoseFrameReachesTheViewLate_isStillCapturedAndNeverBlank)
+{
+    // Right after it reports itself painted, this page keeps its renderer busy for three seconds,
+    // so the frame that shows it reaches the view well after the capture's first stretch of grabs,
+    // as a frame can on a busy machine. Until then the view shows the page held invisible, blank.
+    const QString path =
+        page(QStringLiteral("SVGImages/late/default.html"),
+             "<html><head><script>var raf = window.requestAnimationFrame.bind(window);"
+             "window.requestAnimationFrame = function (f) { return raf(function (t) { f(t);"
+             " if (String(f).indexOf('svgReady') >= 0) { var end = Date.now() + 3000;"
+             " while (Date.now() < end) {} } }); };</script><style>html, body { margin: 0; "
+             "background: transparent; overflow: hidden; } svg { display: block; }</style></head>"
+             "<body><svg viewBox=\"0 0 20 10\" width=\"20\" height=\"10\"><rect width=\"20\" "
+             "height=\"10\" fill=\"#0000ff\"/></svg></body></html>");
+    SVGToNSImageViewController worker(&m_container);
+    // An address without a token, so the page shows itself only when the readiness script asks.
+    worker.loadPage = [](web::WebView &view, const QByteArray &html) {
+        view.loadHtml(html, QStringLiteral(".svgtemplates/late"));
+    };
+    std::vector<QImage> images;
+    ASSERT_TRUE(loadAlone(worker, path, [&](const QString &, const QImage &image, const QString &) {
+        images.push_back(image);
+    }));
+    ASSERT_TRUE(webtest::waitUntil([&] { return worker.svgCollections.isEmpty(); }, 60000));
+    ASSERT_EQ(images.size(), 1u);
+    const QImage image = images[0].convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(image.size(), QSize(40, 20));
+    const QColor got = image.pixelColor(20, 10);
+    EXPECT_TRUE(near(got, QColor(0x00, 0x00, 0xFF))) << got.name(QColor::HexArgb).toStdString();
 }
 
 TEST_F(TemplateRendering, aPageWhoseAddressNamesAnotherToken_isTakenOnceItShowsTheWorkersToken)
