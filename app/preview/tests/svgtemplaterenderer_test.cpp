@@ -52,6 +52,12 @@ QByteArray pageWithViewBox(const char *viewBox)
            "fill=\"var(--5)\"/></svg></body></html>";
 }
 
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 &&
+           std::abs(a.blue() - b.blue()) <= 1 && std::abs(a.alpha() - b.alpha()) <= 1;
+}
+
 class TemplateRendering : public ::testing::Test
 {
 protected:
@@ -141,6 +147,35 @@ protected:
         return done;
     }
 
+    // A drawing of 20 by 10 points all in blue, with `head` in its head.
+    static QByteArray bluePage(const char *head)
+    {
+        return QByteArray("<html><head>") + head +
+               "<style>html, body { margin: 0; background: transparent; overflow: hidden; } svg { "
+               "display: block; }</style></head><body><svg viewBox=\"0 0 20 10\" width=\"20\" "
+               "height=\"10\"><rect width=\"20\" height=\"10\" fill=\"#0000ff\"/></svg></body></html>";
+    }
+
+    // Renders the blue page `path`, loaded from the document folder `folder`, in a worker of its
+    // own: exactly one picture comes of it, the drawing in blue.
+    void expectOneBluePicture(const QString &path, const QString &folder)
+    {
+        SVGToNSImageViewController worker(&m_container);
+        worker.loadPage = [folder](web::WebView &view, const QByteArray &html) {
+            view.loadHtml(html, folder);
+        };
+        std::vector<QImage> images;
+        ASSERT_TRUE(loadAlone(worker, path, [&](const QString &, const QImage &image, const QString &) {
+            images.push_back(image);
+        }));
+        ASSERT_TRUE(webtest::waitUntil([&] { return worker.svgCollections.isEmpty(); }, 60000));
+        ASSERT_EQ(images.size(), 1u);
+        const QImage image = images[0].convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), QSize(40, 20));
+        const QColor got = image.pixelColor(20, 10);
+        EXPECT_TRUE(near(got, QColor(0x00, 0x00, 0xFF))) << got.name(QColor::HexArgb).toStdString();
+    }
+
     int workerViews() const { return int(m_container.findChildren<SVGToNSImageViewController *>().size()); }
 
     QTemporaryDir m_dir;
@@ -159,12 +194,6 @@ protected:
 int manyPageWorkers()
 {
     return std::min(4, std::max(1, QThread::idealThreadCount()));
-}
-
-bool near(const QColor &a, const QColor &b)
-{
-    return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 &&
-           std::abs(a.blue() - b.blue()) <= 1 && std::abs(a.alpha() - b.alpha()) <= 1;
 }
 
 } // namespace
@@ -627,55 +656,22 @@ TEST_F(TemplateRendering, aPageWhoseFrameReachesTheViewLate_isStillCapturedAndNe
     // Right after it reports itself painted, this page keeps its renderer busy for three seconds,
     // so the frame that shows it reaches the view well after the capture's first stretch of grabs,
     // as a frame can on a busy machine. Until then the view shows the page held invisible, blank.
-    const QString path =
-        page(QStringLiteral("SVGImages/late/default.html"),
-             "<html><head><script>var raf = window.requestAnimationFrame.bind(window);"
-             "window.requestAnimationFrame = function (f) { return raf(function (t) { f(t);"
-             " if (String(f).indexOf('svgReady') >= 0) { var end = Date.now() + 3000;"
-             " while (Date.now() < end) {} } }); };</script><style>html, body { margin: 0; "
-             "background: transparent; overflow: hidden; } svg { display: block; }</style></head>"
-             "<body><svg viewBox=\"0 0 20 10\" width=\"20\" height=\"10\"><rect width=\"20\" "
-             "height=\"10\" fill=\"#0000ff\"/></svg></body></html>");
-    SVGToNSImageViewController worker(&m_container);
-    // An address without a token, so the page shows itself only when the readiness script asks.
-    worker.loadPage = [](web::WebView &view, const QByteArray &html) {
-        view.loadHtml(html, QStringLiteral(".svgtemplates/late"));
-    };
-    std::vector<QImage> images;
-    ASSERT_TRUE(loadAlone(worker, path, [&](const QString &, const QImage &image, const QString &) {
-        images.push_back(image);
-    }));
-    ASSERT_TRUE(webtest::waitUntil([&] { return worker.svgCollections.isEmpty(); }, 60000));
-    ASSERT_EQ(images.size(), 1u);
-    const QImage image = images[0].convertToFormat(QImage::Format_ARGB32);
-    ASSERT_EQ(image.size(), QSize(40, 20));
-    const QColor got = image.pixelColor(20, 10);
-    EXPECT_TRUE(near(got, QColor(0x00, 0x00, 0xFF))) << got.name(QColor::HexArgb).toStdString();
+    // Its address names no token, so it shows itself only when the readiness script asks.
+    const QString path = page(QStringLiteral("SVGImages/late/default.html"),
+                              bluePage("<script>var raf = window.requestAnimationFrame.bind(window);"
+                                       "window.requestAnimationFrame = function (f) { return raf("
+                                       "function (t) { f(t); if (String(f).indexOf('svgReady') >= 0) {"
+                                       " var end = Date.now() + 3000; while (Date.now() < end) {} } });"
+                                       " };</script>"));
+    expectOneBluePicture(path, QStringLiteral(".svgtemplates/late"));
 }
 
 TEST_F(TemplateRendering, aPageWhoseAddressNamesAnotherToken_isTakenOnceItShowsTheWorkersToken)
 {
     // The address only lets the page show itself early; the worker's own token, shown by the
     // readiness script, is the one the capture waits for.
-    const QString path =
-        page(QStringLiteral("SVGImages/named/default.html"),
-             "<html><head><style>html, body { margin: 0; background: transparent; overflow: "
-             "hidden; } svg { display: block; }</style></head><body><svg viewBox=\"0 0 20 10\" "
-             "width=\"20\" height=\"10\"><rect width=\"20\" height=\"10\" "
-             "fill=\"#0000ff\"/></svg></body></html>");
-    SVGToNSImageViewController worker(&m_container);
-    worker.loadPage = [](web::WebView &view, const QByteArray &html) {
-        view.loadHtml(html, QStringLiteral(".svgtemplates/page-00ff00-40x22"));
-    };
-    std::vector<QImage> images;
-    ASSERT_TRUE(loadAlone(worker, path, [&](const QString &, const QImage &image, const QString &) {
-        images.push_back(image);
-    }));
-    ASSERT_TRUE(webtest::waitUntil([&] { return !images.empty(); }, 60000));
-    const QImage image = images[0].convertToFormat(QImage::Format_ARGB32);
-    ASSERT_EQ(image.size(), QSize(40, 20));
-    const QColor got = image.pixelColor(20, 10);
-    EXPECT_TRUE(near(got, QColor(0x00, 0x00, 0xFF))) << got.name(QColor::HexArgb).toStdString();
+    const QString path = page(QStringLiteral("SVGImages/named/default.html"), bluePage(""));
+    expectOneBluePicture(path, QStringLiteral(".svgtemplates/page-00ff00-40x22"));
 }
 
 TEST(TemplateToken, aStripsColour_readsBackAsItsPageNumberOnlyWhenFullyDrawn)
