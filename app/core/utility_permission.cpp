@@ -61,6 +61,20 @@ bool isAbsentOrWritable(const QString &path)
     return !QFileInfo::exists(path);
 }
 
+// Writes bytes whole to an open file and closes it; true when all went.
+bool writeAndClose(int fd, const QByteArray &bytes)
+{
+    bool written = !bytes.isEmpty();
+    for (qsizetype done = 0; written && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        done += written ? n : 0;
+    }
+    return ::close(fd) == 0 && written;
+}
+
 // Removes a leftover probe, writes a fresh one and removes it again; true when it could be written.
 bool probe(const QString &folder)
 {
@@ -70,25 +84,21 @@ bool probe(const QString &folder)
     static const QByteArray bytes =
         plist::serialize(PlistValue(PlistDict{{QStringLiteral("test"), PlistValue(QStringLiteral("Hi"))}}));
     const QByteArray native = QFile::encodeName(path);
-    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::open(native.constData(), kFlags, 0666);
-    // A leftover probe (or anything else under its name) is what refuses the exclusive create: it
-    // is removed and the probe tried again, so a start without one asks no removal first.
-    if (fd < 0 && errno == EEXIST) {
+    // A leftover probe goes first. The fresh one is a file without a name in the folder where the
+    // file system allows it: the same permission decides, and the folder is left as it was, so its
+    // times still tell the backup check that nothing changed in it since its last look.
+    if (::unlink(native.constData()) != 0 && errno != ENOENT)
         QFile::remove(path);
-        fd = ::open(native.constData(), kFlags, 0666);
-    }
+    int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        return writeAndClose(fd, bytes);
+    if (errno != EOPNOTSUPP && errno != EISDIR)
+        return false;
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    fd = ::open(native.constData(), kFlags, 0666);
     if (fd < 0)
         return false;
-    bool written = !bytes.isEmpty();
-    for (qsizetype done = 0; written && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        written = n > 0;
-        done += written ? n : 0;
-    }
-    written = ::close(fd) == 0 && written;
+    const bool written = writeAndClose(fd, bytes);
     ::unlink(native.constData());
     return written;
 }

@@ -10,8 +10,10 @@
 #include "workspace/urlopener.h"
 
 #include <QCryptographicHash>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace permissiontest;
 
@@ -74,6 +76,31 @@ TEST_F(Permissions, probesThePlacesOfTheHostRelease_leftoverProbesShowWhich)
         const bool probed[] = {true, true, false, c.mixer, c.generative, true};
         for (int i = 0; i < all.size(); ++i)
             EXPECT_EQ(QFile::exists(all[i] + "/" + kProbe), !probed[i]) << all[i].toStdString();
+    }
+}
+
+// Every start probes the folders; the backup check that follows trusts a folder whose times have not
+// moved since its last look, so the probe leaves them as they were.
+TEST_F(Permissions, probingLeavesTheFoldersTimesAsTheyWere)
+{
+    const QString host = startWithHost(shared.path(), "12.0.1");
+    const QStringList folders{frameworkFolder(host, "MAResources"), frameworkFolder(host, "MAGUI"),
+                              frameworkFolder(host, "MAMixer"),
+                              frameworkFolder(host, "MAGenerativeInstrumentsUI"), host + "/Contents/PlugIns"};
+    const timespec anHourAgo{::time(nullptr) - 3600, 0};
+    const timespec times[2] = {anHourAgo, anHourAgo};
+    for (const QString &folder : folders) {
+        QDir().mkpath(folder);
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0), 0);
+    }
+    EXPECT_TRUE(u.CheckPermission());
+    for (const QString &folder : folders) {
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec, anHourAgo.tv_sec) << folder.toStdString();
+        EXPECT_FALSE(QFile::exists(folder + "/" + kProbe));
     }
 }
 
