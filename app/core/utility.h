@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -203,6 +204,12 @@ public:
     // A swatch of `size`: the colour over white inside a white border; empty (transparent) without
     // a colour.
     static QImage imageForColor(const std::optional<Color> &color, const QSize &imageSize);
+
+    // Tests only: how long a folder must have been left alone before a backup check's record may vouch
+    // for it (5 s).
+    static void setBackupRecordMarginForTesting(std::chrono::nanoseconds margin);
+    // Where the last backup check of this host version that found everything in place left its record.
+    QString backupCheckRecordPath();
 
     // Tests only: forget the recorded host and the tables, as a new process would start.
     void resetForTesting();

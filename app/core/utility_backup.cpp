@@ -1,5 +1,6 @@
 // Backup of the host's shipped resources per host version, the restore that puts them back, and
 // where an image lives in the host, in the backup and among the application's own resources.
+#include "backupcheckrecord.h"
 #include "colorizethemehelper.h"
 #include "common/exchangepaths.h"
 #include "common/hostversion.h"
@@ -10,6 +11,7 @@
 #include "foundation/filecopy.h"
 #include "foundation/folders.h"
 #include "foundation/plistio.h"
+#include "foundation/standardpaths.h"
 #include "hostfiles.h"
 #include "portinglogging.h"
 #include "utility.h"
@@ -20,6 +22,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -315,7 +318,8 @@ constexpr size_t kSideBySideEntries = 512;
 // folders are removed on the way, from the listings the walk makes anyway; a large backup folder
 // is then listed and examined on a second thread meanwhile.
 bool copyMissingAt(int liveFd, const QString &livePath, int backupFd, const QString &backupPath,
-                   const QString &partKey, const QStringList &customImages, bool sweep = false)
+                   const QString &partKey, const QStringList &customImages, bool sweep = false,
+                   backupcheckrecord::Walked *walked = nullptr)
 {
     const auto entries =
         filecopy::listFolder(liveFd, filecopy::ListOrder::AsStored, filecopy::ListPosition::Used);
@@ -362,8 +366,13 @@ bool copyMissingAt(int liveFd, const QString &livePath, int backupFd, const QStr
             const Descriptor liveSub{::openat(liveFd, e.name.constData(), flags)};
             const Descriptor backupSub{::openat(backupFd, e.name.constData(), flags)};
             if (liveSub.fd >= 0 && backupSub.fd >= 0) {
+                // Stamped before they are listed: a change from here on shows in the stamp.
+                if (walked) {
+                    walked->add(liveSub.fd, QFile::encodeName(join(livePath, name)));
+                    walked->add(backupSub.fd, QFile::encodeName(join(backupPath, name)));
+                }
                 ok = copyMissingAt(liveSub.fd, join(livePath, name), backupSub.fd, join(backupPath, name),
-                                   partKey, customImages) &&
+                                   partKey, customImages, false, walked) &&
                      ok;
                 continue;
             }
@@ -376,14 +385,15 @@ bool copyMissingAt(int liveFd, const QString &livePath, int backupFd, const QStr
 // The live image folder of a part whose backup exists, into its backup image folder. With `sweep`,
 // the leftovers of killed writes in both folders are removed too, found in the walk's listings.
 bool copyMissingImages(const QString &liveImages, const QString &backupImages, const QString &partKey,
-                       const QStringList &customImages, bool sweep)
+                       const QStringList &customImages, bool sweep, backupcheckrecord::Walked &walked)
 {
     const Descriptor live{
         ::open(QFile::encodeName(liveImages).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     const Descriptor backup{
         ::open(QFile::encodeName(backupImages).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (live.fd >= 0 && backup.fd >= 0)
-        return copyMissingAt(live.fd, liveImages, backup.fd, backupImages, partKey, customImages, sweep);
+        return copyMissingAt(live.fd, liveImages, backup.fd, backupImages, partKey, customImages, sweep,
+                             &walked);
     if (sweep) {
         removeLeftovers(liveImages);
         removeLeftovers(backupImages);
@@ -500,7 +510,35 @@ Result<void> removePluginGroupImages(const QString &folder)
     return removed.result();
 }
 
+// How long a folder must have been left alone before a check's record may vouch for it.
+std::atomic<std::chrono::nanoseconds> g_recordMargin{std::chrono::seconds(5)};
+
+// What a record is valid for besides the folders' stamps: whether the host carried a theme (the
+// check differs then) and which files Tintora takes as its own (a newer Tintora may know others).
+QByteArray backupCheckHeader(bool themed, const QStringList &customImages)
+{
+    quint64 own = 14695981039346656037ull; // FNV-1a, the same in every process
+    for (const QString &name : customImages) {
+        for (const char byte : name.toUtf8() + '\n')
+            own = (own ^ quint8(byte)) * 1099511628211ull;
+    }
+    return QByteArrayLiteral("tintora backup check 1\nthemed ") + (themed ? '1' : '0') + "\nown " +
+           QByteArray::number(own, 16) + '\n';
+}
+
 } // namespace
+
+void Utility::setBackupRecordMarginForTesting(std::chrono::nanoseconds margin)
+{
+    g_recordMargin = margin;
+}
+
+QString Utility::backupCheckRecordPath()
+{
+    std::lock_guard lock(m_mutex);
+    return standardpaths::applicationSupport() + QStringLiteral("/Tintora/Backup Checks/") +
+           m_logicProVersionStr;
+}
 
 void Utility::removeInterruptedWrites()
 {
@@ -578,6 +616,24 @@ Result<void> Utility::CreateBackup()
     const std::shared_ptr<const Tables> t = tables();
     // A host that carries a theme no longer holds the files it shipped with: nothing is taken from it.
     const bool themed = hostCarriesTheme();
+    // Nothing changed in the folders this check reads since it last found everything in place: it
+    // would find the same again.
+    QStringList stamped;
+    for (int i = 0; i < core::kFrameworkCount; ++i) {
+        if (!isBackedUpPart(i, code))
+            continue;
+        for (const QString &folder : sweptFolders(*t, i)) {
+            if (!stamped.contains(folder))
+                stamped.append(folder);
+        }
+    }
+    const QString record = backupCheckRecordPath();
+    const QByteArray header = backupCheckHeader(themed, m_customImagesCollection);
+    if (backupcheckrecord::matches(record, header, stamped)) {
+        m_backupFailure.reset();
+        return {};
+    }
+    const backupcheckrecord::Gathered gathered(header, stamped);
     // What killed writers left goes first. The image folders of a part whose backup exists are swept
     // by its walk below, which lists them anyway, and the live folders of a part copied whole by
     // the copy, which lists them too; the rest here, each folder once.
@@ -614,6 +670,7 @@ Result<void> Utility::CreateBackup()
             backedUp.append(i);
     }
     std::vector<ResultCollector> partResults(size_t(backedUp.size()));
+    std::vector<backupcheckrecord::Walked> partStamps(size_t(backedUp.size()));
     const auto backUpPart = [&](size_t at) {
         const int i = backedUp[qsizetype(at)];
         ResultCollector &parts = partResults[at];
@@ -672,7 +729,9 @@ Result<void> Utility::CreateBackup()
             parts.addFailure(notCopied);
             return;
         }
-        ok = copyMissingImages(liveImages, backupImages, partKey, m_customImagesCollection, walked[i]) && ok;
+        ok = copyMissingImages(liveImages, backupImages, partKey, m_customImagesCollection, walked[i],
+                               partStamps[at]) &&
+             ok;
         if (!ok)
             parts.addFailure(notCopied);
     };
@@ -686,6 +745,14 @@ Result<void> Utility::CreateBackup()
     if (!outcome)
         qCWarning(lcPorting).noquote() << "the backup of the host is not complete:" << outcome.error();
     m_backupFailure = outcome ? std::nullopt : std::optional<QString>(outcome.error());
+    if (outcome) {
+        backupcheckrecord::Gathered settled = gathered;
+        for (const backupcheckrecord::Walked &part : partStamps)
+            settled.addWalked(part);
+        settled.settle(record, g_recordMargin.load());
+    } else {
+        backupcheckrecord::forget(record);
+    }
     return outcome;
 }
 

@@ -1,6 +1,8 @@
 // A warm start's host work: Utility's start-up checks (finding the saved host, its path tables and
 // node colours) and then CreateBackup with a backup already complete, against the floor of that
-// backup check: listing the host's image folders and testing each entry in the backup.
+// backup check: listing the host's image folders and testing each entry in the backup. The host is
+// as the last start left it, long enough ago for that start's record of the backup check to vouch
+// for its folders; BM_BackupCheckInFull shows the check of a start after something changed.
 // Arg: 0 the stand-in host as installed; 1 its image folders filled with copies of its own images
 // to about 5,000 entries, a real host's count. Prints the ratio at each size (target: within 2x);
 // run with --benchmark_repetitions=5 for medians.
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -22,6 +25,7 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -218,6 +222,26 @@ void BM_BackupCheck(benchmark::State &state)
 }
 BENCHMARK(BM_BackupCheck)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// The check without a record to vouch for the folders, as after a Colorize: each folder listed and
+// each entry looked up on both sides. Its own record is left out of the time.
+void BM_BackupCheckInFull(benchmark::State &state)
+{
+    const Host &h = host(int(state.range(0)));
+    useHost(h);
+    Utility &u = Utility::sharedInstance();
+    const QString record = u.backupCheckRecordPath();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(record);
+        state.ResumeTiming();
+        if (!u.CreateBackup())
+            state.SkipWithError("the backup check failed");
+    }
+    // The starts measured after this one find the record again.
+    (void)u.CreateBackup();
+}
+BENCHMARK(BM_BackupCheckInFull)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 // The floor: each live image folder listed once, each entry looked up in its backup folder.
 void BM_ListAndTestFloor(benchmark::State &state)
 {
@@ -285,6 +309,17 @@ int main(int argc, char **argv)
     const auto prepare = [] {
         host(0);
         host(1);
+        // A check records what it found only for folders left alone for a while (5 s): a user's
+        // warm start finds the host as a start long before left it.
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+        for (const int size : {0, 1}) {
+            useHost(host(size));
+            if (!Utility::sharedInstance().CreateBackup() ||
+                !QFileInfo::exists(Utility::sharedInstance().backupCheckRecordPath())) {
+                std::fprintf(stderr, "the backup check left no record\n");
+                std::exit(1);
+            }
+        }
     };
     const int status = runPortingBenchmarks(argc, argv, root, {prepare, &reporter, [&] {
                                                                    printRatios(reporter);

@@ -6,7 +6,9 @@
 #include "testsupport/portingfixture.h"
 
 #include <QFile>
+#include <chrono>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -464,5 +466,157 @@ TEST(Backup, leftoversInImageFoldersAreRemovedOnTheWay_whetherThePartIsWalkedOrC
         EXPECT_EQ(readFile(backup[i] + "/shipped.png"), shipped("png", i));
         EXPECT_FALSE(QFileInfo::exists(backup[i] + "/.linked.tintora-tmp-Kk1Ll2"));
         EXPECT_FALSE(QFileInfo::exists(backup[i] + "/.shipped.tif.tintora-tmp-AbC123"));
+    }
+}
+
+namespace {
+
+// Lets a check record the folders it found in place even though the test wrote them a moment ago;
+// the usual margin comes back afterwards.
+struct RecordAnyFolder
+{
+    RecordAnyFolder() { Utility::setBackupRecordMarginForTesting(std::chrono::nanoseconds(0)); }
+    ~RecordAnyFolder() { Utility::setBackupRecordMarginForTesting(std::chrono::seconds(5)); }
+};
+
+// A host backed up whole, nested image folder included, and then checked again with nothing changed,
+// which leaves the check's record.
+Utility &backedUpAndRecorded()
+{
+    Utility &u = startWithHost("12.0.1");
+    shipHostFiles(u);
+    writeFile(u.logicProFrameworkImagesPaths()[0] + "/Nested/kept.tif", shipped("tif", 1));
+    EXPECT_TRUE(u.CreateBackup());
+    EXPECT_TRUE(u.CreateBackup());
+    EXPECT_TRUE(readFile(u.backupCheckRecordPath()).startsWith("tintora backup check 1\n"));
+    return u;
+}
+
+} // namespace
+
+// Every start checks the backup; what it found in place is recorded only for folders left alone for
+// a while, since a change within the same tick of the file system's clock leaves the same times.
+TEST(BackupCheck, recordedOnlyForFoldersLeftAloneAWhile_andNeverAfterAFailure)
+{
+    Utility &u = startWithHost("12.0.1");
+    shipHostFiles(u);
+    QFile::remove(u.backupCheckRecordPath());
+    ASSERT_TRUE(u.CreateBackup());
+    ASSERT_TRUE(u.CreateBackup());
+    EXPECT_FALSE(QFileInfo::exists(u.backupCheckRecordPath())) << "the folders were written just now";
+
+    const RecordAnyFolder anyFolder;
+    ASSERT_TRUE(u.CreateBackup());
+    EXPECT_TRUE(QFileInfo::exists(u.backupCheckRecordPath()));
+
+    // A check that fails leaves no record behind: the next start checks in full.
+    const QString live0 = u.logicProFrameworkImagesPaths()[0], backup0 = u.backupImagesFolderPaths()[0];
+    QFile::remove(backup0 + "/shipped.tif");
+    ASSERT_TRUE(QDir().mkdir(backup0 + "/shipped.tif")); // in the way of its copy
+    EXPECT_FALSE(u.CreateBackup());
+    EXPECT_FALSE(QFileInfo::exists(u.backupCheckRecordPath()));
+    ASSERT_TRUE(QDir(backup0 + "/shipped.tif").removeRecursively());
+    EXPECT_TRUE(u.CreateBackup());
+    EXPECT_EQ(readFile(backup0 + "/shipped.tif"), readFile(live0 + "/shipped.tif"));
+}
+
+// After a recorded check, each change a check must act on is still found and acted on.
+TEST(BackupCheck, everyChangeSinceTheRecordedCheckIsStillFound)
+{
+    const RecordAnyFolder anyFolder;
+    struct Case
+    {
+        const char *name;
+        std::function<void(Utility &)> change;
+        std::function<void(Utility &)> expect;
+    };
+    const auto images = [](Utility &u, int i) {
+        return u.logicProFrameworkImagesPaths()[i];
+    };
+    const auto backups = [](Utility &u, int i) {
+        return u.backupImagesFolderPaths()[i];
+    };
+    const std::vector<Case> cases{
+        {"a new image in a live image folder",
+         [&](Utility &u) { writeFile(images(u, 0) + "/new.png", shipped("png", 5)); },
+         [&](Utility &u) {
+             EXPECT_EQ(readFile(backups(u, 0) + "/new.png"), shipped("png", 5));
+         }},
+        {"a new image in a folder inside it",
+         [&](Utility &u) { writeFile(images(u, 0) + "/Nested/new.tif", shipped("tif", 3)); },
+         [&](Utility &u) {
+             EXPECT_EQ(readFile(backups(u, 0) + "/Nested/new.tif"), shipped("tif", 3));
+         }},
+        {"an image gone from the backup", [&](Utility &u) { QFile::remove(backups(u, 3) + "/shipped.png"); },
+         [&](Utility &u) {
+             EXPECT_EQ(readFile(backups(u, 3) + "/shipped.png"), shipped("png", 3));
+         }},
+        {"an image gone from a folder inside the backup",
+         [&](Utility &u) { QFile::remove(backups(u, 0) + "/Nested/kept.tif"); },
+         [&](Utility &u) {
+             EXPECT_EQ(readFile(backups(u, 0) + "/Nested/kept.tif"), shipped("tif", 1));
+         }},
+        {"the asset list gone from the backup",
+         [&](Utility &u) { QFile::remove(u.backupAssetPlistPaths()[1]); },
+         [&](Utility &u) {
+             EXPECT_EQ(readFile(u.backupAssetPlistPaths()[1]),
+                       readFile(u.logicFrameworkAssetPlistPaths()[1]));
+         }},
+        {"a killed write's leftover in a resource folder",
+         [&](Utility &u) {
+             writeFile(u.logicProFrameworkPaths()[1] + "/.MAGUIAssetMapping.plist.tintora-tmp-AbC123",
+                       "half");
+         },
+         [&](Utility &u) {
+             EXPECT_FALSE(QFileInfo::exists(u.logicProFrameworkPaths()[1] +
+                                            "/.MAGUIAssetMapping.plist.tintora-tmp-AbC123"));
+         }},
+        {"the whole backup gone",
+         [&](Utility &u) {
+             QDir(QFileInfo(u.backupResourceFolderPaths()[0]).absolutePath()).removeRecursively();
+         },
+         [&](Utility &u) {
+             EXPECT_EQ(readFile(backups(u, 0) + "/shipped.tif"), shipped("tif", 0));
+             EXPECT_EQ(readFile(backups(u, 0) + "/Nested/kept.tif"), shipped("tif", 1));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Utility &u = backedUpAndRecorded();
+        c.change(u);
+        EXPECT_TRUE(u.CreateBackup());
+        c.expect(u);
+    }
+}
+
+// A record that was cut short (a crash while it was written) or does not read vouches for nothing. A backup
+// image cut short in place, which a full check takes again but the folders' times do not show, tells whether
+// the check ran in full.
+TEST(BackupCheck, aRecordCutShortOrGarbledIsNotTrusted)
+{
+    const RecordAnyFolder anyFolder;
+    const auto alter = std::vector<std::pair<const char *, std::function<QByteArray(const QByteArray &)>>>{
+        {"cut short",
+         [](const QByteArray &r) {
+             return r.left(r.size() * 2 / 3);
+         }},
+        {"cut at a line's end",
+         [](const QByteArray &r) {
+             return r.left(r.lastIndexOf('\n', r.size() - 2) + 1);
+         }},
+        {"garbage",
+         [](const QByteArray &) {
+             return QByteArray("tintora backup check 1\nthemed 0\nown 0\n99999 x");
+         }},
+    };
+    for (const auto &[name, change] : alter) {
+        SCOPED_TRACE(name);
+        Utility &u = backedUpAndRecorded();
+        const QString record = u.backupCheckRecordPath();
+        writeFile(record, change(readFile(record)));
+        const QString backupImage = u.backupImagesFolderPaths()[0] + "/shipped.tif";
+        writeFile(backupImage, shipped("tif", 0).left(20));
+        EXPECT_TRUE(u.CreateBackup());
+        EXPECT_EQ(readFile(backupImage), shipped("tif", 0));
     }
 }
