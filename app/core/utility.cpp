@@ -46,10 +46,22 @@ bool Utility::initialize()
     // The node colour table is read on the pool while the checks before it run; it is filled in last.
     dispatch::Ahead<std::optional<PlistDict>> nodeColors(
         [code = getLogicProversion()] { return readDefaultImageNodeColors(code); });
+    // Whether the deliverables need anything is asked on the pool while the host is probed: nearly
+    // always nothing, and the probe does not change the answer.
+    dispatch::Ahead<bool> bundleAndLoader([this] { return bundleAndLoaderInPlace(); });
+    dispatch::Ahead<bool> helper([this] { return helperInPlace(); });
     // The start-up checks in their order: write access to the host (may end the application),
     // then the installed deliverables, then the node colours. No lock is held across their alerts.
-    CheckAndFixPermission();
-    verifyAudioPlugin();
+    const bool writable = CheckPermission();
+    if (!writable)
+        repairPermission();
+    // Both answers are taken before anything is installed: their sweeps must not run beside it. They
+    // stand only when the host was writable at once: a repair or an alert may keep the start waiting
+    // long enough for the deliverables to change meanwhile.
+    const bool bundleAndLoaderCurrent = bundleAndLoader.take();
+    const bool helperCurrent = helper.take();
+    if (!bundleAndLoaderCurrent || !helperCurrent || !writable)
+        verifyAudioPlugin();
     setDefaultImageNodeColors(nodeColors.take());
     // From here on, examining other bundles (the settings view's live check) must not move the
     // host the tables describe; a changed host takes effect after a restart.

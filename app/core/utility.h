@@ -97,6 +97,11 @@ public:
     // ---- installation of the bundle, the loader and the helper application ----
     void verifyAudioPlugin();
     void verifyHelperApp();
+    // Together, whether verifyAudioPlugin would find nothing to do: no copy to remove, nothing to
+    // install, the helper running. They remove only what killed installs left and show nothing; safe
+    // on any thread.
+    bool bundleAndLoaderInPlace();
+    bool helperInPlace();
     // The pause after installing the bundle (2 s, or $TINTORA_INSTALL_PAUSE_MS; -1 goes back to
     // those) and how long a running helper may take to quit before it is ended by force (2 s);
     // tests shorten both.
@@ -222,6 +227,8 @@ private:
     Utility &operator=(const Utility &) = delete;
 
     void seedDefaultsFromHost();
+    // CheckAndFixPermission after its first check failed: the repair, then the user's choice.
+    bool repairPermission();
     // The node colour table for a host version code, read without touching this object.
     static std::optional<PlistDict> readDefaultImageNodeColors(int code);
     void setDefaultImageNodeColors(std::optional<PlistDict> nodeColors);

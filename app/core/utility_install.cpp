@@ -330,16 +330,75 @@ void Utility::setInstallPausesForTesting(int pauseMilliseconds, int helperQuitMi
     g_helperQuitMilliseconds = helperQuitMilliseconds;
 }
 
+namespace {
+
+// The in-host copy of the bundle that a host release does not load.
+QString unusedBundlePath(const QString &host, int code)
+{
+    return (code == hostversion::k11_1_0 || code == hostversion::k12_0_0)
+               ? join(host, QStringLiteral("Contents/PlugIns/TintoraHelper.bundle"))
+               : join(host, QStringLiteral("Contents/PlugIns/MIDI Device Plug-ins/TintoraHelper.bundle"));
+}
+
+QString oldComponentPath()
+{
+    return join(standardpaths::audioComponents(), QStringLiteral("TintoraHelper.component"));
+}
+
+// An installed item is replaced when it is missing or older than the one the application carries.
+bool needsInstall(const QString &shipped, const QString &installed)
+{
+    return !existsOrIsLink(installed) ||
+           CompareToVersion::isNewerThanVersion(shortVersionOf(shipped), shortVersionOf(installed));
+}
+
+bool helperChecked()
+{
+    return systeminfo::isAtLeast(QStringLiteral("10.15"));
+}
+
+QString installedHelperPath()
+{
+    return join(standardpaths::applications(), QLatin1String(kHelperAppName));
+}
+
+QString shippedHelperPath()
+{
+    return join(Bundle::main().resourcePath(), QLatin1String(kHelperAppName));
+}
+
+} // namespace
+
+bool Utility::bundleAndLoaderInPlace()
+{
+    const int code = getLogicProversion();
+    const QString bundleTarget = getPluginHelperPath();
+    const std::optional<QString> loaderTarget = getMixerHelperDylibPath();
+    settleInstallFolderModes();
+    removeLeftoverStaging(bundleTarget);
+    if (loaderTarget)
+        removeLeftoverStaging(*loaderTarget);
+    return !existsOrIsLink(unusedBundlePath(logicProApplicationPath(), code)) &&
+           !existsOrIsLink(oldComponentPath()) &&
+           !needsInstall(join(Bundle::main().resourcePath(), QLatin1String(kBundleName)), bundleTarget) &&
+           (!loaderTarget || existsOrIsLink(*loaderTarget));
+}
+
+bool Utility::helperInPlace()
+{
+    if (!helperChecked())
+        return true;
+    removeLeftoverStaging(installedHelperPath());
+    return !needsInstall(shippedHelperPath(), installedHelperPath()) && helperRunning();
+}
+
 void Utility::verifyAudioPlugin()
 {
     const QString host = logicProApplicationPath();
     const int code = getLogicProversion();
 
     // 1. The in-host copy this host release does not load.
-    const QString unused =
-        (code == hostversion::k11_1_0 || code == hostversion::k12_0_0)
-            ? join(host, QStringLiteral("Contents/PlugIns/TintoraHelper.bundle"))
-            : join(host, QStringLiteral("Contents/PlugIns/MIDI Device Plug-ins/TintoraHelper.bundle"));
+    const QString unused = unusedBundlePath(host, code);
     if (existsOrIsLink(unused)) {
         removeItem(unused);
         if (existsOrIsLink(unused))
@@ -348,8 +407,7 @@ void Utility::verifyAudioPlugin()
                 QStringLiteral("Attention! Unable to delete the old helper from Logic Pro/%1").arg(unused));
     }
     // 2. The old component install.
-    const QString component =
-        join(standardpaths::audioComponents(), QStringLiteral("TintoraHelper.component"));
+    const QString component = oldComponentPath();
     if (existsOrIsLink(component))
         removeItem(component);
 
@@ -365,18 +423,10 @@ void Utility::verifyAudioPlugin()
     const QString shippedLoader = join(app.privateFrameworksPath(), QLatin1String(kLoaderName));
 
     // 4, 5. The bundle, when missing or older than the shipped one.
-    bool replaced = false;
-    if (existsOrIsLink(bundleTarget)) {
-        if (CompareToVersion::isNewerThanVersion(shortVersionOf(shippedBundle),
-                                                 shortVersionOf(bundleTarget))) {
-            logged(installCopy(shippedBundle, bundleTarget), "the bundle");
-            pauseAfterInstall();
-            replaced = true;
-        }
-    } else {
+    const bool replaced = needsInstall(shippedBundle, bundleTarget);
+    if (replaced) {
         logged(installCopy(shippedBundle, bundleTarget), "the bundle");
         pauseAfterInstall();
-        replaced = true;
     }
 
     // 6. The loader, when missing or when the bundle was replaced.
@@ -389,18 +439,13 @@ void Utility::verifyAudioPlugin()
 
 void Utility::verifyHelperApp()
 {
-    if (!systeminfo::isAtLeast(QStringLiteral("10.15")))
+    if (!helperChecked())
         return;
-    const QString installed = join(standardpaths::applications(), QLatin1String(kHelperAppName));
-    const QString shipped = join(Bundle::main().resourcePath(), QLatin1String(kHelperAppName));
+    const QString installed = installedHelperPath();
+    const QString shipped = shippedHelperPath();
     removeLeftoverStaging(installed);
 
-    bool installNeeded = true;
-    if (existsOrIsLink(installed))
-        installNeeded =
-            CompareToVersion::isNewerThanVersion(shortVersionOf(shipped), shortVersionOf(installed));
-
-    if (installNeeded) {
+    if (needsInstall(shipped, installed)) {
         const QString text =
             getLogicProversion() >= hostversion::k12_0_1
                 ? QStringLiteral(

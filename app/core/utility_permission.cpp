@@ -194,8 +194,11 @@ bool Utility::FixPermission()
 
 bool Utility::CheckAndFixPermission()
 {
-    if (CheckPermission())
-        return true;
+    return CheckPermission() || repairPermission();
+}
+
+bool Utility::repairPermission()
+{
     (void)runShellCommandToFixPermission(); // the check decides
     if (CheckPermission())
         return true;

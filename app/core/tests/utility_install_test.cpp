@@ -8,6 +8,7 @@
 
 #include <QSysInfo>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/prctl.h>
@@ -599,6 +600,76 @@ TEST_F(Install, secondStartUpCopiesNothing)
     EXPECT_TRUE(ModalResponder::current().alerts.empty());
     ASSERT_EQ(helpers().size(), 1u);
     EXPECT_EQ(helpers()[0].pid, helper[0].pid);
+}
+
+// A later start asks on the side whether anything is due while it probes the host; whatever is due
+// is still done, in the start's own order.
+TEST_F(Install, aLaterStartStillDoesWhatIsDue)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+        std::function<void()> expect;
+    };
+    const QString bundle = AS() + "/Tintora/Helper/V1/TintoraHelper.bundle";
+    const QString loader = AS() + "/Tintora/Helper/libbrevamod.so";
+    const QString component = standardpaths::audioComponents() + "/TintoraHelper.component";
+    QString host;
+    const std::vector<Case> cases{
+        {"an in-host copy the host does not load",
+         [&] { makeOldBundle(host + "/Contents/PlugIns/MIDI Device Plug-ins/TintoraHelper.bundle", "1.0"); },
+         [&] {
+             EXPECT_FALSE(
+                 QFileInfo::exists(host + "/Contents/PlugIns/MIDI Device Plug-ins/TintoraHelper.bundle"));
+         }},
+        {"the old component", [&] { makeOldBundle(component, "1.0"); },
+         [&] {
+             EXPECT_FALSE(QFileInfo::exists(component));
+         }},
+        {"an older bundle", [&] { makeOldBundle(bundle, "0.1"); },
+         [&] {
+             EXPECT_EQ(versionOf(bundle), versionOf(shippedBundle()));
+         }},
+        {"a missing loader", [&] { QFile::remove(loader); },
+         [&] {
+             EXPECT_EQ(contents(loader), contents(shippedLoader()));
+         }},
+        {"an older helper",
+         [&] {
+             endHelpers();
+             QDir(installedHelper()).removeRecursively();
+             makeOldBundle(installedHelper(), "0.1", kHelperId);
+         },
+         [&] {
+             EXPECT_EQ(versionOf(installedHelper()),
+                       versionOf(Bundle::main().resourcePath() + "/Tintora Helper.app"));
+             EXPECT_EQ(ModalResponder::current().alerts.size(), 1u);
+         }},
+        {"a helper that is not running", [&] { endHelpers(); },
+         [&] {
+             EXPECT_EQ(waitForHelpers(1).size(), 1u);
+             EXPECT_TRUE(ModalResponder::current().alerts.empty());
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        endHelpers();
+        QDir(standardpaths::applications()).removeRecursively();
+        QDir(AS() + "/Tintora").removeRecursively();
+        QDir(component).removeRecursively();
+        QDir().mkpath(standardpaths::applications());
+        u.resetForTesting();
+        host = testsupport::makeHostBundle(standardpaths::applications(), "12.0.1");
+        ASSERT_TRUE(u.initialize());
+        ASSERT_EQ(waitForHelpers(1).size(), 1u);
+        c.change();
+        ModalResponder::current().reset();
+        u.resetForTesting();
+        ASSERT_TRUE(u.initialize());
+        c.expect();
+    }
+    endHelpers();
 }
 
 TEST_F(Install, leftoverStagingOfAKilledInstallIsRemoved_withoutFollowingLinks)
