@@ -1,6 +1,7 @@
 #include "backupcheckrecord.h"
 
 #include "corelogging.h"
+#include "foundation/filecopy.h"
 #include "foundation/folders.h"
 
 #include <QFile>
@@ -112,15 +113,7 @@ int writeWhole(const QString &path, const QByteArray &bytes)
     const int fd = ::open(next.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
-    bool written = true;
-    for (qsizetype done = 0; written && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        written = n > 0;
-        done += written ? n : 0;
-    }
-    int error = written ? 0 : (errno ? errno : EIO);
+    int error = filecopy::writeAll(fd, bytes) ? 0 : errno;
     if (::close(fd) != 0 && !error)
         error = errno;
     if (!error && ::rename(next.constData(), target.constData()) != 0)

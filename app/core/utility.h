@@ -227,6 +227,13 @@ private:
     Utility &operator=(const Utility &) = delete;
 
     void seedDefaultsFromHost();
+    // Where the bundle and the loader go, with what killed installs left beside them removed.
+    struct InstallTargets
+    {
+        QString bundle;
+        std::optional<QString> loader;
+    };
+    InstallTargets sweptInstallTargets();
     // CheckAndFixPermission after its first check failed: the repair, then the user's choice.
     bool repairPermission();
     // The node colour table for a host version code, read without touching this object.

@@ -369,15 +369,20 @@ QString shippedHelperPath()
 
 } // namespace
 
+Utility::InstallTargets Utility::sweptInstallTargets()
+{
+    InstallTargets targets{getPluginHelperPath(), getMixerHelperDylibPath()};
+    settleInstallFolderModes();
+    removeLeftoverStaging(targets.bundle);
+    if (targets.loader)
+        removeLeftoverStaging(*targets.loader);
+    return targets;
+}
+
 bool Utility::bundleAndLoaderInPlace()
 {
     const int code = getLogicProversion();
-    const QString bundleTarget = getPluginHelperPath();
-    const std::optional<QString> loaderTarget = getMixerHelperDylibPath();
-    settleInstallFolderModes();
-    removeLeftoverStaging(bundleTarget);
-    if (loaderTarget)
-        removeLeftoverStaging(*loaderTarget);
+    const auto [bundleTarget, loaderTarget] = sweptInstallTargets();
     return !existsOrIsLink(unusedBundlePath(logicProApplicationPath(), code)) &&
            !existsOrIsLink(oldComponentPath()) &&
            !needsInstall(join(Bundle::main().resourcePath(), QLatin1String(kBundleName)), bundleTarget) &&
@@ -412,12 +417,7 @@ void Utility::verifyAudioPlugin()
         removeItem(component);
 
     // 3. Targets and sources.
-    const QString bundleTarget = getPluginHelperPath();
-    const std::optional<QString> loaderTarget = getMixerHelperDylibPath();
-    settleInstallFolderModes();
-    removeLeftoverStaging(bundleTarget);
-    if (loaderTarget)
-        removeLeftoverStaging(*loaderTarget);
+    const auto [bundleTarget, loaderTarget] = sweptInstallTargets();
     const Bundle &app = Bundle::main();
     const QString shippedBundle = join(app.resourcePath(), QLatin1String(kBundleName));
     const QString shippedLoader = join(app.privateFrameworksPath(), QLatin1String(kLoaderName));

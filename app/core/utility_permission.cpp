@@ -4,6 +4,7 @@
 #include "corelogging.h"
 #include "editorbridge.h"
 #include "foundation/bundle.h"
+#include "foundation/filecopy.h"
 #include "foundation/plistio.h"
 #include "foundation/termination.h"
 #include "modal/modalui.h"
@@ -64,14 +65,7 @@ bool isAbsentOrWritable(const QString &path)
 // Writes bytes whole to an open file and closes it; true when all went.
 bool writeAndClose(int fd, const QByteArray &bytes)
 {
-    bool written = !bytes.isEmpty();
-    for (qsizetype done = 0; written && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        written = n > 0;
-        done += written ? n : 0;
-    }
+    const bool written = !bytes.isEmpty() && filecopy::writeAll(fd, bytes);
     return ::close(fd) == 0 && written;
 }
 

@@ -16,6 +16,23 @@
 
 namespace filecopy {
 
+namespace {} // namespace
+
+bool writeAll(int fd, QByteArrayView bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            errno = ENOSPC;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 namespace {
 
 // Copies the bytes and, unless `out` was created with it already, the mode of the open regular
@@ -36,13 +53,7 @@ bool copyInto(int in, const struct stat &st, int out, bool modeSet = false)
                 ok = r == 0 && left == 0;
                 break;
             }
-            for (ssize_t done = 0; ok && done < r;) {
-                const ssize_t w = ::write(out, buf + done, size_t(r - done));
-                if (w < 0 && errno == EINTR)
-                    continue;
-                ok = w > 0;
-                done += w > 0 ? w : 0;
-            }
+            ok = writeAll(out, QByteArrayView(buf, r));
             left -= r;
             continue;
         }

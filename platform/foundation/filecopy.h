@@ -15,6 +15,10 @@ namespace filecopy {
 // recognised by atomicfile::isTemporaryName). A failure, logged, with the reason when it cannot.
 Result<void> copyNewFile(const QString &from, const QString &to);
 
+// Writes all of `bytes` to the open file, again after an interruption. False with errno set (ENOSPC
+// for a write that took nothing) when it could not.
+bool writeAll(int fd, QByteArrayView bytes);
+
 // The same copy written straight under the target's name (which must not exist), for a folder no
 // one reads yet: one put in place whole or removed whole, so a short copy is never seen and the
 // temporary file and rename of each file are saved. A failure, logged, when it cannot.
