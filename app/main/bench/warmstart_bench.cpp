@@ -93,6 +93,16 @@ bool warmStart()
     return u.initialize();
 }
 
+// As warmStart, timed: forgetting the last start's tables is the benchmark's own work, which a
+// process starting afresh never does, so it is left out of the time.
+bool timedWarmStart(benchmark::State &state)
+{
+    state.PauseTiming();
+    Utility::sharedInstance().resetForTesting();
+    state.ResumeTiming();
+    return Utility::sharedInstance().initialize();
+}
+
 Host makeHost(bool large)
 {
     Host host;
@@ -158,7 +168,7 @@ void BM_WarmStart(benchmark::State &state)
     const Host &h = host(int(state.range(0)));
     useHost(h);
     for (auto _ : state) {
-        if (!warmStart())
+        if (!timedWarmStart(state))
             state.SkipWithError("no host found");
         if (!Utility::sharedInstance().CreateBackup())
             state.SkipWithError("the backup check failed");
@@ -173,7 +183,7 @@ void BM_StartUpChecks(benchmark::State &state)
     const Host &h = host(int(state.range(0)));
     useHost(h);
     for (auto _ : state) {
-        if (!warmStart())
+        if (!timedWarmStart(state))
             state.SkipWithError("no host found");
     }
 }
