@@ -12,7 +12,9 @@
 #include "utility.h"
 #include "workspace/urlopener.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <unistd.h>
 
 namespace {
 
@@ -20,11 +22,11 @@ const QString kLogicProPathKey = QStringLiteral("LogicProPath");
 const QString kCreatorStudioIdentifier = QStringLiteral("com.apple.mobilelogic");
 const char kHostStorePage[] = "https://apps.apple.com/app/logic-pro/id634148309";
 
-// The platform's "is executable" test on a bundle folder: it exists and can be entered.
+// The platform's "is executable" test on a bundle folder: it exists and can be entered. One question
+// answers both.
 bool isUsable(const QString &path)
 {
-    const QFileInfo fi(path);
-    return fi.exists() && fi.isExecutable();
+    return ::access(QFile::encodeName(path).constData(), X_OK) == 0;
 }
 
 } // namespace

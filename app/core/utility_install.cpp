@@ -20,7 +20,9 @@
 #include <QThread>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -307,16 +309,27 @@ std::vector<workspace::RunningApplication> runningHelpers()
     return workspace::runningApplicationsWithBundleIdentifier(QLatin1String(kHelperIdentifier));
 }
 
+// The pid a lock file's first line names, or 0. Read directly rather than through QLockFile, whose
+// reader buffers the whole file and asks for its host and application names besides.
+pid_t lockHolder(const QString &lockPath)
+{
+    char text[32];
+    if (filecopy::readStart(lockPath, text, sizeof text) <= 0)
+        return 0;
+    char *end = nullptr;
+    errno = 0;
+    const long pid = std::strtol(text, &end, 10);
+    return errno == 0 && end != text && *end == '\n' && pid > 0 && pid <= INT_MAX ? pid_t(pid) : 0;
+}
+
 // The pid in the helper's single-instance lock is asked first: on a warm start that one process
-// answers, where a scan reads every process on the machine. The scan decides when it does not.
+// answers, where a scan reads every process on the machine. The scan decides when it does not, so
+// a pid that is not the helper's only costs the scan.
 bool helperRunning()
 {
     if (const QString runtime = standardpaths::runtime(); !runtime.isEmpty()) {
-        const QLockFile lock(runtime + QLatin1Char('/') + QLatin1String(exchange::kHelperLockName));
-        qint64 pid = 0;
-        QString hostName, appName;
-        if (lock.getLockInfo(&pid, &hostName, &appName) && pid > 0 &&
-            workspace::runningApplicationWithPid(pid_t(pid), QLatin1String(kHelperIdentifier)))
+        const pid_t pid = lockHolder(runtime + QLatin1Char('/') + QLatin1String(exchange::kHelperLockName));
+        if (pid > 0 && workspace::runningApplicationWithPid(pid, QLatin1String(kHelperIdentifier)))
             return true;
     }
     return !runningHelpers().empty();

@@ -33,6 +33,24 @@ bool writeAll(int fd, QByteArrayView bytes)
     return true;
 }
 
+long readStart(const QString &path, char *buffer, size_t size)
+{
+    if (size == 0)
+        return -1;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    ssize_t n;
+    do {
+        n = ::read(fd, buffer, size - 1);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n < 0)
+        return -1;
+    buffer[n] = '\0';
+    return long(n);
+}
+
 namespace {
 
 // Copies the bytes and, unless `out` was created with it already, the mode of the open regular

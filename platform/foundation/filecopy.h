@@ -19,6 +19,10 @@ Result<void> copyNewFile(const QString &from, const QString &to);
 // for a write that took nothing) when it could not.
 bool writeAll(int fd, QByteArrayView bytes);
 
+// The start of a small file, at most `size` - 1 bytes, in one read and NUL-ended: for files such as
+// those in /proc or a lock file, whose head is all that is asked. The count read, or -1.
+long readStart(const QString &path, char *buffer, size_t size);
+
 // The same copy written straight under the target's name (which must not exist), for a folder no
 // one reads yet: one put in place whole or removed whole, so a short copy is never seen and the
 // temporary file and rename of each file are saved. A failure, logged, when it cannot.

@@ -53,12 +53,21 @@ public:
         if (m_at == m_end)
             return std::nullopt;
         const QByteArrayView raw(from, m_at - from);
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString decoded = utf8(raw);
-        if (utf8.hasError())
-            return std::nullopt;
-        for (const QChar c : decoded) {
-            if (c.unicode() < 0x20 && c != u'\t' && c != u'\n')
+        bool ascii = true;
+        for (const char b : raw) {
+            const auto u = static_cast<unsigned char>(b);
+            if (u < 0x20 && b != '\t' && b != '\n')
+                return std::nullopt;
+            ascii = ascii && u < 0x80;
+        }
+        // Nearly every key and value is ASCII, which needs no decoder.
+        QString decoded;
+        if (ascii) {
+            decoded = QString::fromLatin1(raw);
+        } else {
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            decoded = utf8(raw);
+            if (utf8.hasError())
                 return std::nullopt;
         }
         if (!decoded.contains(u'&'))

@@ -1,6 +1,7 @@
 #include "runningapps.h"
 
 #include "foundation/bundle.h"
+#include "foundation/filecopy.h"
 #include "sessionlaunch.h"
 
 #include <QDir>
@@ -55,15 +56,17 @@ bool ownedByThisUser(pid_t pid)
 
 bool isZombie(pid_t pid)
 {
-    QFile stat(procPath(pid, "stat"));
-    if (!stat.open(QIODevice::ReadOnly))
+    // Read directly: asked of every candidate process, and its head is all that is needed. The name
+    // in parentheses is at most 64 bytes, so the state is always within what was read.
+    char line[1024];
+    const long n = filecopy::readStart(procPath(pid, "stat"), line, sizeof line);
+    if (n <= 0)
         return true;
-    const QByteArray line = stat.readAll();
     // "pid (comm) S ...": the comm may hold spaces and parentheses, the state follows the last ')'.
-    const int close = line.lastIndexOf(')');
-    if (close < 0 || close + 2 >= line.size())
+    const char *close = std::strrchr(line, ')');
+    if (!close || close + 2 >= line + n)
         return true;
-    const char state = line.at(close + 2);
+    const char state = close[2];
     return state == 'Z' || state == 'X';
 }
 

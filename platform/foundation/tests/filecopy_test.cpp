@@ -4,11 +4,13 @@
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -234,4 +236,30 @@ TEST(FileCopy, copiesRelativeToOpenFolders)
     EXPECT_EQ(readAll(dir.filePath("to/image.tif")), "pixels");
     EXPECT_EQ(modeOf(dir.filePath("to/image.tif")), 0440u);
     EXPECT_FALSE(QFile::exists(dir.filePath("to/missing.tif")));
+}
+
+// The head of a file: cut to the buffer and NUL-ended, whole when it fits, -1 when it cannot be read.
+TEST(FileCopy, readStartTakesTheHeadNulEnded)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString longer = dir.filePath("long"), empty = dir.filePath("empty");
+    for (const auto &[path, bytes] :
+         {std::pair{longer, QByteArray("1234\nname\nhost\n")}, {empty, QByteArray()}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    char buffer[8];
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(filecopy::readStart(longer, buffer, sizeof buffer), 7);
+    EXPECT_STREQ(buffer, "1234\nna");
+    char roomy[64];
+    EXPECT_EQ(filecopy::readStart(longer, roomy, sizeof roomy), 15);
+    EXPECT_STREQ(roomy, "1234\nname\nhost\n");
+    EXPECT_EQ(filecopy::readStart(empty, roomy, sizeof roomy), 0);
+    EXPECT_STREQ(roomy, "");
+    EXPECT_EQ(filecopy::readStart(dir.filePath("absent"), roomy, sizeof roomy), -1);
+    EXPECT_EQ(filecopy::readStart("/proc/self/stat", roomy, sizeof roomy), 63)
+        << "a /proc file has no size to go by";
 }
