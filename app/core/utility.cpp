@@ -1,5 +1,6 @@
 #include "utility.h"
 
+#include "common/hostversion.h"
 #include "coreconstants.h"
 #include "foundation/dispatch.h"
 #include "modal/modalui.h"
@@ -38,36 +39,46 @@ void Utility::settleHostForTesting()
 
 bool Utility::initialize()
 {
+    // Two questions need nothing of the host and go to the pool first, as a pool thread takes a
+    // while to wake: the shipped node colour table (dropped for hosts older than 10.7), and whether
+    // the helper needs anything. Finding and probing the host take about as long as they do.
+    dispatch::Ahead<std::optional<PlistDict>> shippedNodeColors([] { return readShippedNodeColors(); });
+    dispatch::Ahead<bool> helper([this] { return helperInPlace(); });
+    const int panelsBefore = hostPanelsShown();
     const std::optional<QString> path = getLogicProPath();
     setLogicProApplicationPath(path.value_or(QString()));
     if (!path)
         return false;
+    // The helper's answer stands only when nobody was asked for the host meanwhile: the helper may
+    // have been quit while the panel was open.
+    const bool askedForHost = hostPanelsShown() != panelsBefore;
     initializeFrameworkInfo();
-    // The node colour table is read on the pool while the checks before it run; it is filled in last.
-    dispatch::Ahead<std::optional<PlistDict>> nodeColors(
-        [code = getLogicProversion()] { return readDefaultImageNodeColors(code); });
-    // Whether the deliverables need anything is asked on the pool while the host is probed: nearly
-    // always nothing, and the probe does not change the answer.
-    dispatch::Ahead<bool> bundleAndLoader([this] { return bundleAndLoaderInPlace(); });
-    dispatch::Ahead<bool> helper([this] { return helperInPlace(); });
     // The start-up checks in their order: write access to the host (may end the application),
     // then the installed deliverables, then the node colours. No lock is held across their alerts.
     const bool writable = CheckPermission();
     if (!writable)
         repairPermission();
-    // Both answers are taken before anything is installed: their sweeps must not run beside it. They
-    // stand only when the host was writable at once: a repair or an alert may keep the start waiting
-    // long enough for the deliverables to change meanwhile.
-    const bool bundleAndLoaderCurrent = bundleAndLoader.take();
-    const bool helperCurrent = helper.take();
+    // Both answers are taken before anything is installed: the helper's sweep must not run beside
+    // it. They stand only when the host was writable at once: a repair or an alert may keep the
+    // start waiting long enough for the deliverables to change meanwhile.
+    const bool bundleAndLoaderCurrent = bundleAndLoaderInPlace();
+    const bool helperCurrent = helper.take() && !askedForHost;
     if (!bundleAndLoaderCurrent || !helperCurrent || !writable)
         verifyAudioPlugin();
-    setDefaultImageNodeColors(nodeColors.take());
+    const int code = getLogicProversion();
+    setDefaultImageNodeColors(
+        nodeColorsFor(code, code >= hostversion::k10_7_0 ? shippedNodeColors.take() : std::nullopt));
     // From here on, examining other bundles (the settings view's live check) must not move the
     // host the tables describe; a changed host takes effect after a restart.
     std::lock_guard lock(m_mutex);
     m_hostSettled = true;
     return true;
+}
+
+int Utility::hostPanelsShown() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_hostPanelsShown;
 }
 
 std::shared_ptr<const Utility::Tables> Utility::tables() const

@@ -238,6 +238,11 @@ private:
     bool repairPermission();
     // The node colour table for a host version code, read without touching this object.
     static std::optional<PlistDict> readDefaultImageNodeColors(int code);
+    // The shipped table hosts from 10.7 on start from, read without knowing the host; none when it
+    // cannot be read. The table for a code, given that shipped table as read.
+    static std::optional<PlistDict> readShippedNodeColors();
+    static std::optional<PlistDict> nodeColorsFor(int code, std::optional<PlistDict> shipped);
+    int hostPanelsShown() const;
     void setDefaultImageNodeColors(std::optional<PlistDict> nodeColors);
     std::optional<PlistDict> readAssetDictionary(const Tables &t, const QStringList &files);
     std::optional<QString> imagePathForName(const QString &imageName, const QStringList &folders);
@@ -252,6 +257,7 @@ private:
     QString m_logicProBundleIdentifier;
     int m_logicProversion = 0;
     bool m_hostSettled = false; // set once start-up recorded the host
+    int m_hostPanelsShown = 0;  // how often the user was asked for the host
     // Why the last backup was not complete; none when it was, or none was taken yet.
     std::optional<QString> m_backupFailure;
 

@@ -116,6 +116,10 @@ std::optional<QString> Utility::browsePath()
     request.validate = [this](const QString &path) {
         return panelValidateURL(path);
     };
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_hostPanelsShown;
+    }
     const std::optional<QString> path = modal::runOpenPanel(request);
     if (!path)
         return std::nullopt;

@@ -97,21 +97,30 @@ void Utility::initDefaultImageNodeColors()
 
 std::optional<PlistDict> Utility::readDefaultImageNodeColors(int code)
 {
+    return nodeColorsFor(code, code >= hostversion::k10_7_0 ? readShippedNodeColors() : std::nullopt);
+}
+
+std::optional<PlistDict> Utility::readShippedNodeColors()
+{
+    const QString path =
+        Bundle::main().pathForResource(QStringLiteral("DefalutColorsForNode_10_7"), QStringLiteral("plist"));
+    std::optional<PlistDict> colors = plist::readDictionaryFile(path);
+    if (!colors)
+        qCWarning(lcCore) << "no default node colours resource";
+    return colors;
+}
+
+std::optional<PlistDict> Utility::nodeColorsFor(int code, std::optional<PlistDict> shipped)
+{
     std::optional<PlistDict> nodeColors;
     if (code >= hostversion::k10_7_0) {
-        const QString path = Bundle::main().pathForResource(QStringLiteral("DefalutColorsForNode_10_7"),
-                                                            QStringLiteral("plist"));
-        PlistDict colors;
-        if (auto read = plist::readDictionaryFile(path)) {
-            // Moved, not copied: the entry forced below would otherwise copy the whole table.
-            colors = std::move(*read);
-            // The forced entry belongs to the shipped table: without the table there are no defaults.
-            if (code >= hostversion::k10_8)
-                colors.insert(QStringLiteral("AudioPlugin.InputInstButtonDimTitleColor"),
-                              PlistValue(QStringLiteral("sRGBColor:{150,230,150,100}")));
-        } else {
-            qCWarning(lcCore) << "no default node colours resource";
-        }
+        // Moved, not copied: the entry forced below would otherwise copy the whole table.
+        const bool present = shipped.has_value();
+        PlistDict colors = present ? std::move(*shipped) : PlistDict();
+        // The forced entry belongs to the shipped table: without the table there are no defaults.
+        if (present && code >= hostversion::k10_8)
+            colors.insert(QStringLiteral("AudioPlugin.InputInstButtonDimTitleColor"),
+                          PlistValue(QStringLiteral("sRGBColor:{150,230,150,100}")));
         nodeColors = std::move(colors);
     } else if (code >= hostversion::kOldestSupportedCode) {
         const PlistValue meter(QStringLiteral("sRGBColor:{0,0,0,35}"));

@@ -1,12 +1,15 @@
 #include "foundation/bundle.h"
 #include "foundation/plistio.h"
 #include "foundation/standardpaths.h"
+#include "foundation/userdefaults.h"
+#include "modal/modalui.h"
 #include "system/systemversion.h"
 #include "testsupport/modalresponder.h"
 #include "testsupport/permissionfixture.h"
 #include "workspace/runningapps.h"
 
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
@@ -670,6 +673,45 @@ TEST_F(Install, aLaterStartStillDoesWhatIsDue)
         c.expect();
     }
     endHelpers();
+}
+
+// The helper is asked about before the host is found. A start that has to ask the user for the host
+// asks again: the helper may be quit while the panel is open, and must still be opened.
+TEST_F(Install, aHelperQuitWhileTheUserPicksTheHostIsStillOpened)
+{
+    const QString host = testsupport::makeHostBundle(standardpaths::applications(), "12.0.1");
+    ASSERT_TRUE(u.initialize());
+    ASSERT_EQ(waitForHelpers(1).size(), 1u);
+
+    // The host moved where no saved path or usual place finds it: the start shows the panel.
+    QTemporaryDir elsewhere;
+    const QString moved = elsewhere.path() + "/Logic Pro.app";
+    ASSERT_TRUE(QDir().rename(host, moved));
+    ASSERT_TRUE(UserDefaults::standard().remove(QStringLiteral("LogicProPath")));
+    class QuitsTheHelperMeanwhile final : public modal::ModalUI
+    {
+    public:
+        explicit QuitsTheHelperMeanwhile(QString pick) : m_pick(std::move(pick)) {}
+        int runAlert(const modal::AlertRequest &) override { return modal::kFirstButton; }
+        std::optional<QString> runOpenPanel(const modal::OpenPanelRequest &) override
+        {
+            ++panels;
+            QThread::msleep(50); // the question asked on the side has long had its answer
+            endHelpers();
+            return m_pick;
+        }
+        int panels = 0;
+
+    private:
+        QString m_pick;
+    } ui(moved);
+    modal::install(&ui);
+    u.resetForTesting();
+    const bool started = u.initialize();
+    modal::install(&ModalResponder::current());
+    ASSERT_TRUE(started);
+    EXPECT_EQ(ui.panels, 1);
+    EXPECT_EQ(waitForHelpers(1).size(), 1u);
 }
 
 TEST_F(Install, leftoverStagingOfAKilledInstallIsRemoved_withoutFollowingLinks)
