@@ -74,9 +74,11 @@ std::vector<workspace::RunningApplication> helpers()
     return workspace::runningApplicationsWithBundleIdentifier(kHelperId);
 }
 
+// A sanitized helper on a loaded machine can take several seconds to show: a missing one still
+// fails, only later.
 std::vector<workspace::RunningApplication> waitForHelpers(size_t count)
 {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 1500; ++i) {
         auto found = helpers();
         if (found.size() >= count)
             return found;
