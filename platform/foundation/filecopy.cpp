@@ -16,8 +16,6 @@
 
 namespace filecopy {
 
-namespace {} // namespace
-
 bool writeAll(int fd, QByteArrayView bytes)
 {
     for (qsizetype done = 0; done < bytes.size();) {
