@@ -2,6 +2,7 @@
 
 #include "logging.h"
 
+#include <QHash>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -68,20 +69,39 @@ private:
         }
     }
 
+    // The members of the objects and arrays being read, nested ones after their parents': each
+    // container is made once at its end with its exact size, instead of growing member by member.
+    template<typename T> class Pending
+    {
+    public:
+        explicit Pending(std::vector<T> &stack) : m_stack(stack), m_base(stack.size()) {}
+        ~Pending() { m_stack.resize(m_base); }
+        Pending(const Pending &) = delete;
+        Pending &operator=(const Pending &) = delete;
+        void add(T item) { m_stack.push_back(std::move(item)); }
+        qsizetype size() const { return qsizetype(m_stack.size() - m_base); }
+        auto begin() { return m_stack.begin() + std::ptrdiff_t(m_base); }
+        auto end() { return m_stack.end(); }
+
+    private:
+        std::vector<T> &m_stack;
+        size_t m_base;
+    };
+
     std::optional<PlistValue> object(int depth)
     {
         ++m_p; // '{'
-        PlistDict out;
+        Pending<PlistDict::Entry> members(m_members);
         skipSpace();
         if (m_p < m_end && *m_p == '}') {
             ++m_p;
-            return PlistValue(out);
+            return PlistValue(PlistDict());
         }
         for (;;) {
             skipSpace();
             if (m_p >= m_end || *m_p != '"')
                 return std::nullopt;
-            auto key = string();
+            auto key = string(true);
             if (!key)
                 return std::nullopt;
             skipSpace();
@@ -92,7 +112,7 @@ private:
             auto v = value(depth + 1);
             if (!v)
                 return std::nullopt;
-            out.insert(*key, std::move(*v));
+            members.add({std::move(*key), std::move(*v)});
             skipSpace();
             if (m_p >= m_end)
                 return std::nullopt;
@@ -102,7 +122,11 @@ private:
             }
             if (*m_p == '}') {
                 ++m_p;
-                return PlistValue(out);
+                PlistDict out;
+                out.reserve(members.size());
+                for (PlistDict::Entry &member : members)
+                    out.insert(member.first, std::move(member.second)); // a repeated key: the last wins
+                return PlistValue(std::move(out));
             }
             return std::nullopt;
         }
@@ -111,18 +135,18 @@ private:
     std::optional<PlistValue> array(int depth)
     {
         ++m_p; // '['
-        PlistArray out;
+        Pending<PlistValue> items(m_items);
         skipSpace();
         if (m_p < m_end && *m_p == ']') {
             ++m_p;
-            return PlistValue(out);
+            return PlistValue(PlistArray());
         }
         for (;;) {
             skipSpace();
             auto v = value(depth + 1);
             if (!v)
                 return std::nullopt;
-            out.append(std::move(*v));
+            items.add(std::move(*v));
             skipSpace();
             if (m_p >= m_end)
                 return std::nullopt;
@@ -132,7 +156,11 @@ private:
             }
             if (*m_p == ']') {
                 ++m_p;
-                return PlistValue(out);
+                PlistArray out;
+                out.reserve(items.size());
+                for (PlistValue &item : items)
+                    out.append(std::move(item));
+                return PlistValue(std::move(out));
             }
             return std::nullopt;
         }
@@ -165,7 +193,8 @@ private:
         return true;
     }
 
-    std::optional<QString> string()
+    // An object's keys are few and repeat in every object: each plain one is made once per text.
+    std::optional<QString> string(bool key = false)
     {
         ++m_p; // opening quote
         QByteArray utf8;
@@ -185,7 +214,13 @@ private:
             if (m_p > run) {
                 if (m_p < m_end && *m_p == '"' && utf8.isEmpty() && out.isEmpty()) {
                     ++m_p;
-                    return QString::fromUtf8(run, m_p - 1 - run);
+                    const QByteArrayView text(run, m_p - 1 - run);
+                    if (!key)
+                        return QString::fromUtf8(text);
+                    auto known = m_keys.constFind(text);
+                    if (known == m_keys.cend())
+                        known = m_keys.insert(text, QString::fromUtf8(text));
+                    return *known;
                 }
                 utf8.append(run, m_p - run);
                 continue;
@@ -289,6 +324,9 @@ private:
     const char *m_end;
     const json::ParseOptions m_options;
     qsizetype m_values = 0;
+    std::vector<PlistDict::Entry> m_members;
+    std::vector<PlistValue> m_items;
+    QHash<QByteArrayView, QString> m_keys; // views into the text, which outlives the parser
 };
 
 // The number of values in well-formed text, counted without building any: tokens that start a

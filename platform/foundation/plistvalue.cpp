@@ -1,6 +1,7 @@
 #include "plistvalue.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 
@@ -41,6 +42,12 @@ void PlistArray::append(PlistValue value)
 {
     detach();
     d->push_back(std::move(value));
+}
+
+void PlistArray::reserve(qsizetype size)
+{
+    detach();
+    d->reserve(size_t(std::max<qsizetype>(size, 0)));
 }
 
 void PlistArray::insert(qsizetype i, PlistValue value)
@@ -182,6 +189,12 @@ void PlistDict::insert(const QString &key, PlistValue value)
         d->reindex();
     else if (d->entries.size() > Data::kIndexFrom)
         d->index.insert(key, d->entries.size() - 1);
+}
+
+void PlistDict::reserve(qsizetype size)
+{
+    detach();
+    d->entries.reserve(size_t(std::max<qsizetype>(size, 0)));
 }
 
 bool PlistDict::remove(const QString &key)

@@ -26,6 +26,7 @@ public:
     const PlistValue &at(qsizetype i) const; // a null value when out of range
     PlistValue &operator[](qsizetype i);     // i must be in range
     void append(PlistValue value);
+    void reserve(qsizetype size);
     void insert(qsizetype i, PlistValue value);
     void removeAt(qsizetype i);
     void clear();
@@ -59,6 +60,7 @@ public:
     const PlistValue &operator[](const QString &key) const { return value(key); }
     PlistValue *find(const QString &key); // null when absent; detaches
     void insert(const QString &key, PlistValue value);
+    void reserve(qsizetype size);
     bool remove(const QString &key);
     void clear();
     QStringList keys() const;

@@ -35,6 +35,45 @@ TEST(Json, roundTripKeepsTypesAndKeyOrder)
     }
 }
 
+// Members of nested objects and arrays belong to their own container, whatever comes after them;
+// a repeated key keeps its first place and its last value.
+TEST(Json, nestedMembersStayInTheirOwnContainer)
+{
+    const auto v = json::parse(R"({"name": "root", "children": [
+        {"name": "a", "children": [{"name": "a1", "keyPaths": ["x", "y"]}, {}, []], "after": 1},
+        [[], [1, [2, [3]], 4], {"name": "deep", "name": "deeper"}],
+        {"name": "b", "children": []}
+    ], "name2": {"name": {"name": "n"}}, "tail": [5, {"k": 6}], "name": "last"})");
+    ASSERT_TRUE(v);
+    const PlistValue expected(PlistDict{
+        {"name", PlistValue("last")},
+        {"children",
+         PlistValue(PlistArray{
+             PlistValue(PlistDict{
+                 {"name", PlistValue("a")},
+                 {"children", PlistValue(PlistArray{
+                                  PlistValue(PlistDict{{"name", PlistValue("a1")},
+                                                       {"keyPaths", PlistValue(PlistArray{
+                                                                        PlistValue("x"), PlistValue("y")})}}),
+                                  PlistValue(PlistDict()), PlistValue(PlistArray())})},
+                 {"after", PlistValue(1)}}),
+             PlistValue(
+                 PlistArray{PlistValue(PlistArray()),
+                            PlistValue(PlistArray{
+                                PlistValue(1),
+                                PlistValue(PlistArray{PlistValue(2), PlistValue(PlistArray{PlistValue(3)})}),
+                                PlistValue(4)}),
+                            PlistValue(PlistDict{{"name", PlistValue("deeper")}})}),
+             PlistValue(PlistDict{{"name", PlistValue("b")}, {"children", PlistValue(PlistArray())}})})},
+        {"name2", PlistValue(PlistDict{{"name", PlistValue(PlistDict{{"name", PlistValue("n")}})}})},
+        {"tail", PlistValue(PlistArray{PlistValue(5), PlistValue(PlistDict{{"k", PlistValue(6)}})})},
+    });
+    EXPECT_EQ(*v, expected);
+    EXPECT_EQ(v->toDict().keys(), expected.toDict().keys());
+    EXPECT_EQ(v->toDict().value("children").toArray().at(0).toDict().keys(),
+              (QStringList{"name", "children", "after"}));
+}
+
 TEST(Json, refusesMalformedAndTooDeepText)
 {
     const char *cases[] = {"",           "{",         "[1,]", "{\"a\" 1}", "tru", "01x", "\"unterminated",
