@@ -5,6 +5,9 @@
 #include "nstreenodeutility.h"
 #include "vtnodedata.h"
 
+#include <QHash>
+#include <optional>
+
 namespace {
 
 const QLatin1String kAssetCar("Asset_Car");
@@ -12,9 +15,39 @@ const QLatin1String kSVGImages("SVGImages");
 const QLatin1String kRegionValues("Colors.Regions.Values.");
 const QLatin1String kTrackGrids("Asset Sets:Track Grids");
 
+// Lists the image nodes by name in the order first met. Looking a name up in the list itself
+// would cost a pass over it for each of the tree's hundreds of image names.
+class ImageLister
+{
+public:
+    explicit ImageLister(ImageNodeMap &imageNodes) : m_imageNodes(imageNodes)
+    {
+        for (size_t at = 0; at < imageNodes.size(); ++at)
+            m_index.insert(imageNodes[at].first, at);
+    }
+    void add(const std::shared_ptr<VTNodeData> &data, const PlistDict &imageCollection)
+    {
+        for (const auto &[name, value] : imageCollection) {
+            // The 10.7 variants are recoloured with their base image, never on their own.
+            if (name.startsWith(QLatin1String("LOGIC10_7")))
+                continue;
+            auto at = m_index.constFind(name);
+            if (at == m_index.cend()) {
+                at = m_index.insert(name, m_imageNodes.size());
+                m_imageNodes.emplace_back(name, VTNodeList());
+            }
+            m_imageNodes[*at].second.push_back(data);
+        }
+    }
+
+private:
+    ImageNodeMap &m_imageNodes;
+    QHash<QString, size_t> m_index;
+};
+
 struct Walk
 {
-    ImageNodeMap *imageNodes; // none when the caller listed them beforehand
+    ImageLister *imageNodes; // none when the caller listed them beforehand
     AssetCarColorCollection &collection;
     PlistDict &dictionary;
     const PlistDict &backup;
@@ -96,18 +129,8 @@ WalkFields walkFieldsOf(const VTNodeData &data)
     });
 }
 
-void listImageNode(const std::shared_ptr<VTNodeData> &data, const PlistDict &imageCollection,
-                   ImageNodeMap &imageNodes)
-{
-    for (const QString &name : imageCollection.keys()) {
-        // The 10.7 variants are recoloured with their base image, never on their own.
-        if (!name.startsWith(QLatin1String("LOGIC10_7")))
-            ColorizeThemeHelper::imageNodesFor(imageNodes, name).push_back(data);
-    }
-}
-
 // The image part of walkNode alone, in the same order.
-void listImageNodes(const NSTreeNode *node, ImageNodeMap &imageNodes)
+void listImageNodes(const NSTreeNode *node, ImageLister &imageNodes)
 {
     const std::shared_ptr<VTNodeData> &data = node->representedObject();
     if (!data)
@@ -122,7 +145,7 @@ void listImageNodes(const NSTreeNode *node, ImageNodeMap &imageNodes)
         return;
     }
     if (imageCollection && !imageCollection->isEmpty())
-        listImageNode(data, *imageCollection, imageNodes);
+        imageNodes.add(data, *imageCollection);
 }
 
 void walkNode(const NSTreeNode *node, const Walk &w);
@@ -151,7 +174,7 @@ void walkNode(const NSTreeNode *node, const Walk &w)
 
     if (d.imageCollection && !d.imageCollection->isEmpty()) {
         if (w.imageNodes)
-            listImageNode(data, *d.imageCollection, *w.imageNodes);
+            w.imageNodes->add(data, *d.imageCollection);
         if (d.isImageNodeContainPlistPath && !keyPaths.isEmpty() &&
             ColorizeThemeHelper::isValidColor(value, first, w.dictionary)) {
             for (const QString &k : keyPaths) {
@@ -229,9 +252,17 @@ Result<void> ColorizeThemeHelper::UpdateColors(const NSTreeNode *node, ImageNode
     ResultCollector writes;
     Utility &u = Utility::sharedInstance();
     const keypath::Rules rules{u.frameworkNamePrefixes(), u.getLogicProversion()};
-    const Walk w{
-        imageNodes, assetCarColorCollection, dictionary, backupDictionary, rootTreeNode, svgKeyPaths, writes,
-        rules};
+    std::optional<ImageLister> lister;
+    if (imageNodes)
+        lister.emplace(*imageNodes);
+    const Walk w{lister ? &*lister : nullptr,
+                 assetCarColorCollection,
+                 dictionary,
+                 backupDictionary,
+                 rootTreeNode,
+                 svgKeyPaths,
+                 writes,
+                 rules};
     walkNode(node, w);
     return writes.result();
 }
@@ -239,7 +270,8 @@ Result<void> ColorizeThemeHelper::UpdateColors(const NSTreeNode *node, ImageNode
 ImageNodeMap ColorizeThemeHelper::listImageNodes(const NSTreeNode *node)
 {
     ImageNodeMap imageNodes;
+    ImageLister lister(imageNodes);
     if (node)
-        ::listImageNodes(node, imageNodes);
+        ::listImageNodes(node, lister);
     return imageNodes;
 }
