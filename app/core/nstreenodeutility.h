@@ -8,6 +8,7 @@
 class VTNodeData;
 
 #include <QString>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -131,10 +132,12 @@ private:
     // file has proved readable.
     NSTreeNode::Ptr treeFromThemeOver(const QString &path, const PlistDict *defaultTreeDictionary,
                                       std::optional<PlistDict> *hostColours = nullptr);
-    // The default tree coloured from the backup and its leaves' colours: a copy of the one kept
-    // from an earlier call with the same inputs, else built here (and kept for the next call).
-    static NSTreeNode::Ptr colouredDefaultTree(const PlistDict &defaultTreeDictionary,
-                                               const PlistDict &backupDictionary, PlistDict &hostColours);
+    // The default tree coloured from the backup and its leaves' colours, when one is kept from an
+    // earlier call with the same inputs: its copy is begun on the pool, and calling the result
+    // waits for it. Else none, and the pool builds one for the next call.
+    static std::function<NSTreeNode::Ptr()> copyKeptColouredTree(const PlistDict &defaultTreeDictionary,
+                                                                 const PlistDict &backupDictionary,
+                                                                 PlistDict &hostColours);
 
     mutable std::mutex m_mutex;
     PlistDict m_dictFromBackup;

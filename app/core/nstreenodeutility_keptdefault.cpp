@@ -6,6 +6,8 @@
 #include "utility.h"
 #include "vtnodedata.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 namespace {
@@ -60,7 +62,8 @@ Coloured colour(const PlistDict &defaultTree, const PlistDict &backup)
     return c;
 }
 
-NSTreeNode::Ptr copyNode(const NSTreeNode &node)
+// The node alone, without its children.
+NSTreeNode::Ptr copyRecord(const NSTreeNode &node)
 {
     const std::shared_ptr<VTNodeData> &object = node.representedObject();
     std::shared_ptr<VTNodeData> record = object ? object->copy() : nullptr;
@@ -74,13 +77,63 @@ NSTreeNode::Ptr copyNode(const NSTreeNode &node)
             record->setPluginGroups(groups);
         }
     }
-    NSTreeNode::Ptr copy = NSTreeNode::treeNodeWithRepresentedObject(std::move(record));
+    return NSTreeNode::treeNodeWithRepresentedObject(std::move(record));
+}
+
+NSTreeNode::Ptr copyNode(const NSTreeNode &node)
+{
+    NSTreeNode::Ptr copy = copyRecord(node);
     for (const NSTreeNode::Ptr &child : node.childNodes()) {
         if (child)
             copy->appendChild(copyNode(*child));
     }
     return copy;
 }
+
+// A copy of the kept tree made a top-level subtree at a time by a few pool tasks and by whoever
+// waits for it, which takes the subtrees no task has begun: a busy pool never holds it up.
+class ParallelCopy
+{
+public:
+    explicit ParallelCopy(std::shared_ptr<const Coloured> source)
+        : m_source(std::move(source)), m_children(m_source->tree->childNodes().size())
+    {}
+
+    void copySome()
+    {
+        const std::vector<NSTreeNode::Ptr> &from = m_source->tree->childNodes();
+        for (size_t at = m_next++; at < from.size(); at = m_next++) {
+            NSTreeNode::Ptr child = from[at] ? copyNode(*from[at]) : nullptr;
+            const std::lock_guard lock(m_mutex);
+            m_children[at] = std::move(child);
+            if (++m_copied == from.size())
+                m_allCopied.notify_all();
+        }
+    }
+
+    NSTreeNode::Ptr take()
+    {
+        copySome();
+        {
+            std::unique_lock lock(m_mutex);
+            m_allCopied.wait(lock, [this] { return m_copied == m_children.size(); });
+        }
+        NSTreeNode::Ptr root = copyRecord(*m_source->tree);
+        for (NSTreeNode::Ptr &child : m_children) {
+            if (child)
+                root->appendChild(std::move(child));
+        }
+        return root;
+    }
+
+private:
+    std::shared_ptr<const Coloured> m_source;
+    std::vector<NSTreeNode::Ptr> m_children;
+    std::atomic<size_t> m_next = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_allCopied;
+    size_t m_copied = 0;
+};
 
 // Keeps the coloured tree of these inputs, built on the pool, unless the host changed meanwhile.
 void keepInBackground(Inputs inputs)
@@ -108,9 +161,9 @@ NSTreeNode::Ptr NSTreeNodeUtility::copyTree(const NSTreeNode *root)
     return root ? copyNode(*root) : nullptr;
 }
 
-NSTreeNode::Ptr NSTreeNodeUtility::colouredDefaultTree(const PlistDict &defaultTreeDictionary,
-                                                       const PlistDict &backupDictionary,
-                                                       PlistDict &hostColours)
+std::function<NSTreeNode::Ptr()>
+NSTreeNodeUtility::copyKeptColouredTree(const PlistDict &defaultTreeDictionary,
+                                        const PlistDict &backupDictionary, PlistDict &hostColours)
 {
     Utility &u = Utility::sharedInstance();
     Inputs inputs{defaultTreeDictionary, backupDictionary, u.tables(), u.getLogicProversion()};
@@ -121,7 +174,7 @@ NSTreeNode::Ptr NSTreeNodeUtility::colouredDefaultTree(const PlistDict &defaultT
         if (k.coloured && k.inputs && *k.inputs == inputs) {
             coloured = k.coloured;
         } else if (!k.building) {
-            // The first apply builds its own tree as before while the pool builds the kept one, so
+            // The first call builds its own tree as before while the pool builds the kept one, so
             // it is no slower than without the kept tree.
             k.building = true;
             k.inputs.reset();
@@ -129,11 +182,15 @@ NSTreeNode::Ptr NSTreeNodeUtility::colouredDefaultTree(const PlistDict &defaultT
             keepInBackground(inputs);
         }
     }
-    if (coloured) {
-        hostColours = coloured->hostColours;
-        return copyTree(coloured->tree.get());
-    }
-    Coloured own = colour(defaultTreeDictionary, backupDictionary);
-    hostColours = std::move(own.hostColours);
-    return own.tree;
+    if (!coloured)
+        return {};
+    hostColours = coloured->hostColours;
+    auto copy = std::make_shared<ParallelCopy>(coloured);
+    // Three tasks: the largest of the real tree's subtrees holds about two fifths of its nodes.
+    const size_t tasks = std::min<size_t>(3, coloured->tree->childNodes().size());
+    for (size_t i = 0; i < tasks; ++i)
+        dispatch::globalAsync([copy] { copy->copySome(); });
+    return [copy] {
+        return copy->take();
+    };
 }

@@ -342,11 +342,15 @@ NSTreeNode::Ptr NSTreeNodeUtility::treeFromThemeOver(const QString &path,
     const PlistDict backupDict = dictFromBackup();
     NSTreeNode::Ptr root;
     // Without a built-in namesake every version starts from the host's default colours.
-    if (defaultTreeDictionary && !hasNamesake) {
-        PlistDict colours;
-        root = colouredDefaultTree(*defaultTreeDictionary, backupDict, colours);
+    PlistDict keptColours;
+    const std::function<NSTreeNode::Ptr()> keptCopy =
+        defaultTreeDictionary && !hasNamesake
+            ? copyKeptColouredTree(*defaultTreeDictionary, backupDict, keptColours)
+            : nullptr;
+    if (keptCopy) {
+        root = keptCopy();
         if (root && hostColours)
-            *hostColours = std::move(colours);
+            *hostColours = std::move(keptColours);
     } else {
         root = defaultTreeDictionary ? unflattenTree(*defaultTreeDictionary) : defaultTree();
         if (root && !hasNamesake) {

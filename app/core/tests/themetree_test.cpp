@@ -3,6 +3,7 @@
 #include "testsupport/modelfixture.h"
 
 #include <QThreadPool>
+#include <future>
 #include <gtest/gtest.h>
 
 using namespace modeltest;
@@ -393,4 +394,59 @@ TEST(ThemeTree, treeOverTheDefaultTreeFollowsItsInputsAndBelongsToItsCaller)
     QThreadPool::globalInstance()->waitForDone();
     check(defaultTree, 60, 2, "kept again after the backup changed");
     check(otherDefaultTree, 60, 5, "another default tree");
+}
+
+// The kept tree is copied a top-level subtree at a time on the pool: the copy must be the whole
+// tree in its order, and it must come even when every pool thread is busy.
+TEST(ThemeTree, keptTreeCopyIsWholeInOrderAndNeedsNoFreePoolThread)
+{
+    useScratchBundle();
+    startWithHost("12.0.1");
+    NSTreeNodeUtility &u = NSTreeNodeUtility::sharedInstance();
+    std::vector<PlistDict> windows;
+    for (int w = 0; w < 7; ++w) {
+        std::vector<PlistDict> groups;
+        for (int g = 0; g <= w; ++g) {
+            std::vector<PlistDict> leaves;
+            for (int l = 0; l < 3; ++l) {
+                const int n = w * 100 + g * 10 + l;
+                leaves.push_back(leaf(QStringLiteral("Colors.W%1.G%2.L%3").arg(w).arg(g).arg(l),
+                                      PlistValue(srgb(n % 256, w, g, 100))));
+            }
+            groups.push_back(group(QStringLiteral("group %1.%2").arg(w).arg(g), leaves));
+        }
+        windows.push_back(group(QStringLiteral("window %1").arg(w), groups));
+    }
+    const PlistDict defaultTree = group("root", windows);
+    u.setDictFromBackup(colorsDict({{"W3", PlistValue(PlistDict{})}}));
+    const QString path = QDir::tempPath() + "/user/Lake.qorvt";
+    writeTheme(path, themeDict({}, PlistValue("5.19")));
+
+    // Built by the caller: nothing is kept yet.
+    const PlistDict built = NSTreeNodeUtility::flattenTree(u.treeFromTheme(path, defaultTree).get(), true);
+    ASSERT_EQ(built.value("children").toArray().size(), 7);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(NSTreeNodeUtility::flattenTree(u.treeFromTheme(path, defaultTree).get(), true), built);
+    EXPECT_EQ(NSTreeNodeUtility::flattenTree(u.treeFromTheme(path, defaultTree).get(), true)
+                  .value("children")
+                  .toArray()
+                  .at(6)
+                  .toDict()
+                  .value("name"),
+              PlistValue("window 6"));
+
+    // Every pool thread held: the caller copies what no task has begun, and reads the theme itself.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    for (int i = 0; i < pool->maxThreadCount(); ++i)
+        pool->start([released] { released.wait(); });
+    auto copy = std::async(std::launch::async, [&] {
+        return NSTreeNodeUtility::flattenTree(u.treeFromTheme(path, defaultTree).get(), true);
+    });
+    const bool came = copy.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    release.set_value();
+    ASSERT_TRUE(came) << "the copy waited for a pool thread";
+    EXPECT_EQ(copy.get(), built);
+    pool->waitForDone();
 }
