@@ -7,6 +7,7 @@
 
 class VTNodeData;
 
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <mutex>
@@ -91,6 +92,22 @@ public:
     static PlistValue valueForKeyPath(const QString &keyPath, const NSTreeNode *rootTreeNode);
     // Depth first, parents before children; matches the first key path only.
     static NSTreeNode *treeNodeForKeyPath(const NSTreeNode *node, const QString &keyPath);
+    // While one lives, treeNodeForKeyPath from its root looks in it instead of searching the tree:
+    // an apply resolves its references hundreds of times over a tree whose nodes and key paths it
+    // never changes. It keeps the tree alive; whoever holds one changes neither meanwhile.
+    class KeyPathIndex
+    {
+    public:
+        explicit KeyPathIndex(NSTreeNode::Ptr root);
+        ~KeyPathIndex();
+        KeyPathIndex(const KeyPathIndex &) = delete;
+        KeyPathIndex &operator=(const KeyPathIndex &) = delete;
+
+    private:
+        friend class NSTreeNodeUtility;
+        NSTreeNode::Ptr m_root;
+        QHash<QString, NSTreeNode *> m_nodes;
+    };
     // Key path -> value of every leaf of a node dictionary; the backup colours into the second.
     static void GetCollectionOfColorAndKeyPath(PlistDict &collection, const PlistDict &dictionary,
                                                PlistDict *backupColordictionary);

@@ -14,9 +14,36 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <shared_mutex>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
+
+// The key path indexes alive, few at a time. The count lets a lookup in a tree without one skip
+// the lock: missing an index just registered only costs that lookup the search.
+std::atomic<int> g_keyPathIndexCount{0};
+std::shared_mutex g_keyPathIndexMutex;
+std::vector<const NSTreeNodeUtility::KeyPathIndex *> g_keyPathIndexes;
+
+// The nodes treeNodeForKeyPath meets, in its order, by their first key path.
+void keyPathsInSearchOrder(NSTreeNode *node, std::vector<std::pair<QString, NSTreeNode *>> &found)
+{
+    const VTNodeData *record = node->representedObject().get();
+    if (!record)
+        return;
+    const bool container = record->readRecord([&](const VTNodeData::Record &r) {
+        if (r.keyPaths && !r.keyPaths->isEmpty())
+            found.emplace_back(r.keyPaths->first(), node);
+        return r.container;
+    });
+    if (!container)
+        return;
+    for (const NSTreeNode::Ptr &child : node->childNodes()) {
+        if (child)
+            keyPathsInSearchOrder(child.get(), found);
+    }
+}
 
 const QString kTrackGridsKeyPath = QStringLiteral("Asset Sets:Track Grids");
 const QString kPluginGroupsKeyPath = QStringLiteral("Asset Sets:PluginGroups");
@@ -259,8 +286,36 @@ void NSTreeNodeUtility::GetCollectionOfColorAndKeyPath(PlistDict &collection, co
     }
 }
 
+NSTreeNodeUtility::KeyPathIndex::KeyPathIndex(NSTreeNode::Ptr root) : m_root(std::move(root))
+{
+    std::vector<std::pair<QString, NSTreeNode *>> found;
+    if (m_root)
+        keyPathsInSearchOrder(m_root.get(), found);
+    m_nodes.reserve(qsizetype(found.size()));
+    // Backwards, so that of nodes sharing a key path the first the search meets is the one kept.
+    for (auto it = found.rbegin(); it != found.rend(); ++it)
+        m_nodes.insert(it->first, it->second);
+    const std::unique_lock lock(g_keyPathIndexMutex);
+    g_keyPathIndexes.push_back(this);
+    ++g_keyPathIndexCount;
+}
+
+NSTreeNodeUtility::KeyPathIndex::~KeyPathIndex()
+{
+    const std::unique_lock lock(g_keyPathIndexMutex);
+    std::erase(g_keyPathIndexes, this);
+    --g_keyPathIndexCount;
+}
+
 NSTreeNode *NSTreeNodeUtility::treeNodeForKeyPath(const NSTreeNode *node, const QString &keyPath)
 {
+    if (node && g_keyPathIndexCount.load(std::memory_order_relaxed) > 0) {
+        const std::shared_lock lock(g_keyPathIndexMutex);
+        for (const KeyPathIndex *index : g_keyPathIndexes) {
+            if (index->m_root.get() == node)
+                return index->m_nodes.value(keyPath);
+        }
+    }
     const VTNodeData *record = node ? node->representedObject().get() : nullptr;
     if (!record)
         return nullptr;

@@ -262,6 +262,10 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
         return;
     }
 
+    // Nothing from here on changes the tree's nodes or key paths, and its references are resolved
+    // hundreds of times, on this thread and on the image tasks.
+    auto keyPaths = std::make_shared<const NSTreeNodeUtility::KeyPathIndex>(rootTreeNode);
+
     removeInterruptedWrites();
     // The host's folders are swept on the pool while the tree is walked: nothing is written there
     // before the lists, which wait for the sweep.
@@ -312,9 +316,10 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
                  });
     // The theme's tree and the apply's dictionaries are freed on the pool: freeing them is a
     // noticeable share of the apply, and nothing reads them once the images are done.
-    dispatch::globalAsync([tree = std::move(rootTreeNode), host = std::move(hostDictionary),
-                           dictionary = std::move(dictionary), reference = std::move(reference),
-                           imageNodes = std::move(imageNodes), svgKeyPaths = std::move(svgKeyPaths)] {});
+    dispatch::globalAsync([keyPaths = std::move(keyPaths), tree = std::move(rootTreeNode),
+                           host = std::move(hostDictionary), dictionary = std::move(dictionary),
+                           reference = std::move(reference), imageNodes = std::move(imageNodes),
+                           svgKeyPaths = std::move(svgKeyPaths)] {});
 }
 
 void ColorizeThemeHelper::updateCustomImagesData(PlistDict &dictionary, const PlistDict &backupDict,

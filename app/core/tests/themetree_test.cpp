@@ -263,13 +263,40 @@ TEST(ThemeTree, findsNodesByTheirFirstKeyPathDepthFirst)
     twoPaths.insert("keyPaths", PlistValue(strings({"Colors.First", "Colors.Second"})));
     PlistDict deep = leaf("Colors.Dup", PlistValue("deep"));
     PlistDict shallow = leaf("Colors.Dup", PlistValue("shallow"));
-    const NSTreeNode::Ptr tree =
-        NSTreeNodeUtility::unflattenTree(group("root", {group("G", {deep}), shallow, twoPaths}));
-    EXPECT_TRUE(NSTreeNodeUtility::treeNodeForKeyPath(tree.get(), "Colors.First"));
-    EXPECT_FALSE(NSTreeNodeUtility::treeNodeForKeyPath(tree.get(), "Colors.Second"));
-    EXPECT_EQ(valueAt(tree, "Colors.Dup"), PlistValue("deep"));
-    EXPECT_TRUE(valueAt(tree, "Colors.Missing").isNull());
-    EXPECT_FALSE(NSTreeNodeUtility::treeNodeForKeyPath(nullptr, "Colors.First"));
+    const PlistDict plain = leaf("Colors.Leaf", PlistValue("leaf"));
+    // A group is found by its own key path, before its children.
+    PlistDict named = group("Named", {leaf("Colors.Inner", PlistValue("inner"))});
+    named.insert("keyPaths", PlistValue(strings({"Colors.Named"})));
+    const NSTreeNode::Ptr tree = NSTreeNodeUtility::unflattenTree(
+        group("root", {group("G", {deep}), shallow, twoPaths, plain, named}));
+    const NSTreeNode::Ptr other = NSTreeNodeUtility::unflattenTree(group("root", {shallow}));
+
+    // The same answers from the search and, while one lives, from the tree's index.
+    for (const bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "indexed" : "searched");
+        std::optional<NSTreeNodeUtility::KeyPathIndex> index;
+        if (indexed)
+            index.emplace(tree);
+        EXPECT_TRUE(NSTreeNodeUtility::treeNodeForKeyPath(tree.get(), "Colors.First"));
+        EXPECT_FALSE(NSTreeNodeUtility::treeNodeForKeyPath(tree.get(), "Colors.Second"));
+        EXPECT_EQ(valueAt(tree, "Colors.Dup"), PlistValue("deep"));
+        EXPECT_TRUE(valueAt(tree, "Colors.Missing").isNull());
+        EXPECT_EQ(valueAt(tree, "Colors.Leaf"), PlistValue("leaf"));
+        EXPECT_EQ(NSTreeNodeUtility::treeNodeForKeyPath(tree.get(), "Colors.Named"),
+                  tree->childNodes()[4].get());
+        EXPECT_EQ(valueAt(tree, "Colors.Inner"), PlistValue("inner"));
+        EXPECT_FALSE(NSTreeNodeUtility::treeNodeForKeyPath(nullptr, "Colors.First"));
+        // Another tree, and a subtree of this one, are searched as ever.
+        EXPECT_EQ(valueAt(other, "Colors.Dup"), PlistValue("shallow"));
+        EXPECT_FALSE(NSTreeNodeUtility::treeNodeForKeyPath(tree->childNodes()[0].get(), "Colors.First"));
+    }
+    // Gone with its index: a key path changed afterwards is found by the search again.
+    {
+        const NSTreeNodeUtility::KeyPathIndex index(tree);
+        tree->childNodes()[1]->representedObject()->setKeyPaths(QStringList{"Colors.Renamed"});
+    }
+    EXPECT_EQ(NSTreeNodeUtility::treeNodeForKeyPath(tree.get(), "Colors.Renamed"),
+              tree->childNodes()[1].get());
 }
 
 TEST(ThemeTree, collectingValuesKeepsTheLaterNodeAndLogsDuplicates)
