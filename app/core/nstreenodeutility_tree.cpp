@@ -3,6 +3,7 @@
 #include "common/hostversion.h"
 #include "foundation/bundle.h"
 #include "foundation/dispatch.h"
+#include "foundation/keptfile.h"
 #include "nstreenodeutility.h"
 #include "thememodellogging.h"
 #include "utility.h"
@@ -15,7 +16,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <shared_mutex>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -147,45 +147,13 @@ NSTreeNode::Ptr NSTreeNodeUtility::unflattenTree(const PlistDict &dict)
 std::optional<PlistDict> NSTreeNodeUtility::readDefaultTreeDictionary()
 {
     // Parsing "data.bin" is a large share of every apply and the file does not change while the
-    // application runs, so the parse is kept and read again only when the file differs from the one
-    // parsed (its path, inode, size or modification time). Copies share the kept storage.
-    struct Kept
-    {
-        QString path;
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = -1;
-        qint64 modified = 0;
-        std::optional<PlistDict> dict;
-    };
-    static std::mutex mutex;
-    static Kept kept;
-
+    // application runs, so the parse is kept and read again only when the file is another one.
+    // Copies share the kept storage.
+    static keptfile::Kept<PlistDict> kept;
     const QString path = Bundle::main().pathForResource(QStringLiteral("data"), QStringLiteral("bin"));
-    struct stat st
-    {
-    };
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) {
+    std::optional<PlistDict> dict = kept.value(path, readDictionaryFromFile);
+    if (!dict)
         qCWarning(lcThemeModel) << "the default theme tree resource is missing or unreadable";
-        return std::nullopt;
-    }
-    const quint64 device = quint64(st.st_dev);
-    const quint64 inode = quint64(st.st_ino);
-    const qint64 size = qint64(st.st_size);
-    const qint64 modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    {
-        const std::lock_guard lock(mutex);
-        if (kept.dict && kept.path == path && kept.device == device && kept.inode == inode &&
-            kept.size == size && kept.modified == modified)
-            return kept.dict;
-    }
-    std::optional<PlistDict> dict = readDictionaryFromFile(path);
-    if (!dict) {
-        qCWarning(lcThemeModel) << "the default theme tree resource is missing or unreadable";
-        return dict;
-    }
-    const std::lock_guard lock(mutex);
-    kept = {path, device, inode, size, modified, dict};
     return dict;
 }
 

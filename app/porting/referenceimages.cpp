@@ -26,20 +26,11 @@ ReferenceImages::Image ReferenceImages::image(const QString &path)
         }
         return {State::Missing, nullptr};
     }
-    const auto entryOf = [](const struct stat &s) {
-        return Entry{quint64(s.st_dev),
-                     quint64(s.st_ino),
-                     qint64(s.st_size),
-                     qint64(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec,
-                     0,
-                     nullptr};
-    };
     {
-        const Entry now = entryOf(st);
+        const keptfile::Identity now = keptfile::identityOf(st);
         const std::lock_guard lock(m_mutex);
         if (const auto it = m_entries.constFind(path); it != m_entries.cend()) {
-            if (it->device == now.device && it->inode == now.inode && it->size == now.size &&
-                it->modified == now.modified)
+            if (it->identity == now)
                 return {State::Decoded, it->file};
             m_keptBytes -= it->bytes;
             m_entries.erase(it);
@@ -51,7 +42,7 @@ ReferenceImages::Image ReferenceImages::image(const QString &path)
     // Kept under what was opened, should the file have been replaced since the test above.
     if (::fstat(file.handle(), &st) != 0)
         return {State::Unreadable, nullptr};
-    Entry entry = entryOf(st);
+    Entry entry{keptfile::identityOf(st), 0, nullptr};
     std::optional<imagefile::File> decoded = imagefile::decode(file.readAll());
     if (!decoded)
         return {State::Undecodable, nullptr};

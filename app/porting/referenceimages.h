@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/keptfile.h"
 #include "imagefile.h"
 
 #include <QHash>
@@ -10,9 +11,8 @@
 
 // Tintora's reference images, decoded once and kept between applies: every apply recolours the same
 // images, and reading and decoding their references was a large share of each image's work. A kept
-// image is used only while its file has the device, inode, size and modification time it was read
-// with; at most kMaxKeptBytes of decoded pixels are kept, and images beyond that are decoded for
-// each use.
+// image is used only while its file is the one it was read from; at most kMaxKeptBytes of decoded
+// pixels are kept, and images beyond that are decoded for each use.
 class ReferenceImages final
 {
 public:
@@ -55,10 +55,7 @@ public:
 private:
     struct Entry
     {
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = 0;
-        qint64 modified = 0;
+        keptfile::Identity identity;
         qint64 bytes = 0;
         std::shared_ptr<const imagefile::File> file;
     };
