@@ -4,6 +4,7 @@
 #include "common/hostversion.h"
 #include "common/keypath.h"
 #include "coreconstants.h"
+#include "foundation/keptfile.h"
 #include "foundation/plistio.h"
 #include "hostfiles.h"
 #include "portinglogging.h"
@@ -24,12 +25,18 @@ std::optional<PlistDict> Utility::readAssetDictionary(const Tables &t, const QSt
     auto root = plist::readDictionaryFile(files.value(core::kMAResources));
     if (!root)
         return std::nullopt;
+    // The settings always come from their backup, the largest list, which changes only with a new
+    // backup: its parse is kept for the next apply.
+    static keptfile::Kept<PlistDict> keptSettings;
     const int code = getLogicProversion();
     for (int i = 1; i < core::kFrameworkCount; ++i) {
         if (!isFrameworkValidForLPVersion(i, code))
             continue;
-        const QString file = i == core::kPluginHelper ? t.backupAssetPlistPaths.value(i) : files.value(i);
-        if (auto part = plist::readDictionaryFile(file))
+        const std::optional<PlistDict> part =
+            i == core::kPluginHelper
+                ? keptSettings.value(t.backupAssetPlistPaths.value(i), plist::readDictionaryFile)
+                : plist::readDictionaryFile(files.value(i));
+        if (part)
             root->insert(t.frameworkNamePrefixes.value(i), PlistValue(*part));
     }
     fixColorNamedEnteriesInDict(*root);
