@@ -22,9 +22,18 @@ namespace {
 
 // The key path indexes alive, few at a time. The count lets a lookup in a tree without one skip
 // the lock: missing an index just registered only costs that lookup the search.
+// Never destroyed: an apply's index is let go on the pool, which may still run as the process ends.
+struct KeyPathIndexes
+{
+    std::shared_mutex mutex;
+    std::vector<const NSTreeNodeUtility::KeyPathIndex *> live;
+};
 std::atomic<int> g_keyPathIndexCount{0};
-std::shared_mutex g_keyPathIndexMutex;
-std::vector<const NSTreeNodeUtility::KeyPathIndex *> g_keyPathIndexes;
+KeyPathIndexes &keyPathIndexes()
+{
+    static KeyPathIndexes *const indexes = new KeyPathIndexes;
+    return *indexes;
+}
 
 // The nodes treeNodeForKeyPath meets, in its order, by their first key path.
 void keyPathsInSearchOrder(NSTreeNode *node, std::vector<std::pair<QString, NSTreeNode *>> &found)
@@ -149,9 +158,10 @@ std::optional<PlistDict> NSTreeNodeUtility::readDefaultTreeDictionary()
     // Parsing "data.bin" is a large share of every apply and the file does not change while the
     // application runs, so the parse is kept and read again only when the file is another one.
     // Copies share the kept storage.
-    static keptfile::Kept<PlistDict> kept;
+    // Never destroyed: pool tasks may read the tree as the process ends.
+    static keptfile::Kept<PlistDict> *const kept = new keptfile::Kept<PlistDict>;
     const QString path = Bundle::main().pathForResource(QStringLiteral("data"), QStringLiteral("bin"));
-    std::optional<PlistDict> dict = kept.value(path, readDictionaryFromFile);
+    std::optional<PlistDict> dict = kept->value(path, readDictionaryFromFile);
     if (!dict)
         qCWarning(lcThemeModel) << "the default theme tree resource is missing or unreadable";
     return dict;
@@ -263,23 +273,26 @@ NSTreeNodeUtility::KeyPathIndex::KeyPathIndex(NSTreeNode::Ptr root) : m_root(std
     // Backwards, so that of nodes sharing a key path the first the search meets is the one kept.
     for (auto it = found.rbegin(); it != found.rend(); ++it)
         m_nodes.insert(it->first, it->second);
-    const std::unique_lock lock(g_keyPathIndexMutex);
-    g_keyPathIndexes.push_back(this);
+    KeyPathIndexes &indexes = keyPathIndexes();
+    const std::unique_lock lock(indexes.mutex);
+    indexes.live.push_back(this);
     ++g_keyPathIndexCount;
 }
 
 NSTreeNodeUtility::KeyPathIndex::~KeyPathIndex()
 {
-    const std::unique_lock lock(g_keyPathIndexMutex);
-    std::erase(g_keyPathIndexes, this);
+    KeyPathIndexes &indexes = keyPathIndexes();
+    const std::unique_lock lock(indexes.mutex);
+    std::erase(indexes.live, this);
     --g_keyPathIndexCount;
 }
 
 NSTreeNode *NSTreeNodeUtility::treeNodeForKeyPath(const NSTreeNode *node, const QString &keyPath)
 {
     if (node && g_keyPathIndexCount.load(std::memory_order_relaxed) > 0) {
-        const std::shared_lock lock(g_keyPathIndexMutex);
-        for (const KeyPathIndex *index : g_keyPathIndexes) {
+        KeyPathIndexes &indexes = keyPathIndexes();
+        const std::shared_lock lock(indexes.mutex);
+        for (const KeyPathIndex *index : indexes.live) {
             if (index->m_root.get() == node)
                 return index->m_nodes.value(keyPath);
         }

@@ -26,15 +26,15 @@ std::optional<PlistDict> Utility::readAssetDictionary(const Tables &t, const QSt
     if (!root)
         return std::nullopt;
     // The settings always come from their backup, the largest list, which changes only with a new
-    // backup: its parse is kept for the next apply.
-    static keptfile::Kept<PlistDict> keptSettings;
+    // backup: its parse is kept for the next apply. Never destroyed: the pool reads the lists.
+    static keptfile::Kept<PlistDict> *const keptSettings = new keptfile::Kept<PlistDict>;
     const int code = getLogicProversion();
     for (int i = 1; i < core::kFrameworkCount; ++i) {
         if (!isFrameworkValidForLPVersion(i, code))
             continue;
         const std::optional<PlistDict> part =
             i == core::kPluginHelper
-                ? keptSettings.value(t.backupAssetPlistPaths.value(i), plist::readDictionaryFile)
+                ? keptSettings->value(t.backupAssetPlistPaths.value(i), plist::readDictionaryFile)
                 : plist::readDictionaryFile(files.value(i));
         if (part)
             root->insert(t.frameworkNamePrefixes.value(i), PlistValue(*part));
