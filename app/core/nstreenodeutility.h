@@ -74,8 +74,6 @@ public:
     // "data.bin" as read; none, logged, when it is missing or unreadable.
     static std::optional<PlistDict> readDefaultTreeDictionary();
     static NSTreeNode::Ptr unflattenTree(const PlistDict &dict);
-    // A tree of new nodes and records holding the same values; plug-in groups are copied too.
-    static NSTreeNode::Ptr copyTree(const NSTreeNode *root);
     static PlistDict flattenTree(const NSTreeNode *node, bool saveAllNodes);
 
     // Fills default colours from the backup asset dictionary, or from the one given.

@@ -156,11 +156,6 @@ void keepInBackground(Inputs inputs)
 
 } // namespace
 
-NSTreeNode::Ptr NSTreeNodeUtility::copyTree(const NSTreeNode *root)
-{
-    return root ? copyNode(*root) : nullptr;
-}
-
 std::function<NSTreeNode::Ptr()>
 NSTreeNodeUtility::copyKeptColouredTree(const PlistDict &defaultTreeDictionary,
                                         const PlistDict &backupDictionary, PlistDict &hostColours)
