@@ -221,9 +221,11 @@ void StoreSellViewController::applyStatus(const VendorStatus &status)
 
 void StoreSellViewController::loadListings()
 {
+    // Replies can arrive out of order: an older list must not replace a newer one.
+    const quint64 request = ++m_listingsRequest;
     QPointer<StoreSellViewController> self(this);
-    StoreAPI::shared().fetchListings([self](StoreResult<QList<VendorListing>> result) {
-        if (!self)
+    StoreAPI::shared().fetchListings([self, request](StoreResult<QList<VendorListing>> result) {
+        if (!self || request != self->m_listingsRequest)
             return;
         if (result.ok()) {
             self->m_listings = result.value();

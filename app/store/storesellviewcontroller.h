@@ -84,6 +84,7 @@ private:
     QPushButton *m_publishButton;
     QTableWidget *m_listingsTable;
     QList<VendorListing> m_listings;
+    quint64 m_listingsRequest = 0; // the newest listings request, whose reply alone is shown
     std::optional<VendorStatus> m_status;
     QPointer<QTimer> m_pollTimer;
     QWidget *m_toolbar;

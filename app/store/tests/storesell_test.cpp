@@ -280,6 +280,33 @@ TEST_F(StoreSellTest, emptyAndFailedListings_showTheBlockOnlyWithTheList)
     EXPECT_TRUE(view.listingsEmptyStack()->isHidden());
 }
 
+TEST_F(StoreSellTest, listingsAnsweredOutOfOrder_theNewestRequestWins)
+{
+    // A reload started before a publish can be answered after the reload the publish started: its
+    // older list must not replace the newer one, as nothing would load the list again.
+    store.setVendorStatuses({kSelling});
+    store.setListings(
+        {{41, QStringLiteral("Dusk"), QStringLiteral("live"), 499, QStringLiteral("USD"), 0, 0}});
+    TestStore::Fault slowAndOld;
+    slowAndOld.body = R"({"items":[]})";
+    slowAndOld.delayMs = 1500;
+    store.setFault(QStringLiteral("vendor/listings.php"), slowAndOld);
+    StoreSellViewController view;
+    view.loadStatus();
+    waitUntil([&] { return store.count(QStringLiteral("vendor/listings.php")) >= 1; });
+    store.clearFault(QStringLiteral("vendor/listings.php"));
+    view.loadListings();
+    waitUntil([&] { return view.numberOfRows() == 1; });
+    // Past the older reply's arrival.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 2500)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_EQ(view.numberOfRows(), 1);
+    EXPECT_EQ(view.listingsTable()->rowCount(), 1);
+    EXPECT_TRUE(view.listingsEmptyStack()->isHidden());
+}
+
 TEST_F(StoreSellTest, onboarding_opensTheBrowser_pollsEvery4s_andStopsOnChargesEnabled)
 {
     store.setVendorStatuses({kIntro, R"({"error":"x"})", kVerifying, kSelling});
