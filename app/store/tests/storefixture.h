@@ -7,8 +7,35 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <gtest/gtest.h>
+#include <source_location>
+#include <stdexcept>
+#include <string>
+
+namespace storetest {
+
+// Far above any wait a loaded machine needs; the local store answers within milliseconds.
+inline constexpr qint64 kWaitLimitMs = 60000;
+
+// Runs the event loop until `done` holds. A wait that never ends fails its test, leaving the
+// binary's other tests to run: the exception ends the test body, and the test framework reports it
+// with the wait's place.
+template<typename Predicate>
+void waitUntil(Predicate done, std::source_location where = std::source_location::current())
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > kWaitLimitMs)
+            throw std::runtime_error("waited " + std::to_string(kWaitLimitMs / 1000) + " s in vain at line " +
+                                     std::to_string(where.line()) + " of " + where.file_name());
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+}
+
+} // namespace storetest
 
 // Collects the one result an operation delivers; wait() runs the event loop until it came.
 template<typename T> struct Outcome
@@ -24,10 +51,9 @@ template<typename T> struct Outcome
         };
     }
 
-    const StoreResult<T> &wait()
+    const StoreResult<T> &wait(std::source_location where = std::source_location::current())
     {
-        while (!result)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        storetest::waitUntil([this] { return result.has_value(); }, where);
         QCoreApplication::processEvents(); // a second delivery would show in calls
         return *result;
     }

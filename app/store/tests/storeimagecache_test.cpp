@@ -1,3 +1,4 @@
+#include "storefixture.h"
 #include "storeimagecache.h"
 #include "teststore.h"
 #include "teststoretrust.h"
@@ -19,10 +20,10 @@ protected:
         ASSERT_TRUE(store.start());
     }
 
-    static void waitFor(const std::function<bool()> &done)
+    static void waitFor(const std::function<bool()> &done,
+                        std::source_location where = std::source_location::current())
     {
-        while (!done())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        storetest::waitUntil(done, where);
     }
 
     static QString diskFile(const QUrl &url)

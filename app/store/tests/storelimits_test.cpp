@@ -94,10 +94,9 @@ QByteArray purchases(int count)
     return QJsonDocument(QJsonObject{{QStringLiteral("items"), items}}).toJson(QJsonDocument::Compact);
 }
 
-void waitFor(const std::function<bool()> &done)
+void waitFor(const std::function<bool()> &done, std::source_location where = std::source_location::current())
 {
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    storetest::waitUntil(done, where);
 }
 
 std::optional<QImage> imageOf(StoreImageCache &cache, const QUrl &url)

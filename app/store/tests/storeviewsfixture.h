@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTimer>
+#include <source_location>
 
 // The store views' tests: a trusted test store, an empty cart, and the modal responder's record.
 class StoreViewsTest : public StoreAPITest
@@ -26,11 +27,10 @@ protected:
         StoreAPITest::TearDown();
     }
 
-    // Runs the event loop until `done` holds (the test's own time-out ends a run that hangs).
-    template<typename Predicate> static void waitUntil(Predicate done)
+    template<typename Predicate>
+    static void waitUntil(Predicate done, std::source_location where = std::source_location::current())
     {
-        while (!done())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        storetest::waitUntil(done, where);
     }
 
     static std::vector<modal::AlertRequest> &alerts()
