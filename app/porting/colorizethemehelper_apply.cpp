@@ -123,7 +123,7 @@ struct ColorizeThemeHelper::StartedImages
     ResultCollector failures;
     dispatch::Group group;
     HeldWrites held;
-    bool opened = false;
+    bool opened = false; // by the sweep's task, or by the apply's thread once the sweep is waited for
     // The gradient images, drawn on the tasks once queued and written after every image here, as
     // a gradient may share its name with an image of the tree.
     bool gradientsQueued = false;
@@ -267,12 +267,23 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
     auto keyPaths = std::make_shared<const NSTreeNodeUtility::KeyPathIndex>(rootTreeNode);
 
     removeInterruptedWrites();
+    auto startedImages = std::make_unique<StartedImages>();
+    const bool restoreFirst = UserDefaults::standard().string(kThemeType) == QLatin1String("Skin");
+    // Settings that already list this host version mark the host as themed, so its images need
+    // not wait for this apply's lists: only for the sweep, which would take their temporary files
+    // away, and for a skin's restore, which would put the backed-up images back over them.
+    const bool markedThemed = beforehand.settingsVersions &&
+                              beforehand.settingsVersions->contains(PlistValue(u.getLogicProVersionStr()));
     // The host's folders are swept on the pool while the tree is walked: nothing is written there
-    // before the lists, which wait for the sweep.
+    // before the sweep.
     dispatch::Group sweep;
-    sweep.async([&u] { u.removeInterruptedWrites(); });
+    sweep.async([&u, images = startedImages.get(), open = markedThemed && !restoreFirst] {
+        u.removeInterruptedWrites();
+        if (open)
+            images->open();
+    });
     ResultCollector steps;
-    if (UserDefaults::standard().string(kThemeType) == QLatin1String("Skin")) {
+    if (restoreFirst) {
         waitOnPool(sweep);
         steps.add(u.RestoreLogicState());
     }
@@ -281,13 +292,12 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
     // changes from here on: they are recoloured on the pool while this thread walks the tree, does
     // the plug-in groups and writes the lists and catalogues. The few that also need the walk's
     // SVG key paths follow the walk. Their writes wait until the bundle's settings mark the host as
-    // themed.
+    // themed, and the sweep is done.
     ImageNodeMap imageNodes = listImageNodes(rootTreeNode.get());
     fixImageNodes(imageNodes);
     PlistDict svgKeyPaths;
     if (!reference)
         reference = referenceColours(*defaultTree, backupDictionary);
-    auto startedImages = std::make_unique<StartedImages>();
     // First, so the one long task is not the last to start.
     queueGradients(*startedImages, rootTreeNode.get(), backupDictionary, reference);
     queueImages(*startedImages, ImageBatch::WithoutSVGKeyPaths, imageNodes, rootTreeNode.get(), svgKeyPaths,

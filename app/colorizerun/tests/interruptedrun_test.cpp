@@ -15,16 +15,20 @@ namespace {
 
 const QString kVersion = QStringLiteral("12.0.1");
 
-// Runs the apply of the fixture theme in a process of its own, which kills itself at `killAt`.
-// True when it was killed.
+// Runs the apply of the fixture theme in a process of its own, which kills itself at `killAt`
+// (none: the apply runs to its end). True when it was killed.
 bool applyKilledAt(const char *killAt)
 {
+    QStringList arguments{Utility::sharedInstance().logicProApplicationPath(),
+                          QStringLiteral("Fixture.qorvt")};
+    if (killAt)
+        arguments << QLatin1String(killAt);
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral(TINTORA_APPLY_DRIVER), {Utility::sharedInstance().logicProApplicationPath(),
-                                                   QStringLiteral("Fixture.qorvt"), QLatin1String(killAt)});
+    p.start(QStringLiteral(TINTORA_APPLY_DRIVER), arguments);
     EXPECT_TRUE(p.waitForStarted());
     p.waitForFinished(-1);
+    EXPECT_TRUE(killAt || (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0));
     return p.exitStatus() == QProcess::CrashExit;
 }
 
@@ -72,5 +76,28 @@ TEST(InterruptedRun, killedAtAnyStep_nextStartPutsTheHostBackAndRecordsDefault)
         // The start-up backup that follows finds the host as shipped.
         EXPECT_TRUE(u.CreateBackup());
         ASSERT_TRUE(ThemeState::record(QStringLiteral("Before")));
+    }
+}
+
+// A theme going over one already applied: the settings mark the host as themed, so its images go in
+// without waiting for the lists. Killed at any point of that, the next start still puts the host
+// back as shipped.
+TEST(InterruptedRun, killedWhileApplyingOverATheme_nextStartPutsTheHostBack)
+{
+    Utility &u = applyfixture::startGeneratedHost(kVersion);
+    applyfixture::writeFixtureTheme();
+    for (const char *killAt : {"AssetLists", "Catalogues", "CatalogueWritten", "Images", "ImageWritten",
+                               "ImageWritten:25", "Gradients"}) {
+        SCOPED_TRACE(killAt);
+        ASSERT_TRUE(ThemeState::beginApply(QStringLiteral("Fixture"), kVersion));
+        ASSERT_FALSE(applyKilledAt(nullptr));
+        ASSERT_TRUE(u.hostCarriesTheme());
+        ASSERT_TRUE(applyKilledAt(killAt));
+
+        const std::optional<QString> notice = interruptedrun::repair();
+        ASSERT_TRUE(notice);
+        EXPECT_FALSE(u.hostCarriesTheme());
+        EXPECT_EQ(freshhost::differences(u.logicProApplicationPath(), kVersion), QStringList());
+        EXPECT_TRUE(u.CreateBackup());
     }
 }

@@ -149,6 +149,56 @@ TEST(ApplyTheme, noImageIsWrittenBeforeTheSettingsMarkTheHostAsThemed)
     EXPECT_GT(changedImages(true), 0);
 }
 
+// On a host the settings already mark as themed, no backup is taken from it: the images go in as
+// soon as the sweep of interrupted writes is done, without waiting for this apply's lists, and every
+// one of them still lands.
+TEST(ApplyTheme, onAHostAlreadyMarkedAsThemed_theImagesGoInBeforeTheLists_andAllLand)
+{
+    Utility &u = startGeneratedHost("12.0.1");
+    writeFixtureTheme();
+    const auto shipped = snapshot();
+    ASSERT_TRUE(apply("Fixture.qorvt").result);
+    ASSERT_TRUE(u.hostCarriesTheme());
+    const auto themed = snapshot();
+    const auto isImage = [](const QString &path) {
+        return path.endsWith(".tif") || path.endsWith(".png");
+    };
+    // The host's images as shipped again, its settings still marking it as themed, and a killed
+    // image write's temporary beside them.
+    qsizetype putBack = 0;
+    for (const auto &[path, bytes] : shipped) {
+        if (isImage(path) && themed.at(path) != bytes) {
+            writeFile(path, bytes);
+            ++putBack;
+        }
+    }
+    ASSERT_GT(putBack, 10);
+    QByteArray temporary =
+        atomicfile::temporaryTemplate(u.logicProFrameworkImagesPaths()[core::kMAResources] + "/knob.tif");
+    temporary.replace("XXXXXX", "killed");
+    writeFile(QFile::decodeName(temporary), "half");
+
+    std::optional<qsizetype> themedBeforeTheLists;
+    ColorizeThemeHelper::setStepObserverForTesting([&](ColorizeThemeHelper::Step step) {
+        if (step == ColorizeThemeHelper::Step::AssetLists) {
+            // Long enough for the image tasks to have written what they will.
+            QThread::msleep(300);
+            qsizetype count = 0;
+            for (const auto &[path, bytes] : snapshot()) {
+                if (isImage(path) && shipped.count(path) && bytes != shipped.at(path))
+                    ++count;
+            }
+            themedBeforeTheLists = count;
+        }
+    });
+    const auto noObserver = qScopeGuard([] { ColorizeThemeHelper::setStepObserverForTesting({}); });
+    const ApplyOutcome outcome = apply("Fixture.qorvt");
+    EXPECT_TRUE(outcome.result) << outcome.result.error().toStdString();
+    ASSERT_TRUE(themedBeforeTheLists);
+    EXPECT_GT(*themedBeforeTheLists, 10);
+    EXPECT_EQ(applyfixture::changedFiles(themed, snapshot()), std::vector<std::string>());
+}
+
 // "Default" is a restore: no theme file is read, even one of that name in the theme folder.
 TEST(ApplyTheme, defaultRestoresTheHostAtOnceWithoutReadingATheme)
 {
