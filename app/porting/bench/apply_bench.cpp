@@ -1,11 +1,12 @@
 // The whole apply of a theme that changes every colour, on a stand-in 12.0.1 host, against the
 // floor of rewriting every file the apply writes the way the apply writes it, in the same run:
-// the lists and catalogues one after another on the calling thread, then each image decoded and
-// encoded again (the least a recolouring does) in a task of its own on the shared pool, every file
-// written atomically with its flush. Arg of the apply: 1 its image step on one thread, 0 on the
-// shared pool. Prints the file system it ran on, the ratio to the floor (target: within 2x) and
-// the image step's speed-up over one thread. The CPU column is the whole process's, every pool
-// thread's included: on a loaded machine the real time follows it more than the apply's own path.
+// each image decoded and encoded again (the least a recolouring does) in a task of its own on the
+// shared pool while the calling thread rewrites the lists and catalogues one after another, as an
+// apply over a host already themed does, every file written atomically with its flush. Arg of the
+// apply: 1 its image step on one thread, 0 on the shared pool. Prints the file system it ran on,
+// the ratio to the floor (target: within 2x) and the image step's speed-up over one thread. The
+// CPU column is the whole process's, every pool thread's included: on a loaded machine the real
+// time follows it more than the apply's own path.
 //
 // The files live on the disk of the temporary folder; "--on=memory" puts them on /dev/shm, where
 // the flushes cost nothing and the floor is the decoding and encoding alone.
@@ -154,10 +155,6 @@ void BM_RewriteWrittenFilesAsTheApply(benchmark::State &state)
 {
     for (auto _ : state) {
         std::atomic<bool> failed{false};
-        for (const QString &path : g_written) {
-            if (!isImage(path) && !rewrite(path))
-                failed = true;
-        }
         dispatch::Group group;
         for (const QString &path : g_written) {
             if (isImage(path))
@@ -165,6 +162,10 @@ void BM_RewriteWrittenFilesAsTheApply(benchmark::State &state)
                     if (!reencode(path))
                         failed = true;
                 });
+        }
+        for (const QString &path : g_written) {
+            if (!isImage(path) && !rewrite(path))
+                failed = true;
         }
         group.wait();
         if (failed)
