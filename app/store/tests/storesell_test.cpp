@@ -63,11 +63,11 @@ protected:
         settle();
     }
     // The local store answers within milliseconds of a request's arrival.
-    static void settle()
+    static void settle(qint64 ms = 300)
     {
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < 300)
+        while (timer.elapsed() < ms)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     }
     // Runs the event loop until the n-th status request has been answered and handled.
@@ -297,11 +297,7 @@ TEST_F(StoreSellTest, listingsAnsweredOutOfOrder_theNewestRequestWins)
     store.clearFault(QStringLiteral("vendor/listings.php"));
     view.loadListings();
     waitUntil([&] { return view.numberOfRows() == 1; });
-    // Past the older reply's arrival.
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 2500)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    settle(2500); // past the older reply's arrival
     EXPECT_EQ(view.numberOfRows(), 1);
     EXPECT_EQ(view.listingsTable()->rowCount(), 1);
     EXPECT_TRUE(view.listingsEmptyStack()->isHidden());
