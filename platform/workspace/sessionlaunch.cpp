@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -59,6 +61,16 @@ std::optional<pid_t> openBundleInNewSession(const QString &bundlePath, const QSt
     std::vector<char *> argv = pointers(argStrings);
     std::vector<char *> envp = pointers(envStrings);
 
+    // An application the system opens gets none of its opener's files: descriptors this process
+    // left inheritable (the web engine's sockets among them) would otherwise stay open in it, and
+    // keep what they belong to alive, for as long as it runs.
+    struct rlimit files
+    {
+    };
+    const int openMax = getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+                            ? int(std::min<rlim_t>(files.rlim_cur, 1 << 20))
+                            : 1 << 16;
+
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0)
         return std::nullopt;
@@ -77,6 +89,10 @@ std::optional<pid_t> openBundleInNewSession(const QString &bundlePath, const QSt
             if (null >= 0) {
                 dup2(null, STDIN_FILENO);
                 close(null);
+            }
+            if (close_range(3, ~0U, 0) != 0) {
+                for (int fd = 3; fd < openMax; ++fd)
+                    close(fd);
             }
             execve(argv[0], argv.data(), envp.data());
             _exit(127);

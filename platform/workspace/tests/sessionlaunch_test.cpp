@@ -12,8 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -70,6 +72,38 @@ TEST(SessionLaunch, launchInNewSession_startsInItsOwnSessionWithTheEditedEnviron
     EXPECT_GT(getsid(*pid), 0);
     EXPECT_NE(getsid(*pid), getsid(0)); // not the starter's session
     kill(*pid, SIGKILL);
+}
+
+// What the launcher has open, inheritable or not, stays its own: the started application has its
+// standard input, output and error and nothing else of the launcher's.
+TEST(SessionLaunch, launchInNewSession_passesNoneOfTheLaunchersFilesOn)
+{
+    const QString bundle = makeSleeperBundle(QStringLiteral("org.example.sleeper"));
+    const QString held = standardpaths::home() + QStringLiteral("/held");
+    ASSERT_TRUE(QFile(held).open(QIODevice::WriteOnly));
+    const int file = open(QFile::encodeName(held).constData(), O_RDONLY); // inheritable
+    const int high = fcntl(file, F_DUPFD, 200);
+    int sockets[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sockets), 0); // as the web engine's
+    ASSERT_GE(file, 3);
+    ASSERT_GE(high, 200);
+
+    const std::optional<pid_t> pid = workspace::launchInNewSession({bundle, {"30"}, {}, {}});
+    ASSERT_TRUE(pid.has_value());
+    const QString executable =
+        QFileInfo(bundle + QStringLiteral("/Contents/MacOS/sleeper")).canonicalFilePath();
+    ASSERT_TRUE(runUntil(
+        [&] { return QFileInfo(QStringLiteral("/proc/%1/exe").arg(*pid)).symLinkTarget() == executable; }));
+    const QStringList descriptors =
+        QDir(QStringLiteral("/proc/%1/fd").arg(*pid)).entryList(QDir::Files | QDir::System);
+    for (const QString &fd : descriptors)
+        EXPECT_LE(fd.toInt(), 2)
+            << "descriptor " << fd.toStdString() << " is open in the started application: "
+            << QFileInfo(QStringLiteral("/proc/%1/fd/%2").arg(*pid).arg(fd)).symLinkTarget().toStdString();
+    EXPECT_FALSE(descriptors.isEmpty()); // the listing itself worked
+    kill(*pid, SIGKILL);
+    for (int fd : {file, high, sockets[0], sockets[1]})
+        close(fd);
 }
 
 TEST(SessionLaunch, launchInNewSession_refusesABundleWithoutExecutable)
