@@ -66,9 +66,12 @@ public:
     // The same over the default tree's dictionary the caller has read already, so that one apply
     // reads "data.bin" once. With `hostColours`, also the leaves' colours of the default tree
     // coloured from the backup, by key path (getAllColorsForTheme), when the theme was built over
-    // that tree; left empty otherwise.
+    // that tree; left empty otherwise. With `whileReading`, the tree is handed to it before the
+    // theme's values go over it, while the theme file may still be read: those values change no
+    // node and no key path, so work on the tree's shape can be done in that time.
     NSTreeNode::Ptr treeFromTheme(const QString &path, const PlistDict &defaultTreeDictionary,
-                                  std::optional<PlistDict> *hostColours = nullptr);
+                                  std::optional<PlistDict> *hostColours = nullptr,
+                                  const std::function<void(const NSTreeNode::Ptr &)> &whileReading = {});
     // The default tree itself, straight from "data.bin" (which has no "Version").
     NSTreeNode::Ptr defaultTree();
     // "data.bin" as read; none, logged, when it is missing or unreadable.
@@ -146,7 +149,8 @@ private:
     // treeFromTheme over the given default tree dictionary, or "data.bin" read once the theme
     // file has proved readable.
     NSTreeNode::Ptr treeFromThemeOver(const QString &path, const PlistDict *defaultTreeDictionary,
-                                      std::optional<PlistDict> *hostColours = nullptr);
+                                      std::optional<PlistDict> *hostColours = nullptr,
+                                      const std::function<void(const NSTreeNode::Ptr &)> &whileReading = {});
     // The default tree coloured from the backup and its leaves' colours, when one is kept from an
     // earlier call with the same inputs: its copy is begun on the pool, and calling the result
     // waits for it. Else none, and the pool builds one for the next call.

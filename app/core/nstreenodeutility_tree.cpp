@@ -327,15 +327,18 @@ NSTreeNode::Ptr NSTreeNodeUtility::treeFromTheme(const QString &path)
     return treeFromThemeOver(path, nullptr);
 }
 
-NSTreeNode::Ptr NSTreeNodeUtility::treeFromTheme(const QString &path, const PlistDict &defaultTreeDictionary,
-                                                 std::optional<PlistDict> *hostColours)
+NSTreeNode::Ptr
+NSTreeNodeUtility::treeFromTheme(const QString &path, const PlistDict &defaultTreeDictionary,
+                                 std::optional<PlistDict> *hostColours,
+                                 const std::function<void(const NSTreeNode::Ptr &)> &whileReading)
 {
-    return treeFromThemeOver(path, &defaultTreeDictionary, hostColours);
+    return treeFromThemeOver(path, &defaultTreeDictionary, hostColours, whileReading);
 }
 
-NSTreeNode::Ptr NSTreeNodeUtility::treeFromThemeOver(const QString &path,
-                                                     const PlistDict *defaultTreeDictionary,
-                                                     std::optional<PlistDict> *hostColours)
+NSTreeNode::Ptr
+NSTreeNodeUtility::treeFromThemeOver(const QString &path, const PlistDict *defaultTreeDictionary,
+                                     std::optional<PlistDict> *hostColours,
+                                     const std::function<void(const NSTreeNode::Ptr &)> &whileReading)
 {
     // The default tree coloured from the backup, before the theme's values go over it.
     const auto keepHostColours = [&](const NSTreeNode *tree) {
@@ -394,6 +397,8 @@ NSTreeNode::Ptr NSTreeNodeUtility::treeFromThemeOver(const QString &path,
             keepHostColours(root.get());
         }
     }
+    if (root && whileReading)
+        whileReading(root);
     if (!shared->claimed.exchange(true)) {
         shared->read(path);
     } else {

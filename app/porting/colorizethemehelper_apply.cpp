@@ -228,9 +228,19 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
     // The host's reference colours are the theme tree's own starting point, so the tree hands them
     // over when it was built from them.
     std::optional<PlistDict> reference;
-    NSTreeNode::Ptr rootTreeNode =
-        defaultTree ? NSTreeNodeUtility::sharedInstance().treeFromTheme(themePath, *defaultTree, &reference)
-                    : nullptr;
+    // The tree's references are resolved hundreds of times, on this thread and on the image tasks:
+    // its key paths are indexed, and its image nodes listed, while the theme file is still being
+    // read, as the theme's values change neither.
+    std::shared_ptr<const NSTreeNodeUtility::KeyPathIndex> keyPaths;
+    ImageNodeMap imageNodes;
+    const auto listShape = [&](const NSTreeNode::Ptr &tree) {
+        keyPaths = std::make_shared<const NSTreeNodeUtility::KeyPathIndex>(tree);
+        imageNodes = listImageNodes(tree.get());
+        fixImageNodes(imageNodes);
+    };
+    NSTreeNode::Ptr rootTreeNode = defaultTree ? NSTreeNodeUtility::sharedInstance().treeFromTheme(
+                                                     themePath, *defaultTree, &reference, listShape)
+                                               : nullptr;
     waitOnPool(hostRead);
     if (!hostDictionary) {
         qCWarning(lcPorting) << "cannot read the host's asset lists, nothing applied";
@@ -262,10 +272,6 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
         return;
     }
 
-    // Nothing from here on changes the tree's nodes or key paths, and its references are resolved
-    // hundreds of times, on this thread and on the image tasks.
-    auto keyPaths = std::make_shared<const NSTreeNodeUtility::KeyPathIndex>(rootTreeNode);
-
     removeInterruptedWrites();
     auto startedImages = std::make_unique<StartedImages>();
     const bool restoreFirst = UserDefaults::standard().string(kThemeType) == QLatin1String("Skin");
@@ -293,8 +299,6 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
     // the plug-in groups and writes the lists and catalogues. The few that also need the walk's
     // SVG key paths follow the walk. Their writes wait until the bundle's settings mark the host as
     // themed, and the sweep is done.
-    ImageNodeMap imageNodes = listImageNodes(rootTreeNode.get());
-    fixImageNodes(imageNodes);
     PlistDict svgKeyPaths;
     if (!reference)
         reference = referenceColours(*defaultTree, backupDictionary);
