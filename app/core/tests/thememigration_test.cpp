@@ -102,6 +102,34 @@ TEST(ThemeMigration, currentVersionIsAPlainCopyByKeyPath)
     EXPECT_EQ(groupNode->pluginGroups()->size(), 1u);
 }
 
+// A file in the current format is spread over the tree by several threads: each leaf, at any
+// depth and beside groups of any size or none, still gets the file's value once, and only it.
+TEST(ThemeMigration, currentVersionReachesEveryLeafOfAnUnevenTree)
+{
+    useScratchBundle();
+    std::vector<PlistDict> many;
+    PlistDict file;
+    for (int i = 0; i < 40; ++i) {
+        const QString key = QStringLiteral("Colors.Many.%1").arg(i);
+        many.push_back(leaf(key, PlistValue(kOwn)));
+        file.insert(key, PlistValue(srgb(i, i, i, 100)));
+    }
+    const NSTreeNode::Ptr root = NSTreeNodeUtility::unflattenTree(
+        group("root", {leaf("Colors.Top", PlistValue(kOwn)),
+                       group("G1", {leaf("Colors.One", PlistValue(kOwn)),
+                                    group("G2", {leaf("Colors.Two", PlistValue(kOwn)),
+                                                 group("G3", {leaf("Colors.Three", PlistValue(kOwn))})})}),
+                       group("Empty", {}), group("Many", many), leaf("Colors.Unnamed", PlistValue(kOwn))}));
+    for (const char *key : {"Colors.Top", "Colors.One", "Colors.Two", "Colors.Three"})
+        file.insert(QLatin1String(key), PlistValue(kNew));
+    NSTreeNodeUtility::FixColor(root.get(), file, 5.19, false, nullptr, PlistDict(), root.get());
+    for (const char *key : {"Colors.Top", "Colors.One", "Colors.Two", "Colors.Three"})
+        EXPECT_EQ(valueAt(root, QLatin1String(key)), PlistValue(kNew)) << key;
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(valueAt(root, QStringLiteral("Colors.Many.%1").arg(i)), PlistValue(srgb(i, i, i, 100)));
+    EXPECT_EQ(valueAt(root, "Colors.Unnamed"), PlistValue(kOwn));
+}
+
 TEST(ThemeMigration, everyKeyStepAppliesJustBelowItsThresholdAndNotAtIt)
 {
     useScratchBundle();
