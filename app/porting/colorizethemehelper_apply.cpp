@@ -66,17 +66,21 @@ ApplyOutcome refused(const QString &reason)
     return {Failure(reason), false};
 }
 
-// A killed apply can leave temporary files beside any file it writes; the next apply sweeps them:
-// here beside the two files it writes outside the host and beside Tintora's own defaults (the
-// theme's name and type). The host's own folders are swept once per apply, before the first file
-// there that the backup holds is written.
-void removeInterruptedWrites()
+// A killed apply can leave temporary files beside any file it writes; the next apply sweeps them
+// before it writes there: beside the two files it writes outside the host and beside Tintora's own
+// defaults (the theme's name and type). The host's own folders are swept once per apply, before
+// the first file there that the backup holds is written.
+void removeInterruptedPreferenceWrites()
 {
-    Utility &u = Utility::sharedInstance();
-    atomicfile::removeLeftoverTemporariesOf(u.logicFrameworkAssetPlistPaths().value(core::kPluginHelper));
     const QString preferences = ColorizeThemeHelper::hostPreferencesFile();
     if (!preferences.isEmpty())
         atomicfile::removeLeftoverTemporariesOf(preferences);
+}
+
+void removeInterruptedListAndDefaultsWrites()
+{
+    Utility &u = Utility::sharedInstance();
+    atomicfile::removeLeftoverTemporariesOf(u.logicFrameworkAssetPlistPaths().value(core::kPluginHelper));
     UserDefaults::standard().removeInterruptedWrites();
 }
 
@@ -228,18 +232,21 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
     // The host's reference colours are the theme tree's own starting point, so the tree hands them
     // over when it was built from them.
     std::optional<PlistDict> reference;
+    // What does not depend on the theme's values is done while the theme file is still being read.
     // The tree's references are resolved hundreds of times, on this thread and on the image tasks:
-    // its key paths are indexed, and its image nodes listed, while the theme file is still being
-    // read, as the theme's values change neither.
+    // its key paths are indexed, and its image nodes listed, as the theme's values change neither.
+    // The backup is checked there too; its answer counts once the theme has proved readable.
     std::shared_ptr<const NSTreeNodeUtility::KeyPathIndex> keyPaths;
     ImageNodeMap imageNodes;
-    const auto listShape = [&](const NSTreeNode::Ptr &tree) {
+    std::optional<Result<void>> backup;
+    const auto whileThemeIsRead = [&](const NSTreeNode::Ptr &tree) {
         keyPaths = std::make_shared<const NSTreeNodeUtility::KeyPathIndex>(tree);
         imageNodes = listImageNodes(tree.get());
         fixImageNodes(imageNodes);
+        backup = u.checkBackup();
     };
     NSTreeNode::Ptr rootTreeNode = defaultTree ? NSTreeNodeUtility::sharedInstance().treeFromTheme(
-                                                     themePath, *defaultTree, &reference, listShape)
+                                                     themePath, *defaultTree, &reference, whileThemeIsRead)
                                                : nullptr;
     waitOnPool(hostRead);
     if (!hostDictionary) {
@@ -254,8 +261,10 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
         return;
     }
     // Without a complete backup, Default could not put the host back afterwards.
-    if (Result<void> backup = u.checkBackup(); !backup) {
-        done(refused(backup.error()));
+    if (!backup)
+        backup = u.checkBackup();
+    if (!*backup) {
+        done(refused(backup->error()));
         return;
     }
 
@@ -272,7 +281,9 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
         return;
     }
 
-    removeInterruptedWrites();
+    // The walk writes the host's preferences; the plug-in helper's list and the defaults are written
+    // only once the sweep below is waited for, so they are swept with it.
+    removeInterruptedPreferenceWrites();
     auto startedImages = std::make_unique<StartedImages>();
     const bool restoreFirst = UserDefaults::standard().string(kThemeType) == QLatin1String("Skin");
     // Settings that already list this host version mark the host as themed, so its images need
@@ -284,6 +295,7 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
     // before the sweep.
     dispatch::Group sweep;
     sweep.async([&u, images = startedImages.get(), open = markedThemed && !restoreFirst] {
+        removeInterruptedListAndDefaultsWrites();
         u.removeInterruptedWrites();
         if (open)
             images->open();
