@@ -72,6 +72,13 @@ public:
     NSTreeNode::Ptr treeFromTheme(const QString &path, const PlistDict &defaultTreeDictionary,
                                   std::optional<PlistDict> *hostColours = nullptr,
                                   const std::function<void(const NSTreeNode::Ptr &)> &whileReading = {});
+    // A theme file's read, begun on the pool when made, for a caller with other work to start
+    // before it builds the tree: the same as above over that read.
+    class ThemeRead;
+    static std::shared_ptr<ThemeRead> beginThemeRead(const QString &path);
+    NSTreeNode::Ptr treeFromTheme(std::shared_ptr<ThemeRead> read, const PlistDict &defaultTreeDictionary,
+                                  std::optional<PlistDict> *hostColours = nullptr,
+                                  const std::function<void(const NSTreeNode::Ptr &)> &whileReading = {});
     // The default tree itself, straight from "data.bin" (which has no "Version").
     NSTreeNode::Ptr defaultTree();
     // "data.bin" as read; none, logged, when it is missing or unreadable.
@@ -148,7 +155,7 @@ private:
     static bool writeDictionaryChecked(const PlistDict &dict, const QString &path);
     // treeFromTheme over the given default tree dictionary, or "data.bin" read once the theme
     // file has proved readable.
-    NSTreeNode::Ptr treeFromThemeOver(const QString &path, const PlistDict *defaultTreeDictionary,
+    NSTreeNode::Ptr treeFromThemeOver(std::shared_ptr<ThemeRead> read, const PlistDict *defaultTreeDictionary,
                                       std::optional<PlistDict> *hostColours = nullptr,
                                       const std::function<void(const NSTreeNode::Ptr &)> &whileReading = {});
     // The default tree coloured from the backup and its leaves' colours, when one is kept from an

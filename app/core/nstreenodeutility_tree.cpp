@@ -322,9 +322,68 @@ PlistValue NSTreeNodeUtility::valueForKeyPath(const QString &keyPath, const NSTr
     return node ? node->representedObject()->colorNameRef() : PlistValue();
 }
 
+// The theme file is read on the pool while the caller builds the default tree, which does not
+// depend on it. A read the pool has not begun by the time the caller needs it is done by the
+// caller: a busy pool never holds it up.
+class NSTreeNodeUtility::ThemeRead
+{
+public:
+    explicit ThemeRead(QString path) : m_path(std::move(path)) {}
+
+    const QString &path() const { return m_path; }
+
+    // Reads the file unless a task began to.
+    void claim()
+    {
+        if (m_claimed.exchange(true))
+            return;
+        read();
+        const std::lock_guard lock(m_mutex);
+        m_done = true;
+        m_readDone.notify_all();
+    }
+
+    // The file's values once read, here or by the task that began first.
+    ThemeRead &wait()
+    {
+        if (!m_claimed.exchange(true)) {
+            read();
+        } else {
+            std::unique_lock lock(m_mutex);
+            m_readDone.wait(lock, [&] { return m_done; });
+        }
+        return *this;
+    }
+
+    std::optional<PlistDict> dict;
+    PlistDict collection;
+    PlistDict backupCollection;
+
+private:
+    void read()
+    {
+        dict = readDictionaryFromFile(m_path);
+        if (dict)
+            GetCollectionOfColorAndKeyPath(collection, *dict, &backupCollection);
+    }
+
+    const QString m_path;
+    std::atomic<bool> m_claimed = false;
+    std::mutex m_mutex;
+    std::condition_variable m_readDone;
+    bool m_done = false;
+};
+
+std::shared_ptr<NSTreeNodeUtility::ThemeRead> NSTreeNodeUtility::beginThemeRead(const QString &path)
+{
+    auto read = std::make_shared<ThemeRead>(path);
+    dispatch::globalAsync([read] { read->claim(); });
+    return read;
+}
+
 NSTreeNode::Ptr NSTreeNodeUtility::treeFromTheme(const QString &path)
 {
-    return treeFromThemeOver(path, nullptr);
+    return treeFromThemeOver(beginThemeRead(path), nullptr);
 }
 
 NSTreeNode::Ptr
@@ -332,14 +391,23 @@ NSTreeNodeUtility::treeFromTheme(const QString &path, const PlistDict &defaultTr
                                  std::optional<PlistDict> *hostColours,
                                  const std::function<void(const NSTreeNode::Ptr &)> &whileReading)
 {
-    return treeFromThemeOver(path, &defaultTreeDictionary, hostColours, whileReading);
+    return treeFromThemeOver(beginThemeRead(path), &defaultTreeDictionary, hostColours, whileReading);
 }
 
 NSTreeNode::Ptr
-NSTreeNodeUtility::treeFromThemeOver(const QString &path, const PlistDict *defaultTreeDictionary,
+NSTreeNodeUtility::treeFromTheme(std::shared_ptr<ThemeRead> read, const PlistDict &defaultTreeDictionary,
+                                 std::optional<PlistDict> *hostColours,
+                                 const std::function<void(const NSTreeNode::Ptr &)> &whileReading)
+{
+    return treeFromThemeOver(std::move(read), &defaultTreeDictionary, hostColours, whileReading);
+}
+
+NSTreeNode::Ptr
+NSTreeNodeUtility::treeFromThemeOver(std::shared_ptr<ThemeRead> read, const PlistDict *defaultTreeDictionary,
                                      std::optional<PlistDict> *hostColours,
                                      const std::function<void(const NSTreeNode::Ptr &)> &whileReading)
 {
+    const QString &path = read->path();
     // The default tree coloured from the backup, before the theme's values go over it.
     const auto keepHostColours = [&](const NSTreeNode *tree) {
         if (!hostColours)
@@ -348,34 +416,6 @@ NSTreeNodeUtility::treeFromThemeOver(const QString &path, const PlistDict *defau
         getAllColorsForTheme(tree, colours);
         *hostColours = std::move(colours);
     };
-    // The theme file is read on the pool while this thread builds the default tree, which does
-    // not depend on it. A read the pool has not begun by then is done here: a busy pool never
-    // holds this thread up.
-    struct ThemeFile
-    {
-        std::optional<PlistDict> dict;
-        PlistDict collection;
-        PlistDict backupCollection;
-        std::atomic<bool> claimed = false;
-        std::mutex mutex;
-        std::condition_variable readDone;
-        bool done = false;
-        void read(const QString &themePath)
-        {
-            dict = readDictionaryFromFile(themePath);
-            if (dict)
-                GetCollectionOfColorAndKeyPath(collection, *dict, &backupCollection);
-        }
-    };
-    const auto shared = std::make_shared<ThemeFile>();
-    dispatch::globalAsync([shared, path] {
-        if (shared->claimed.exchange(true))
-            return;
-        shared->read(path);
-        const std::lock_guard lock(shared->mutex);
-        shared->done = true;
-        shared->readDone.notify_all();
-    });
     const QString namesake = builtInThemeFolder() + QLatin1Char('/') + QFileInfo(path).fileName();
     const bool hasNamesake = QFileInfo::exists(namesake);
     const PlistDict backupDict = dictFromBackup();
@@ -399,13 +439,7 @@ NSTreeNodeUtility::treeFromThemeOver(const QString &path, const PlistDict *defau
     }
     if (root && whileReading)
         whileReading(root);
-    if (!shared->claimed.exchange(true)) {
-        shared->read(path);
-    } else {
-        std::unique_lock lock(shared->mutex);
-        shared->readDone.wait(lock, [&] { return shared->done; });
-    }
-    ThemeFile &theme = *shared;
+    ThemeRead &theme = read->wait();
 
     const std::optional<PlistDict> &dict = theme.dict;
     if (!dict || !dict->contains(QStringLiteral("Version")))
@@ -441,6 +475,6 @@ NSTreeNodeUtility::treeFromThemeOver(const QString &path, const PlistDict *defau
         (void)saveTheme(root.get(), path, false);
     // The theme file's dictionaries are freed on the pool: that is a noticeable share of the time
     // the caller waits for its tree.
-    dispatch::globalAsync([read = std::move(shared)] {});
+    dispatch::globalAsync([read = std::move(read)] {});
     return root;
 }

@@ -215,6 +215,9 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
         done(refused(QStringLiteral("“%1” is not the name of a theme file.").arg(themeFileName)));
         return;
     }
+    const QString themePath = u.getThemeFolderPath() + QLatin1Char('/') + themeFileName;
+    // First: the tree waits for nothing longer than for the theme file.
+    std::shared_ptr<NSTreeNodeUtility::ThemeRead> themeRead = NSTreeNodeUtility::beginThemeRead(themePath);
     // The host's lists, and the host versions its settings list, are read on the pool while this
     // thread builds the theme's tree. Only this apply writes the settings until it is done.
     std::optional<PlistDict> hostDictionary;
@@ -226,7 +229,6 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
     std::optional<ReferenceImages::Listing> ownImages;
     hostRead.async(
         [&ownImages] { ownImages.emplace(Bundle::main().resourcePath() + QLatin1String("/Images")); });
-    const QString themePath = u.getThemeFolderPath() + QLatin1Char('/') + themeFileName;
     // Read once: the theme's tree and the host's reference colours are both built over it.
     const std::optional<PlistDict> defaultTree = NSTreeNodeUtility::readDefaultTreeDictionary();
     // The host's reference colours are the theme tree's own starting point, so the tree hands them
@@ -245,9 +247,10 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
         fixImageNodes(imageNodes);
         backup = u.checkBackup();
     };
-    NSTreeNode::Ptr rootTreeNode = defaultTree ? NSTreeNodeUtility::sharedInstance().treeFromTheme(
-                                                     themePath, *defaultTree, &reference, whileThemeIsRead)
-                                               : nullptr;
+    NSTreeNode::Ptr rootTreeNode =
+        defaultTree ? NSTreeNodeUtility::sharedInstance().treeFromTheme(std::move(themeRead), *defaultTree,
+                                                                        &reference, whileThemeIsRead)
+                    : nullptr;
     waitOnPool(hostRead);
     if (!hostDictionary) {
         qCWarning(lcPorting) << "cannot read the host's asset lists, nothing applied";
