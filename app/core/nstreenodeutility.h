@@ -155,6 +155,7 @@ private:
     static bool writeDictionaryChecked(const PlistDict &dict, const QString &path);
     // treeFromTheme over the given default tree dictionary, or "data.bin" read once the theme
     // file has proved readable.
+    struct ThemeValues;
     NSTreeNode::Ptr treeFromThemeOver(std::shared_ptr<ThemeRead> read, const PlistDict *defaultTreeDictionary,
                                       std::optional<PlistDict> *hostColours = nullptr,
                                       const std::function<void(const NSTreeNode::Ptr &)> &whileReading = {});

@@ -325,60 +325,38 @@ PlistValue NSTreeNodeUtility::valueForKeyPath(const QString &keyPath, const NSTr
 // The theme file is read on the pool while the caller builds the default tree, which does not
 // depend on it. A read the pool has not begun by the time the caller needs it is done by the
 // caller: a busy pool never holds it up.
-class NSTreeNodeUtility::ThemeRead
+struct NSTreeNodeUtility::ThemeValues
 {
-public:
-    explicit ThemeRead(QString path) : m_path(std::move(path)) {}
-
-    const QString &path() const { return m_path; }
-
-    // Reads the file unless a task began to.
-    void claim()
-    {
-        if (m_claimed.exchange(true))
-            return;
-        read();
-        const std::lock_guard lock(m_mutex);
-        m_done = true;
-        m_readDone.notify_all();
-    }
-
-    // The file's values once read, here or by the task that began first.
-    ThemeRead &wait()
-    {
-        if (!m_claimed.exchange(true)) {
-            read();
-        } else {
-            std::unique_lock lock(m_mutex);
-            m_readDone.wait(lock, [&] { return m_done; });
-        }
-        return *this;
-    }
-
     std::optional<PlistDict> dict;
     PlistDict collection;
     PlistDict backupCollection;
+};
+
+class NSTreeNodeUtility::ThemeRead
+{
+public:
+    explicit ThemeRead(const QString &path)
+        : m_path(path), m_values([path] {
+              ThemeValues values;
+              values.dict = readDictionaryFromFile(path);
+              if (values.dict)
+                  GetCollectionOfColorAndKeyPath(values.collection, *values.dict, &values.backupCollection);
+              return values;
+          })
+    {}
+
+    const QString &path() const { return m_path; }
+    // Once only.
+    ThemeValues take() { return m_values.take(); }
 
 private:
-    void read()
-    {
-        dict = readDictionaryFromFile(m_path);
-        if (dict)
-            GetCollectionOfColorAndKeyPath(collection, *dict, &backupCollection);
-    }
-
     const QString m_path;
-    std::atomic<bool> m_claimed = false;
-    std::mutex m_mutex;
-    std::condition_variable m_readDone;
-    bool m_done = false;
+    dispatch::Ahead<ThemeValues> m_values;
 };
 
 std::shared_ptr<NSTreeNodeUtility::ThemeRead> NSTreeNodeUtility::beginThemeRead(const QString &path)
 {
-    auto read = std::make_shared<ThemeRead>(path);
-    dispatch::globalAsync([read] { read->claim(); });
-    return read;
+    return std::make_shared<ThemeRead>(path);
 }
 
 NSTreeNode::Ptr NSTreeNodeUtility::treeFromTheme(const QString &path)
@@ -439,7 +417,7 @@ NSTreeNodeUtility::treeFromThemeOver(std::shared_ptr<ThemeRead> read, const Plis
     }
     if (root && whileReading)
         whileReading(root);
-    ThemeRead &theme = read->wait();
+    ThemeValues theme = read->take();
 
     const std::optional<PlistDict> &dict = theme.dict;
     if (!dict || !dict->contains(QStringLiteral("Version")))
@@ -475,6 +453,6 @@ NSTreeNodeUtility::treeFromThemeOver(std::shared_ptr<ThemeRead> read, const Plis
         (void)saveTheme(root.get(), path, false);
     // The theme file's dictionaries are freed on the pool: that is a noticeable share of the time
     // the caller waits for its tree.
-    dispatch::globalAsync([read = std::move(read)] {});
+    dispatch::globalAsync([theme = std::move(theme)] {});
     return root;
 }

@@ -10,10 +10,8 @@
 #include "utility.h"
 #include "vtnodedata.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -379,54 +377,25 @@ void Walk::node(const NSTreeNode *treeNode) const
     leaf(*record);
 }
 
-// The subtrees two levels down walked by a few pool tasks and by the caller, which takes the
-// subtrees no task has begun, so a busy pool never holds it up; the top level alone is too uneven
-// to share. Only for a file in the current format: then no leaf reads another node, whose value
-// may be changing on another thread.
-class ParallelWalk
+// The subtrees two levels down, which a file in the current format goes over on several threads:
+// the top level alone is too uneven to share. Then no leaf reads another node, whose value may be
+// changing on another thread.
+std::vector<const NSTreeNode *> subtreesToShare(const NSTreeNode &root)
 {
-public:
-    ParallelWalk(const Walk &walk, const NSTreeNode &root) : m_walk(walk)
-    {
-        for (const NSTreeNode::Ptr &child : root.childNodes()) {
-            const std::shared_ptr<VTNodeData> &record = child ? child->representedObject() : nullptr;
-            if (!record)
-                continue; // the serial walk skips it and all below
-            if (!record->isContainer()) {
-                m_subtrees.push_back(child.get());
-                continue;
-            }
-            for (const NSTreeNode::Ptr &grandchild : child->childNodes())
-                m_subtrees.push_back(grandchild.get());
+    std::vector<const NSTreeNode *> subtrees;
+    for (const NSTreeNode::Ptr &child : root.childNodes()) {
+        const std::shared_ptr<VTNodeData> &record = child ? child->representedObject() : nullptr;
+        if (!record)
+            continue; // the walk skips it and all below
+        if (!record->isContainer()) {
+            subtrees.push_back(child.get());
+            continue;
         }
+        for (const NSTreeNode::Ptr &grandchild : child->childNodes())
+            subtrees.push_back(grandchild.get());
     }
-
-    size_t size() const { return m_subtrees.size(); }
-
-    void walkSome()
-    {
-        for (size_t at = m_next++; at < m_subtrees.size(); at = m_next++) {
-            m_walk.node(m_subtrees[at]);
-            const std::lock_guard lock(m_mutex);
-            if (++m_walked == m_subtrees.size())
-                m_allWalked.notify_all();
-        }
-    }
-
-    void waitForAll()
-    {
-        std::unique_lock lock(m_mutex);
-        m_allWalked.wait(lock, [this] { return m_walked == m_subtrees.size(); });
-    }
-
-private:
-    const Walk &m_walk;
-    std::vector<const NSTreeNode *> m_subtrees;
-    std::atomic<size_t> m_next = 0;
-    std::mutex m_mutex;
-    std::condition_variable m_allWalked;
-    size_t m_walked = 0;
-};
+    return subtrees;
+}
 
 constexpr size_t kWalkTasks = 3;
 
@@ -448,10 +417,7 @@ void NSTreeNodeUtility::FixColor(NSTreeNode *node, const PlistDict &collection, 
         walk.node(node);
         return;
     }
-    // A task that starts after every subtree is taken touches nothing of this call's.
-    auto parallel = std::make_shared<ParallelWalk>(walk, *node);
-    for (size_t i = 0; i + 1 < std::min(kWalkTasks + 1, parallel->size()); ++i)
-        dispatch::globalAsync([parallel] { parallel->walkSome(); });
-    parallel->walkSome();
-    parallel->waitForAll();
+    const std::vector<const NSTreeNode *> subtrees = subtreesToShare(*node);
+    dispatch::concurrentPerform(
+        subtrees.size(), [&](size_t at) { walk.node(subtrees[at]); }, kWalkTasks);
 }

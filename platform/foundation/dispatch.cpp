@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QThread>
 #include <QThreadPool>
+#include <algorithm>
 
 namespace dispatch {
 
@@ -38,8 +39,10 @@ void globalAsync(Task task)
     QThreadPool::globalInstance()->start(std::move(task));
 }
 
-void concurrentPerform(size_t count, const std::function<void(size_t)> &work)
+void concurrentPerform(size_t count, const std::function<void(size_t)> &work, size_t helpers)
 {
+    if (count == 0)
+        return;
     // Shared with the pool's tasks, which may begin after the caller has done everything and left.
     struct Shared
     {
@@ -60,9 +63,10 @@ void concurrentPerform(size_t count, const std::function<void(size_t)> &work)
     };
     // Waking a pool thread costs its waker about as much as a small piece of work, so the caller
     // wakes one and that one wakes the others while the caller gets on with its own share.
-    if (count > 1)
-        globalAsync([run, count] {
-            for (size_t i = 2; i < count; ++i)
+    const size_t tasks = std::min(count - 1, helpers);
+    if (tasks > 0)
+        globalAsync([run, tasks] {
+            for (size_t i = 1; i < tasks; ++i)
                 globalAsync(run);
             run();
         });

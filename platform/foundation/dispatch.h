@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -25,10 +26,10 @@ void mainSync(const Task &task);
 // Runs the task on the shared concurrent pool.
 void globalAsync(Task task);
 // Runs work(0) .. work(count - 1), each once, on the calling thread and on up to count - 1 threads
-// of the pool, and returns when all have run. The caller takes work too and waits only for what
-// others have begun, so it never waits for a pool that is busy elsewhere (or for a pool thread that
-// calls it).
-void concurrentPerform(size_t count, const std::function<void(size_t)> &work);
+// of the pool (at most `helpers`), and returns when all have run. The caller takes work too and
+// waits only for what others have begun, so it never waits for a pool that is busy elsewhere (or
+// for a pool thread that calls it).
+void concurrentPerform(size_t count, const std::function<void(size_t)> &work, size_t helpers = SIZE_MAX);
 
 // A value worked out on the pool ahead of its use. take() works it out on the calling thread when no
 // pool thread has begun it, so the caller never waits for a pool that is busy elsewhere. The work

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <future>
 #include <gtest/gtest.h>
+#include <set>
 
 TEST(Dispatch, serialQueueRunsInOrderOffTheMainThread)
 {
@@ -209,6 +210,32 @@ TEST(Dispatch, concurrentPerform_runsEachIndexOnce)
         dispatch::concurrentPerform(count, [&](size_t at) { ++runs[at]; });
         for (size_t at = 0; at < count; ++at)
             EXPECT_EQ(runs[at].load(), 1) << at;
+    }
+}
+
+// A cap on the pool's helpers holds however long the work takes: every index still runs once.
+TEST(Dispatch, concurrentPerform_takesNoMoreHelpersThanAllowed)
+{
+    for (const size_t helpers : {size_t(0), size_t(1), size_t(2)}) {
+        SCOPED_TRACE(helpers);
+        std::mutex mutex;
+        std::set<std::thread::id> threads;
+        std::vector<std::atomic<int>> runs(24);
+        dispatch::concurrentPerform(
+            runs.size(),
+            [&](size_t at) {
+                ++runs[at];
+                {
+                    const std::lock_guard lock(mutex);
+                    threads.insert(std::this_thread::get_id());
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            },
+            helpers);
+        for (size_t at = 0; at < runs.size(); ++at)
+            EXPECT_EQ(runs[at].load(), 1) << at;
+        EXPECT_LE(threads.size(), helpers + 1);
+        EXPECT_TRUE(threads.count(std::this_thread::get_id()));
     }
 }
 
