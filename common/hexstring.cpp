@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -296,6 +297,21 @@ bool isWholeColorString(const QString &colorString)
 {
     if (!isPrintableAndShort(colorString))
         return false;
+    // A plain ASCII text, nearly every one, is read without a copy: an apply asks this of every
+    // value it writes.
+    std::array<char, kMaxColorStringBytes> ascii;
+    size_t length = 0;
+    bool plain = true;
+    for (const QChar c : colorString) {
+        if (c.unicode() >= 0x80) {
+            plain = false;
+            break;
+        }
+        if (c != QLatin1Char(' '))
+            ascii[length++] = char(c.unicode());
+    }
+    if (plain)
+        return readsWholeAsItsKind(std::string_view(ascii.data(), length));
     QString cleaned = colorString;
     cleaned.remove(QLatin1Char(' ')); // as the reader does
     const QByteArray bytes = cleaned.toUtf8();

@@ -38,11 +38,11 @@ Start startOf(const QString &keyPath, const keypath::Rules &rules)
 
 namespace keypath {
 
-std::optional<qint64> arrayIndex(const QString &name)
+std::optional<qint64> arrayIndex(QStringView name)
 {
     if (name.size() < 2 || !name.startsWith(QLatin1Char('[')) || !name.endsWith(QLatin1Char(']')))
         return std::nullopt;
-    return numbers::intValue(QStringView(name).mid(1, name.size() - 2));
+    return numbers::intValue(name.mid(1, name.size() - 2));
 }
 
 } // namespace keypath
@@ -60,7 +60,6 @@ Value *walk(const QString &keyPath, Dict &dict, const keypath::Rules &rules)
 {
     if (keyPath.isNull())
         return nullptr;
-    const QStringList names = keypath::components(keyPath);
     const Start start = startOf(keyPath, rules);
     if (start == Start::None)
         return nullptr;
@@ -75,7 +74,14 @@ Value *walk(const QString &keyPath, Dict &dict, const keypath::Rules &rules)
         if (!s)
             return nullptr;
     }
-    for (const QString &name : names) {
+    // The components are looked up as views of the path: every value an apply writes walks here.
+    QString unescaped;
+    for (const QStringView written : QStringView(keyPath).split(QLatin1Char('.'))) {
+        QStringView name = written;
+        if (written.contains(QLatin1String("DOT"))) {
+            unescaped = written.toString().replace(QLatin1String("DOT"), QLatin1String("."));
+            name = unescaped;
+        }
         if (const auto index = keypath::arrayIndex(name)) {
             if (atTop || !s->isArray())
                 return nullptr;

@@ -24,7 +24,7 @@ PlistValue *findMutable(const QString &keyPath, PlistDict &dict, const Rules &ru
 
 // The index of an "[n]" component, read as the platform reads an integer: white space, then a
 // sign and digits up to the first other character ("[]" is 0, "[1x]" is 1); none for a name.
-std::optional<qint64> arrayIndex(const QString &component);
+std::optional<qint64> arrayIndex(QStringView component);
 
 // The components as a walk takes them: split at every ".", "DOT" standing for a literal dot.
 QStringList components(const QString &keyPath);

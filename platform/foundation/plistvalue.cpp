@@ -124,6 +124,18 @@ struct PlistDict::Data
         return it == index.cend() ? -1 : qsizetype(*it);
     }
 
+    qsizetype indexOf(QStringView key) const
+    {
+        if (entries.size() < kIndexFrom) {
+            for (size_t i = 0; i < entries.size(); ++i) {
+                if (entries[i].first == key)
+                    return qsizetype(i);
+            }
+            return -1;
+        }
+        return indexOf(key.toString());
+    }
+
     void reindex()
     {
         index.clear();
@@ -168,7 +180,24 @@ const PlistValue &PlistDict::value(const QString &key) const
     return d->entries[size_t(at)].second;
 }
 
+const PlistValue &PlistDict::value(QStringView key) const
+{
+    const qsizetype at = d->indexOf(key);
+    if (at < 0)
+        return PlistValue::null();
+    return d->entries[size_t(at)].second;
+}
+
 PlistValue *PlistDict::find(const QString &key)
+{
+    const qsizetype at = d->indexOf(key);
+    if (at < 0)
+        return nullptr;
+    detach();
+    return &d->entries[size_t(at)].second;
+}
+
+PlistValue *PlistDict::find(QStringView key)
 {
     const qsizetype at = d->indexOf(key);
     if (at < 0)

@@ -57,8 +57,10 @@ public:
     bool isEmpty() const { return size() == 0; }
     bool contains(const QString &key) const;
     const PlistValue &value(const QString &key) const; // a null value when absent
+    const PlistValue &value(QStringView key) const;    // without a copy of the key in small dictionaries
     const PlistValue &operator[](const QString &key) const { return value(key); }
     PlistValue *find(const QString &key); // null when absent; detaches
+    PlistValue *find(QStringView key);
     void insert(const QString &key, PlistValue value);
     void reserve(qsizetype size);
     bool remove(const QString &key);

@@ -92,9 +92,14 @@ TEST(PlistDict, everySizeFindsItsKeysInOrderThroughRemovals)
             const int i = k.mid(3).toInt();
             EXPECT_TRUE(d.contains(k)) << k.toStdString();
             EXPECT_EQ(d.value(k).toInteger(), i == replaced ? 1000 : i) << k.toStdString();
+            // A view of the key inside a longer text finds the same entry.
+            const QString longer = k + QStringLiteral(".rest");
+            EXPECT_EQ(&d.value(QStringView(longer).first(k.size())), &d.value(k)) << k.toStdString();
         }
         EXPECT_FALSE(d.contains(QStringLiteral("absent")));
         EXPECT_EQ(d.find(QStringLiteral("absent")), nullptr);
+        EXPECT_TRUE(d.value(QStringView(u"absent")).isNull());
+        EXPECT_EQ(d.find(QStringView(u"absent")), nullptr);
     };
     for (const int n : {1, 2, 7, 11, 12, 13, 16, 33}) {
         SCOPED_TRACE(n);
@@ -115,7 +120,11 @@ TEST(PlistDict, everySizeFindsItsKeysInOrderThroughRemovals)
             expectHolds(d, keys, replaced);
         }
         EXPECT_FALSE(d.remove(key(0)));
-        EXPECT_EQ(before.size(), n);                // the copy taken before is untouched
+        EXPECT_EQ(before.size(), n); // the copy taken before is untouched
+        PlistDict changed = before;  // and so is it by a change through a view of a key
+        const QString first = key(0);
+        *changed.find(QStringView(first)) = PlistValue(-1);
+        EXPECT_EQ(before.value(first).toInteger(), replaced == 0 ? 1000 : 0);
         d.insert(key(0), replaced == 0 ? 1000 : 0); // a key inserted again goes to the end
         keys << key(0);
         expectHolds(d, keys, replaced);
