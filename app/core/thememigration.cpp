@@ -397,6 +397,7 @@ std::vector<const NSTreeNode *> subtreesToShare(const NSTreeNode &root)
     return subtrees;
 }
 
+// A few: each pool thread woken costs about as much as a small subtree.
 constexpr size_t kWalkTasks = 3;
 
 } // namespace
