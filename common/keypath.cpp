@@ -11,6 +11,14 @@ namespace {
 
 enum class Start { None, Top, AssetSets };
 
+const QLatin1String kEscapedDot("DOT");
+
+// A component as written, "DOT" standing for a literal dot.
+QString unescaped(QStringView written)
+{
+    return written.toString().replace(kEscapedDot, QLatin1String("."));
+}
+
 const QString kAssetSets = QStringLiteral("AssetSets");
 const QString kAudioPlugin = QLatin1String(hostparts::part(hostparts::kPluginHelper).keyPrefix);
 
@@ -75,12 +83,12 @@ Value *walk(const QString &keyPath, Dict &dict, const keypath::Rules &rules)
             return nullptr;
     }
     // The components are looked up as views of the path: every value an apply writes walks here.
-    QString unescaped;
+    QString escapedName;
     for (const QStringView written : QStringView(keyPath).split(QLatin1Char('.'))) {
         QStringView name = written;
-        if (written.contains(QLatin1String("DOT"))) {
-            unescaped = written.toString().replace(QLatin1String("DOT"), QLatin1String("."));
-            name = unescaped;
+        if (written.contains(kEscapedDot)) {
+            escapedName = unescaped(written);
+            name = escapedName;
         }
         if (const auto index = keypath::arrayIndex(name)) {
             if (atTop || !s->isArray())
@@ -173,12 +181,12 @@ PlistValue *findMutable(const QString &keyPath, PlistDict &dict, const Rules &ru
 
 QStringList components(const QString &keyPath)
 {
-    QStringList names = keyPath.split(QLatin1Char('.'));
     // Most paths have no escaped dot: their components are used as split.
-    if (keyPath.contains(QLatin1String("DOT"))) {
-        for (QString &name : names)
-            name.replace(QLatin1String("DOT"), QLatin1String("."));
-    }
+    if (!keyPath.contains(kEscapedDot))
+        return keyPath.split(QLatin1Char('.'));
+    QStringList names;
+    for (const QStringView written : QStringView(keyPath).split(QLatin1Char('.')))
+        names.append(unescaped(written));
     return names;
 }
 
