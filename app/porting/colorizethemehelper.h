@@ -246,12 +246,16 @@ public:
     // first kMaxPluginGroups groups are written. A failure names each group image that could not be
     // removed or written. With `started` (an apply's images), the group images are recoloured on its
     // tasks and written with the host's images, their failures counted there; without, they are
-    // written before this returns.
+    // written before this returns. With `previousImagesRemoved`, the caller has already removed
+    // the earlier apply's group images (removePreviousGroupImages), with that outcome.
     struct StartedImages;
     Result<void> updatePluginGroups(const ImageNodeMap &imageNodes, NSTreeNode *rootTreeNode,
                                     const PlistDict &svgKeyPaths, PlistDict &dictionary,
-                                    const PlistDict &backupDictionary,
-                                    StartedImages *started = nullptr) const;
+                                    const PlistDict &backupDictionary, StartedImages *started = nullptr,
+                                    const Result<void> *previousImagesRemoved = nullptr) const;
+    // Removes the images an earlier apply wrote for plug-in groups (never the host's own). A
+    // failure names each image left.
+    static Result<void> removePreviousGroupImages();
 
     // Applies the theme file of that name from the user's theme folder ("Default.qorvt" restores
     // the host). `completion` is called exactly once in every case, with what the apply did: after
@@ -283,7 +287,6 @@ public:
     // must outlive the result), finishImages waits for them, then does the gradients and the
     // template images and calls `completion` with every image's failure. With `holdWrites`, the
     // images are recoloured at once but written only from StartedImages::open() on.
-    struct StartedImages;
     std::unique_ptr<StartedImages> startImages(const ImageNodeMap &imageNodes, const NSTreeNode *rootTreeNode,
                                                const PlistDict &svgKeyPaths,
                                                const PlistDict &backupDictionary,

@@ -18,6 +18,7 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <mutex>
 
 namespace {
@@ -126,6 +127,17 @@ struct ColorizeThemeHelper::StartedImages
     std::mutex mutex;
     ResultCollector failures;
     dispatch::Group group;
+    // Every batch of image work goes into one queue, drained by at most one task fewer than the
+    // pool has threads, however many batches are queued: the apply's thread keeps a processor of
+    // its own for the walk, and its other pool work (the sweep, the catalogues) a pool thread.
+    struct Batch
+    {
+        size_t count;
+        size_t next = 0;
+        std::shared_ptr<const std::function<void(size_t)>> work;
+    };
+    std::deque<Batch> batches; // under the mutex
+    int runners = 0;           // under the mutex
     HeldWrites held;
     bool opened = false; // by the sweep's task, or by the apply's thread once the sweep is waited for
     // The gradient images, drawn on the tasks once queued and written after every image here, as
@@ -155,7 +167,78 @@ struct ColorizeThemeHelper::StartedImages
                 fail(write());
             return;
         }
-        runOnFewTasks(group, writes->size(), [this, writes](size_t at) { fail((*writes)[at]()); });
+        post(writes->size(), [this, writes](size_t at) { fail((*writes)[at]()); });
+    }
+
+    // Queues work for the runners without waking one: wake() does, once for all that is queued.
+    // Work queued ahead goes before the images already waiting.
+    void add(size_t count, std::function<void(size_t)> work, bool ahead = false)
+    {
+        if (count == 0)
+            return;
+        Batch batch{count, 0, std::make_shared<const std::function<void(size_t)>>(std::move(work))};
+        std::lock_guard lock(mutex);
+        if (ahead)
+            batches.push_front(std::move(batch));
+        else
+            batches.push_back(std::move(batch));
+    }
+    void addAhead(std::function<void()> task)
+    {
+        auto once = [task = std::move(task)](size_t) {
+            task();
+        };
+        add(1, std::move(once), true);
+    }
+
+    void wake()
+    {
+        const int most = std::max(QThreadPool::globalInstance()->maxThreadCount() - 1, 1);
+        int wake = 0;
+        {
+            std::lock_guard lock(mutex);
+            size_t waiting = 0;
+            for (const Batch &batch : batches)
+                waiting += batch.count - batch.next;
+            wake = int(std::min<size_t>(size_t(std::max(most - runners, 0)), waiting));
+            runners += wake;
+        }
+        if (wake == 0)
+            return;
+        // Waking a pool thread costs its waker much of a small image's time, so the calling thread
+        // wakes one task and that task wakes the others.
+        group.async([this, wake] {
+            for (int i = 1; i < wake; ++i)
+                group.async([this] { drain(); });
+            drain();
+        });
+    }
+
+    void post(size_t count, std::function<void(size_t)> work)
+    {
+        add(count, std::move(work));
+        wake();
+    }
+
+    void drain()
+    {
+        for (;;) {
+            std::shared_ptr<const std::function<void(size_t)>> work;
+            size_t at = 0;
+            {
+                std::lock_guard lock(mutex);
+                while (!batches.empty() && batches.front().next == batches.front().count)
+                    batches.pop_front();
+                if (batches.empty()) {
+                    --runners;
+                    return;
+                }
+                Batch &batch = batches.front();
+                work = batch.work; // its batch may leave the queue while this item runs
+                at = batch.next++;
+            }
+            (*work)(at);
+        }
     }
 };
 
@@ -284,9 +367,12 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
         return;
     }
 
-    // The walk writes the host's preferences; the plug-in helper's list and the defaults are written
-    // only once the sweep below is waited for, so they are swept with it.
-    removeInterruptedPreferenceWrites();
+    // The host's images need the tree, their image nodes and the reference colours, none of which
+    // changes from here on: they are recoloured on the pool while this thread walks the tree, does
+    // the plug-in groups and writes the lists. The few that also need the walk's SVG key paths
+    // follow the walk. Their writes wait until the bundle's settings mark the host as themed, and
+    // the sweep is done. The sweep and the catalogues run on the same tasks, ahead of the images:
+    // one wake-up starts them all, and nothing else competes with the walk for a processor.
     auto startedImages = std::make_unique<StartedImages>();
     const bool restoreFirst = UserDefaults::standard().string(kThemeType) == QLatin1String("Skin");
     // Settings that already list this host version mark the host as themed, so its images need
@@ -294,49 +380,88 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
     // away, and for a skin's restore, which would put the backed-up images back over them.
     const bool markedThemed = beforehand.settingsVersions &&
                               beforehand.settingsVersions->contains(PlistValue(u.getLogicProVersionStr()));
-    // The host's folders are swept on the pool while the tree is walked: nothing is written there
-    // before the sweep.
+    const bool themedAlready = markedThemed && !restoreFirst;
+    // The walk writes the host's preferences; the plug-in helper's list and the defaults are written
+    // only once the sweep is waited for, so they are swept with it. Nothing is written in the
+    // host's folders before the sweep.
     dispatch::Group sweep;
-    sweep.async([&u, images = startedImages.get(), open = markedThemed && !restoreFirst] {
+    sweep.enter();
+    startedImages->addAhead([&u, &sweep, images = startedImages.get(), themedAlready] {
         removeInterruptedListAndDefaultsWrites();
         u.removeInterruptedWrites();
-        if (open)
+        if (themedAlready)
             images->open();
+        sweep.leave();
     });
+    PlistDict svgKeyPaths;
+    dispatch::Group groupImagesRemoved;
+    Result<void> previousGroupImages;
+    const auto beginImages = [&] {
+        // An earlier apply's plug-in group images are removed while the tree is walked, so the
+        // groups wait only for the walk. After a skin's restore, which removes them too.
+        groupImagesRemoved.enter();
+        startedImages->addAhead([&] {
+            previousGroupImages = removePreviousGroupImages();
+            groupImagesRemoved.leave();
+        });
+        if (!reference)
+            reference = referenceColours(*defaultTree, backupDictionary);
+        // First, so the one long task is not the last to start.
+        queueGradients(*startedImages, rootTreeNode.get(), backupDictionary, reference);
+        queueImages(*startedImages, ImageBatch::WithoutSVGKeyPaths, imageNodes, rootTreeNode.get(),
+                    svgKeyPaths, backupDictionary, reference);
+    };
+    if (!restoreFirst)
+        beginImages();
+    startedImages->wake();
+    removeInterruptedPreferenceWrites();
     ResultCollector steps;
     if (restoreFirst) {
         waitOnPool(sweep);
         steps.add(u.RestoreLogicState());
+        beginImages();
+        startedImages->wake();
     }
-
-    // The host's images need the tree, their image nodes and the reference colours, none of which
-    // changes from here on: they are recoloured on the pool while this thread walks the tree, does
-    // the plug-in groups and writes the lists and catalogues. The few that also need the walk's
-    // SVG key paths follow the walk. Their writes wait until the bundle's settings mark the host as
-    // themed, and the sweep is done.
-    PlistDict svgKeyPaths;
-    if (!reference)
-        reference = referenceColours(*defaultTree, backupDictionary);
-    // First, so the one long task is not the last to start.
-    queueGradients(*startedImages, rootTreeNode.get(), backupDictionary, reference);
-    queueImages(*startedImages, ImageBatch::WithoutSVGKeyPaths, imageNodes, rootTreeNode.get(), svgKeyPaths,
-                backupDictionary, reference);
 
     AssetCarColorCollection assetCarColorCollection;
     updateCustomImagesData(dictionary, backupDictionary, rootTreeNode.get());
     steps.add(UpdateColors(rootTreeNode.get(), nullptr, assetCarColorCollection, dictionary, backupDictionary,
                            rootTreeNode.get(), svgKeyPaths));
-    steps.add(updatePluginGroups(imageNodes, rootTreeNode.get(), svgKeyPaths, dictionary, backupDictionary,
-                                 startedImages.get()));
     queueImages(*startedImages, ImageBatch::WithSVGKeyPaths, imageNodes, rootTreeNode.get(), svgKeyPaths,
                 backupDictionary, reference);
+    startedImages->wake();
     waitOnPool(sweep);
     beforehand.swept = true;
+    // The catalogues have all their colours once the tree is walked. They are backed-up files, so
+    // they are written on the image tasks, while this thread does the plug-in groups and the lists,
+    // from the moment the images may be: once the settings mark the host as themed.
+    dispatch::Group catalogues;
+    Result<void> catalogued;
+    const auto writeCatalogues = [&] {
+        catalogues.enter();
+        startedImages->addAhead([&] {
+            reached(Step::Catalogues);
+            catalogued = u.UpdateAssetCar(assetCarColorCollection);
+            catalogues.leave();
+        });
+        startedImages->wake();
+    };
+    if (themedAlready)
+        writeCatalogues();
+    waitOnPool(groupImagesRemoved);
+    steps.add(updatePluginGroups(imageNodes, rootTreeNode.get(), svgKeyPaths, dictionary, backupDictionary,
+                                 startedImages.get(), &previousGroupImages));
     reached(Step::AssetLists);
     steps.add(u.UpdateAssetDictionary(
-        dictionary, [&] { startedImages->open(); }, beforehand));
-    reached(Step::Catalogues);
-    steps.add(u.UpdateAssetCar(assetCarColorCollection));
+        dictionary,
+        [&] {
+            startedImages->open();
+            if (!themedAlready)
+                writeCatalogues();
+        },
+        beforehand));
+    waitOnPool(catalogues);
+    steps.add(catalogued);
     steps.add(setThemeType());
     finishImages(std::move(startedImages), rootTreeNode.get(), svgKeyPaths, imageNodes, backupDictionary,
                  reference, [steps, done](const Result<void> &images) mutable {
@@ -458,7 +583,7 @@ void ColorizeThemeHelper::queueGradients(StartedImages &run, const NSTreeNode *r
             task(at);
         return;
     }
-    runOnFewTasks(run.group, run.gradients.size(), task);
+    run.add(run.gradients.size(), task); // woken with the images queued next
 }
 
 void ColorizeThemeHelper::queueImageWork(StartedImages &run, size_t count,
@@ -472,7 +597,7 @@ void ColorizeThemeHelper::queueImageWork(StartedImages &run, size_t count,
             task(at);
         return;
     }
-    runOnFewTasks(run.group, count, task);
+    run.post(count, task);
 }
 
 void ColorizeThemeHelper::finishImages(std::unique_ptr<StartedImages> started, const NSTreeNode *rootTreeNode,
@@ -484,6 +609,7 @@ void ColorizeThemeHelper::finishImages(std::unique_ptr<StartedImages> started, c
     if (!started)
         started = startImages(imageNodes, rootTreeNode, svgKeyPaths, backupDictionary, reference);
     started->open();
+    started->wake(); // whatever was queued without waking a task
     waitOnPool(started->group);
     ResultCollector images = started->failures;
     const bool gradientsDrawn = started->gradientsQueued;

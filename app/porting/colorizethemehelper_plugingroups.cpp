@@ -61,9 +61,18 @@ PlistDict *buttonsIn(PlistDict &dictionary)
     return nullptr;
 }
 
-// Removes what an earlier apply wrote for groups: its images (never the host's own
-// "mixer_insert_audio_…" style images) and its asset sets. A failure names each image left.
-Result<void> removePreviousGroups(const QString &folder, PlistDict *buttons)
+// The folder the group images go into; empty when the host has none.
+QString groupImageFolder()
+{
+    const std::optional<QString> folderPath = Utility::sharedInstance().GetResourceImagePathForName(
+        Utility::sharedInstance().getLogicProversion() < hostversion::k10_7_0 ? QStringLiteral("MAGUI:")
+                                                                              : QStringLiteral("MAMixer:"));
+    return folderPath ? QDir::cleanPath(*folderPath) : QString();
+}
+
+// Removes the images an earlier apply wrote for groups (never the host's own
+// "mixer_insert_audio_…" style images). A failure names each image left.
+Result<void> removePreviousGroupImages(const QString &folder)
 {
     ResultCollector removals;
     if (!folder.isEmpty() && QFileInfo::exists(folder)) {
@@ -88,13 +97,18 @@ Result<void> removePreviousGroups(const QString &folder, PlistDict *buttons)
             }
         }
     }
-    if (buttons) {
-        for (const QString &name : buttons->keys()) {
-            if (isGroupSetName(name))
-                buttons->remove(name);
-        }
-    }
     return removals.result();
+}
+
+// Removes the asset sets an earlier apply added for groups.
+void removePreviousGroupSets(PlistDict *buttons)
+{
+    if (!buttons)
+        return;
+    for (const QString &name : buttons->keys()) {
+        if (isGroupSetName(name))
+            buttons->remove(name);
+    }
 }
 
 struct GroupImage
@@ -158,6 +172,11 @@ GroupImage groupImageNodes(const VTNodeList &insertNodes, const PluginGroup &g, 
 
 } // namespace
 
+Result<void> ColorizeThemeHelper::removePreviousGroupImages()
+{
+    return ::removePreviousGroupImages(groupImageFolder());
+}
+
 PluginGroupList ColorizeThemeHelper::pluginGroupsOf(const NSTreeNode *rootTreeNode)
 {
     const NSTreeNode *node =
@@ -170,20 +189,20 @@ PluginGroupList ColorizeThemeHelper::pluginGroupsOf(const NSTreeNode *rootTreeNo
 Result<void> ColorizeThemeHelper::updatePluginGroups(const ImageNodeMap &imageNodes, NSTreeNode *rootTreeNode,
                                                      const PlistDict &svgKeyPaths, PlistDict &dictionary,
                                                      const PlistDict &backupDictionary,
-                                                     StartedImages *started) const
+                                                     StartedImages *started,
+                                                     const Result<void> *previousImagesRemoved) const
 {
     Utility &u = Utility::sharedInstance();
     const int code = u.getLogicProversion();
     PluginGroupList groups = pluginGroupsOf(rootTreeNode);
     if (qsizetype(groups.size()) > kMaxPluginGroups)
         groups.resize(size_t(kMaxPluginGroups)); // the apply refuses such a theme; never more files
-    const std::optional<QString> folderPath = u.GetResourceImagePathForName(
-        code < hostversion::k10_7_0 ? QStringLiteral("MAGUI:") : QStringLiteral("MAMixer:"));
-    const QString folder = folderPath ? QDir::cleanPath(*folderPath) : QString();
+    const QString folder = groupImageFolder();
     PlistDict *buttons = buttonsIn(dictionary);
 
     ResultCollector images;
-    images.add(removePreviousGroups(folder, buttons));
+    images.add(previousImagesRemoved ? *previousImagesRemoved : ::removePreviousGroupImages(folder));
+    removePreviousGroupSets(buttons);
 
     // Without a template naming its image by "#SELF", a group can have no asset set, so no image.
     const PlistValue templ = buttons ? buttons->value(QStringLiteral("AudioPlugIn")) : PlistValue();

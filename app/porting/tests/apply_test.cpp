@@ -130,8 +130,14 @@ TEST(ApplyTheme, noImageIsWrittenBeforeTheSettingsMarkTheHostAsThemed)
         }
         return changed;
     };
+    // The catalogues are backed-up files too.
     const auto changedHostImages = [&] {
-        return changedImages(false) + changedImages(true);
+        qsizetype catalogues = 0;
+        for (const auto &[path, bytes] : snapshot()) {
+            if (path.endsWith("/Assets.car") && before.at(path) != bytes)
+                ++catalogues;
+        }
+        return changedImages(false) + changedImages(true) + catalogues;
     };
     std::optional<qsizetype> changedBeforeTheLists;
     ColorizeThemeHelper::setStepObserverForTesting([&](ColorizeThemeHelper::Step step) {
@@ -221,15 +227,23 @@ TEST(ApplyTheme, defaultRestoresTheHostAtOnceWithoutReadingATheme)
     EXPECT_EQ(UserDefaults::standard().string("kLastSelectedThemeType"), "Theme");
 }
 
-// "Skin" restores the host before the theme goes in; "Theme" does not.
+// "Skin" restores the host before the theme goes in; "Theme" does not. The last skin goes over
+// the plug-in group images of the theme before it, which both the restore and the apply remove.
 TEST(ApplyTheme, aSkinIsRestoredFirstAndATheme)
 {
-    startGeneratedHost("12.0.1");
+    Utility &u = startGeneratedHost("12.0.1");
     writeFixtureTheme();
     const QString image = untouchedImage();
     ASSERT_FALSE(image.isEmpty());
     const QByteArray shipped = readFile(image);
-    for (const char *type : {"Skin", "Theme"}) {
+    const QString groupImages = u.logicProFrameworkImagesPaths()[core::kMAMixer];
+    const auto groupImageCount = [&] {
+        qsizetype count = 0;
+        for (const QString &name : QDir(groupImages).entryList(QDir::Files))
+            count += hostfiles::isPluginGroupImageName(name) ? 1 : 0;
+        return count;
+    };
+    for (const char *type : {"Skin", "Theme", "Skin"}) {
         SCOPED_TRACE(type);
         EXPECT_TRUE(UserDefaults::standard().setObject("kLastSelectedThemeType", PlistValue(type)));
         writeFile(image, "left by a skin");
@@ -237,6 +251,7 @@ TEST(ApplyTheme, aSkinIsRestoredFirstAndATheme)
         EXPECT_TRUE(outcome.result) << outcome.result.error().toStdString();
         EXPECT_EQ(readFile(image), QLatin1String(type) == "Skin" ? shipped : QByteArray("left by a skin"));
         EXPECT_EQ(UserDefaults::standard().string("kLastSelectedThemeType"), "Theme");
+        EXPECT_GT(groupImageCount(), 0);
     }
 }
 
