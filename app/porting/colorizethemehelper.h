@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+class FileListing;
+
 class NSTreeNode;
 class VTNodeData;
 namespace dispatch {
@@ -113,13 +115,16 @@ public:
     // A failure, naming the image, when it should change and could not: its recolouring, its write
     // or its backup copy failed. A host image without a backup copy is never changed, as Default
     // could not put it back. Images the theme leaves alone (no reference, a template's) succeed.
-    // With `held`, the image's write waits there and its outcome is counted when it runs.
+    // With `held`, the image's write waits there and its outcome is counted when it runs. With
+    // `hostFiles`, whether the live and backup files are there is answered from that listing where
+    // it can tell.
     class HeldWrites;
     Result<void> updateImage(const QString &imageName, const VTNodeList &nodes,
                              const std::optional<PlistDict> &collection, const QString &destImageFile,
                              const QString &backupImageFile, const PlistDict &svgKeyPaths,
                              const NSTreeNode *rootTreeNode, const PlistDict &backupDictionary,
-                             bool forceUpdate, HeldWrites *held = nullptr) const;
+                             bool forceUpdate, HeldWrites *held = nullptr,
+                             const FileListing *hostFiles = nullptr) const;
     // Writes into the host held back until an apply's settings mark the host as themed, so the
     // images can be recoloured before then. Once open, a write runs at once.
     class HeldWrites

@@ -3,6 +3,7 @@
 #include "common/defaultskeys.h"
 #include "common/hostversion.h"
 #include "coreconstants.h"
+#include "filelisting.h"
 #include "foundation/atomicfile.h"
 #include "foundation/bundle.h"
 #include "foundation/dispatch.h"
@@ -139,6 +140,9 @@ struct ColorizeThemeHelper::StartedImages
     std::deque<Batch> batches; // under the mutex
     int runners = 0;           // under the mutex
     HeldWrites held;
+    // The host's image folders and their backup copies as listed when the apply began: until the
+    // images are done, only the images' own writes change them, and those replace files in place.
+    std::optional<FileListing> hostFiles;
     bool opened = false; // by the sweep's task, or by the apply's thread once the sweep is waited for
     // The gradient images, drawn on the tasks once queued and written after every image here, as
     // a gradient may share its name with an image of the tree.
@@ -312,6 +316,13 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
     std::optional<ReferenceImages::Listing> ownImages;
     hostRead.async(
         [&ownImages] { ownImages.emplace(Bundle::main().resourcePath() + QLatin1String("/Images")); });
+    // Whether each of the host's images and its backup copy are there is asked of every image. As
+    // the file system answers: a folder in an image's place is there (and fails its write).
+    std::optional<FileListing> hostFiles;
+    hostRead.async([&u, &hostFiles] {
+        hostFiles.emplace(u.logicProFrameworkImagesPaths() + u.backupImagesFolderPaths(),
+                          QDir::Files | QDir::Dirs | QDir::Hidden, false);
+    });
     // Read once: the theme's tree and the host's reference colours are both built over it.
     const std::optional<PlistDict> defaultTree = NSTreeNodeUtility::readDefaultTreeDictionary();
     // The host's reference colours are the theme tree's own starting point, so the tree hands them
@@ -411,8 +422,11 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
         queueImages(*startedImages, ImageBatch::WithoutSVGKeyPaths, imageNodes, rootTreeNode.get(),
                     svgKeyPaths, backupDictionary, reference);
     };
-    if (!restoreFirst)
+    if (!restoreFirst) {
+        // A skin's restore puts images back, so after one the file system is asked.
+        startedImages->hostFiles = std::move(hostFiles);
         beginImages();
+    }
     startedImages->wake();
     removeInterruptedPreferenceWrites();
     ResultCollector steps;
@@ -549,19 +563,20 @@ void ColorizeThemeHelper::queueImages(StartedImages &run, ImageBatch batch, cons
             entries->push_back(&entry);
     }
     // Each task writes only its own image's files; the maps do not change while they run.
-    queueImageWork(run, entries->size(),
-                   [this, entries, rootTreeNode, &svgKeyPaths, &backupDictionary,
-                    &reference](size_t at, HeldWrites *held) -> Result<void> {
-                       const auto &[name, nodes] = *(*entries)[at];
-                       Utility &u = Utility::sharedInstance();
-                       const std::optional<QString> backup = u.GetBackupImagePathForName(name);
-                       const std::optional<QString> live = u.GetResourceImagePathForName(name);
-                       // A framework part the host lacks gives no paths: that image is skipped.
-                       if (!backup || !live)
-                           return {};
-                       return updateImage(name, nodes, reference, *live, *backup, svgKeyPaths, rootTreeNode,
-                                          backupDictionary, false, held);
-                   });
+    queueImageWork(
+        run, entries->size(),
+        [this, entries, rootTreeNode, &svgKeyPaths, &backupDictionary, &reference,
+         files = run.hostFiles ? &*run.hostFiles : nullptr](size_t at, HeldWrites *held) -> Result<void> {
+            const auto &[name, nodes] = *(*entries)[at];
+            Utility &u = Utility::sharedInstance();
+            const std::optional<QString> backup = u.GetBackupImagePathForName(name);
+            const std::optional<QString> live = u.GetResourceImagePathForName(name);
+            // A framework part the host lacks gives no paths: that image is skipped.
+            if (!backup || !live)
+                return {};
+            return updateImage(name, nodes, reference, *live, *backup, svgKeyPaths, rootTreeNode,
+                               backupDictionary, false, held, files);
+        });
 }
 
 void ColorizeThemeHelper::queueGradients(StartedImages &run, const NSTreeNode *rootTreeNode,

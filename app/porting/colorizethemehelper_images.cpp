@@ -3,6 +3,7 @@
 #include "colorizethemehelper.h"
 #include "common/hostversion.h"
 #include "editorbridge.h"
+#include "filelisting.h"
 #include "foundation/bundle.h"
 #include "foundation/plistio.h"
 #include "hostfiles.h"
@@ -173,11 +174,15 @@ Result<void> ColorizeThemeHelper::updateImage(const QString &imageName, const VT
                                               const QString &destImageFile, const QString &backupImageFile,
                                               const PlistDict &svgKeyPaths, const NSTreeNode *rootTreeNode,
                                               const PlistDict &backupDictionary, bool forceUpdate,
-                                              HeldWrites *held) const
+                                              HeldWrites *held, const FileListing *hostFiles) const
 {
     Utility &u = Utility::sharedInstance();
     const auto write = [held](HeldWrites::Write w) {
         return held ? held->run(std::move(w)) : w();
+    };
+    const auto exists = [hostFiles](const QString &path) {
+        const std::optional<bool> known = hostFiles ? hostFiles->contains(path) : std::nullopt;
+        return known ? *known : QFileInfo::exists(path);
     };
     std::optional<QString> svgValue;
     const PlistValue &svgKeyPath = m_svgImageCollection.value(imageName);
@@ -192,7 +197,7 @@ Result<void> ColorizeThemeHelper::updateImage(const QString &imageName, const VT
                 [backupImageFile, destImageFile] { return putBackup(backupImageFile, destImageFile); });
     }
     const bool ownImage = forceUpdate || u.isCustomImage(imageName);
-    if (!QFileInfo::exists(destImageFile) && !ownImage)
+    if (!ownImage && !exists(destImageFile))
         return {};
     const std::optional<Reference> ref = referenceCopy(imageName, false);
     if (!ref)
@@ -203,7 +208,7 @@ Result<void> ColorizeThemeHelper::updateImage(const QString &imageName, const VT
     if (reference.state == ReferenceImages::State::Missing)
         return {};
     // Tintora's own images are removed by Default; every other one must have its backup copy.
-    if (!ownImage && !QFileInfo::exists(backupImageFile))
+    if (!ownImage && !exists(backupImageFile))
         return noBackup(destImageFile);
     if (reference.state == ReferenceImages::State::Unreadable) {
         qCWarning(lcPorting) << "cannot read the reference image" << ref->path;

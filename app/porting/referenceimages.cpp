@@ -1,7 +1,5 @@
 #include "referenceimages.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <sys/stat.h>
@@ -64,16 +62,11 @@ qint64 ReferenceImages::keptBytes() const
 }
 
 ReferenceImages::Listing::Listing(const QString &folder)
+    : m_files(std::make_shared<const FileListing>(QStringList{folder},
+                                                  QDir::Files | QDir::Hidden | QDir::System, true))
 {
-    auto files = std::make_shared<QSet<QString>>();
-    const QString root = QDir::cleanPath(folder);
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files->insert(it.next());
-    m_files = files;
     ReferenceImages &images = shared();
     const std::lock_guard lock(images.m_mutex);
-    images.m_listedFolder = root + QLatin1Char('/');
     images.m_listed = m_files;
 }
 
@@ -82,21 +75,17 @@ ReferenceImages::Listing::~Listing()
     ReferenceImages &images = shared();
     const std::lock_guard lock(images.m_mutex);
     // A later listing in the meantime stays.
-    if (images.m_listed == m_files) {
+    if (images.m_listed == m_files)
         images.m_listed.reset();
-        images.m_listedFolder.clear();
-    }
 }
 
 bool ReferenceImages::exists(const QString &path) const
 {
-    std::shared_ptr<const QSet<QString>> listed;
+    std::shared_ptr<const FileListing> listed;
     {
         const std::lock_guard lock(m_mutex);
-        // Only a plain path names the entry it spells; anything else goes to the file system.
-        if (m_listed && path.startsWith(m_listedFolder) && !path.contains(QLatin1String("//")) &&
-            !path.contains(QLatin1String("/.")))
-            listed = m_listed;
+        listed = m_listed;
     }
-    return listed ? listed->contains(path) : QFileInfo::exists(path);
+    const std::optional<bool> known = listed ? listed->contains(path) : std::nullopt;
+    return known ? *known : QFileInfo::exists(path);
 }

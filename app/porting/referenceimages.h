@@ -1,10 +1,10 @@
 #pragma once
 
+#include "filelisting.h"
 #include "foundation/keptfile.h"
 #include "imagefile.h"
 
 #include <QHash>
-#include <QSet>
 #include <QString>
 #include <memory>
 #include <mutex>
@@ -46,7 +46,7 @@ public:
         Listing &operator=(const Listing &) = delete;
 
     private:
-        std::shared_ptr<const QSet<QString>> m_files;
+        std::shared_ptr<const FileListing> m_files;
     };
     // Whether a file is at `path`: from the listing held for a plain path below its folder, else
     // asked of the file system.
@@ -62,6 +62,5 @@ private:
     mutable std::mutex m_mutex;
     QHash<QString, Entry> m_entries;
     qint64 m_keptBytes = 0;
-    QString m_listedFolder; // with a slash at the end
-    std::shared_ptr<const QSet<QString>> m_listed;
+    std::shared_ptr<const FileListing> m_listed;
 };
