@@ -224,7 +224,9 @@ struct ColorizeThemeHelper::StartedImages
         wake();
     }
 
-    void drain()
+    // Runs queued work until none is left. A runner counts itself out when it leaves; a thread
+    // that only helps (the apply's, once its own work is done) does not count.
+    void drain(bool runner = true)
     {
         for (;;) {
             std::shared_ptr<const std::function<void(size_t)>> work;
@@ -234,7 +236,8 @@ struct ColorizeThemeHelper::StartedImages
                 while (!batches.empty() && batches.front().next == batches.front().count)
                     batches.pop_front();
                 if (batches.empty()) {
-                    --runners;
+                    if (runner)
+                        --runners;
                     return;
                 }
                 Batch &batch = batches.front();
@@ -625,6 +628,7 @@ void ColorizeThemeHelper::finishImages(std::unique_ptr<StartedImages> started, c
         started = startImages(imageNodes, rootTreeNode, svgKeyPaths, backupDictionary, reference);
     started->open();
     started->wake(); // whatever was queued without waking a task
+    started->drain(false);
     waitOnPool(started->group);
     ResultCollector images = started->failures;
     const bool gradientsDrawn = started->gradientsQueued;
