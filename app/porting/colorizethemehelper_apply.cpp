@@ -128,9 +128,10 @@ struct ColorizeThemeHelper::StartedImages
     std::mutex mutex;
     ResultCollector failures;
     dispatch::Group group;
-    // Every batch of image work goes into one queue, drained by at most one task fewer than the
-    // pool has threads, however many batches are queued: the apply's thread keeps a processor of
-    // its own for the walk, and its other pool work (the sweep, the catalogues) a pool thread.
+    // Every batch of image work, and the apply's other work on the pool (the sweep, the catalogues,
+    // the earlier group images' removal), goes into one queue, drained by at most one task fewer
+    // than the pool has threads however many batches are queued: the apply's thread keeps a
+    // processor of its own for the walk.
     struct Batch
     {
         size_t count;
