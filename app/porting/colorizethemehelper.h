@@ -346,8 +346,6 @@ private:
     // Waits for the group's pool tasks; a caller on a pool thread gives its slot back meanwhile,
     // so the tasks it waits for can run.
     static void waitOnPool(dispatch::Group &group);
-    // Runs work(0) .. work(count - 1) on a few tasks of the group, which take the indexes one by one.
-    static void runOnFewTasks(dispatch::Group &group, size_t count, std::function<void(size_t)> work);
     // Runs work(0) .. work(count - 1) among the apply's images: on its tasks (one after another here
     // for the serial benchmark), writes held as theirs, failures counted with theirs.
     static void queueImageWork(StartedImages &run, size_t count,

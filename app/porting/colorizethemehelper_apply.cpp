@@ -99,28 +99,6 @@ void ColorizeThemeHelper::waitOnPool(dispatch::Group &group)
         pool->reserveThread();
 }
 
-// The tasks leave one thread of the pool free, so the apply's other pool work never waits behind
-// them. Waking a pool thread costs its waker much of a small image's time, so the calling thread
-// wakes one task and that task wakes the others.
-void ColorizeThemeHelper::runOnFewTasks(dispatch::Group &group, size_t count,
-                                        std::function<void(size_t)> work)
-{
-    if (count == 0)
-        return;
-    const int runners = std::clamp(QThreadPool::globalInstance()->maxThreadCount() - 1, 1, int(count));
-    auto next = std::make_shared<std::atomic<size_t>>(0);
-    const auto run = [count, next, work = std::move(work)] {
-        for (size_t at = (*next)++; at < count; at = (*next)++)
-            work(at);
-    };
-    // The group outlives its tasks: whoever owns it waits for them first.
-    group.async([&group, runners, run] {
-        for (int i = 1; i < runners; ++i)
-            group.async(run);
-        run();
-    });
-}
-
 // The host's images being recoloured on the pool. Whatever returns early, the tasks are waited
 // for before the maps and the tree they read go away.
 struct ColorizeThemeHelper::StartedImages

@@ -287,13 +287,11 @@ Result<void> ColorizeThemeHelper::updatePluginGroups(const ImageNodeMap &imageNo
             });
     } else {
         std::vector<Result<void>> written(writes.size());
-        dispatch::Group group;
-        runOnFewTasks(group, writes.size(), [&](size_t i) {
+        dispatch::concurrentPerform(writes.size(), [&](size_t i) {
             const ImageWrite &w = writes[i];
             written[i] = updateImage(w.source, w.nodes, std::nullopt, w.dest, w.backup, svgKeyPaths,
                                      rootTreeNode, backupDictionary, true);
         });
-        waitOnPool(group);
         for (const Result<void> &image : written)
             images.add(image);
     }
