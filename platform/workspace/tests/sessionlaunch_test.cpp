@@ -94,8 +94,13 @@ TEST(SessionLaunch, launchInNewSession_passesNoneOfTheLaunchersFilesOn)
         QFileInfo(bundle + QStringLiteral("/Contents/MacOS/sleeper")).canonicalFilePath();
     ASSERT_TRUE(runUntil(
         [&] { return QFileInfo(QStringLiteral("/proc/%1/exe").arg(*pid)).symLinkTarget() == executable; }));
-    const QStringList descriptors =
-        QDir(QStringLiteral("/proc/%1/fd").arg(*pid)).entryList(QDir::Files | QDir::System);
+    const auto openDescriptors = [&] {
+        return QDir(QStringLiteral("/proc/%1/fd").arg(*pid)).entryList(QDir::Files | QDir::System);
+    };
+    // Just after the exec the loader has the libraries it maps open for a moment; a descriptor
+    // passed on by the launcher stays.
+    runUntil([&] { return openDescriptors().size() <= 3; });
+    const QStringList descriptors = openDescriptors();
     for (const QString &fd : descriptors)
         EXPECT_LE(fd.toInt(), 2)
             << "descriptor " << fd.toStdString() << " is open in the started application: "
