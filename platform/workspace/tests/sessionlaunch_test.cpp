@@ -14,8 +14,10 @@
 #include <QThread>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -94,18 +96,31 @@ TEST(SessionLaunch, launchInNewSession_passesNoneOfTheLaunchersFilesOn)
         QFileInfo(bundle + QStringLiteral("/Contents/MacOS/sleeper")).canonicalFilePath();
     ASSERT_TRUE(runUntil(
         [&] { return QFileInfo(QStringLiteral("/proc/%1/exe").arg(*pid)).symLinkTarget() == executable; }));
-    const auto openDescriptors = [&] {
-        return QDir(QStringLiteral("/proc/%1/fd").arg(*pid)).entryList(QDir::Files | QDir::System);
+    // A file counts as the launcher's when it is one the launcher has open itself: the loader of
+    // the started program opens the libraries it maps for a moment, and those are its own.
+    const auto identities = [](const QString &folder) {
+        std::map<std::pair<dev_t, ino_t>, QString> found;
+        for (const QString &fd : QDir(folder).entryList(QDir::Files | QDir::System)) {
+            struct stat info
+            {
+            };
+            if (fd.toInt() > 2 && stat(QFile::encodeName(folder + u'/' + fd).constData(), &info) == 0)
+                found[{info.st_dev, info.st_ino}] = fd;
+        }
+        return found;
     };
-    // Just after the exec the loader has the libraries it maps open for a moment; a descriptor
-    // passed on by the launcher stays.
-    runUntil([&] { return openDescriptors().size() <= 3; });
-    const QStringList descriptors = openDescriptors();
-    for (const QString &fd : descriptors)
-        EXPECT_LE(fd.toInt(), 2)
-            << "descriptor " << fd.toStdString() << " is open in the started application: "
+    const auto launchers = identities(QStringLiteral("/proc/self/fd"));
+    struct stat socketInfo
+    {
+    };
+    ASSERT_EQ(fstat(sockets[0], &socketInfo), 0);
+    ASSERT_TRUE(launchers.contains({socketInfo.st_dev, socketInfo.st_ino})); // the check sees them
+    for (const auto &[identity, fd] : identities(QStringLiteral("/proc/%1/fd").arg(*pid)))
+        EXPECT_FALSE(launchers.contains(identity))
+            << "descriptor " << fd.toStdString() << " of the launcher's is open in the started application: "
             << QFileInfo(QStringLiteral("/proc/%1/fd/%2").arg(*pid).arg(fd)).symLinkTarget().toStdString();
-    EXPECT_FALSE(descriptors.isEmpty()); // the listing itself worked
+    EXPECT_FALSE(
+        QDir(QStringLiteral("/proc/%1/fd").arg(*pid)).entryList(QDir::Files | QDir::System).isEmpty());
     kill(*pid, SIGKILL);
     for (int fd : {file, high, sockets[0], sockets[1]})
         close(fd);
