@@ -299,9 +299,13 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
     hostRead.async(
         [&ownImages] { ownImages.emplace(Bundle::main().resourcePath() + QLatin1String("/Images")); });
     // Whether each of the host's images and its backup copy are there is asked of every image. As
-    // the file system answers: a folder in an image's place is there (and fails its write).
+    // the file system answers: a folder in an image's place is there (and fails its write). Listed
+    // once the backup is checked, as a check after a failed backup takes it again. The answer
+    // counts once the theme has proved readable.
     std::optional<FileListing> hostFiles;
-    hostRead.async([&u, &hostFiles] {
+    std::optional<Result<void>> backup;
+    hostRead.async([&u, &hostFiles, &backup] {
+        backup = u.checkBackup();
         hostFiles.emplace(u.logicProFrameworkImagesPaths() + u.backupImagesFolderPaths(),
                           QDir::Files | QDir::Dirs | QDir::Hidden, false);
     });
@@ -313,15 +317,12 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
     // What does not depend on the theme's values is done while the theme file is still being read.
     // The tree's references are resolved hundreds of times, on this thread and on the image tasks:
     // its key paths are indexed, and its image nodes listed, as the theme's values change neither.
-    // The backup is checked there too; its answer counts once the theme has proved readable.
     std::shared_ptr<const NSTreeNodeUtility::KeyPathIndex> keyPaths;
     ImageNodeMap imageNodes;
-    std::optional<Result<void>> backup;
     const auto whileThemeIsRead = [&](const NSTreeNode::Ptr &tree) {
         keyPaths = std::make_shared<const NSTreeNodeUtility::KeyPathIndex>(tree);
         imageNodes = listImageNodes(tree.get());
         fixImageNodes(imageNodes);
-        backup = u.checkBackup();
     };
     NSTreeNode::Ptr rootTreeNode =
         defaultTree ? NSTreeNodeUtility::sharedInstance().treeFromTheme(std::move(themeRead), *defaultTree,
@@ -340,8 +341,6 @@ void ColorizeThemeHelper::ApplyTheme(const QString &themeFileName,
         return;
     }
     // Without a complete backup, Default could not put the host back afterwards.
-    if (!backup)
-        backup = u.checkBackup();
     if (!*backup) {
         done(refused(backup->error()));
         return;

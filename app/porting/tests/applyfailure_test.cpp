@@ -140,3 +140,27 @@ TEST(ApplyFailingPartWay, namesEveryFileItCouldNotWriteAndDefaultPutsTheRestBack
     EXPECT_TRUE(restored.result) << restored.result.error().toStdString();
     EXPECT_EQ(freshhost::differences(u.logicProApplicationPath(), kVersion), QStringList());
 }
+
+// A backup that failed is taken again when the next apply checks it, and that apply sees the
+// copies it took: every image is recoloured against its new backup copy, none reported without
+// one.
+TEST(ApplyAfterAFailedBackup, takesTheBackupAgainAndUsesIt)
+{
+    Utility &u = startGeneratedHost(kVersion, QStringLiteral("retaken"));
+    writeFixtureTheme();
+    const QString mixerBackup = u.backupResourceFolderPaths()[core::kMAMixer];
+    ASSERT_TRUE(QDir(mixerBackup).removeRecursively());
+    {
+        QFile inTheWay(mixerBackup); // a file where the part's backup folder goes
+        ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    }
+    ASSERT_FALSE(u.CreateBackup());
+    ASSERT_TRUE(QFile::remove(mixerBackup));
+
+    const ApplyOutcome applied = apply("Fixture.qorvt");
+    ASSERT_TRUE(applied.result) << applied.result.error().toStdString();
+    EXPECT_TRUE(QFileInfo(mixerBackup).isDir());
+    const ApplyOutcome restored = apply("Default.qorvt");
+    EXPECT_TRUE(restored.result) << restored.result.error().toStdString();
+    EXPECT_EQ(freshhost::differences(u.logicProApplicationPath(), kVersion), QStringList());
+}
