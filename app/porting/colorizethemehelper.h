@@ -21,7 +21,6 @@
 #include <vector>
 
 class FileListing;
-
 class NSTreeNode;
 class VTNodeData;
 namespace dispatch {

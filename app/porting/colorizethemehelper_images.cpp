@@ -181,8 +181,7 @@ Result<void> ColorizeThemeHelper::updateImage(const QString &imageName, const VT
         return held ? held->run(std::move(w)) : w();
     };
     const auto exists = [hostFiles](const QString &path) {
-        const std::optional<bool> known = hostFiles ? hostFiles->contains(path) : std::nullopt;
-        return known ? *known : QFileInfo::exists(path);
+        return FileListing::exists(hostFiles, path);
     };
     std::optional<QString> svgValue;
     const PlistValue &svgKeyPath = m_svgImageCollection.value(imageName);

@@ -1,6 +1,7 @@
 #include "filelisting.h"
 
 #include <QDirIterator>
+#include <QFileInfo>
 
 FileListing::FileListing(const QStringList &folders, QDir::Filters kinds, bool subfolders)
     : m_subfolders(subfolders)
@@ -29,4 +30,10 @@ std::optional<bool> FileListing::contains(const QString &path) const
             return m_files.contains(path);
     }
     return std::nullopt;
+}
+
+bool FileListing::exists(const FileListing *listing, const QString &path)
+{
+    const std::optional<bool> known = listing ? listing->contains(path) : std::nullopt;
+    return known ? *known : QFileInfo::exists(path);
 }

@@ -18,6 +18,9 @@ public:
     // (below it with `subfolders`). None for any other path, which the caller asks the file
     // system about.
     std::optional<bool> contains(const QString &path) const;
+    // Whether a file is at `path`: from the listing where it can tell (when there is one), else
+    // from the file system.
+    static bool exists(const FileListing *listing, const QString &path);
 
 private:
     QStringList m_folders; // each with a slash at the end

@@ -86,6 +86,5 @@ bool ReferenceImages::exists(const QString &path) const
         const std::lock_guard lock(m_mutex);
         listed = m_listed;
     }
-    const std::optional<bool> known = listed ? listed->contains(path) : std::nullopt;
-    return known ? *known : QFileInfo::exists(path);
+    return FileListing::exists(listed.get(), path);
 }
