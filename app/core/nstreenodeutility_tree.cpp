@@ -327,7 +327,8 @@ PlistValue NSTreeNodeUtility::valueForKeyPath(const QString &keyPath, const NSTr
 // caller: a busy pool never holds it up.
 struct NSTreeNodeUtility::ThemeValues
 {
-    std::optional<PlistDict> dict;
+    bool read = false;  // the file read as a dictionary
+    PlistValue version; // its "Version", null without one
     PlistDict collection;
     PlistDict backupCollection;
 };
@@ -335,21 +336,32 @@ struct NSTreeNodeUtility::ThemeValues
 class NSTreeNodeUtility::ThemeRead
 {
 public:
-    explicit ThemeRead(const QString &path)
-        : m_path(path), m_values([path] {
-              ThemeValues values;
-              values.dict = readDictionaryFromFile(path);
-              if (values.dict)
-                  GetCollectionOfColorAndKeyPath(values.collection, *values.dict, &values.backupCollection);
-              return values;
-          })
-    {}
+    // The file's dictionary is needed only for the values taken from it. The thread that parsed it
+    // lets it go once they are handed over: freed on another thread, its thousands of small blocks
+    // left the allocator slower for the next apply's parse and tree.
+    explicit ThemeRead(const QString &path) : ThemeRead(path, std::make_shared<std::optional<PlistDict>>()) {}
 
     const QString &path() const { return m_path; }
     // Once only.
     ThemeValues take() { return m_values.take(); }
 
 private:
+    ThemeRead(const QString &path, const std::shared_ptr<std::optional<PlistDict>> &parsed)
+        : m_path(path),
+          m_values(
+              [path, parsed] {
+                  ThemeValues values;
+                  *parsed = readDictionaryFromFile(path);
+                  if (*parsed) {
+                      values.read = true;
+                      values.version = (*parsed)->value(QStringLiteral("Version"));
+                      GetCollectionOfColorAndKeyPath(values.collection, **parsed, &values.backupCollection);
+                  }
+                  return values;
+              },
+              [parsed] { parsed->reset(); })
+    {}
+
     const QString m_path;
     dispatch::Ahead<ThemeValues> m_values;
 };
@@ -419,10 +431,9 @@ NSTreeNodeUtility::treeFromThemeOver(std::shared_ptr<ThemeRead> read, const Plis
         whileReading(root);
     ThemeValues theme = read->take();
 
-    const std::optional<PlistDict> &dict = theme.dict;
-    if (!dict || !dict->contains(QStringLiteral("Version")))
+    if (!theme.read || theme.version.isNull())
         return nullptr;
-    const std::optional<double> version = versionNumber(dict->value(QStringLiteral("Version")));
+    const std::optional<double> version = versionNumber(theme.version);
     if (!version)
         return nullptr;
     const double V = *version;
@@ -451,7 +462,7 @@ NSTreeNodeUtility::treeFromThemeOver(std::shared_ptr<ThemeRead> read, const Plis
     // The tree is good either way; a failed save is logged and the file is migrated next time.
     if (kCurrentVersionNumber - V > kVersionEpsilon)
         (void)saveTheme(root.get(), path, false);
-    // The theme file's dictionaries are freed on the pool: that is a noticeable share of the time
+    // The theme's collections are freed on the pool: that is a noticeable share of the time
     // the caller waits for its tree.
     dispatch::globalAsync([theme = std::move(theme)] {});
     return root;

@@ -33,16 +33,23 @@ void concurrentPerform(size_t count, const std::function<void(size_t)> &work, si
 
 // A value worked out on the pool ahead of its use. take() works it out on the calling thread when no
 // pool thread has begun it, so the caller never waits for a pool that is busy elsewhere. The work
-// holds what it needs by value: it may still run after this object is gone.
+// holds what it needs by value: it may still run after this object is gone. `afterwards` runs on
+// the pool thread that did the work once the value is handed over, as for letting go of what the
+// work made on the way: freeing memory on the thread that allocated it keeps that thread's
+// allocator warm, and the caller does not wait for it.
 template<typename T> class Ahead final
 {
 public:
-    explicit Ahead(std::function<T()> work) : m_state(std::make_shared<State>())
+    explicit Ahead(std::function<T()> work, std::function<void()> afterwards = {})
+        : m_state(std::make_shared<State>())
     {
         m_state->work = std::move(work);
-        globalAsync([state = m_state] {
-            if (state->claim())
-                state->finish(state->work());
+        globalAsync([state = m_state, afterwards = std::move(afterwards)] {
+            if (!state->claim())
+                return;
+            state->finish(state->work());
+            if (afterwards)
+                afterwards();
         });
     }
     Ahead(const Ahead &) = delete;

@@ -254,6 +254,33 @@ TEST(Dispatch, concurrentPerform_andAhead_finishOnTheCaller_whenThePoolIsBusy)
     EXPECT_EQ(ahead.take(), caller);
 }
 
+// What the work leaves to let go is let go on the thread that did the work, and only once the caller
+// has its value: the caller never waits for it.
+TEST(Dispatch, ahead_runsAfterwardsOnTheWorkingThread_afterHandingTheValueOver)
+{
+    std::promise<std::thread::id> worked;
+    std::promise<void> handedOver;
+    std::promise<std::pair<std::thread::id, bool>> after;
+    std::shared_future<void> taken = handedOver.get_future().share();
+    dispatch::Ahead<int> ahead(
+        [&worked] {
+            worked.set_value(std::this_thread::get_id());
+            return 7;
+        },
+        [&after, taken] {
+            // Waits for the caller: had it run before the hand-over, take() would never return.
+            const bool afterTake = taken.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+            after.set_value({std::this_thread::get_id(), afterTake});
+        });
+    const std::thread::id worker = worked.get_future().get(); // begun on the pool
+    EXPECT_EQ(ahead.take(), 7);
+    handedOver.set_value();
+    const auto [afterOn, afterTake] = after.get_future().get();
+    EXPECT_EQ(afterOn, worker);
+    EXPECT_NE(afterOn, std::this_thread::get_id());
+    EXPECT_TRUE(afterTake);
+}
+
 TEST(Dispatch, ahead_givesThePoolsResult_andMayBeDroppedUntaken)
 {
     std::promise<void> started;
