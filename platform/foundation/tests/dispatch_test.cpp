@@ -268,7 +268,7 @@ TEST(Dispatch, ahead_runsAfterwardsOnTheWorkingThread_afterHandingTheValueOver)
             return 7;
         },
         [&after, taken] {
-            // Waits for the caller: had it run before the hand-over, take() would never return.
+            // Waits for the caller: run before the hand-over, it would wait in vain and say so.
             const bool afterTake = taken.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
             after.set_value({std::this_thread::get_id(), afterTake});
         });
