@@ -1,7 +1,6 @@
 #include "referenceimages.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <sys/stat.h>
 
 ReferenceImages &ReferenceImages::shared()
