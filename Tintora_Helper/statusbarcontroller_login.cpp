@@ -1,4 +1,5 @@
 // The login item and the default handler of host projects.
+#include "common/defaultskeys.h"
 #include "documenthandler.h"
 #include "foundation/userdefaults.h"
 #include "loginitem.h"
@@ -14,8 +15,7 @@ Q_LOGGING_CATEGORY(lcLogin, "tintora.helper.login")
 namespace {
 
 const QString kFirstRunOpenAtLoginSeedKey = QStringLiteral("com.veltrosa.TintoraHelper.didSeedOpenAtLogin");
-const QString kDidOfferDefaultHandlerKey =
-    QStringLiteral("com.veltrosa.TintoraHelper.didOfferDefaultHandler");
+const QString kDidOfferDefaultHandlerKey = QLatin1String(defaultskeys::kHelperDidOfferDefaultHandler);
 
 bool loginItemsAvailable()
 {

@@ -13,4 +13,8 @@ inline constexpr char kLastSelectedThemeType[] = "kLastSelectedThemeType";
 // keeps its own under the same name.
 inline constexpr char kTrackGridSettings[] = "trackGridSettings";
 
+// In Tintora Helper's own user defaults (exchange::kHelperApplicationIdentifier): set once the
+// helper has offered to open the user's projects, which it does on its first run only.
+inline constexpr char kHelperDidOfferDefaultHandler[] = "com.veltrosa.TintoraHelper.didOfferDefaultHandler";
+
 } // namespace defaultskeys

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "appdelegate.h"
+#include "common/defaultskeys.h"
+#include "common/exchangepaths.h"
 #include "editorwindowentry.h"
 #include "foundation/standardpaths.h"
+#include "foundation/userdefaults.h"
 #include "hostinstaller.h"
 #include "previewwindow.h"
 #include "testsupport/modalresponder.h"
@@ -31,6 +34,16 @@ inline EditorWindowEntry *launchToEditor(std::unique_ptr<AppDelegate> &delegate,
     const hostinstaller::Result host = hostinstaller::install(hostVersion, standardpaths::applications());
     if (!host) {
         ADD_FAILURE() << host.error.toStdString();
+        return nullptr;
+    }
+    // The helper the start launches offers, on its first run, to open the user's projects, in an alert
+    // that takes the keyboard. On a loaded machine it can come after the editor is made active, and
+    // the cases' keys and clicks would then reach it instead. The helper's own tests cover the offer.
+    UserDefaults helper{QLatin1String(exchange::kHelperApplicationIdentifier)};
+    if (const Result<void> written =
+            helper.setObject(QLatin1String(defaultskeys::kHelperDidOfferDefaultHandler), true);
+        !written) {
+        ADD_FAILURE() << "the helper's defaults were not written: " << written.error().toStdString();
         return nullptr;
     }
     delegate = std::make_unique<AppDelegate>();
