@@ -327,8 +327,7 @@ PlistValue NSTreeNodeUtility::valueForKeyPath(const QString &keyPath, const NSTr
 // caller: a busy pool never holds it up.
 struct NSTreeNodeUtility::ThemeValues
 {
-    bool read = false;  // the file read as a dictionary
-    PlistValue version; // its "Version", null without one
+    PlistValue version; // the file's "Version": null without one, or when it did not read
     PlistDict collection;
     PlistDict backupCollection;
 };
@@ -353,7 +352,6 @@ private:
                   ThemeValues values;
                   *parsed = readDictionaryFromFile(path);
                   if (*parsed) {
-                      values.read = true;
                       values.version = (*parsed)->value(QStringLiteral("Version"));
                       GetCollectionOfColorAndKeyPath(values.collection, **parsed, &values.backupCollection);
                   }
@@ -431,7 +429,7 @@ NSTreeNodeUtility::treeFromThemeOver(std::shared_ptr<ThemeRead> read, const Plis
         whileReading(root);
     ThemeValues theme = read->take();
 
-    if (!theme.read || theme.version.isNull())
+    if (theme.version.isNull())
         return nullptr;
     const std::optional<double> version = versionNumber(theme.version);
     if (!version)
