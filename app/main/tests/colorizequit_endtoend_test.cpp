@@ -180,7 +180,7 @@ protected:
         c = entry->controller();
     }
 
-    bool activate() { return launchtest::activateEditor(*entry); }
+    bool activate() { return testsupport::activateWindow(entry->window()); }
 
     void startHost(bool holdQuit)
     {

@@ -9,23 +9,13 @@
 #include "hostinstaller.h"
 #include "previewwindow.h"
 #include "testsupport/modalresponder.h"
+#include "testsupport/windowactivation.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace launchtest {
-
-// Without a window manager the X server may not give the focus at the first request.
-inline bool activateEditor(EditorWindowEntry &entry)
-{
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        entry.window()->activateWindow();
-        if (QTest::qWaitForWindowActive(entry.window(), 2000))
-            return true;
-    }
-    return false;
-}
 
 // Starts the application on a generated host of that version, up to its exposed and active editor
 // window; null, with the failure recorded, when it does not get there.
@@ -53,7 +43,8 @@ inline EditorWindowEntry *launchToEditor(std::unique_ptr<AppDelegate> &delegate,
         return nullptr;
     }
     auto *entry = dynamic_cast<EditorWindowEntry *>(delegate->bridge().editorWindow());
-    if (!entry || !QTest::qWaitForWindowExposed(entry->window()) || !activateEditor(*entry)) {
+    if (!entry || !QTest::qWaitForWindowExposed(entry->window()) ||
+        !testsupport::activateWindow(entry->window())) {
         ADD_FAILURE() << "the editor window was not shown and made active";
         return nullptr;
     }

@@ -16,6 +16,7 @@
 #include "testsupport/engineinit.h"
 #include "testsupport/manualclock.h"
 #include "testsupport/modalresponder.h"
+#include "testsupport/windowactivation.h"
 #include "testsupport/windowfixture.h"
 #include "web/webview.h"
 #include "windowstabview.h"
@@ -113,8 +114,7 @@ protected:
         window->resize(1600, 1000);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(testsupport::activateWindow(window.get()));
     }
 
     void TearDown() override

@@ -5,6 +5,7 @@
 #include "colorpickerpopover.h"
 #include "kdpopoverviewcontroller.h"
 #include "nodetreefixture.h"
+#include "testsupport/windowactivation.h"
 #include "xinput.h"
 
 #include <QAbstractSpinBox>
@@ -28,8 +29,7 @@ protected:
             GTEST_SKIP() << "needs an X server (xcb platform)";
         NodeTree::SetUp();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(testsupport::activateWindow(window.get()));
     }
     void TearDown() override
     {

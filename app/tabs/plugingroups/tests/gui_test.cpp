@@ -6,6 +6,7 @@
 #include "testsupport/componentfixture.h"
 #include "testsupport/editorfixture.h"
 #include "testsupport/modalresponder.h"
+#include "testsupport/windowactivation.h"
 #include "xinput.h"
 
 #include <QApplication>
@@ -76,8 +77,7 @@ protected:
         tab->setGeometry(20, 20, 1000, 600);
         tab->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
-        tab->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(tab.get()));
+        ASSERT_TRUE(testsupport::activateWindow(tab.get()));
     }
     void TearDown() override
     {

@@ -5,6 +5,7 @@
 #include "testsupport/componentfixture.h"
 #include "testsupport/editorfixture.h"
 #include "testsupport/modalresponder.h"
+#include "testsupport/windowactivation.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -242,8 +243,7 @@ TEST_F(PluginGroupsEditing, movingMembersToAnotherGroup_undoesInTwoSteps)
 TEST_F(PluginGroupsEditing, deleteKey_actsOnTheFocusedView)
 {
     tab->show();
-    tab->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(tab.get()));
+    ASSERT_TRUE(testsupport::activateWindow(tab.get()));
     storeInTheme({group("A", {idOf("Echo"), idOf("Verb")}), group("B")});
     selectRow(0);
     tab->pluginsSearchField()->setText("ab");
