@@ -100,17 +100,20 @@ bool hasHardwareOpenGL()
     return !name.isEmpty() && !isSoftwareRenderer(name);
 }
 
-void prepareEngine()
+EngineEnvironment processEnvironment(std::function<bool()> hasHardwareOpenGL)
 {
     EngineEnvironment environment;
     environment.runningAsRoot = ::geteuid() == 0;
     environment.disableSandbox = qgetenv(kDisableSandbox);
     environment.quickBackend = qgetenv(kQuickBackend);
     environment.chromiumFlags = qgetenv(kChromiumFlags);
-    environment.hasHardwareOpenGL = [] {
-        return hasHardwareOpenGL();
-    };
-    const EngineSettings settings = engineSettings(environment);
+    environment.hasHardwareOpenGL = std::move(hasHardwareOpenGL);
+    return environment;
+}
+
+void prepareEngine()
+{
+    const EngineSettings settings = engineSettings(processEnvironment(hasHardwareOpenGL));
     for (const auto &[name, value] : settings.variables) {
         qCInfo(lcEngineSetup).noquote() << "setting" << name << "to" << value;
         qputenv(name.constData(), value);

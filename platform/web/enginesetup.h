@@ -45,6 +45,9 @@ bool hasGpuDevice(const QString &deviceFolder = QStringLiteral("/dev"));
 // Whether an OpenGL renderer name (GL_RENDERER) names a software rasteriser.
 bool isSoftwareRenderer(const QString &renderer);
 
+// This process's environment, with the given question for hardware OpenGL.
+EngineEnvironment processEnvironment(std::function<bool()> hasHardwareOpenGL);
+
 // Reads this process's environment, sets what engineSettings gives and prints its warning. Call
 // after the application object exists and before the first web view.
 void prepareEngine();
