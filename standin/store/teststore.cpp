@@ -18,7 +18,10 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
 
 namespace {
@@ -30,6 +33,32 @@ const char kTokenPath[] = "/store_token.php";
 const char kHiddenContentType[] = "X-Test-Store-Content-Type";
 const char kIdentityHeader[] = "X-Store-Identity";
 constexpr std::size_t kServerThreads = 16;
+
+// The server library listens with room for five connections not yet accepted: a purchase opens
+// eight at once, and a connection the kernel dropped for want of room came back only with the
+// client's retry a second later. Listening again on the bound socket gives it the system's room.
+bool widenListenQueue(int port)
+{
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        int fd = -1;
+        try {
+            fd = std::stoi(entry.path().filename().string());
+        } catch (const std::exception &) {
+            continue;
+        }
+        int listening = 0;
+        socklen_t size = sizeof listening;
+        sockaddr_in address{};
+        socklen_t addressSize = sizeof address;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening ||
+            ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &addressSize) != 0 ||
+            address.sin_family != AF_INET || ntohs(address.sin_port) != port)
+            continue;
+        return ::listen(fd, SOMAXCONN) == 0;
+    }
+    return false;
+}
 
 std::string str(const QByteArray &bytes)
 {
@@ -771,7 +800,8 @@ bool TestStore::start()
     d->apiPort = d->api->bind_to_any_port("127.0.0.1");
     d->tokenPort = d->token->bind_to_any_port("127.0.0.1");
     // The sockets listen once bound: connections made before the threads accept them wait.
-    if (d->apiPort <= 0 || d->tokenPort <= 0)
+    if (d->apiPort <= 0 || d->tokenPort <= 0 || !widenListenQueue(d->apiPort) ||
+        !widenListenQueue(d->tokenPort))
         return false;
     d->apiThread = std::thread([this] { d->api->listen_after_bind(); });
     d->tokenThread = std::thread([this] { d->token->listen_after_bind(); });
