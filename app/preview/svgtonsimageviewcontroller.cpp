@@ -263,16 +263,22 @@ void SVGToNSImageViewController::captureSnapshot(const QString &key, int serial)
     // Most grabs come before the page's frame: the grab over black alone rules those out (an opaque
     // strip shows its colour over black as it is). The grab over white follows only for a frame that
     // may show the token, and tells whether the strip is opaque; no event is handled between the two
-    // grabs, so both hold the same frame.
+    // grabs, so both hold the same frame. The token must fill the strip's every row: the engine can
+    // draw a shown page at its default zoom for a frame before the view's zoom comes back, and that
+    // frame's strip fills only part of the rows below the drawing, which then shows at half size.
     const QImage overBlack = grabOver(Qt::black);
     const QSize size = captureSize();
     const auto showsToken = [&](const QImage &image, bool opaque) {
         if (image.height() <= size.height() || image.width() <= 0)
             return false;
-        QColor strip = image.pixelColor(0, image.height() - 1);
-        if (opaque)
-            strip.setAlpha(255);
-        return tokenSerial(strip) == serial % 4096;
+        for (int y = size.height(); y < image.height(); ++y) {
+            QColor strip = image.pixelColor(0, y);
+            if (opaque)
+                strip.setAlpha(255);
+            if (tokenSerial(strip) != serial % 4096)
+                return false;
+        }
+        return true;
     };
     QImage view;
     if (showsToken(overBlack, true)) {

@@ -13,8 +13,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -556,6 +559,51 @@ TEST_F(TemplateRendering, keptWorkers_drawEveryBatchInItsOwnColours)
     m_renderer.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(workerViews(), 0);
+}
+
+TEST_F(TemplateRendering, aShownPageDrawnAtTheDefaultZoom_isNotTaken)
+{
+    // The engine can draw a page that has shown itself at its default zoom, before the view's zoom
+    // comes back: that frame shows the token, but the drawing at half size. Here the view stays at
+    // the default zoom until the page has shown itself anyway (after its wait for the layout), and
+    // a while longer; only the frame at the capture's zoom may become the picture.
+    const QString path = page(QStringLiteral("SVGImages/fader/default.html"), bluePage(""));
+    SVGToNSImageViewController worker(&m_container);
+    const auto load = worker.loadPage;
+    worker.loadPage = [load](web::WebView &view, const QByteArray &html) {
+        view.setZoomFactor(1.0);
+        load(view, html);
+    };
+    std::vector<QImage> images;
+    ASSERT_TRUE(loadAlone(worker, path, [&](const QString &, const QImage &image, const QString &) {
+        images.push_back(image);
+    }));
+    web::WebView *view = worker.webView();
+    // Shared with the answers, which can come as the view goes.
+    const auto shown = std::make_shared<bool>(false);
+    ASSERT_TRUE(webtest::waitUntil(
+        [&] {
+            view->page()->runJavaScript(
+                QStringLiteral("window.tintoraTokenOnShow ? window.tintoraTokenOnShow() : null"),
+                QWebEngineScript::MainWorld,
+                [shown](const QVariant &token) { *shown = *shown || !token.isNull(); });
+            return *shown;
+        },
+        30000));
+    // Time for the capture to see the frame at the default zoom.
+    webtest::waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(images.empty());
+    view->setZoomFactor(SVGToNSImageViewController::kCaptureScale);
+    ASSERT_TRUE(webtest::waitUntil([&] { return worker.svgCollections.isEmpty(); }, 30000));
+    ASSERT_EQ(images.size(), 1u);
+    const QImage image = images[0].convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(image.size(), QSize(40, 20));
+    // At the default zoom the drawing would fill only the top left quarter.
+    for (const QPoint p : {QPoint(5, 5), QPoint(30, 15)}) {
+        const QColor got = image.pixelColor(p);
+        EXPECT_TRUE(near(got, QColor(0x00, 0x00, 0xFF)))
+            << p.x() << "," << p.y() << ": " << got.name(QColor::HexArgb).toStdString();
+    }
 }
 
 TEST_F(TemplateRendering, aWorkerWhosePageFailedToLoad_drawsItsNextPage)
