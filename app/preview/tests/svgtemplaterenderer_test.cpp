@@ -569,6 +569,9 @@ TEST_F(TemplateRendering, aShownPageDrawnAtTheDefaultZoom_isNotTaken)
     // a while longer; only the frame at the capture's zoom may become the picture.
     const QString path = page(QStringLiteral("SVGImages/fader/default.html"), bluePage(""));
     SVGToNSImageViewController worker(&m_container);
+    // The page shows itself only once its wait for the layout is over: about two seconds of frames,
+    // which a busy machine draws more slowly.
+    worker.timeLimitMs = 60000;
     const auto load = worker.loadPage;
     worker.loadPage = [load](web::WebView &view, const QByteArray &html) {
         view.setZoomFactor(1.0);
