@@ -13,7 +13,7 @@ Utility &Utility::sharedInstance()
     return instance;
 }
 
-Utility::Utility()
+Utility::Utility() : m_customImagesCollection(core::customImageNames())
 {
     resetForTesting();
 }
@@ -26,8 +26,7 @@ void Utility::resetForTesting()
     m_logicProBundleIdentifier.clear();
     m_logicProversion = 0;
     m_hostSettled = false;
-    m_tables = std::make_shared<const Tables>();
-    m_customImagesCollection = core::customImageNames();
+    setTables(Tables());
     m_backupFailure.reset();
 }
 
@@ -83,8 +82,16 @@ int Utility::hostPanelsShown() const
 
 std::shared_ptr<const Utility::Tables> Utility::tables() const
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_tablesMutex);
     return m_tables;
+}
+
+void Utility::setTables(Tables next)
+{
+    std::lock_guard lock(m_mutex);
+    auto tables = std::make_shared<const Tables>(std::move(next));
+    std::lock_guard swap(m_tablesMutex);
+    m_tables.swap(tables); // the old tables are freed once readers can take the new ones
 }
 
 QString Utility::logicProApplicationPath() const

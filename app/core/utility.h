@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -245,7 +246,9 @@ private:
     int hostPanelsShown() const;
     void setDefaultImageNodeColors(std::optional<PlistDict> nodeColors);
     std::optional<PlistDict> readAssetDictionary(const Tables &t, const QStringList &files);
-    std::optional<QString> imagePathForName(const QString &imageName, const QStringList &folders);
+    void setTables(Tables next);
+    std::optional<QString> imagePathForName(const QString &imageName, const Tables &t,
+                                            const QStringList Tables::*folders);
     bool isValidColorString(const PlistValue &value, const PlistDict &dict, int depth);
     void recordHost(const QString &version, const QString &identifier);
     // What the user can do about a backup that is not complete.
@@ -255,12 +258,17 @@ private:
     QString m_logicProApplicationPath;
     QString m_logicProVersionStr;
     QString m_logicProBundleIdentifier;
-    int m_logicProversion = 0;
+    // 0 until worked out from m_logicProVersionStr; read without the lock once it is.
+    std::atomic<int> m_logicProversion = 0;
     bool m_hostSettled = false; // set once start-up recorded the host
     int m_hostPanelsShown = 0;  // how often the user was asked for the host
     // Why the last backup was not complete; none when it was, or none was taken yet.
     std::optional<QString> m_backupFailure;
 
+    // Swapped whole under m_mutex and m_tablesMutex; read under m_tablesMutex alone, so the
+    // apply's image tasks, which ask for paths hundreds of times, never wait for whoever holds
+    // m_mutex over a sweep or a backup of the host's folders.
+    mutable std::mutex m_tablesMutex;
     std::shared_ptr<const Tables> m_tables;
-    QStringList m_customImagesCollection;
+    const QStringList m_customImagesCollection;
 };

@@ -831,27 +831,29 @@ Result<void> Utility::RestoreLogicState()
     return outcome;
 }
 
-std::optional<QString> Utility::imagePathForName(const QString &imageName, const QStringList &folders)
+std::optional<QString> Utility::imagePathForName(const QString &imageName, const Tables &t,
+                                                 const QStringList Tables::*folders)
 {
+    const QStringList &in = t.*folders;
     const qsizetype colon = imageName.indexOf(QLatin1Char(':'));
     if (colon < 0)
-        return join(folders.value(core::kMAResources), imageName);
-    const qsizetype part = frameworkNamePrefixes().indexOf(imageName.left(colon));
+        return join(in.value(core::kMAResources), imageName);
+    const qsizetype part = t.frameworkNamePrefixes.indexOf(imageName.left(colon));
     if (part < 0 || !isFrameworkValidForLPVersion(int(part), getLogicProversion()))
         return std::nullopt;
-    return join(folders.value(part), imageName.mid(colon + 1));
+    return join(in.value(part), imageName.mid(colon + 1));
 }
 
+// Without m_mutex: an apply's image tasks ask these for every image while its sweep, its
+// catalogues or a backup hold it over their file work.
 std::optional<QString> Utility::GetBackupImagePathForName(const QString &imageName)
 {
-    std::lock_guard lock(m_mutex);
-    return imagePathForName(imageName, backupImagesFolderPaths());
+    return imagePathForName(imageName, *tables(), &Tables::backupImagesFolderPaths);
 }
 
 std::optional<QString> Utility::GetResourceImagePathForName(const QString &imageName)
 {
-    std::lock_guard lock(m_mutex);
-    return imagePathForName(imageName, logicProFrameworkImagesPaths());
+    return imagePathForName(imageName, *tables(), &Tables::logicProFrameworkImagesPaths);
 }
 
 std::optional<QString> Utility::GetImageResourcePath(const QString &imageName)
@@ -884,13 +886,8 @@ std::optional<QString> Utility::GetImageResourcePath(const QString &imageName,
 
 Result<void> Utility::removeCustomImages()
 {
-    QStringList names;
-    {
-        std::lock_guard lock(m_mutex);
-        names = m_customImagesCollection;
-    }
     ResultCollector removals;
-    for (const QString &name : names) {
+    for (const QString &name : m_customImagesCollection) {
         const auto path = GetResourceImagePathForName(name);
         if (!path || !QFileInfo::exists(*path))
             continue;
@@ -905,6 +902,5 @@ Result<void> Utility::removeCustomImages()
 
 bool Utility::isCustomImage(const QString &imageName) const
 {
-    std::lock_guard lock(m_mutex);
-    return m_customImagesCollection.contains(imageName);
+    return m_customImagesCollection.contains(imageName); // fixed for the process: no lock
 }

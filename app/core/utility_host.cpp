@@ -33,9 +33,10 @@ bool isUsable(const QString &path)
 
 int Utility::getLogicProversion()
 {
+    // Asked by every image task of an apply: once worked out, it is read without the lock.
+    if (const int code = m_logicProversion; code != 0)
+        return code;
     std::lock_guard lock(m_mutex);
-    if (m_logicProversion != 0)
-        return m_logicProversion;
     if (m_logicProVersionStr.isEmpty())
         return 0;
     m_logicProversion = hostversion::codeForVersion(m_logicProVersionStr);

@@ -55,7 +55,7 @@ void Utility::initializeFrameworkInfo()
     const QString helper = getPluginHelperPath();
 
     // Built afresh and swapped in whole: initialising again replaces the tables, never extends them.
-    Tables next = *m_tables;
+    Tables next = *tables();
     next.logicProFrameworkPaths.clear();
     next.logicProFrameworkImagesPaths.clear();
     next.logicFrameworkAssetPlistPaths.clear();
@@ -87,7 +87,7 @@ void Utility::initializeFrameworkInfo()
         next.backupAssetPlistPaths.append(join(backupFolder, assetList));
         next.frameworkNamePrefixes.append(QLatin1String(part.keyPrefix));
     }
-    m_tables = std::make_shared<const Tables>(std::move(next));
+    setTables(std::move(next));
 }
 
 void Utility::initDefaultImageNodeColors()
@@ -141,9 +141,9 @@ std::optional<PlistDict> Utility::nodeColorsFor(int code, std::optional<PlistDic
 void Utility::setDefaultImageNodeColors(std::optional<PlistDict> nodeColors)
 {
     std::lock_guard lock(m_mutex);
-    Tables next = *m_tables;
+    Tables next = *tables();
     next.defaultImageNodeColors = std::move(nodeColors);
-    m_tables = std::make_shared<const Tables>(std::move(next));
+    setTables(std::move(next));
 }
 
 QString Utility::getThemeFolderPath() const
