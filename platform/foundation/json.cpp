@@ -340,6 +340,13 @@ qsizetype countValues(const QByteArray &text)
         const char c = *p++;
         if (c == '"') {
             ++values;
+            // Most of a theme's bytes are inside strings, nearly none with an escape: the
+            // closing quote is looked for whole, and the walk below taken only past a backslash.
+            const char *close = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
+            if (close && !std::memchr(p, '\\', size_t(close - p))) {
+                p = close + 1;
+                continue;
+            }
             while (p < end && *p != '"')
                 p += (*p == '\\' && end - p > 1) ? 2 : 1;
             if (p < end)
