@@ -96,8 +96,16 @@ TEST(Json, refusesMoreValuesThanTheLimit)
         bool reads;
     };
     const Case cases[] = {
-        {"{}", 9, true},  {"{}", 10, false}, {"[]", 10, false},
-        {"1", 10, false}, {"[1]", 5, false}, {"[1]", 4, true},
+        {"{}", 9, true},
+        {"{}", 10, false},
+        {"[]", 10, false},
+        {"1", 10, false},
+        {"[1]", 5, false},
+        {"[1]", 4, true},
+        // A string is one value, whatever it holds behind an escaped quote or backslash.
+        {R"("q\"{[:,1")", 9, true},
+        {R"("q\"{[:,1")", 10, false},
+        {R"("back\\")", 9, true},
     };
     json::ParseOptions options;
     options.maxValues = 10;
