@@ -2,7 +2,7 @@
 
 #include "atomicfile.h"
 #include "logging.h"
-#include "plistflatxml.h"
+#include "plistplainxml.h"
 #include "plistprecheck.h"
 #include "plistxmlstream.h"
 
@@ -297,8 +297,8 @@ std::optional<PlistValue> parse(const QByteArray &bytes)
     if (!binary && !looksLikeXml(bytes))
         return std::nullopt;
     if (!binary) {
-        if (std::optional<PlistValue> flat = detail::parseFlatStringDictionary(bytes))
-            return flat;
+        if (std::optional<PlistValue> plain = detail::parsePlainXml(bytes))
+            return plain;
     }
     switch (binary ? detail::checkBinary(bytes) : detail::checkXmlNesting(bytes)) {
     case detail::Precheck::Usable:

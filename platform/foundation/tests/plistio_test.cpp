@@ -1,4 +1,5 @@
 #include "foundation/plistio.h"
+#include "foundation/plistplainxml.h"
 #include "foundation/plistprecheck.h"
 #include "foundation/plistxmlstream.h"
 
@@ -692,4 +693,172 @@ TEST(PlistIO, brokenDictionaryOfStringsIsRefused)
     };
     for (const QByteArray &xml : cases)
         EXPECT_FALSE(plist::parse(xml)) << xml.constData();
+}
+
+namespace {
+
+PlistValue fromLibplist(plist_t node)
+{
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t b = 0;
+        plist_get_bool_val(node, &b);
+        return PlistValue(b != 0);
+    }
+    case PLIST_UINT: {
+        uint64_t u = 0;
+        plist_get_uint_val(node, &u);
+        return PlistValue(static_cast<qint64>(u));
+    }
+    case PLIST_REAL: {
+        double d = 0;
+        plist_get_real_val(node, &d);
+        return PlistValue(d);
+    }
+    case PLIST_STRING: {
+        uint64_t length = 0;
+        const char *text = plist_get_string_ptr(node, &length);
+        return PlistValue(QString::fromUtf8(text, qsizetype(length)));
+    }
+    case PLIST_DATA: {
+        uint64_t length = 0;
+        const char *bytes = plist_get_data_ptr(node, &length);
+        return PlistValue(QByteArray(bytes, qsizetype(length)));
+    }
+    case PLIST_UID: {
+        uint64_t u = 0;
+        plist_get_uid_val(node, &u);
+        return PlistValue(PlistDict{{"CF$UID", PlistValue(static_cast<qint64>(u))}});
+    }
+    case PLIST_ARRAY: {
+        PlistArray out;
+        for (uint32_t i = 0; i < plist_array_get_size(node); ++i)
+            out.append(fromLibplist(plist_array_get_item(node, i)));
+        return PlistValue(out);
+    }
+    case PLIST_DICT: {
+        PlistDict out;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        for (;;) {
+            char *key = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(node, it, &key, &value);
+            if (!value)
+                break;
+            out.insert(QString::fromUtf8(key), fromLibplist(value));
+            free(key);
+        }
+        free(it);
+        return PlistValue(out);
+    }
+    default:
+        return PlistValue(QStringLiteral("a kind these tests do not write"));
+    }
+}
+
+// What libplist itself reads from XML text, whole.
+std::optional<PlistValue> libplistRead(const QByteArray &xml)
+{
+    plist_t root = nullptr;
+    plist_from_xml(xml.constData(), uint32_t(xml.size()), &root);
+    if (!root)
+        return std::nullopt;
+    PlistValue out = fromLibplist(root);
+    plist_free(root);
+    return out;
+}
+
+} // namespace
+
+// Plain property lists are read without libplist: every kind they hold must read exactly as
+// libplist reads it, numbers to the bit.
+TEST(PlistIO, plainXmlReadsAsLibplistReadsIt)
+{
+    PlistArray reals;
+    for (const double d : {0.0, -0.0, 0.1, 1.0 / 3, 1e-7, 1e17, 123456789.123, 0.30000000000000004, 2.5e-300,
+                           5e-324, std::numeric_limits<double>::max(), std::numeric_limits<double>::min()})
+        reals.append(PlistValue(d));
+    uint64_t state = 0x9E3779B97F4A7C15u; // a fixed sequence of magnitudes and mantissas
+    for (int i = 0; i < 2000; ++i) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        const double mantissa = double(state >> 11) / double(uint64_t(1) << 53);
+        reals.append(PlistValue((i % 2 ? -1 : 1) * mantissa * std::pow(10.0, (i % 41) - 20)));
+    }
+    PlistDict settings;
+    for (int i = 0; i < 300; ++i)
+        settings.insert(QStringLiteral("arrangeStrip%1Color").arg(i),
+                        PlistValue(QStringLiteral("sRGBColor:{%1,56,62,100}").arg(i % 256)));
+    const PlistValue tree(PlistDict{
+        {"settings", PlistValue(settings)},
+        {"supportedVersions", PlistValue(PlistArray{PlistValue("11.0.1"), PlistValue("12.0.1")})},
+        {"reals", PlistValue(reals)},
+        {"integers", PlistValue(PlistArray{PlistValue(0), PlistValue(7), PlistValue(-7),
+                                           PlistValue(std::numeric_limits<qint64>::min()),
+                                           PlistValue(std::numeric_limits<qint64>::max())})},
+        {"flags", PlistValue(PlistArray{PlistValue(true), PlistValue(false)})},
+        {"texts", PlistValue(PlistArray{PlistValue(QStringLiteral("markup <&> \"q\" 'a'")),
+                                        PlistValue(QStringLiteral("grüße 😀")),
+                                        PlistValue(QStringLiteral("  spaced\n\tand tabbed  ")), PlistValue(QString())})},
+        {"empties", PlistValue(PlistArray{PlistValue(PlistDict()), PlistValue(PlistArray())})},
+        {"nested", PlistValue(PlistDict{{"a", PlistValue(PlistArray{PlistValue(PlistDict{
+                                                   {"b", PlistValue(PlistArray{PlistValue(1.5)})}})})}})},
+        {"archive reference", PlistValue(PlistDict{{"CF$UID", PlistValue(3)}})},
+    });
+    const QByteArray xml = plist::serialize(tree);
+    const std::optional<PlistValue> quick = plist::detail::parsePlainXml(xml);
+    ASSERT_TRUE(quick); // read by the quick reader, not handed on
+    const std::optional<PlistValue> reference = libplistRead(xml);
+    ASSERT_TRUE(reference);
+    EXPECT_EQ(*quick, *reference);
+    expectSameTypes(*quick, *reference);
+    EXPECT_EQ(*quick, tree);
+}
+
+// Spellings other writers use: the quick reader takes the plain ones and hands the others to
+// libplist, and either way the value is libplist's.
+TEST(PlistIO, plainXmlInItsVariousSpellings)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n";
+    QByteArray deep = "<string>x</string>";
+    for (int i = 0; i < 100; ++i)
+        deep = "<array>" + deep + "</array>";
+    const struct
+    {
+        QByteArray body;
+        bool quick; // read without libplist
+    } cases[] = {
+        {"<integer>-0</integer>", true},
+        {"<integer>010</integer>", false}, // octal to libplist
+        {"<integer>0x10</integer>", false},
+        {"<integer> 5</integer>", false},
+        {"<integer>+5</integer>", false},
+        {"<integer>18446744073709551615</integer>", false}, // the unsigned range
+        {"<integer>-9223372036854775809</integer>", false},
+        {"<integer></integer>", false},
+        {"<real>1E+2</real>", true},
+        {"<real>-0.0</real>", true},
+        {"<real>1.</real>", false},
+        {"<real>.5</real>", false},
+        {"<real>inf</real>", false},
+        {"<real> 1.5</real>", false},
+        {"<array><true/><false/><string/><dict/><array/></array>", true},
+        {"<dict><key>k</key><integer>1</integer><key>k</key><real>2.5</real></dict>", true},
+        {"<dict><key>CF$UID</key><integer>4</integer></dict>", true},
+        {"<dict><key>d</key><data>AAH/</data></dict>", false},
+        {"<array><!-- c --><integer>1</integer></array>", false},
+        {"<array>\r\n<integer>1</integer></array>", false},
+        {deep, false}, // deeper than the quick reader goes
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body.left(80).toStdString());
+        const QByteArray xml = head + c.body + "\n</plist>\n";
+        const std::optional<PlistValue> reference = libplistRead(xml);
+        ASSERT_TRUE(reference);
+        EXPECT_EQ(plist::detail::parsePlainXml(xml).has_value(), c.quick);
+        const std::optional<PlistValue> read = plist::parse(xml);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, *reference);
+        expectSameTypes(*read, *reference);
+    }
 }

@@ -1,13 +1,14 @@
-#include "plistflatxml.h"
+#include "plistplainxml.h"
 
 #include <QStringDecoder>
+#include <charconv>
 #include <cstring>
 
 namespace plist::detail {
 
 namespace {
 
-// A forward reader over the bytes that knows only what a flat dictionary of strings is written with.
+// A forward reader over the bytes that knows only the elements a plain property list is written with.
 class Scanner
 {
 public:
@@ -43,16 +44,25 @@ public:
         return true;
     }
 
-    // The text up to the next '<', its five predefined and numeric references decoded; none for
-    // anything else (another reference, text that is not UTF-8, a character XML does not allow).
-    std::optional<QString> text()
+    // The bytes up to the next '<', as they stand; none at the end of the bytes.
+    std::optional<QByteArrayView> rawText()
     {
         const char *from = m_at;
         while (m_at != m_end && *m_at != '<')
             ++m_at;
         if (m_at == m_end)
             return std::nullopt;
-        const QByteArrayView raw(from, m_at - from);
+        return QByteArrayView(from, m_at - from);
+    }
+
+    // The text up to the next '<', its five predefined and numeric references decoded; none for
+    // anything else (another reference, text that is not UTF-8, a character XML does not allow).
+    std::optional<QString> text()
+    {
+        const std::optional<QByteArrayView> bytes = rawText();
+        if (!bytes)
+            return std::nullopt;
+        const QByteArrayView raw = *bytes;
         bool ascii = true;
         for (const char b : raw) {
             const auto u = static_cast<unsigned char>(b);
@@ -164,40 +174,142 @@ std::optional<QString> element(Scanner &in, QLatin1StringView open, QLatin1Strin
     return text;
 }
 
+// Far deeper than any file this reader is for; deeper ones go to libplist, which has its own limit.
+constexpr int kMaxDepth = 64;
+
+// Decimal integers as written, in the signed 64-bit range; libplist reads others (octal, hex,
+// blanks, a plus sign, the unsigned range) its own way.
+std::optional<PlistValue> integer(QByteArrayView text)
+{
+    const qsizetype digits = text.startsWith('-') ? 1 : 0;
+    if (text.size() == digits || (text[digits] == '0' && text.size() > digits + 1))
+        return std::nullopt;
+    qint64 value = 0;
+    const auto [end, error] = std::from_chars(text.begin(), text.end(), value);
+    if (error != std::errc() || end != text.end())
+        return std::nullopt;
+    return PlistValue(value);
+}
+
+// Reals as written: digits, an optional fraction and an optional exponent. Read to the nearest
+// double, as libplist reads them.
+std::optional<PlistValue> real(QByteArrayView text)
+{
+    const char *at = text.begin();
+    const char *const end = text.end();
+    const auto digits = [&] {
+        const char *from = at;
+        while (at != end && *at >= '0' && *at <= '9')
+            ++at;
+        return at != from;
+    };
+    if (at != end && *at == '-')
+        ++at;
+    if (!digits())
+        return std::nullopt;
+    if (at != end && *at == '.') {
+        ++at;
+        if (!digits())
+            return std::nullopt;
+    }
+    if (at != end && (*at == 'e' || *at == 'E')) {
+        ++at;
+        if (at != end && (*at == '+' || *at == '-'))
+            ++at;
+        if (!digits())
+            return std::nullopt;
+    }
+    double value = 0;
+    const auto [read, error] = std::from_chars(text.begin(), end, value);
+    if (at != end || error != std::errc() || read != end)
+        return std::nullopt;
+    return PlistValue(value);
+}
+
+std::optional<PlistValue> value(Scanner &in, int depth);
+
+std::optional<PlistValue> dictionary(Scanner &in, int depth)
+{
+    PlistDict dict;
+    for (;;) {
+        in.skipBlank();
+        if (in.take(QLatin1StringView("</dict>")))
+            return PlistValue(std::move(dict));
+        std::optional<QString> key = element(in, QLatin1StringView("<key>"), QLatin1StringView("</key>"), {});
+        if (!key)
+            return std::nullopt;
+        std::optional<PlistValue> item = value(in, depth + 1);
+        if (!item)
+            return std::nullopt;
+        dict.insert(*key, std::move(*item)); // a repeated key: the last wins, as in libplist
+    }
+}
+
+std::optional<PlistValue> array(Scanner &in, int depth)
+{
+    PlistArray items;
+    for (;;) {
+        in.skipBlank();
+        if (in.take(QLatin1StringView("</array>")))
+            return PlistValue(std::move(items));
+        std::optional<PlistValue> item = value(in, depth + 1);
+        if (!item)
+            return std::nullopt;
+        items.append(std::move(*item));
+    }
+}
+
+std::optional<PlistValue> value(Scanner &in, int depth)
+{
+    if (depth > kMaxDepth)
+        return std::nullopt;
+    in.skipBlank();
+    if (in.take(QLatin1StringView("<string>"))) {
+        std::optional<QString> text = in.text();
+        if (!text || !in.take(QLatin1StringView("</string>")))
+            return std::nullopt;
+        return PlistValue(std::move(*text));
+    }
+    if (in.take(QLatin1StringView("<string/>")))
+        return PlistValue(QString());
+    if (in.take(QLatin1StringView("<dict>")))
+        return dictionary(in, depth);
+    if (in.take(QLatin1StringView("<dict/>")))
+        return PlistValue(PlistDict());
+    if (in.take(QLatin1StringView("<array>")))
+        return array(in, depth);
+    if (in.take(QLatin1StringView("<array/>")))
+        return PlistValue(PlistArray());
+    if (in.take(QLatin1StringView("<true/>")))
+        return PlistValue(true);
+    if (in.take(QLatin1StringView("<false/>")))
+        return PlistValue(false);
+    const bool isInteger = in.take(QLatin1StringView("<integer>"));
+    if (!isInteger && !in.take(QLatin1StringView("<real>")))
+        return std::nullopt;
+    const std::optional<QByteArrayView> text = in.rawText();
+    if (!text || !in.take(isInteger ? QLatin1StringView("</integer>") : QLatin1StringView("</real>")))
+        return std::nullopt;
+    return isInteger ? integer(*text) : real(*text);
+}
+
 } // namespace
 
-std::optional<PlistValue> parseFlatStringDictionary(const QByteArray &bytes)
+std::optional<PlistValue> parsePlainXml(const QByteArray &bytes)
 {
     Scanner in(bytes);
     if (!readProlog(in))
         return std::nullopt;
-    PlistDict dict;
-    if (!in.take(QLatin1StringView("<dict/>"))) {
-        if (!in.take(QLatin1StringView("<dict>")))
-            return std::nullopt;
-        for (;;) {
-            in.skipBlank();
-            if (in.take(QLatin1StringView("</dict>")))
-                break;
-            std::optional<QString> key =
-                element(in, QLatin1StringView("<key>"), QLatin1StringView("</key>"), {});
-            if (!key)
-                return std::nullopt;
-            std::optional<QString> value =
-                element(in, QLatin1StringView("<string>"), QLatin1StringView("</string>"),
-                        QLatin1StringView("<string/>"));
-            if (!value)
-                return std::nullopt;
-            dict.insert(*key, PlistValue(std::move(*value)));
-        }
-    }
+    std::optional<PlistValue> root = value(in, 0);
+    if (!root)
+        return std::nullopt;
     in.skipBlank();
     if (!in.take(QLatin1StringView("</plist>")))
         return std::nullopt;
     in.skipBlank();
     if (!in.atEnd())
         return std::nullopt;
-    return PlistValue(std::move(dict));
+    return root;
 }
 
 } // namespace plist::detail
