@@ -1,6 +1,9 @@
 #include "crypto.h"
 
 #include <QFile>
+#include <QtEndian>
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
@@ -12,6 +15,8 @@
 namespace {
 
 constexpr int kGzipWindowBits = 31; // 15 + 16: gzip wrapper only
+// The most deflate makes of one input byte.
+constexpr qint64 kDeflateMaxRatio = 1032;
 
 struct CipherCtxFree
 {
@@ -87,36 +92,49 @@ std::optional<QByteArray> gzipCompress(const QByteArray &data)
 
 std::optional<QByteArray> gzipDecompress(const QByteArray &data, qint64 maxOutput)
 {
-    if (!isGzip(data))
+    if (!isGzip(data) || maxOutput < 0)
         return std::nullopt;
     z_stream zs{};
     if (inflateInit2(&zs, kGzipWindowBits) != Z_OK)
         return std::nullopt;
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
     zs.avail_in = uInt(data.size());
+    // The output is made whole at the size the stream's trailer gives (modulo 4 GiB), which the
+    // inflate checks at the end, instead of grown piece by piece. The figure is taken only up to
+    // what deflate can reach from this input and one byte past the cap, so that a stream running
+    // past the cap is seen; a larger output grows.
+    const qint64 limit = maxOutput + 1;
+    const quint32 stated = data.size() >= 4 ? qFromLittleEndian<quint32>(data.constData() + data.size() - 4) : 0;
+    const qint64 reachable = qint64(data.size()) * kDeflateMaxRatio + 64;
     QByteArray out;
-    char buf[64 * 1024];
+    out.resize(qsizetype(std::min({qint64(stated) + 1, reachable, limit})));
+    qint64 produced = 0;
     int rc = Z_OK;
     while (rc != Z_STREAM_END) {
-        zs.next_out = reinterpret_cast<Bytef *>(buf);
-        zs.avail_out = sizeof buf;
+        if (produced == out.size()) {
+            if (produced >= limit) {
+                inflateEnd(&zs); // past the cap
+                return std::nullopt;
+            }
+            out.resize(qsizetype(std::min(std::max(produced * 2, qint64(64 * 1024)), limit)));
+        }
+        const qint64 room = std::min(qint64(out.size()) - produced, qint64(std::numeric_limits<uInt>::max()));
+        zs.next_out = reinterpret_cast<Bytef *>(out.data() + produced);
+        zs.avail_out = uInt(room);
         rc = inflate(&zs, Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END) {
             inflateEnd(&zs);
             return std::nullopt;
         }
-        const qsizetype got = qsizetype(sizeof buf - zs.avail_out);
-        if (qint64(out.size()) + got > maxOutput) {
-            inflateEnd(&zs);
-            return std::nullopt;
-        }
-        out.append(buf, got);
-        if (rc == Z_OK && got == 0 && zs.avail_in == 0) {
-            inflateEnd(&zs); // truncated stream
+        const qint64 got = room - qint64(zs.avail_out);
+        produced += got;
+        if (produced > maxOutput || (rc == Z_OK && got == 0 && zs.avail_in == 0)) {
+            inflateEnd(&zs); // past the cap, or a truncated stream
             return std::nullopt;
         }
     }
     inflateEnd(&zs);
+    out.resize(qsizetype(produced));
     return out;
 }
 

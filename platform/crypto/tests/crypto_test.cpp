@@ -1,6 +1,7 @@
 #include "crypto/crypto.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -31,6 +32,14 @@ TEST(Gzip, refusesOtherStreamsTruncationAndOversizedOutput)
     damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x55);
     EXPECT_FALSE(crypto::gzipDecompress(damaged));
     EXPECT_FALSE(crypto::gzipDecompress(packed, 1000)); // a small file that inflates past the cap
+    EXPECT_EQ(crypto::gzipDecompress(packed, text.size()), text); // the cap itself is allowed
+    EXPECT_FALSE(crypto::gzipDecompress(packed, text.size() - 1));
+    // The trailer's size sizes the output; one that misstates it is refused, whichever way it errs.
+    for (const quint32 stated : {quint32(0), quint32(text.size() - 1), quint32(text.size() + 1), ~quint32(0)}) {
+        QByteArray misstated = packed;
+        qToLittleEndian(stated, misstated.data() + misstated.size() - 4);
+        EXPECT_FALSE(crypto::gzipDecompress(misstated)) << stated;
+    }
 }
 
 TEST(Aes256, roundTripsAndRefusesAWrongKey)
