@@ -23,6 +23,8 @@ public:
     static bool exists(const FileListing *listing, const QString &path);
 
 private:
+    void list(const QString &folder, QDir::Filters kinds);
+
     QStringList m_folders; // each with a slash at the end
     bool m_subfolders;
     QSet<QString> m_files;
