@@ -69,8 +69,8 @@ void FileListing::list(const QString &folder, QDir::Filters kinds)
         const bool taken = takenIn(fd, entry, kinds, isFolder);
         if (!taken && !(isFolder && m_subfolders))
             continue;
-        const QString path =
-            (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) + QFile::decodeName(entry.name);
+        const QString path = (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) +
+                             QFile::decodeName(entry.name);
         if (taken)
             m_files.insert(path);
         if (isFolder && m_subfolders)

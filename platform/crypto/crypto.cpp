@@ -104,7 +104,8 @@ std::optional<QByteArray> gzipDecompress(const QByteArray &data, qint64 maxOutpu
     // what deflate can reach from this input and one byte past the cap, so that a stream running
     // past the cap is seen; a larger output grows.
     const qint64 limit = maxOutput + 1;
-    const quint32 stated = data.size() >= 4 ? qFromLittleEndian<quint32>(data.constData() + data.size() - 4) : 0;
+    const quint32 stated =
+        data.size() >= 4 ? qFromLittleEndian<quint32>(data.constData() + data.size() - 4) : 0;
     const qint64 reachable = qint64(data.size()) * kDeflateMaxRatio + 64;
     QByteArray out;
     out.resize(qsizetype(std::min({qint64(stated) + 1, reachable, limit})));

@@ -83,8 +83,8 @@ TEST(FileListing, takesInWhatQDirIteratorTakesIn)
     const QString root = temp.path() + "/root";
     for (const char *folder : {"/sub/deeper", "/.hiddenSub", "/target"})
         ASSERT_TRUE(QDir().mkpath(root + folder));
-    for (const char *file : {"/a.tif", "/.hidden.tif", "/sub/b.png", "/sub/deeper/c.png", "/.hiddenSub/d.tif",
-                             "/target/e.tif"})
+    for (const char *file :
+         {"/a.tif", "/.hidden.tif", "/sub/b.png", "/sub/deeper/c.png", "/.hiddenSub/d.tif", "/target/e.tif"})
         ASSERT_TRUE(touch(root + file));
     ASSERT_TRUE(QFile::link(root + "/a.tif", root + "/fileLink.tif"));
     ASSERT_TRUE(QFile::link(root + "/target", root + "/folderLink"));
@@ -99,10 +99,8 @@ TEST(FileListing, takesInWhatQDirIteratorTakesIn)
         candidates.append(all.next());
 
     const QDir::Filters filterSets[] = {QDir::Files | QDir::Hidden | QDir::System,
-                                        QDir::Files | QDir::Dirs | QDir::Hidden,
-                                        QDir::Files,
-                                        QDir::Files | QDir::Dirs,
-                                        QDir::Dirs | QDir::System | QDir::Hidden};
+                                        QDir::Files | QDir::Dirs | QDir::Hidden, QDir::Files,
+                                        QDir::Files | QDir::Dirs, QDir::Dirs | QDir::System | QDir::Hidden};
     for (const QDir::Filters kinds : filterSets) {
         for (const bool subfolders : {false, true}) {
             SCOPED_TRACE(testing::Message() << "filters " << int(kinds) << (subfolders ? " deep" : " flat"));

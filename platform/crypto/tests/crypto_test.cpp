@@ -1,9 +1,9 @@
 #include "crypto/crypto.h"
 
 #include <QFile>
-#include <QtEndian>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 #include <memory>
 #include <openssl/evp.h>
@@ -31,11 +31,12 @@ TEST(Gzip, refusesOtherStreamsTruncationAndOversizedOutput)
     QByteArray damaged = packed;
     damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x55);
     EXPECT_FALSE(crypto::gzipDecompress(damaged));
-    EXPECT_FALSE(crypto::gzipDecompress(packed, 1000)); // a small file that inflates past the cap
+    EXPECT_FALSE(crypto::gzipDecompress(packed, 1000));           // a small file that inflates past the cap
     EXPECT_EQ(crypto::gzipDecompress(packed, text.size()), text); // the cap itself is allowed
     EXPECT_FALSE(crypto::gzipDecompress(packed, text.size() - 1));
     // The trailer's size sizes the output; one that misstates it is refused, whichever way it errs.
-    for (const quint32 stated : {quint32(0), quint32(text.size() - 1), quint32(text.size() + 1), ~quint32(0)}) {
+    for (const quint32 stated :
+         {quint32(0), quint32(text.size() - 1), quint32(text.size() + 1), ~quint32(0)}) {
         QByteArray misstated = packed;
         qToLittleEndian(stated, misstated.data() + misstated.size() - 4);
         EXPECT_FALSE(crypto::gzipDecompress(misstated)) << stated;

@@ -597,106 +597,6 @@ TEST(PlistXmlStream, writesTheTreesTextOrNoneWhenSpoiltOrUnfinished)
 
 namespace {
 
-// What libplist itself reads from a dictionary of strings, entry by entry.
-std::optional<PlistDict> libplistStrings(const QByteArray &xml)
-{
-    plist_t root = nullptr;
-    plist_from_xml(xml.constData(), uint32_t(xml.size()), &root);
-    if (!root || plist_get_node_type(root) != PLIST_DICT) {
-        plist_free(root);
-        return std::nullopt;
-    }
-    PlistDict out;
-    plist_dict_iter it = nullptr;
-    plist_dict_new_iter(root, &it);
-    for (;;) {
-        char *key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(root, it, &key, &value);
-        if (!value)
-            break;
-        char *text = nullptr;
-        plist_get_string_val(value, &text);
-        out.insert(QString::fromUtf8(key), PlistValue(QString::fromUtf8(text ? text : "")));
-        free(key);
-        free(text);
-    }
-    free(it);
-    plist_free(root);
-    return out;
-}
-
-} // namespace
-
-// A dictionary of strings is read without libplist: it must read exactly what libplist reads.
-TEST(PlistIO, dictionaryOfStringsReadsAsLibplistReadsIt)
-{
-    PlistDict table;
-    for (int i = 0; i < 300; ++i)
-        table.insert(QStringLiteral("AssetSets:Windows:Mixer:Strip %1:Background").arg(i),
-                     PlistValue(QStringLiteral("sRGBColor:{%1,56,62,100}").arg(i % 256)));
-    table.insert(QStringLiteral("markup <&> \"q\" 'a'"), PlistValue(QStringLiteral("<b>&amp;</b>")));
-    table.insert(QStringLiteral("grüße 😀"), PlistValue(QStringLiteral("  spaced\n\tand tabbed  ")));
-    table.insert(QStringLiteral("empty"), PlistValue(QString()));
-    const QByteArray xml = plist::serialize(PlistValue(table));
-    const std::optional<PlistDict> reference = libplistStrings(xml);
-    ASSERT_TRUE(reference);
-    ASSERT_EQ(reference->size(), table.size());
-    const std::optional<PlistValue> read = plist::parse(xml);
-    ASSERT_TRUE(read && read->isDict());
-    EXPECT_EQ(read->toDict(), *reference);
-    EXPECT_EQ(read->toDict(), table);
-}
-
-// Text as people and other writers put it: references, duplicate keys, an empty dictionary, and
-// shapes the quick reader leaves to libplist, each read to what the XML says.
-TEST(PlistIO, dictionaryOfStringsInItsVariousSpellings)
-{
-    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-                            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n";
-    const struct
-    {
-        const char *name;
-        QByteArray body;
-        PlistDict expected;
-    } cases[] = {
-        {"references", "<dict><key>a&#x41;&#66;</key><string>&lt;&gt;&amp;&quot;&apos;</string></dict>",
-         PlistDict{{"aAB", PlistValue(QStringLiteral("<>&\"'"))}}},
-        {"later duplicate wins", "<dict><key>k</key><string>1</string><key>k</key><string>2</string></dict>",
-         PlistDict{{"k", PlistValue(QStringLiteral("2"))}}},
-        {"empty string element", "<dict><key>k</key><string/></dict>",
-         PlistDict{{"k", PlistValue(QString())}}},
-        {"empty dictionary", "<dict/>", PlistDict{}},
-        {"comment", "<dict><!-- c --><key>k</key><string>v</string></dict>",
-         PlistDict{{"k", PlistValue(QStringLiteral("v"))}}},
-        {"cdata", "<dict><key>k</key><string><![CDATA[<v>]]></string></dict>",
-         PlistDict{{"k", PlistValue(QStringLiteral("<v>"))}}},
-        {"not only strings", "<dict><key>k</key><string>v</string><key>n</key><integer>3</integer></dict>",
-         PlistDict{{"k", PlistValue(QStringLiteral("v"))}, {"n", PlistValue(3)}}},
-        {"nested", "<dict><key>d</key><dict><key>k</key><string>v</string></dict></dict>",
-         PlistDict{{"d", PlistValue(PlistDict{{"k", PlistValue(QStringLiteral("v"))}})}}},
-    };
-    for (const auto &c : cases) {
-        const std::optional<PlistValue> read = plist::parse(head + c.body + "\n</plist>\n");
-        ASSERT_TRUE(read && read->isDict()) << c.name;
-        EXPECT_EQ(read->toDict(), c.expected) << c.name;
-    }
-}
-
-// Unfinished text is refused whichever reader takes it.
-TEST(PlistIO, brokenDictionaryOfStringsIsRefused)
-{
-    const QByteArray cases[] = {
-        "<plist><dict><key>k</key><string>v</string></plist>", // unclosed dict
-        "<plist><dict><key>k</key><string>v</dict></plist>",   // unclosed string
-    };
-    for (const QByteArray &xml : cases)
-        EXPECT_FALSE(plist::parse(xml)) << xml.constData();
-}
-
-namespace {
-
 PlistValue fromLibplist(plist_t node)
 {
     switch (plist_get_node_type(node)) {
@@ -769,7 +669,81 @@ std::optional<PlistValue> libplistRead(const QByteArray &xml)
     return out;
 }
 
+// What libplist itself reads from a dictionary of strings.
+std::optional<PlistDict> libplistStrings(const QByteArray &xml)
+{
+    const std::optional<PlistValue> read = libplistRead(xml);
+    return read && read->isDict() ? std::optional<PlistDict>(read->toDict()) : std::nullopt;
+}
+
 } // namespace
+
+// A dictionary of strings is read without libplist: it must read exactly what libplist reads.
+TEST(PlistIO, dictionaryOfStringsReadsAsLibplistReadsIt)
+{
+    PlistDict table;
+    for (int i = 0; i < 300; ++i)
+        table.insert(QStringLiteral("AssetSets:Windows:Mixer:Strip %1:Background").arg(i),
+                     PlistValue(QStringLiteral("sRGBColor:{%1,56,62,100}").arg(i % 256)));
+    table.insert(QStringLiteral("markup <&> \"q\" 'a'"), PlistValue(QStringLiteral("<b>&amp;</b>")));
+    table.insert(QStringLiteral("grüße 😀"), PlistValue(QStringLiteral("  spaced\n\tand tabbed  ")));
+    table.insert(QStringLiteral("empty"), PlistValue(QString()));
+    const QByteArray xml = plist::serialize(PlistValue(table));
+    const std::optional<PlistDict> reference = libplistStrings(xml);
+    ASSERT_TRUE(reference);
+    ASSERT_EQ(reference->size(), table.size());
+    const std::optional<PlistValue> read = plist::parse(xml);
+    ASSERT_TRUE(read && read->isDict());
+    EXPECT_EQ(read->toDict(), *reference);
+    EXPECT_EQ(read->toDict(), table);
+}
+
+// Text as people and other writers put it: references, duplicate keys, an empty dictionary, and
+// shapes the quick reader leaves to libplist, each read to what the XML says.
+TEST(PlistIO, dictionaryOfStringsInItsVariousSpellings)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n";
+    const struct
+    {
+        const char *name;
+        QByteArray body;
+        PlistDict expected;
+    } cases[] = {
+        {"references", "<dict><key>a&#x41;&#66;</key><string>&lt;&gt;&amp;&quot;&apos;</string></dict>",
+         PlistDict{{"aAB", PlistValue(QStringLiteral("<>&\"'"))}}},
+        {"later duplicate wins", "<dict><key>k</key><string>1</string><key>k</key><string>2</string></dict>",
+         PlistDict{{"k", PlistValue(QStringLiteral("2"))}}},
+        {"empty string element", "<dict><key>k</key><string/></dict>",
+         PlistDict{{"k", PlistValue(QString())}}},
+        {"empty dictionary", "<dict/>", PlistDict{}},
+        {"comment", "<dict><!-- c --><key>k</key><string>v</string></dict>",
+         PlistDict{{"k", PlistValue(QStringLiteral("v"))}}},
+        {"cdata", "<dict><key>k</key><string><![CDATA[<v>]]></string></dict>",
+         PlistDict{{"k", PlistValue(QStringLiteral("<v>"))}}},
+        {"not only strings", "<dict><key>k</key><string>v</string><key>n</key><integer>3</integer></dict>",
+         PlistDict{{"k", PlistValue(QStringLiteral("v"))}, {"n", PlistValue(3)}}},
+        {"nested", "<dict><key>d</key><dict><key>k</key><string>v</string></dict></dict>",
+         PlistDict{{"d", PlistValue(PlistDict{{"k", PlistValue(QStringLiteral("v"))}})}}},
+    };
+    for (const auto &c : cases) {
+        const std::optional<PlistValue> read = plist::parse(head + c.body + "\n</plist>\n");
+        ASSERT_TRUE(read && read->isDict()) << c.name;
+        EXPECT_EQ(read->toDict(), c.expected) << c.name;
+    }
+}
+
+// Unfinished text is refused whichever reader takes it.
+TEST(PlistIO, brokenDictionaryOfStringsIsRefused)
+{
+    const QByteArray cases[] = {
+        "<plist><dict><key>k</key><string>v</string></plist>", // unclosed dict
+        "<plist><dict><key>k</key><string>v</dict></plist>",   // unclosed string
+    };
+    for (const QByteArray &xml : cases)
+        EXPECT_FALSE(plist::parse(xml)) << xml.constData();
+}
 
 // Plain property lists are read without libplist: every kind they hold must read exactly as
 // libplist reads it, numbers to the bit.
@@ -799,10 +773,11 @@ TEST(PlistIO, plainXmlReadsAsLibplistReadsIt)
         {"flags", PlistValue(PlistArray{PlistValue(true), PlistValue(false)})},
         {"texts", PlistValue(PlistArray{PlistValue(QStringLiteral("markup <&> \"q\" 'a'")),
                                         PlistValue(QStringLiteral("grüße 😀")),
-                                        PlistValue(QStringLiteral("  spaced\n\tand tabbed  ")), PlistValue(QString())})},
+                                        PlistValue(QStringLiteral("  spaced\n\tand tabbed  ")),
+                                        PlistValue(QString())})},
         {"empties", PlistValue(PlistArray{PlistValue(PlistDict()), PlistValue(PlistArray())})},
         {"nested", PlistValue(PlistDict{{"a", PlistValue(PlistArray{PlistValue(PlistDict{
-                                                   {"b", PlistValue(PlistArray{PlistValue(1.5)})}})})}})},
+                                                  {"b", PlistValue(PlistArray{PlistValue(1.5)})}})})}})},
         {"archive reference", PlistValue(PlistDict{{"CF$UID", PlistValue(3)}})},
     });
     const QByteArray xml = plist::serialize(tree);
