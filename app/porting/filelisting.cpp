@@ -12,9 +12,8 @@ namespace {
 
 // Whether QDir's filters take in an entry of this kind, as QDirIterator decides it: a link goes by
 // what it points to, and one that points nowhere counts among the system entries.
-bool takenIn(int folder, const filecopy::FolderEntry &entry, QDir::Filters kinds, bool &isFolder)
+bool takenIn(int folder, const filecopy::FolderEntry &entry, QDir::Filters kinds)
 {
-    isFolder = entry.kind == filecopy::FolderEntry::Folder;
     switch (entry.kind) {
     case filecopy::FolderEntry::File:
         return kinds & QDir::Files;
@@ -65,8 +64,8 @@ void FileListing::list(const QString &folder, QDir::Filters kinds)
         // Hidden entries, files and folders alike, only when asked for.
         if (entry.name.startsWith('.') && !(kinds & QDir::Hidden))
             continue;
-        bool isFolder = false;
-        const bool taken = takenIn(fd, entry, kinds, isFolder);
+        const bool isFolder = entry.kind == filecopy::FolderEntry::Folder;
+        const bool taken = takenIn(fd, entry, kinds);
         if (!taken && !(isFolder && m_subfolders))
             continue;
         const QString path = (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) +

@@ -160,16 +160,14 @@ bool readProlog(Scanner &in)
     return true;
 }
 
-std::optional<QString> element(Scanner &in, QLatin1StringView open, QLatin1StringView close,
-                               QLatin1StringView empty)
+// A dictionary's "<key>...</key>".
+std::optional<QString> key(Scanner &in)
 {
     in.skipBlank();
-    if (!empty.isEmpty() && in.take(empty))
-        return QString();
-    if (!in.take(open))
+    if (!in.take(QLatin1StringView("<key>")))
         return std::nullopt;
     std::optional<QString> text = in.text();
-    if (!text || !in.take(close))
+    if (!text || !in.take(QLatin1StringView("</key>")))
         return std::nullopt;
     return text;
 }
@@ -235,13 +233,13 @@ std::optional<PlistValue> dictionary(Scanner &in, int depth)
         in.skipBlank();
         if (in.take(QLatin1StringView("</dict>")))
             return PlistValue(std::move(dict));
-        std::optional<QString> key = element(in, QLatin1StringView("<key>"), QLatin1StringView("</key>"), {});
-        if (!key)
+        std::optional<QString> name = key(in);
+        if (!name)
             return std::nullopt;
         std::optional<PlistValue> item = value(in, depth + 1);
         if (!item)
             return std::nullopt;
-        dict.insert(*key, std::move(*item)); // a repeated key: the last wins, as in libplist
+        dict.insert(*name, std::move(*item)); // a repeated key: the last wins, as in libplist
     }
 }
 
