@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-NSTreeNode::NSTreeNode(std::shared_ptr<VTNodeData> object) : m_object(std::move(object))
+NSTreeNode::NSTreeNode(Token, std::shared_ptr<VTNodeData> object) : m_object(std::move(object))
 {}
 
 NSTreeNode::Ptr NSTreeNode::treeNodeWithRepresentedObject(std::shared_ptr<VTNodeData> object)
 {
-    return Ptr(new NSTreeNode(std::move(object)));
+    return std::make_shared<NSTreeNode>(Token(), std::move(object));
 }
 
 NSTreeNode::~NSTreeNode()

@@ -29,6 +29,8 @@ public:
     // A node that has a parent is taken from it first. Adding a node to itself or to one of its
     // own descendants would make a cycle and is refused (false).
     bool appendChild(Ptr child);
+    // Room for this many children, so a copy of a known node adds them without regrowing.
+    void reserveChildren(size_t count) { m_children.reserve(count); }
     bool insertChild(qsizetype index, Ptr child);
     Ptr removeChildAt(qsizetype index);
 
@@ -37,7 +39,17 @@ public:
     Ptr descendantNodeAtIndexPath(const QList<qsizetype> &indexPath);
 
 private:
-    explicit NSTreeNode(std::shared_ptr<VTNodeData> object);
+    // Lets make_shared reach the constructor: node and count in one allocation, as a copied tree
+    // makes and frees thousands of them in every apply.
+    struct Token
+    {
+        explicit Token() = default;
+    };
+
+public:
+    NSTreeNode(Token, std::shared_ptr<VTNodeData> object);
+
+private:
     bool isAncestorOrSelf(const NSTreeNode *node) const;
 
     std::shared_ptr<VTNodeData> m_object;

@@ -83,6 +83,7 @@ NSTreeNode::Ptr copyRecord(const NSTreeNode &node)
 NSTreeNode::Ptr copyNode(const NSTreeNode &node)
 {
     NSTreeNode::Ptr copy = copyRecord(node);
+    copy->reserveChildren(node.childNodes().size());
     for (const NSTreeNode::Ptr &child : node.childNodes()) {
         if (child)
             copy->appendChild(copyNode(*child));
@@ -119,6 +120,7 @@ public:
             m_allCopied.wait(lock, [this] { return m_copied == m_children.size(); });
         }
         NSTreeNode::Ptr root = copyRecord(*m_source->tree);
+        root->reserveChildren(m_children.size());
         for (NSTreeNode::Ptr &child : m_children) {
             if (child)
                 root->appendChild(std::move(child));

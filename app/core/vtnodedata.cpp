@@ -59,7 +59,7 @@ VTNodeData::VTNodeData(Plain)
 
 std::shared_ptr<VTNodeData> VTNodeData::plain()
 {
-    return std::shared_ptr<VTNodeData>(new VTNodeData(Plain{}));
+    return std::make_shared<VTNodeData>(Plain());
 }
 
 std::shared_ptr<VTNodeData> VTNodeData::create()

@@ -141,10 +141,17 @@ public:
     static const QString kURLType;
 
 private:
+    // Lets make_shared reach the constructor: record and count in one allocation, as a copied
+    // tree makes and frees thousands of records in every apply.
     struct Plain
     {
+        explicit Plain() = default;
     };
+
+public:
     explicit VTNodeData(Plain); // every field none or false
+
+private:
     static std::shared_ptr<VTNodeData> plain();
 
     mutable std::mutex m_mutex; // guards the whole record
