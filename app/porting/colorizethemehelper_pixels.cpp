@@ -15,6 +15,7 @@
 #include <QColorSpace>
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -104,24 +105,41 @@ struct ColorLists
     }
 };
 
-// A node's source colour text for an image. The host release is read by the caller once per image:
-// asking the shared Utility for each node took its one lock from every recolouring thread.
-std::optional<QString> sourceColorStringFor(const VTNodeData &node, const QString &imageName,
-                                            const std::optional<QString> &refImageName, int hostCode)
+// The keys a node's source colour for an image is found under, most particular first. Made once
+// per image: made again for each node they were most of the recolouring's allocations. The host
+// release is read by the caller once per image too: asking the shared Utility for each node took
+// its one lock from every recolouring thread.
+struct SourceKeys
 {
-    const std::optional<PlistDict> collection = node.imageCollection();
-    if (!collection)
-        return std::nullopt;
+    std::array<QString, 3> keys;
+    size_t count = 0;
+};
+
+SourceKeys sourceKeysFor(const QString &imageName, const std::optional<QString> &refImageName, int hostCode)
+{
+    SourceKeys k;
     if (hostCode >= hostversion::k10_7_0) {
         const QString prefix = QStringLiteral("LOGIC10_7:");
-        if (refImageName && collection->contains(prefix + *refImageName))
-            return collection->value(prefix + *refImageName).toString();
-        if (collection->contains(prefix + imageName))
-            return collection->value(prefix + imageName).toString();
+        if (refImageName)
+            k.keys[k.count++] = prefix + *refImageName;
+        k.keys[k.count++] = prefix + imageName;
     }
-    if (!collection->contains(imageName))
+    k.keys[k.count++] = imageName;
+    return k;
+}
+
+// A node's source colour text for an image, read in place under the record's lock.
+std::optional<QString> sourceColorStringFor(const VTNodeData &node, const SourceKeys &keys)
+{
+    return node.readRecord([&keys](const VTNodeData::Record &record) -> std::optional<QString> {
+        if (!record.imageCollection)
+            return std::nullopt;
+        for (size_t i = 0; i < keys.count; ++i) {
+            if (record.imageCollection->contains(keys.keys[i]))
+                return record.imageCollection->value(keys.keys[i]).toString();
+        }
         return std::nullopt;
-    return collection->value(imageName).toString();
+    });
 }
 
 std::optional<Color> targetColor(const VTNodeData &node, const NSTreeNode *root, const PlistDict &backup)
@@ -132,15 +150,18 @@ std::optional<Color> targetColor(const VTNodeData &node, const NSTreeNode *root,
     return t;
 }
 
-ColorLists buildColorLists(const VTNodeList &nodes, const QString &imageName,
-                           const std::optional<QString> &refName, const std::optional<PlistArray> &alphaList,
-                           const NSTreeNode *root, const PlistDict &backup, bool offRoleOnly, int hostCode)
+ColorLists buildColorLists(const VTNodeList &nodes, const SourceKeys &keys,
+                           const std::optional<PlistArray> &alphaList, const NSTreeNode *root,
+                           const PlistDict &backup, bool offRoleOnly)
 {
     ColorLists lists;
+    lists.sources.reserve(nodes.size());
+    lists.sourceHsv.reserve(nodes.size());
+    lists.targets.reserve(nodes.size());
     for (const auto &node : nodes) {
         if (!node)
             continue;
-        const std::optional<QString> sourceText = sourceColorStringFor(*node, imageName, refName, hostCode);
+        const std::optional<QString> sourceText = sourceColorStringFor(*node, keys);
         const std::optional<Color> s = sourceText ? HexString::fromString(*sourceText, false) : std::nullopt;
         const std::optional<Color> t = targetColor(*node, root, backup);
         // A node without a source or target colour is passed over as a whole, so the two lists
@@ -178,10 +199,8 @@ ColorLists buildColorLists(const VTNodeList &nodes, const QString &imageName,
 }
 
 std::vector<RectToSourceColorData> buildRectangles(const PlistValue &rectDict, const VTNodeList &nodes,
-                                                   const QString &imageName,
-                                                   const std::optional<QString> &refName,
-                                                   const NSTreeNode *root, const PlistDict &backup,
-                                                   int hostCode)
+                                                   const SourceKeys &keys, const NSTreeNode *root,
+                                                   const PlistDict &backup)
 {
     std::vector<RectToSourceColorData> rects;
     if (!rectDict.isDict())
@@ -196,7 +215,7 @@ std::vector<RectToSourceColorData> buildRectangles(const PlistValue &rectDict, c
             record.setMRect(QRectF(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt()));
         const QString wanted = value.toString();
         for (const auto &node : nodes) {
-            if (node && sourceColorStringFor(*node, imageName, refName, hostCode) == wanted) {
+            if (node && sourceColorStringFor(*node, keys) == wanted) {
                 record.setSourceColor(HexString::fromString(wanted, false));
                 record.setSuggestedColor(targetColor(*node, root, backup));
                 break;
@@ -281,8 +300,15 @@ struct PassTables
     Hsv offSourceHsv;
     Color offSource;
     std::vector<Hsv> rectHsv;
-    std::vector<uint32_t> mixMarkers; // packed RGB
 };
+
+// The mix markers' colours, packed RGB.
+constexpr auto kMixMarkerRgb = [] {
+    std::array<uint32_t, std::size(kMixMarkers)> packed{};
+    for (size_t i = 0; i < packed.size(); ++i)
+        packed[i] = uint32_t(kMixMarkers[i].r) << 16 | uint32_t(kMixMarkers[i].g) << 8 | kMixMarkers[i].b;
+    return packed;
+}();
 
 // A component a pixel byte equals exactly (component * 255 == byte), if any.
 std::optional<uint32_t> exactByte(double component)
@@ -297,6 +323,8 @@ PassTables buildPassTables(const PassInput &in)
 {
     const ColorLists &lists = in.lists;
     PassTables t;
+    t.exactSource.reserve(lists.sources.size());
+    t.sourceAlpha.reserve(lists.sources.size());
     for (const Color &s : lists.sources) {
         const auto r = exactByte(s.r), g = exactByte(s.g), b = exactByte(s.b);
         t.exactSource.push_back(r && g && b ? std::optional<uint32_t>(*r << 16 | *g << 8 | *b)
@@ -307,10 +335,9 @@ PassTables buildPassTables(const PassInput &in)
         t.borderHsv = hsvOfColor(*in.border);
     t.offSource = lists.offSource.value_or(Color::calibrated(0, 0, 0, 0));
     t.offSourceHsv = hsvOfColor(t.offSource);
+    t.rectHsv.reserve(in.rects.size());
     for (const RectToSourceColorData &r : in.rects)
         t.rectHsv.push_back(r.sourceColor() ? hsvOfColor(*r.sourceColor()) : Hsv{});
-    for (const MarkerMix &m : kMixMarkers)
-        t.mixMarkers.push_back(uint32_t(m.r) << 16 | uint32_t(m.g) << 8 | m.b);
     return t;
 }
 
@@ -460,7 +487,7 @@ Decision decide(MyNSBitmapImageRep &bitmap, const PassInput &in, const PassTable
     if (d.pixel.a == 0 || in.lists.sources.empty())
         return d;
     if (in.markers && !in.withParameters && in.lists.symbol &&
-        std::find(t.mixMarkers.begin(), t.mixMarkers.end(), d.pixel.packedRgb()) != t.mixMarkers.end()) {
+        std::find(kMixMarkerRgb.begin(), kMixMarkerRgb.end(), d.pixel.packedRgb()) != kMixMarkerRgb.end()) {
         d.kind = Decision::Kind::ReadsPrevious;
         return d;
     }
@@ -549,8 +576,8 @@ std::optional<QString> ColorizeThemeHelper::sourceColorString(const VTNodeData &
                                                               const QString &imageName,
                                                               const std::optional<QString> &refImageName)
 {
-    return sourceColorStringFor(node, imageName, refImageName,
-                                Utility::sharedInstance().getLogicProversion());
+    return sourceColorStringFor(
+        node, sourceKeysFor(imageName, refImageName, Utility::sharedInstance().getLogicProversion()));
 }
 
 void ColorizeThemeHelper::colorAtX(qint64 x, qint64 y, uint8_t rgba[4], const uchar *pixels, int bitmapFormat,
@@ -656,9 +683,10 @@ std::optional<QByteArray> ColorizeThemeHelper::applyTransformation(
     const std::optional<PlistArray> &ignoreImageColorCollection, const std::optional<QString> &refImageName,
     const NSTreeNode *rootTreeNode, const PlistDict &backupDictionary) const
 {
-    const int hostCode = Utility::sharedInstance().getLogicProversion();
-    const ColorLists lists = buildColorLists(nodes, imageName, refImageName, ignoreImageColorCollection,
-                                             rootTreeNode, backupDictionary, false, hostCode);
+    const SourceKeys keys =
+        sourceKeysFor(imageName, refImageName, Utility::sharedInstance().getLogicProversion());
+    const ColorLists lists =
+        buildColorLists(nodes, keys, ignoreImageColorCollection, rootTreeNode, backupDictionary, false);
     const std::optional<Color> border =
         newBlendImageDict
             ? HexString::fromString(newBlendImageDict->value(QStringLiteral("BorderColor")).toString(), false)
@@ -671,7 +699,7 @@ std::optional<QByteArray> ColorizeThemeHelper::applyTransformation(
         const std::vector<RectToSourceColorData> rects =
             newBlendImageDict
                 ? buildRectangles(newBlendImageDict->value(QStringLiteral("RectToSourceColorCollection")),
-                                  nodes, imageName, refImageName, rootTreeNode, backupDictionary, hostCode)
+                                  nodes, keys, rootTreeNode, backupDictionary)
                 : std::vector<RectToSourceColorData>();
         const PassInput in{lists, params, newBlendImageDict.has_value(),
                            rects, border, specialHandlingForBlend};
@@ -702,9 +730,10 @@ std::optional<QByteArray> ColorizeThemeHelper::applyTransformationToMultiLayerIm
     const NSTreeNode *rootTreeNode, const PlistDict &backupDictionary) const
 {
     const imagefile::File *file = &decoded;
-    const int hostCode = Utility::sharedInstance().getLogicProversion();
-    const ColorLists lists = buildColorLists(nodes, imageName, refImageName, ignoreImageColorCollection,
-                                             rootTreeNode, backupDictionary, true, hostCode);
+    const SourceKeys keys =
+        sourceKeysFor(imageName, refImageName, Utility::sharedInstance().getLogicProversion());
+    const ColorLists lists =
+        buildColorLists(nodes, keys, ignoreImageColorCollection, rootTreeNode, backupDictionary, true);
     const std::optional<Color> border =
         newBlendImageDict
             ? HexString::fromString(newBlendImageDict->value(QStringLiteral("BorderColor")).toString(), false)
@@ -725,8 +754,8 @@ std::optional<QByteArray> ColorizeThemeHelper::applyTransformationToMultiLayerIm
                 const QString key = n >= 1 && newBlendImageDict->contains(layerKey)
                                         ? layerKey
                                         : QStringLiteral("RectToSourceColorCollection");
-                rects = buildRectangles(newBlendImageDict->value(key), nodes, imageName, refImageName,
-                                        rootTreeNode, backupDictionary, hostCode);
+                rects = buildRectangles(newBlendImageDict->value(key), nodes, keys, rootTreeNode,
+                                        backupDictionary);
             }
             std::optional<Color> noPrevious;
             const PassInput in{lists, params, newBlendImageDict.has_value(), rects, border, false};
