@@ -264,67 +264,31 @@ bool readsWholeAsItsKind(std::string_view s)
     return false;
 }
 
-} // namespace
-
-namespace HexString {
-
-bool isPrintableAndShort(const QString &text)
+// Runs `read` on the text as UTF-8 without its spaces, as the colour readers take it. A plain
+// ASCII text, nearly every one, is copied to the stack rather than converted: every colour an
+// apply reads or writes comes through here.
+template<typename Read> auto withoutSpaces(const QString &text, Read &&read)
 {
-    // Nearly every text is plain ASCII, judged here without converting it: one byte a character,
-    // printable from the space to the tilde.
-    bool ascii = true;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80) {
-            ascii = false;
-            break;
-        }
-        if (u < 0x20 || u == 0x7F)
-            return false;
-    }
-    if (ascii)
-        return text.size() <= kMaxColorStringBytes;
-    if (text.toUtf8().size() > kMaxColorStringBytes)
-        return false;
-    for (const uint ch : text.toUcs4()) {
-        if (!QChar::isPrint(ch))
-            return false;
-    }
-    return true;
-}
-
-bool isWholeColorString(const QString &colorString)
-{
-    if (!isPrintableAndShort(colorString))
-        return false;
-    // A plain ASCII text, nearly every one, is read without a copy: an apply asks this of every
-    // value it writes.
-    std::array<char, kMaxColorStringBytes> ascii;
+    std::array<char, 512> ascii;
     size_t length = 0;
-    bool plain = true;
-    for (const QChar c : colorString) {
-        if (c.unicode() >= 0x80) {
+    bool plain = text.size() <= qsizetype(ascii.size());
+    for (qsizetype i = 0; plain && i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= 0x80)
             plain = false;
-            break;
-        }
-        if (c != QLatin1Char(' '))
-            ascii[length++] = char(c.unicode());
+        else if (u != u' ')
+            ascii[length++] = char(u);
     }
     if (plain)
-        return readsWholeAsItsKind(std::string_view(ascii.data(), length));
-    QString cleaned = colorString;
-    cleaned.remove(QLatin1Char(' ')); // as the reader does
-    const QByteArray bytes = cleaned.toUtf8();
-    return readsWholeAsItsKind(std::string_view(bytes.constData(), size_t(bytes.size())));
-}
-
-std::optional<Color> fromString(const QString &colorString, bool srgb)
-{
-    QString cleaned = colorString;
+        return read(std::string_view(ascii.data(), length));
+    QString cleaned = text;
     cleaned.remove(QLatin1Char(' '));
     const QByteArray bytes = cleaned.toUtf8();
-    const std::string_view s(bytes.constData(), size_t(bytes.size()));
+    return read(std::string_view(bytes.constData(), size_t(bytes.size())));
+}
 
+std::optional<Color> fromText(std::string_view s, bool srgb)
+{
     if (startsWith(s, "sRGBByteColor:")) {
         int r = 0, g = 0, b = 0, a = 1;
         Scanner(s.substr(14)).lit("{").integer(r).lit(",").integer(g).lit(",").integer(b).lit(",").integer(a);
@@ -392,6 +356,45 @@ std::optional<Color> fromString(const QString &colorString, bool srgb)
         return makeRgb(r, g, b, 1.0, srgb);
     }
     return std::nullopt;
+}
+
+} // namespace
+
+namespace HexString {
+
+bool isPrintableAndShort(const QString &text)
+{
+    // Nearly every text is plain ASCII, judged here without converting it: one byte a character,
+    // printable from the space to the tilde.
+    bool ascii = true;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (u < 0x20 || u == 0x7F)
+            return false;
+    }
+    if (ascii)
+        return text.size() <= kMaxColorStringBytes;
+    if (text.toUtf8().size() > kMaxColorStringBytes)
+        return false;
+    for (const uint ch : text.toUcs4()) {
+        if (!QChar::isPrint(ch))
+            return false;
+    }
+    return true;
+}
+
+bool isWholeColorString(const QString &colorString)
+{
+    return isPrintableAndShort(colorString) && withoutSpaces(colorString, readsWholeAsItsKind);
+}
+
+std::optional<Color> fromString(const QString &colorString, bool srgb)
+{
+    return withoutSpaces(colorString, [srgb](std::string_view s) { return fromText(s, srgb); });
 }
 
 std::optional<QString> toStringValue(const Color &color, const QString &replaced)

@@ -5,6 +5,7 @@
 #include "hostparts.h"
 #include "numbers.h"
 
+#include <QStringTokenizer>
 #include <cmath>
 
 namespace {
@@ -82,9 +83,10 @@ Value *walk(const QString &keyPath, Dict &dict, const keypath::Rules &rules)
         if (!s)
             return nullptr;
     }
-    // The components are looked up as views of the path: every value an apply writes walks here.
+    // The components are looked up as views of the path, taken one at a time rather than listed:
+    // every value an apply writes walks here.
     QString escapedName;
-    for (const QStringView written : QStringView(keyPath).split(QLatin1Char('.'))) {
+    for (const QStringView written : QStringView(keyPath).tokenize(u'.')) {
         QStringView name = written;
         if (written.contains(kEscapedDot)) {
             escapedName = unescaped(written);

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -233,30 +234,38 @@ void NSTreeNodeUtility::GetCollectionOfColorAndKeyPath(PlistDict &collection, co
         return;
     }
     const PlistValue &value = dictionary.value(QStringLiteral("colorNameRef"));
-    const QStringList keyPaths =
-        keyPathsOf(dictionary.value(QStringLiteral("keyPaths"))).value_or(QStringList());
+    // The leaf's key paths are read in place: a list of them for every leaf was a good part of
+    // the theme's read.
+    const PlistArray &keyPaths = dictionary.value(QStringLiteral("keyPaths")).toArray();
+    const auto firstKeyPath =
+        std::find_if(keyPaths.begin(), keyPaths.end(), [](const PlistValue &p) { return p.isString(); });
     if (value.isNull()) {
-        if (keyPaths.isEmpty())
+        if (firstKeyPath == keyPaths.end())
             return;
-        if (keyPaths.first() == kTrackGridsKeyPath &&
+        const QString first = firstKeyPath->toString();
+        if (first == kTrackGridsKeyPath &&
             dictionary.contains(QLatin1String(defaultskeys::kTrackGridSettings)))
             collection.insert(kTrackGridsKeyPath,
                               dictionary.value(QLatin1String(defaultskeys::kTrackGridSettings)));
-        else if (keyPaths.first() == kPluginGroupsKeyPath &&
-                 dictionary.contains(QStringLiteral("pluginGroups")))
+        else if (first == kPluginGroupsKeyPath && dictionary.contains(QStringLiteral("pluginGroups")))
             collection.insert(kPluginGroupsKeyPath, dictionary.value(QStringLiteral("pluginGroups")));
         return;
     }
     if (backupColordictionary) {
         const PlistValue &backup = dictionary.value(QStringLiteral("backupColorNameRef"));
-        for (const QString &keyPath : keyPaths) {
-            collection.insert(keyPath, value);
+        for (const PlistValue &keyPath : keyPaths) {
+            if (!keyPath.isString())
+                continue;
+            collection.insert(keyPath.toString(), value);
             if (!backup.isNull())
-                backupColordictionary->insert(keyPath, backup);
+                backupColordictionary->insert(keyPath.toString(), backup);
         }
         return;
     }
-    for (const QString &keyPath : keyPaths) {
+    for (const PlistValue &path : keyPaths) {
+        if (!path.isString())
+            continue;
+        const QString keyPath = path.toString();
         if (collection.contains(keyPath))
             qCWarning(lcThemeModel).noquote()
                 << QStringLiteral("Duplicate key path, we should fix this  %1").arg(keyPath);

@@ -877,10 +877,16 @@ std::optional<QString> Utility::GetImageResourcePath(const QString &imageName,
         relative.replace(QLatin1Char(':'), QLatin1Char('/'));
         return join(base, relative);
     }
-    if (code >= hostversion::k11_0_0 && exists(images + QLatin1String("11.0/") + imageName))
-        return images + QLatin1String("11.0/") + imageName;
-    if (code >= hostversion::k10_7_8 && exists(images + QLatin1String("10.7.8/") + imageName))
-        return images + QLatin1String("10.7.8/") + imageName;
+    if (code >= hostversion::k11_0_0) {
+        QString path = images + QLatin1String("11.0/") + imageName;
+        if (exists(path))
+            return path;
+    }
+    if (code >= hostversion::k10_7_8) {
+        QString path = images + QLatin1String("10.7.8/") + imageName;
+        if (exists(path))
+            return path;
+    }
     return join(base, imageName);
 }
 

@@ -197,6 +197,31 @@ TEST(ColourStrings, whiteSpaceBeforeANumberIsSkippedOnReading)
     }
 }
 
+// Plain short texts are read from a copy on the stack, others through a UTF-8 conversion: both
+// must drop the spaces and read the same colour.
+TEST(ColourStrings, longAndNonAsciiTextsReadAsPlainOnes)
+{
+    const QString spaces(600, QLatin1Char(' '));
+    struct Case
+    {
+        QString text;
+        double r, g, b, a;
+    };
+    const Case cases[] = {
+        {QStringLiteral("sRGB") + spaces + QStringLiteral("Color:{255,128,0,100}"), 1, 128 / 255.0, 0, 1},
+        {QStringLiteral("Gray Color:{51,100}") + spaces, 0.2, 0.2, 0.2, 1},
+        {QStringLiteral("Character White Image:{\u00e9, 13, 0.25}"), 0.25, 0.25, 0.25, 1},
+        {QStringLiteral("SystemSymbolRGBImage:{\u266a, 13, 1, 2, 0.1, 0.2, 0.3}"), 0.1, 0.2, 0.3, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        expectColor(fromString(c.text, true), c.r, c.g, c.b, c.a, Color::Space::SRGB);
+    }
+    EXPECT_TRUE(isWholeColorString(QStringLiteral("GrayColor:{51,100") + QString(200, QLatin1Char(' ')) +
+                                   QLatin1Char('}')));
+    EXPECT_TRUE(isWholeColorString(QStringLiteral("Character White Image:{\u00e9,13.0,0.25}")));
+}
+
 TEST(ColourStrings, rewritingCarriesSizeSettingsAndNamesThroughWhole)
 {
     const Color red = Color::srgb(1, 0, 0, 1);
