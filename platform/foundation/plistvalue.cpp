@@ -4,20 +4,21 @@
 #include <algorithm>
 #include <cmath>
 #include <ostream>
+#include <stdexcept>
 
 // ---- PlistArray ----
 
-PlistArray::PlistArray() : d(std::make_shared<std::vector<PlistValue>>())
+PlistArray::PlistArray() : d(std::make_shared<Items>())
 {}
 
 PlistArray::PlistArray(std::initializer_list<PlistValue> values)
-    : d(std::make_shared<std::vector<PlistValue>>(values))
+    : d(std::make_shared<Items>(values))
 {}
 
 void PlistArray::detach()
 {
     if (d.use_count() > 1)
-        d = std::make_shared<std::vector<PlistValue>>(*d);
+        d = std::make_shared<Items>(*d);
 }
 
 qsizetype PlistArray::size() const
@@ -29,13 +30,13 @@ const PlistValue &PlistArray::at(qsizetype i) const
 {
     if (i < 0 || i >= size())
         return PlistValue::null();
-    return (*d)[size_t(i)];
+    return (*d)[i];
 }
 
 PlistValue &PlistArray::operator[](qsizetype i)
 {
     detach();
-    return (*d)[size_t(i)];
+    return (*d)[i];
 }
 
 void PlistArray::append(PlistValue value)
@@ -47,7 +48,7 @@ void PlistArray::append(PlistValue value)
 void PlistArray::reserve(qsizetype size)
 {
     detach();
-    d->reserve(size_t(std::max<qsizetype>(size, 0)));
+    d->reserve(std::max<qsizetype>(size, 0));
 }
 
 void PlistArray::insert(qsizetype i, PlistValue value)
@@ -67,7 +68,7 @@ void PlistArray::removeAt(qsizetype i)
 
 void PlistArray::clear()
 {
-    d = std::make_shared<std::vector<PlistValue>>();
+    d = std::make_shared<Items>();
 }
 
 bool PlistArray::contains(const PlistValue &value) const
@@ -77,18 +78,18 @@ bool PlistArray::contains(const PlistValue &value) const
 
 qsizetype PlistArray::indexOf(const PlistValue &value) const
 {
-    for (size_t i = 0; i < d->size(); ++i) {
+    for (qsizetype i = 0; i < d->size(); ++i) {
         if ((*d)[i] == value)
-            return qsizetype(i);
+            return i;
     }
     return -1;
 }
 
-std::vector<PlistValue>::const_iterator PlistArray::begin() const
+const PlistValue *PlistArray::begin() const
 {
     return d->cbegin();
 }
-std::vector<PlistValue>::const_iterator PlistArray::end() const
+const PlistValue *PlistArray::end() const
 {
     return d->cend();
 }
@@ -105,31 +106,32 @@ bool PlistArray::operator==(const PlistArray &other) const
 // big trees).
 struct PlistDict::Data
 {
-    static constexpr size_t kIndexFrom = 12;
+    static constexpr qsizetype kIndexFrom = 12;
 
-    std::vector<Entry> entries;
-    QHash<QString, size_t> index; // filled only from kIndexFrom entries on
+    // Most hold one or two keys, kept in the dictionary's own allocation.
+    QVarLengthArray<Entry, 2> entries;
+    QHash<QString, qsizetype> index; // filled only from kIndexFrom entries on
 
     // The entry's position, or -1.
     qsizetype indexOf(const QString &key) const
     {
         if (entries.size() < kIndexFrom) {
-            for (size_t i = 0; i < entries.size(); ++i) {
+            for (qsizetype i = 0; i < entries.size(); ++i) {
                 if (entries[i].first == key)
-                    return qsizetype(i);
+                    return i;
             }
             return -1;
         }
         const auto it = index.constFind(key);
-        return it == index.cend() ? -1 : qsizetype(*it);
+        return it == index.cend() ? -1 : *it;
     }
 
     qsizetype indexOf(QStringView key) const
     {
         if (entries.size() < kIndexFrom) {
-            for (size_t i = 0; i < entries.size(); ++i) {
+            for (qsizetype i = 0; i < entries.size(); ++i) {
                 if (entries[i].first == key)
-                    return qsizetype(i);
+                    return i;
             }
             return -1;
         }
@@ -141,8 +143,8 @@ struct PlistDict::Data
         index.clear();
         if (entries.size() < kIndexFrom)
             return;
-        index.reserve(qsizetype(entries.size()));
-        for (size_t i = 0; i < entries.size(); ++i)
+        index.reserve(entries.size());
+        for (qsizetype i = 0; i < entries.size(); ++i)
             index.insert(entries[i].first, i);
     }
 };
@@ -177,7 +179,7 @@ const PlistValue &PlistDict::value(const QString &key) const
     const qsizetype at = d->indexOf(key);
     if (at < 0)
         return PlistValue::null();
-    return d->entries[size_t(at)].second;
+    return d->entries[at].second;
 }
 
 const PlistValue &PlistDict::value(QStringView key) const
@@ -185,7 +187,7 @@ const PlistValue &PlistDict::value(QStringView key) const
     const qsizetype at = d->indexOf(key);
     if (at < 0)
         return PlistValue::null();
-    return d->entries[size_t(at)].second;
+    return d->entries[at].second;
 }
 
 PlistValue *PlistDict::find(const QString &key)
@@ -194,7 +196,7 @@ PlistValue *PlistDict::find(const QString &key)
     if (at < 0)
         return nullptr;
     detach();
-    return &d->entries[size_t(at)].second;
+    return &d->entries[at].second;
 }
 
 PlistValue *PlistDict::find(QStringView key)
@@ -203,14 +205,14 @@ PlistValue *PlistDict::find(QStringView key)
     if (at < 0)
         return nullptr;
     detach();
-    return &d->entries[size_t(at)].second;
+    return &d->entries[at].second;
 }
 
 void PlistDict::insert(const QString &key, PlistValue value)
 {
     detach();
     if (const qsizetype at = d->indexOf(key); at >= 0) {
-        d->entries[size_t(at)].second = std::move(value);
+        d->entries[at].second = std::move(value);
         return;
     }
     d->entries.emplace_back(key, std::move(value));
@@ -223,7 +225,7 @@ void PlistDict::insert(const QString &key, PlistValue value)
 void PlistDict::reserve(qsizetype size)
 {
     detach();
-    d->entries.reserve(size_t(std::max<qsizetype>(size, 0)));
+    d->entries.reserve(std::max<qsizetype>(size, 0));
 }
 
 bool PlistDict::remove(const QString &key)
@@ -239,7 +241,7 @@ bool PlistDict::remove(const QString &key)
     }
     d->index.remove(key);
     for (auto &pos : d->index) {
-        if (pos > size_t(at))
+        if (pos > at)
             --pos;
     }
     return true;
@@ -261,14 +263,16 @@ QStringList PlistDict::keys() const
 
 const PlistDict::Entry &PlistDict::entryAt(qsizetype i) const
 {
-    return d->entries.at(size_t(i));
+    if (i < 0 || i >= d->entries.size())
+        throw std::out_of_range("PlistDict::entryAt");
+    return d->entries[i];
 }
 
-std::vector<PlistDict::Entry>::const_iterator PlistDict::begin() const
+const PlistDict::Entry *PlistDict::begin() const
 {
     return d->entries.cbegin();
 }
-std::vector<PlistDict::Entry>::const_iterator PlistDict::end() const
+const PlistDict::Entry *PlistDict::end() const
 {
     return d->entries.cend();
 }
@@ -281,7 +285,7 @@ bool PlistDict::operator==(const PlistDict &other) const
         return false;
     for (const Entry &e : d->entries) {
         const qsizetype at = other.d->indexOf(e.first);
-        if (at < 0 || !(other.d->entries[size_t(at)].second == e.second))
+        if (at < 0 || !(other.d->entries[at].second == e.second))
             return false;
     }
     return true;

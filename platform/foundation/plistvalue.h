@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QVarLengthArray>
 #include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
@@ -33,14 +34,17 @@ public:
     bool contains(const PlistValue &value) const;
     qsizetype indexOf(const PlistValue &value) const;
 
-    std::vector<PlistValue>::const_iterator begin() const;
-    std::vector<PlistValue>::const_iterator end() const;
+    const PlistValue *begin() const;
+    const PlistValue *end() const;
 
     bool operator==(const PlistArray &other) const;
 
 private:
+    // Most arrays of a theme or asset tree hold one value: it is kept in the array's own
+    // allocation, which halves what reading and freeing such a tree allocates.
+    using Items = QVarLengthArray<PlistValue, 1>;
     void detach();
-    std::shared_ptr<std::vector<PlistValue>> d;
+    std::shared_ptr<Items> d;
 };
 
 // A dictionary with text keys that keeps the order in which keys were first inserted
@@ -68,8 +72,8 @@ public:
     QStringList keys() const;
 
     const Entry &entryAt(qsizetype i) const;
-    std::vector<Entry>::const_iterator begin() const;
-    std::vector<Entry>::const_iterator end() const;
+    const Entry *begin() const;
+    const Entry *end() const;
 
     // Equal when both hold the same keys with equal values, whatever the order.
     bool operator==(const PlistDict &other) const;
