@@ -11,8 +11,7 @@
 PlistArray::PlistArray() : d(std::make_shared<Items>())
 {}
 
-PlistArray::PlistArray(std::initializer_list<PlistValue> values)
-    : d(std::make_shared<Items>(values))
+PlistArray::PlistArray(std::initializer_list<PlistValue> values) : d(std::make_shared<Items>(values))
 {}
 
 void PlistArray::detach()
