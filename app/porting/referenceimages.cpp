@@ -23,12 +23,17 @@ ReferenceImages::Image ReferenceImages::image(const QString &path)
         }
         return {State::Missing, nullptr};
     }
+    const keptfile::Identity now = keptfile::identityOf(st);
     {
-        const keptfile::Identity now = keptfile::identityOf(st);
+        // Looked up under a shared lock: every image task asks at once.
+        const std::shared_lock lock(m_mutex);
+        const auto it = m_entries.constFind(path);
+        if (it != m_entries.cend() && it->identity == now)
+            return {State::Decoded, it->file};
+    }
+    {
         const std::lock_guard lock(m_mutex);
-        if (const auto it = m_entries.constFind(path); it != m_entries.cend()) {
-            if (it->identity == now)
-                return {State::Decoded, it->file};
+        if (const auto it = m_entries.constFind(path); it != m_entries.cend() && it->identity != now) {
             m_keptBytes -= it->bytes;
             m_entries.erase(it);
         }
@@ -56,7 +61,7 @@ ReferenceImages::Image ReferenceImages::image(const QString &path)
 
 qint64 ReferenceImages::keptBytes() const
 {
-    const std::lock_guard lock(m_mutex);
+    const std::shared_lock lock(m_mutex);
     return m_keptBytes;
 }
 
@@ -82,7 +87,7 @@ bool ReferenceImages::exists(const QString &path) const
 {
     std::shared_ptr<const FileListing> listed;
     {
-        const std::lock_guard lock(m_mutex);
+        const std::shared_lock lock(m_mutex);
         listed = m_listed;
     }
     return FileListing::exists(listed.get(), path);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 
 // Tintora's reference images, decoded once and kept between applies: every apply recolours the same
 // images, and reading and decoding their references was a large share of each image's work. A kept
@@ -59,7 +60,7 @@ private:
         qint64 bytes = 0;
         std::shared_ptr<const imagefile::File> file;
     };
-    mutable std::mutex m_mutex;
+    mutable std::shared_mutex m_mutex;
     QHash<QString, Entry> m_entries;
     qint64 m_keptBytes = 0;
     std::shared_ptr<const FileListing> m_listed;
