@@ -9,7 +9,7 @@ NSTreeNode::NSTreeNode(Token, std::shared_ptr<VTNodeData> object) : m_object(std
 
 NSTreeNode::Ptr NSTreeNode::treeNodeWithRepresentedObject(std::shared_ptr<VTNodeData> object)
 {
-    return std::make_shared<NSTreeNode>(Token(), std::move(object));
+    return treeNodeWithRepresentedObject(std::move(object), std::allocator<NSTreeNode>());
 }
 
 NSTreeNode::~NSTreeNode()

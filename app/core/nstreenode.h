@@ -14,6 +14,12 @@ public:
     using Ptr = std::shared_ptr<NSTreeNode>;
 
     static Ptr treeNodeWithRepresentedObject(std::shared_ptr<VTNodeData> object);
+    // The same, made with `allocator` (a copied tree's nodes come from one arena).
+    template<typename Allocator>
+    static Ptr treeNodeWithRepresentedObject(std::shared_ptr<VTNodeData> object, const Allocator &allocator)
+    {
+        return std::allocate_shared<NSTreeNode>(allocator, Token(), std::move(object));
+    }
     ~NSTreeNode();
 
     NSTreeNode(const NSTreeNode &) = delete;
@@ -39,8 +45,8 @@ public:
     Ptr descendantNodeAtIndexPath(const QList<qsizetype> &indexPath);
 
 private:
-    // Lets make_shared reach the constructor: node and count in one allocation, as a copied tree
-    // makes and frees thousands of them in every apply.
+    // Lets make_shared and allocate_shared reach the constructor: node and count in one
+    // allocation, as a copied tree makes and frees thousands of them in every apply.
     struct Token
     {
         explicit Token() = default;

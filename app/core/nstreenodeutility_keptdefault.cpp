@@ -1,6 +1,7 @@
 // The default tree coloured from the backup, kept between applies: building it (unflattening
 // "data.bin" and reading every leaf's colour from the backup) was the larger part of each apply's
 // tree, and a copy of the kept one costs a fraction of that.
+#include "foundation/blockarena.h"
 #include "foundation/dispatch.h"
 #include "nstreenodeutility.h"
 #include "utility.h"
@@ -62,11 +63,13 @@ Coloured colour(const PlistDict &defaultTree, const PlistDict &backup)
     return c;
 }
 
+using NodeAllocator = foundation::ArenaAllocator<char>;
+
 // The node alone, without its children.
-NSTreeNode::Ptr copyRecord(const NSTreeNode &node)
+template<typename Allocator> NSTreeNode::Ptr copyRecord(const NSTreeNode &node, const Allocator &allocator)
 {
     const std::shared_ptr<VTNodeData> &object = node.representedObject();
-    std::shared_ptr<VTNodeData> record = object ? object->copy() : nullptr;
+    std::shared_ptr<VTNodeData> record = object ? object->copy(allocator) : nullptr;
     // A record's copy shares its plug-in groups, which an apply may change.
     if (record) {
         if (std::optional<PluginGroupList> groups = record->pluginGroups()) {
@@ -77,16 +80,16 @@ NSTreeNode::Ptr copyRecord(const NSTreeNode &node)
             record->setPluginGroups(groups);
         }
     }
-    return NSTreeNode::treeNodeWithRepresentedObject(std::move(record));
+    return NSTreeNode::treeNodeWithRepresentedObject(std::move(record), allocator);
 }
 
-NSTreeNode::Ptr copyNode(const NSTreeNode &node)
+template<typename Allocator> NSTreeNode::Ptr copyNode(const NSTreeNode &node, const Allocator &allocator)
 {
-    NSTreeNode::Ptr copy = copyRecord(node);
+    NSTreeNode::Ptr copy = copyRecord(node, allocator);
     copy->reserveChildren(node.childNodes().size());
     for (const NSTreeNode::Ptr &child : node.childNodes()) {
         if (child)
-            copy->appendChild(copyNode(*child));
+            copy->appendChild(copyNode(*child, allocator));
     }
     return copy;
 }
@@ -100,11 +103,15 @@ public:
         : m_source(std::move(source)), m_children(m_source->tree->childNodes().size())
     {}
 
+    // Each thread copies into an arena of its own.
     void copySome()
     {
         const std::vector<NSTreeNode::Ptr> &from = m_source->tree->childNodes();
+        std::optional<NodeAllocator> allocator;
         for (size_t at = m_next++; at < from.size(); at = m_next++) {
-            NSTreeNode::Ptr child = from[at] ? copyNode(*from[at]) : nullptr;
+            if (!allocator)
+                allocator.emplace(std::make_shared<foundation::BlockArena>());
+            NSTreeNode::Ptr child = from[at] ? copyNode(*from[at], *allocator) : nullptr;
             const std::lock_guard lock(m_mutex);
             m_children[at] = std::move(child);
             if (++m_copied == from.size())
@@ -119,7 +126,7 @@ public:
             std::unique_lock lock(m_mutex);
             m_allCopied.wait(lock, [this] { return m_copied == m_children.size(); });
         }
-        NSTreeNode::Ptr root = copyRecord(*m_source->tree);
+        NSTreeNode::Ptr root = copyRecord(*m_source->tree, std::allocator<char>());
         root->reserveChildren(m_children.size());
         for (NSTreeNode::Ptr &child : m_children) {
             if (child)

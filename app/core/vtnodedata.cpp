@@ -234,9 +234,7 @@ VTNodeData::Record VTNodeData::snapshot() const
 
 std::shared_ptr<VTNodeData> VTNodeData::copy() const
 {
-    auto c = plain();
-    c->m_record = snapshot(); // the plug-in group list is new, its groups are shared
-    return c;
+    return copy(std::allocator<VTNodeData>());
 }
 
 bool VTNodeData::isEqual(const VTNodeData *other) const

@@ -75,6 +75,13 @@ public:
 
     // A detached copy; containers are copied shallowly (plug-in groups stay shared).
     std::shared_ptr<VTNodeData> copy() const;
+    // The same, made with `allocator` (a copied tree's records come from one arena).
+    template<typename Allocator> std::shared_ptr<VTNodeData> copy(const Allocator &allocator) const
+    {
+        auto c = std::allocate_shared<VTNodeData>(allocator, Plain());
+        c->m_record = snapshot(); // the plug-in group list is new, its groups are shared
+        return c;
+    }
 
     // Name, display name and image node type decide; an absent value equals nothing, not even
     // another absent value. A null pointer stands for an object that is not a record.
@@ -142,8 +149,8 @@ public:
     static const QString kURLType;
 
 private:
-    // Lets make_shared reach the constructor: record and count in one allocation, as a copied
-    // tree makes and frees thousands of records in every apply.
+    // Lets make_shared and allocate_shared reach the constructor: record and count in one
+    // allocation, as a copied tree makes and frees thousands of records in every apply.
     struct Plain
     {
         explicit Plain() = default;
