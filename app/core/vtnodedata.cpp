@@ -7,13 +7,13 @@
 
 namespace {
 
-template<typename T> T locked(std::shared_mutex &m, const T &field)
+template<typename T> T locked(std::mutex &m, const T &field)
 {
-    std::shared_lock lock(m);
+    std::lock_guard lock(m);
     return field;
 }
 
-template<typename T> void lockedSet(std::shared_mutex &m, T &field, const T &value)
+template<typename T> void lockedSet(std::mutex &m, T &field, const T &value)
 {
     std::lock_guard lock(m);
     field = value;
@@ -208,7 +208,7 @@ void VTNodeData::setKeyPathValue(const QString &keyPath)
 
 std::optional<QString> VTNodeData::firstKeyPath() const
 {
-    std::shared_lock lock(m_mutex);
+    std::lock_guard lock(m_mutex);
     if (!m_record.keyPaths || m_record.keyPaths->isEmpty())
         return std::nullopt;
     return m_record.keyPaths->first();
@@ -216,19 +216,19 @@ std::optional<QString> VTNodeData::firstKeyPath() const
 
 bool VTNodeData::IsNodeVisible() const
 {
-    std::shared_lock lock(m_mutex);
+    std::lock_guard lock(m_mutex);
     return IsNodeVisible(m_record);
 }
 
 bool VTNodeData::isImageNode() const
 {
-    std::shared_lock lock(m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_record.imageCollection && !m_record.imageCollection->isEmpty();
 }
 
 VTNodeData::Record VTNodeData::snapshot() const
 {
-    std::shared_lock lock(m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_record;
 }
 

@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <utility>
 
 class QMimeData;
@@ -139,7 +138,7 @@ public:
     // together, without copying the rest. The reader must not call back into this record.
     template<typename Reader> auto readRecord(Reader &&reader) const
     {
-        std::shared_lock lock(m_mutex);
+        std::lock_guard lock(m_mutex);
         return std::forward<Reader>(reader)(std::as_const(m_record));
     }
     // IsNodeVisible of a record already read.
@@ -162,8 +161,6 @@ public:
 private:
     static std::shared_ptr<VTNodeData> plain();
 
-    // Guards the whole record. Shared by readers: an apply's image tasks read the same few colour
-    // nodes at once, and waiting on each other in turn cost them system calls.
-    mutable std::shared_mutex m_mutex;
+    mutable std::mutex m_mutex; // guards the whole record
     Record m_record;
 };
