@@ -6,6 +6,7 @@
 #include "documenthandler.h"
 #include "fakekeyboard.h"
 #include "faketray.h"
+#include "foundation/bundle.h"
 #include "foundation/keyedarchive.h"
 #include "gridlevelrowview.h"
 #include "gridsettings.h"
@@ -418,13 +419,13 @@ struct HelperProgramOnDisplay
         helper.start(kHelperProgram, {});
         return helper.waitForStarted();
     }
-    bool waitForLog(const QByteArray &line)
+    bool waitForLog(const QByteArray &line, qsizetype times = 1)
     {
         return waitFor([&] {
                    log += helper.readAllStandardError();
-                   return log.contains(line) || helper.state() != QProcess::Running;
+                   return log.count(line) >= times || helper.state() != QProcess::Running;
                }) &&
-               log.contains(line);
+               log.count(line) >= times;
     }
     ~HelperProgramOnDisplay()
     {
@@ -464,6 +465,69 @@ TEST_F(HelperEndToEnd, theLaunchHotKey_startsTheHostThroughTheHelper_alsoWithNum
     ASSERT_TRUE(started.has_value());
     EXPECT_TRUE(carriesLoader(started->pid));
     EXPECT_EQ(program.helper.state(), QProcess::Running);
+}
+
+// The stored host's executable leads out of its bundle, through a link of its own or through a
+// Contents/MacOS that is a link: the launch hot key starts nothing, and the program outside does not
+// run. Put back as installed, the same key starts the host.
+TEST_F(HelperEndToEnd, theLaunchHotKey_startsNoProgramOutsideTheHostsBundle)
+{
+    HelperProgramOnDisplay program;
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    const QString macos = host + QStringLiteral("/Contents/MacOS");
+    const QString executable = QFileInfo(Bundle::fromPath(host)->executablePath()).fileName();
+    const QString installed = home() + QStringLiteral("/installed-MacOS");
+    ASSERT_TRUE(QDir().rename(macos, installed));
+    const QString outside = home() + QStringLiteral("/outside");
+    const QString mark = home() + QStringLiteral("/ran");
+    QDir().mkpath(outside + QStringLiteral("/MacOS"));
+    for (const QString &path :
+         {outside + QStringLiteral("/program"), outside + QStringLiteral("/MacOS/") + executable}) {
+        QFile script(path);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\ntouch \"" + QFile::encodeName(mark) + "\"\n");
+        script.close();
+        ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const struct
+    {
+        const char *name;
+        std::function<bool()> link;
+    } cases[] = {
+        {"the executable a link to a program outside",
+         [&] {
+             return QDir().mkpath(macos) &&
+                    QFile::link(outside + QStringLiteral("/program"), macos + QLatin1Char('/') + executable);
+         }},
+        {"Contents/MacOS a link to a folder outside",
+         [&] {
+             return QFile::link(outside + QStringLiteral("/MacOS"), macos);
+         }},
+    };
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForLog(kLaunchGrabbed)) << program.log.constData();
+    FakeKeyboard keyboard(program.display.display().toLocal8Bit());
+    ASSERT_TRUE(keyboard.connected());
+    qsizetype refusals = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(macos);
+        QDir(macos).removeRecursively();
+        ASSERT_TRUE(c.link());
+        keyboard.press({"Control_L", "Alt_L", "Super_L", "l"});
+        ASSERT_TRUE(program.waitForLog("leads outside the bundle", ++refusals)) << program.log.constData();
+        EXPECT_TRUE(hosts().empty());
+    }
+    EXPECT_FALSE(QFileInfo::exists(mark)) << "a program outside the host's bundle ran";
+
+    QFile::remove(macos);
+    ASSERT_TRUE(QDir().rename(installed, macos));
+    keyboard.press({"Control_L", "Alt_L", "Super_L", "l"});
+    const std::optional<workspace::RunningApplication> started = launchedHost();
+    ASSERT_TRUE(started.has_value());
+    EXPECT_EQ(started->bundlePath, QFileInfo(host).canonicalFilePath());
+    EXPECT_TRUE(carriesLoader(started->pid));
 }
 
 TEST_F(HelperEndToEnd, aCombinationAnotherClientHolds_isRefused_andTheHelperKeepsRunning)

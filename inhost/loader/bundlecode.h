@@ -12,10 +12,10 @@ namespace bundlecode {
 void makeFolders(const QString &baseFolder, const QString &relativePath);
 
 // Loads the executable that the bundle's Info.plist names. The name must be a plain file name in
-// the bundle's own Contents/MacOS; the file is opened without following links, checked through
-// its descriptor (a regular file of this user that no one else may write) and loaded from that
-// descriptor, so nothing can be swapped in between the check and the load. None on success, else
-// why not.
+// the bundle's own Contents/MacOS, and the file it leads to must really lie inside the bundle (the
+// launcher's check, BundleCodeFile); it is checked through its descriptor (a regular file of this
+// user that no one else may write) and loaded from that descriptor, so nothing can be swapped in
+// between the check and the load. None on success, else why not.
 std::optional<QString> load(const QString &bundlePath, const QString &executableName);
 
 // The same for a code file in another folder of the bundle's Contents (a plain folder name, such

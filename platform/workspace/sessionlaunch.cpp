@@ -1,9 +1,10 @@
 #include "sessionlaunch.h"
 
 #include "foundation/bundle.h"
+#include "foundation/bundlecodefile.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QProcessEnvironment>
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+Q_LOGGING_CATEGORY(lcSessionLaunch, "tintora.workspace.launch")
 
 namespace workspace {
 
@@ -47,12 +50,21 @@ std::optional<pid_t> openBundleInNewSession(const QString &bundlePath, const QSt
     const std::optional<Bundle> bundle = Bundle::fromPath(bundlePath);
     if (!bundle)
         return std::nullopt;
-    const QString executable = bundle->executablePath();
-    if (executable.isEmpty() || !QFileInfo(executable).isExecutable())
+    // The program run is the file the executable's name really leads to, and only when that lies
+    // inside the bundle; it keeps the name the bundle gives it.
+    const Result<BundleCodeFile> code = BundleCodeFile::open(
+        bundle->bundlePath(), QStringLiteral("MacOS"),
+        bundle->objectForInfoDictionaryKey(QStringLiteral("CFBundleExecutable")).toString());
+    if (!code) {
+        qCWarning(lcSessionLaunch).noquote() << "Not started:" << code.error();
+        return std::nullopt;
+    }
+    const QByteArray program = QFile::encodeName(code->realPath());
+    if (::access(program.constData(), X_OK) != 0)
         return std::nullopt;
 
     // Everything the child needs is built before fork: after it only async-signal-safe calls.
-    std::vector<QByteArray> argStrings{QFile::encodeName(executable)};
+    std::vector<QByteArray> argStrings{QFile::encodeName(bundle->executablePath())};
     for (const QString &argument : arguments)
         argStrings.push_back(argument.toLocal8Bit());
     std::vector<QByteArray> envStrings;
@@ -94,7 +106,7 @@ std::optional<pid_t> openBundleInNewSession(const QString &bundlePath, const QSt
                 for (int fd = 3; fd < openMax; ++fd)
                     close(fd);
             }
-            execve(argv[0], argv.data(), envp.data());
+            execve(program.constData(), argv.data(), envp.data());
             _exit(127);
         }
         (void)!write(report[1], &child, sizeof child);

@@ -4,6 +4,7 @@
 // clock (moved by hand) and the application's own quit stand in for the platform's.
 #include "common/exchangepaths.h"
 #include "control/hostprocess.h"
+#include "foundation/bundle.h"
 #include "hostcontrol/controlclient.h"
 #include "hostcontrol/controlprotocol.h"
 #include "model/song.h"
@@ -11,6 +12,7 @@
 #include "testsupport/applyfixture.h"
 #include "testsupport/applyhostfixture.h"
 #include "testsupport/colorizerunfixture.h"
+#include "testsupport/logcapture.h"
 #include "testsupport/manualclock.h"
 #include "testsupport/runninghosts.h"
 #include "themestate.h"
@@ -238,6 +240,65 @@ TEST_F(ColorizeEndToEnd, hostRunningOrNot_byVersion)
             EXPECT_TRUE(workspace::terminate(h, 10000));
         m_hosts.clear();
     }
+}
+
+// The host is started again after the run only from inside its bundle: with its executable a link
+// to a program outside, or its Contents/MacOS a link to a folder outside, nothing starts and the
+// program outside does not run. The theme is applied all the same.
+TEST_F(ColorizeEndToEnd, aHostWhoseExecutableLeadsOutOfItsBundle_isNotStarted)
+{
+    const QString outside = QDir::home().filePath(QStringLiteral("outside"));
+    const QString mark = QDir::home().filePath(QStringLiteral("ran"));
+    const struct
+    {
+        const char *name;
+        std::function<bool(const QString &macos, const QString &executable)> link;
+    } cases[] = {
+        {"the executable a link to a program outside",
+         [&](const QString &macos, const QString &executable) {
+             return QDir().mkpath(macos) &&
+                    QFile::link(outside + QStringLiteral("/program"), macos + QLatin1Char('/') + executable);
+         }},
+        {"Contents/MacOS a link to a folder outside",
+         [&](const QString &macos, const QString &) {
+             return QFile::link(outside + QStringLiteral("/MacOS"), macos);
+         }},
+    };
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        window.calls.clear();
+        qputenv("XDG_DATA_HOME",
+                QFile::encodeName(QDir::home().filePath(QStringLiteral("data-linked%1").arg(index))));
+        Utility &u = prepare(QStringLiteral("12.0.1"), QStringLiteral("Linked%1").arg(index++));
+        const QString macos = u.logicProApplicationPath() + QStringLiteral("/Contents/MacOS");
+        const QString executable =
+            QFileInfo(Bundle::fromPath(u.logicProApplicationPath())->executablePath()).fileName();
+        QDir().mkpath(outside + QStringLiteral("/MacOS"));
+        for (const QString &path :
+             {outside + QStringLiteral("/program"), outside + QStringLiteral("/MacOS/") + executable}) {
+            QFile script(path);
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\ntouch \"" + QFile::encodeName(mark) + "\"\n");
+            script.close();
+            ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        ASSERT_TRUE(QDir(macos).removeRecursively());
+        ASSERT_TRUE(c.link(macos, executable));
+
+        testsupport::LogCapture log;
+        auto run = makeRun();
+        colorize(*run);
+        ASSERT_TRUE(runEnded());
+        EXPECT_EQ(gradientTop(u), QLatin1String(testsupport::applyfixture::kGradientTop));
+        const std::vector<testsupport::LogCapture::Message> refused =
+            log.messages("tintora.workspace.launch");
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_TRUE(refused[0].text.contains(QStringLiteral("leads outside the bundle")))
+            << refused[0].text.toStdString();
+        EXPECT_TRUE(runninghosts::all().empty());
+    }
+    EXPECT_FALSE(QFileInfo::exists(mark)) << "a program outside the host's bundle ran";
 }
 
 // A host that is already frontmost is neither activated again nor waited for.

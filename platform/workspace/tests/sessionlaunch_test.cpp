@@ -1,6 +1,7 @@
 #include "foundation/bundle.h"
 #include "foundation/plistio.h"
 #include "foundation/standardpaths.h"
+#include "workspace/launchenvironment.h"
 #include "workspace/launchnotices.h"
 #include "workspace/librarymaps.h"
 #include "workspace/runningapps.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <signal.h>
@@ -148,8 +150,8 @@ TEST(SessionLaunch, launchInNewSession_refusesAnExecutableNameThatLeavesTheBundl
     file.write("#!/bin/sh\ntouch \"" + QFile::encodeName(mark) + "\"\n");
     file.close();
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    // The same script reached from inside MacOS proves the launcher would run it if asked right.
-    ASSERT_TRUE(QFile::link(script, bundle + QStringLiteral("/Contents/MacOS/inside")));
+    // The same script inside MacOS proves the launcher would run it if asked right.
+    ASSERT_TRUE(QFile::copy(script, bundle + QStringLiteral("/Contents/MacOS/inside")));
 
     const char *names[] = {"../../../beside.sh", "../../../beside.sh/", "..", ".", "", "/bin/sh"};
     for (const char *name : names) {
@@ -167,6 +169,69 @@ TEST(SessionLaunch, launchInNewSession_refusesAnExecutableNameThatLeavesTheBundl
         plist::writeFile(bundle + QStringLiteral("/Contents/Info.plist"),
                          PlistDict{{QStringLiteral("CFBundleExecutable"), QStringLiteral("inside")}}));
     EXPECT_TRUE(workspace::launchInNewSession({bundle, {}, {}, {}}).has_value());
+    EXPECT_TRUE(runUntil([&] { return QFileInfo::exists(mark); }));
+}
+
+// The name is the bundle's own, but what it leads to is not: an executable that is a link to a
+// program outside, and a Contents/MacOS that is itself a link to a folder outside. Neither starts,
+// whichever way the bundle is opened; a link that stays inside the bundle still does.
+TEST(SessionLaunch, anExecutableThatLeadsOutOfTheBundle_doesNotStart)
+{
+    const QString home = standardpaths::home();
+    const QString bundle = home + QStringLiteral("/Linked.app");
+    const QString outside = home + QStringLiteral("/outside");
+    const QString mark = home + QStringLiteral("/ran");
+    QDir().mkpath(outside + QStringLiteral("/MacOS"));
+    for (const QString &program :
+         {outside + QStringLiteral("/program"), outside + QStringLiteral("/MacOS/host")}) {
+        QFile file(program);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\ntouch \"" + QFile::encodeName(mark) + "\"\n");
+        file.close();
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const auto reset = [&] {
+        QFile::remove(bundle + QStringLiteral("/Contents/MacOS"));
+        QDir(bundle).removeRecursively();
+        QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS"));
+        EXPECT_TRUE(
+            plist::writeFile(bundle + QStringLiteral("/Contents/Info.plist"),
+                             PlistDict{{QStringLiteral("CFBundleExecutable"), QStringLiteral("host")}}));
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> link;
+    } cases[] = {
+        {"the executable a link to a program outside",
+         [&] {
+             ASSERT_TRUE(QFile::link(outside + QStringLiteral("/program"),
+                                     bundle + QStringLiteral("/Contents/MacOS/host")));
+         }},
+        {"Contents/MacOS a link to a folder outside",
+         [&] {
+             ASSERT_TRUE(QDir(bundle + QStringLiteral("/Contents/MacOS")).removeRecursively());
+             ASSERT_TRUE(
+                 QFile::link(outside + QStringLiteral("/MacOS"), bundle + QStringLiteral("/Contents/MacOS")));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        c.link();
+        EXPECT_FALSE(workspace::launchInNewSession({bundle, {}, {}, {}}).has_value());
+        EXPECT_FALSE(
+            workspace::openApplicationWithEnvironment(bundle, QProcessEnvironment::systemEnvironment())
+                .has_value());
+    }
+
+    // A link inside the bundle to a program inside it is followed.
+    EXPECT_FALSE(QFileInfo::exists(mark));
+    reset();
+    ASSERT_TRUE(QFile::copy(outside + QStringLiteral("/program"), bundle + QStringLiteral("/Contents/real")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../real"), bundle + QStringLiteral("/Contents/MacOS/host")));
+    const std::optional<pid_t> pid = workspace::launchInNewSession({bundle, {}, {}, {}});
+    ASSERT_TRUE(pid.has_value());
     EXPECT_TRUE(runUntil([&] { return QFileInfo::exists(mark); }));
 }
 
