@@ -33,6 +33,17 @@ std::optional<QByteArray> readImageFile(const QString &path)
     return bytes;
 }
 
+// The format a store image's leading bytes declare, among those the store serves: "webp" for a RIFF
+// container of WebP, "jpeg" for a JPEG stream; empty for anything else.
+QByteArray servedFormat(const QByteArray &bytes)
+{
+    if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return QByteArrayLiteral("webp");
+    if (bytes.startsWith("\xff\xd8\xff"))
+        return QByteArrayLiteral("jpeg");
+    return {};
+}
+
 } // namespace
 
 StoreImageCache &StoreImageCache::shared()
@@ -84,11 +95,17 @@ std::optional<QImage> StoreImageCache::decode(const QByteArray &bytes)
     }
     if (observer)
         observer(bytes);
+    // The store serves its images as WebP and JPEG only: no other reader the machine has (SVG, TIFF,
+    // TGA, ICNS, MNG, ...) ever sees a downloaded file.
+    const QByteArray format = servedFormat(bytes);
+    if (format.isEmpty())
+        return std::nullopt;
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
     // A small file can declare a huge image (a few kilobytes of PNG decode to gigabytes): the header's
     // dimensions decide before any pixel is decoded.
     const QSize declared = reader.size();

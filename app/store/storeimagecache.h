@@ -47,8 +47,9 @@ public:
     // The decoded bytes the memory holds now.
     qsizetype memoryBytes() const { return m_memory.totalCost(); }
 
-    // An image file's bytes decoded within the limits above; none for bytes that are no image or
-    // declare dimensions past them (refused before anything is decoded). Safe on any thread.
+    // An image file's bytes decoded within the limits above; none for bytes that are no WebP or JPEG
+    // image (the forms the store serves) or declare dimensions past the limits (refused before
+    // anything is decoded). Safe on any thread.
     static std::optional<QImage> decode(const QByteArray &bytes);
 
     // "<caches>/Tintora/StoreImageCache".

@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -315,6 +316,40 @@ TEST(StoreImageLimits, declaredDimensions_decideBeforeDecoding)
             EXPECT_EQ(image->size(), *row.decoded);
         }
     }
+}
+
+// The store serves its images as WebP and JPEG: the bytes of any other format the machine reads,
+// written by Qt or by hand (SVG and GIF, which Qt does not write), are no store image, so no other
+// reader ever sees a download.
+TEST(StoreImageLimits, decode_takesOnlyTheFormsTheStoreServes)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    struct Sample
+    {
+        QByteArray format;
+        QByteArray bytes;
+    };
+    std::vector<Sample> samples;
+    for (const QByteArray &format : QImageWriter::supportedImageFormats())
+        samples.push_back({format, encoded(image, format.constData())});
+    samples.push_back({"svg", "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
+                              "<rect width='16' height='16' fill='red'/></svg>"});
+    samples.push_back({"gif", QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                                         "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
+                                         35)});
+    QSet<QByteArray> refused;
+    for (const Sample &sample : samples) {
+        SCOPED_TRACE(sample.format.constData());
+        if (QImage::fromData(sample.bytes).isNull())
+            continue; // a format the machine writes but does not read back
+        const bool served = sample.format == "jpeg" || sample.format == "jpg" || sample.format == "webp";
+        EXPECT_EQ(StoreImageCache::decode(sample.bytes).has_value(), served);
+        if (!served)
+            refused.insert(sample.format);
+    }
+    for (const char *format : {"png", "bmp", "tiff", "svg", "gif"})
+        EXPECT_TRUE(refused.contains(format)) << format << " was not tried";
 }
 
 class StoreImageLimitsTest : public testing::Test
