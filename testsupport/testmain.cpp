@@ -10,12 +10,20 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char **environ;
@@ -88,6 +96,62 @@ std::map<std::string, std::string> environmentNow()
     return vars;
 }
 
+// The children of this process that live in a session of their own: applications a case opened
+// detached, and what those opened in turn. This process is the reaper of its orphaned descendants
+// (main makes it one), so they become its children as soon as their starters leave, before they
+// have run anything of their own.
+std::vector<pid_t> detachedChildren()
+{
+    const pid_t self = ::getpid();
+    const pid_t session = ::getsid(0);
+    std::vector<pid_t> found;
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return found;
+    while (const dirent *entry = ::readdir(proc)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
+            continue;
+        char line[1024];
+        const std::string path = std::string("/proc/") + entry->d_name + "/stat";
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const ssize_t n = ::read(fd, line, sizeof line - 1);
+        ::close(fd);
+        if (n <= 0)
+            continue;
+        line[n] = '\0';
+        // "pid (comm) state ppid pgrp session ...": the comm may hold spaces and parentheses.
+        const char *close = std::strrchr(line, ')');
+        char state = 0;
+        long parent = 0, group = 0, itsSession = 0;
+        if (close && std::sscanf(close + 1, " %c %ld %ld %ld", &state, &parent, &group, &itsSession) == 4 &&
+            parent == self && itsSession != session)
+            found.push_back(pid_t(std::strtol(entry->d_name, nullptr, 10)));
+    }
+    ::closedir(proc);
+    return found;
+}
+
+// Ends every process a case started detached and left running, with what it started in turn (they
+// come to this process as their parents end), and reaps them: a helper caught between its start
+// and its exec is no helper yet to any scan, and one left running would hold the run's output
+// open until the test's time ran out.
+void endDetachedChildren()
+{
+    for (int round = 0; round < 50; ++round) {
+        const std::vector<pid_t> children = detachedChildren();
+        if (children.empty())
+            return;
+        for (const pid_t child : children)
+            ::kill(child, SIGKILL);
+        for (const pid_t child : children) {
+            while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+}
+
 // Start-up installs and opens the helper application: whatever a case left running from this run's
 // folders is ended, so no helper outlives its test.
 void endHelpersStartedBelow(const QString &root)
@@ -108,7 +172,11 @@ public:
         : m_root(std::move(root)), m_folders(std::move(folders)), m_environment(environmentNow())
     {}
 
-    void OnTestEnd(const testing::TestInfo &) override { endHelpersStartedBelow(m_root); }
+    void OnTestEnd(const testing::TestInfo &) override
+    {
+        endHelpersStartedBelow(m_root);
+        endDetachedChildren();
+    }
 
     void OnTestStart(const testing::TestInfo &) override
     {
@@ -149,6 +217,10 @@ private:
 
 int main(int argc, char **argv)
 {
+    // What the cases open detached comes back to this process when its starter leaves, rather than
+    // to the system's first process, so it ends with its case (and with this process, were that
+    // killed: a runner ends a test's descendants).
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tintora-test-XXXXXX"));
     if (!root.isValid())
         return 2;
@@ -187,5 +259,7 @@ int main(int argc, char **argv)
         root.path(), {QStringLiteral("home"), QStringLiteral("runtime"), QStringLiteral("Applications"),
                       QStringLiteral("tmp"), QStringLiteral("home/.local/share"),
                       QStringLiteral("home/.config"), QStringLiteral("home/.cache")}));
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    endDetachedChildren();
+    return status;
 }

@@ -11,10 +11,10 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,17 +122,13 @@ std::set<pid_t> childProcesses()
     return children;
 }
 
-// While it lives, what the application starts detached becomes a child of this process as soon as
-// the start returns, before it has run anything: a start shows at once, with no wait for it.
+// What the application starts detached becomes a child of this process as soon as the start
+// returns, before it has run anything (the shared test main makes this process the reaper of its
+// orphans): a start shows at once, with no wait for it.
 class AdoptedStarts final
 {
 public:
-    AdoptedStarts()
-    {
-        prctl(PR_SET_CHILD_SUBREAPER, 1);
-        m_before = childProcesses();
-    }
-    ~AdoptedStarts() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    AdoptedStarts() : m_before(childProcesses()) {}
     AdoptedStarts(const AdoptedStarts &) = delete;
     AdoptedStarts &operator=(const AdoptedStarts &) = delete;
 

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
@@ -112,6 +113,29 @@ TEST_F(RunningApps, pidLookupAgreesWithTheScan)
 
     ASSERT_TRUE(workspace::forceTerminate(*found, 2000));
     EXPECT_FALSE(workspace::runningApplicationWithPid(*pid, "test.sleeper")); // ended, reaped or a zombie
+}
+
+// Test binaries run side by side, each scoped to its own folder: an application outside the scope,
+// even in a folder whose name only begins with the scope's, is neither listed nor found by its pid,
+// so no binary waits on or ends another's.
+TEST_F(RunningApps, aScopeHidesApplicationsStartedOutsideIt)
+{
+    const QString scope = dir.path() + "/Scope";
+    const QString inside = makeApp(scope, "Sleeper", "test.sleeper", "/bin/sleep");
+    const QString twin = makeApp(dir.path() + "/ScopeTwin", "Sleeper", "test.sleeper", "/bin/sleep");
+    const auto insidePid = workspace::openApplication(inside, {"60"});
+    const auto twinPid = workspace::openApplication(twin, {"60"});
+    ASSERT_TRUE(insidePid && twinPid);
+    ASSERT_EQ(waitForRunning("test.sleeper", 2).size(), 2u);
+
+    const QByteArray runScope = qgetenv("TINTORA_PROCESS_SCOPE");
+    const auto restore = qScopeGuard([&] { qputenv("TINTORA_PROCESS_SCOPE", runScope); });
+    qputenv("TINTORA_PROCESS_SCOPE", QFile::encodeName(QFileInfo(scope).canonicalFilePath()));
+    const auto scoped = running("test.sleeper");
+    ASSERT_EQ(scoped.size(), 1u);
+    EXPECT_EQ(scoped[0].pid, *insidePid);
+    EXPECT_TRUE(workspace::runningApplicationWithPid(*insidePid, "test.sleeper"));
+    EXPECT_FALSE(workspace::runningApplicationWithPid(*twinPid, "test.sleeper"));
 }
 
 TEST_F(RunningApps, terminateEndsACooperativeApplication)
