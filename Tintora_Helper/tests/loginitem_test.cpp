@@ -110,7 +110,10 @@ TEST(LoginItem, entriesForAPathWithPercentSpaceAndQuote_startTheProgramThroughAR
     {
         QFile script(program);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"" + QFile::encodeName(ran) + "\"\n");
+        // Written whole, then renamed into place: once the file is there, it holds every line.
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"" + QFile::encodeName(ran) +
+                     ".part\" && mv \"" + QFile::encodeName(ran) + ".part\" \"" + QFile::encodeName(ran) +
+                     "\"\n");
     }
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const auto launch = [&](const QString &entry, const QStringList &documents) {
@@ -122,7 +125,6 @@ TEST(LoginItem, entriesForAPathWithPercentSpaceAndQuote_startTheProgramThroughAR
         QDeadlineTimer deadline(10000);
         while (!QFileInfo::exists(ran) && !deadline.hasExpired())
             QThread::msleep(20);
-        QThread::msleep(50); // the one printf finishes its line
         return readFile(ran).split('\n', Qt::SkipEmptyParts);
     };
 

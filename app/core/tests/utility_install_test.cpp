@@ -694,11 +694,13 @@ TEST_F(Install, aHelperQuitWhileTheUserPicksTheHostIsStillOpened)
         std::optional<QString> runOpenPanel(const modal::OpenPanelRequest &) override
         {
             ++panels;
-            QThread::msleep(50); // the question asked on the side has long had its answer
+            // The question asked on the side has its answer (the helper runs) before the helper goes.
+            answeredBeforeTheQuit = QThreadPool::globalInstance()->waitForDone(60000);
             endHelpers();
             return m_pick;
         }
         int panels = 0;
+        bool answeredBeforeTheQuit = false;
 
     private:
         QString m_pick;
@@ -709,6 +711,7 @@ TEST_F(Install, aHelperQuitWhileTheUserPicksTheHostIsStillOpened)
     modal::install(&ModalResponder::current());
     ASSERT_TRUE(started);
     EXPECT_EQ(ui.panels, 1);
+    EXPECT_TRUE(ui.answeredBeforeTheQuit);
     EXPECT_EQ(waitForHelpers(1).size(), 1u);
 }
 

@@ -12,6 +12,7 @@
 
 #include <QScopeGuard>
 #include <QThread>
+#include <QThreadPool>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
@@ -23,6 +24,10 @@ using applyfixture::startGeneratedHost;
 using applyfixture::writeFixtureTheme;
 
 namespace {
+
+// How long the image tasks may take to finish what they were given (a sanitized build on a busy
+// machine is slow); only a fault waits that long.
+constexpr int kPoolBoundMs = 120000;
 
 QByteArray readFile(const QString &path)
 {
@@ -140,16 +145,18 @@ TEST(ApplyTheme, noImageIsWrittenBeforeTheSettingsMarkTheHostAsThemed)
         return changedImages(false) + changedImages(true) + catalogues;
     };
     std::optional<qsizetype> changedBeforeTheLists;
+    bool tasksDone = false;
     ColorizeThemeHelper::setStepObserverForTesting([&](ColorizeThemeHelper::Step step) {
         if (step == ColorizeThemeHelper::Step::AssetLists) {
-            // Long enough for the image tasks to have recoloured what they will.
-            QThread::msleep(300);
+            // The image tasks have recoloured everything they were given (none waits for the lists).
+            tasksDone = QThreadPool::globalInstance()->waitForDone(kPoolBoundMs);
             changedBeforeTheLists = changedHostImages();
         }
     });
     const auto noObserver = qScopeGuard([] { ColorizeThemeHelper::setStepObserverForTesting({}); });
     const ApplyOutcome outcome = apply("Fixture.qorvt");
     EXPECT_TRUE(outcome.result) << outcome.result.error().toStdString();
+    EXPECT_TRUE(tasksDone);
     EXPECT_EQ(changedBeforeTheLists, 0);
     EXPECT_GT(changedImages(false), 10);
     EXPECT_GT(changedImages(true), 0);
@@ -185,10 +192,11 @@ TEST(ApplyTheme, onAHostAlreadyMarkedAsThemed_theImagesGoInBeforeTheLists_andAll
     writeFile(QFile::decodeName(temporary), "half");
 
     std::optional<qsizetype> themedBeforeTheLists;
+    bool tasksDone = false;
     ColorizeThemeHelper::setStepObserverForTesting([&](ColorizeThemeHelper::Step step) {
         if (step == ColorizeThemeHelper::Step::AssetLists) {
-            // Long enough for the image tasks to have written what they will.
-            QThread::msleep(300);
+            // The image tasks have done everything they were given: written, unless held back.
+            tasksDone = QThreadPool::globalInstance()->waitForDone(kPoolBoundMs);
             qsizetype count = 0;
             for (const auto &[path, bytes] : snapshot()) {
                 if (isImage(path) && shipped.count(path) && bytes != shipped.at(path))
@@ -200,6 +208,7 @@ TEST(ApplyTheme, onAHostAlreadyMarkedAsThemed_theImagesGoInBeforeTheLists_andAll
     const auto noObserver = qScopeGuard([] { ColorizeThemeHelper::setStepObserverForTesting({}); });
     const ApplyOutcome outcome = apply("Fixture.qorvt");
     EXPECT_TRUE(outcome.result) << outcome.result.error().toStdString();
+    EXPECT_TRUE(tasksDone);
     ASSERT_TRUE(themedBeforeTheLists);
     EXPECT_GT(*themedBeforeTheLists, 10);
     EXPECT_EQ(applyfixture::changedFiles(themed, snapshot()), std::vector<std::string>());
