@@ -17,6 +17,7 @@
 #include "imagetestsupport.h"
 #include "testsupport/applyfixture.h"
 #include "testsupport/applyhostfixture.h"
+#include "testsupport/hostversionnames.h"
 #include "testsupport/modalresponder.h"
 
 #include <QRegularExpression>
@@ -525,9 +526,7 @@ TEST_P(ApplyEndToEndOnHost, theFixtureThemeChangesWhatTheReviewedListSaysAndDefa
 
 INSTANTIATE_TEST_SUITE_P(GeneratedHosts, ApplyEndToEndOnHost,
                          testing::Values("12.0.1", "10.8.1", "10.7.7", "10.6.3"),
-                         [](const testing::TestParamInfo<const char *> &info) {
-                             return QString::fromLatin1(info.param).replace('.', '_').toStdString();
-                         });
+                         testsupport::hostVersionCaseName);
 
 namespace {
 
@@ -588,9 +587,7 @@ TEST_P(RestoreAfterGroups, defaultAfterAGroupedTheme_leavesTheHostAsAFreshInstal
 }
 
 INSTANTIATE_TEST_SUITE_P(GeneratedHosts, RestoreAfterGroups, testing::Values("12.0.1", "10.7.5"),
-                         [](const testing::TestParamInfo<const char *> &info) {
-                             return QString::fromLatin1(info.param).replace('.', '_').toStdString();
-                         });
+                         testsupport::hostVersionCaseName);
 
 // A theme with more plug-in groups than the cap (each may add two images to the host) is refused
 // with a message saying why, before anything is written: the host keeps every file as it was.

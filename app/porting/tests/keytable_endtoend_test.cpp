@@ -14,6 +14,7 @@
 #include "model/songfile.h"
 #include "testsupport/applyhostfixture.h"
 #include "testsupport/hostfixture.h"
+#include "testsupport/hostversionnames.h"
 
 #include <QDir>
 #include <QFile>
@@ -348,10 +349,6 @@ TEST_P(KeyTableEndToEnd, everyKeysColourShows_orTheKeyIsListedWithItsReason)
 INSTANTIATE_TEST_SUITE_P(Families, KeyTableEndToEnd,
                          ::testing::Values("10.6.3", "10.7.9", "10.8.1", "11.0.1", "11.1.0", "11.2.0",
                                            "12.0.1", "12.3.0"),
-                         [](const auto &info) {
-                             std::string name = std::string("Host") + info.param;
-                             std::replace(name.begin(), name.end(), '.', '_');
-                             return name;
-                         });
+                         testsupport::hostVersionCaseName);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "editorbridge.h"
 #include "hostinstaller.h"
 #include "imagetestsupport.h"
+#include "testsupport/hostversionnames.h"
 #include "testsupport/portingfixture.h"
 #include "vocabulary/vocabulary.h"
 
@@ -241,6 +242,4 @@ TEST_P(RecolourResources, everyWayOfRecolouringIsTakenByARealImage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, RecolourResources, ::testing::Values("10.6.3", "10.7.7", "11.0.0", "12.0.1"),
-                         [](const auto &info) {
-                             return QString::fromLatin1(info.param).replace('.', '_').toStdString();
-                         });
+                         testsupport::hostVersionCaseName);

@@ -9,6 +9,7 @@
 #include "foundation/standardpaths.h"
 #include "hostinstaller.h"
 #include "testsupport/hostfixture.h"
+#include "testsupport/hostversionnames.h"
 #include "testsupport/plistentries.h"
 
 #include <QDir>
@@ -401,10 +402,6 @@ TEST_P(BrowserEndToEnd, defaultTheme_rendersAsTheHostWithoutTheBundle)
 // the base build, and one host each for the oldest build and the builds of 10.7 and 10.7.5.
 INSTANTIATE_TEST_SUITE_P(Hosts, BrowserEndToEnd,
                          ::testing::Values("10.8.1", "11.0.1", "11.1.0", "10.6.3", "10.7.0", "10.7.9"),
-                         [](const auto &info) {
-                             std::string name = std::string("Host") + info.param;
-                             std::replace(name.begin(), name.end(), '.', '_');
-                             return name;
-                         });
+                         testsupport::hostVersionCaseName);
 
 } // namespace
