@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/bundle.h"
 #include "testsupport/hostfixture.h"
 #include "utility.h"
 
@@ -31,6 +32,27 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Copies these entries of the application's bundle (paths inside it) into `folder`, keeping their
+// modes, for a child run as "nobody": the built bundle lies in the build folder, which only its
+// owner may be able to enter (a clone in root's home, which is 0700). Answers the copy's bundle
+// path, for TINTORA_BUNDLE_DIR in the child; empty when something could not be copied.
+inline QString copyOfTheBundle(const QString &folder, const QStringList &entries)
+{
+    const QString from = Bundle::main().bundlePath();
+    const QString to = folder + QStringLiteral("/Tintora.app");
+    for (const QString &entry : entries) {
+        const QFileInfo source(from + QLatin1Char('/') + entry);
+        const QString target = to + QLatin1Char('/') + entry;
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+            return {};
+        const bool copied = source.isDir() ? testsupport::copyFolder(source.filePath(), target)
+                                           : QFile::copy(source.filePath(), target);
+        if (!copied)
+            return {};
+    }
+    return to;
+}
+
 inline const passwd *nobody()
 {
     return ::getpwnam("nobody");
@@ -43,7 +65,8 @@ inline bool canDropToNobody()
 }
 
 // Runs `body` in a child process as "nobody" and answers its exit status (-1 when it did not end
-// normally). The child never returns into the test.
+// normally). The child never returns into the test. Whatever it reads must lie where "nobody" can
+// enter: a SharedFolder, with copyOfTheBundle for the built bundle.
 inline int runAsNobody(const std::function<int()> &body)
 {
     std::fflush(nullptr);

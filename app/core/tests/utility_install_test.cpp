@@ -335,6 +335,10 @@ TEST_F(Install, undeletableOldCopyAlertsWithItsPathThenGoesOn)
     const QString data = shared.path() + "/data";
     const QString apps = shared.path() + "/apps";
     const QString logs = shared.path() + "/log.txt";
+    const QString shipped =
+        copyOfTheBundle(shared.path(), {"Contents/Info.plist", "Contents/Resources/TintoraHelper.bundle",
+                                        "Contents/Frameworks/libbrevamod.so"});
+    ASSERT_FALSE(shipped.isEmpty());
     QDir().mkpath(data);
     QDir().mkpath(apps);
     const QString host = startWithHost(shared.path(), "12.0.1");
@@ -349,6 +353,7 @@ TEST_F(Install, undeletableOldCopyAlertsWithItsPathThenGoesOn)
     const int status = runAsNobody([&] {
         qputenv("XDG_DATA_HOME", data.toUtf8());
         qputenv("TINTORA_APPLICATIONS_DIR", apps.toUtf8());
+        qputenv("TINTORA_BUNDLE_DIR", QFile::encodeName(shipped));
         u.verifyAudioPlugin();
         QFile f(logs);
         f.open(QIODevice::WriteOnly);
