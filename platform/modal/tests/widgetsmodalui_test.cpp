@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -11,9 +12,10 @@
 namespace {
 
 // Runs the alert and, once it shows, hands the real message box to `inspect`, which answers it.
-int runAndInspect(const modal::AlertRequest &request, const std::function<void(QMessageBox &)> &inspect)
+int runAndInspect(const modal::AlertRequest &request, const std::function<void(QMessageBox &)> &inspect,
+                  modal::WidgetsModalUI::AlertScope scope = modal::WidgetsModalUI::AlertScope::Application)
 {
-    modal::WidgetsModalUI ui;
+    modal::WidgetsModalUI ui{scope};
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -91,4 +93,31 @@ TEST(WidgetsAlert, activatingTheApplication_putsTheAlertInFrontOfTheActiveWindow
         box.buttons().first()->click();
     });
     EXPECT_TRUE(active);
+}
+
+TEST(WidgetsAlert, anAlertScopedToItself_leavesTheOtherWindowsAnswering)
+{
+    using Scope = modal::WidgetsModalUI::AlertScope;
+    for (const auto &[scope, answers] :
+         {std::pair{Scope::Application, false}, std::pair{Scope::Itself, true}}) {
+        SCOPED_TRACE(scope == Scope::Itself ? "scoped to itself" : "scoped to the application");
+        QPushButton other(QStringLiteral("Status item"));
+        other.resize(200, 60);
+        other.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+        int clicks = 0;
+        QObject::connect(&other, &QPushButton::clicked, [&] { ++clicks; });
+        const modal::AlertRequest request{QStringLiteral("Open?"), QStringLiteral("Yes"),
+                                          QStringLiteral("No"), QString()};
+        const int answer = runAndInspect(
+            request,
+            [&](QMessageBox &box) {
+                // A click as the window system delivers it, which is where modality stops input.
+                QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, QPoint(100, 30));
+                box.buttons().first()->click();
+            },
+            scope);
+        EXPECT_EQ(answer, modal::kFirstButton);
+        EXPECT_EQ(clicks, answers ? 1 : 0);
+    }
 }

@@ -1,5 +1,7 @@
 #include "widgetsmodalui.h"
 
+#include "widgets/windowmanager.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -93,13 +95,21 @@ int WidgetsModalUI::runAlert(const AlertRequest &request)
     if (!request.secondButton.isEmpty())
         second = box.addButton(request.secondButton, QMessageBox::RejectRole);
     box.setDefaultButton(first);
+    // Modal to no other window: exec() keeps it modal to itself and leaves the rest answering.
+    if (m_alertScope == AlertScope::Itself)
+        box.setWindowModality(Qt::WindowModal);
     if (request.activatesApplication) {
-        box.show();
-        box.raise();
-        box.activateWindow();
+        // The platform's modal alerts float above every application's ordinary windows, and one
+        // that activates its application also takes the keyboard, even where the window manager
+        // keeps a background application's new window behind the window in front.
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        windowmanager::bringToFront(&box);
     }
     box.exec();
-    return (second && box.clickedButton() == second) ? kSecondButton : kFirstButton;
+    if (box.clickedButton() == first)
+        return kFirstButton;
+    // Escape, or the application quitting under it, answers as the second button would.
+    return second ? kSecondButton : kFirstButton;
 }
 
 std::optional<QString> WidgetsModalUI::runOpenPanel(const OpenPanelRequest &request)
