@@ -9,21 +9,19 @@
 #include "foundation/userdefaults.h"
 #include "helperclock.h"
 #include "hostworkspace.h"
+#include "instance/singleinstance.h"
 #include "modal/widgets/widgetsmodalui.h"
-#include "singleinstance.h"
 #include "statusbarcontroller.h"
 #include "workspace/launchnotices.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QThread>
 #include <QTimer>
+#include <cstdio>
 
 namespace {
 
-constexpr int kHandOverAttempts = 20;
-constexpr int kHandOverPauseMilliseconds = 100;
 // Hosts started by routes that open no watched executable are caught by this poll.
 constexpr int kLaunchPollMilliseconds = 500;
 
@@ -52,25 +50,25 @@ int main(int argc, char *argv[])
     app.setQuitOnLastWindowClosed(false);
     const QStringList documents = app.arguments().mid(1);
 
-    const QString runtime = standardpaths::runtime();
-    SingleInstance instance(runtime);
-    if (!runtime.isEmpty() && !instance.becomePrimary()) {
-        // The first instance may still be starting its socket.
-        for (int attempt = 0; attempt < kHandOverAttempts; ++attempt) {
-            if (instance.handOver(documents))
-                return 0;
-            QThread::msleep(kHandOverPauseMilliseconds);
-        }
+    SingleInstance instance(standardpaths::runtime(), QLatin1String(exchange::kHelperInstanceName));
+    switch (instance.start(documents)) {
+    case SingleInstance::Start::Primary:
+        break;
+    case SingleInstance::Start::HandedOver:
+        return 0;
+    case SingleInstance::Start::Unreachable:
+        std::fputs("Tintora Helper is already running but did not answer.\n", stderr);
         return 1;
     }
 
-    modal::WidgetsModalUI modalUI;
+    // A question waiting for its answer never takes the status menu away.
+    modal::WidgetsModalUI modalUI{modal::WidgetsModalUI::AlertScope::Itself};
     modal::install(&modalUI);
     UserDefaults helperDefaults{QLatin1String(exchange::kHelperApplicationIdentifier)};
     SystemHelperClock clock;
     const std::unique_ptr<HostWorkspace> workspace = makeSystemHostWorkspace();
     AppDelegate delegate(*workspace, clock, helperDefaults);
-    QObject::connect(&instance, &SingleInstance::documentsReceived, &app,
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &app,
                      [&delegate](const QStringList &paths) { delegate.openURLs(urlsFromArguments(paths)); });
 
     // The project type and the helper's desktop entry, put right when missing or outdated (the

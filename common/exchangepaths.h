@@ -9,8 +9,8 @@ namespace exchange {
 
 inline constexpr char kApplicationDomain[] = "com.veltrosa.Tintora";
 inline constexpr char kHelperApplicationIdentifier[] = "veltrosa.helper.Tintora-Helper";
-// Tintora Helper's single-instance lock in the user's runtime folder; it names the running one's pid.
-inline constexpr char kHelperLockName[] = "helper.lock";
+// Tintora Helper's single instance: its lock in the user's runtime folder names the running one's pid.
+inline constexpr char kHelperInstanceName[] = "helper";
 
 // <Application Support>/Tintora
 QString supportFolder();

@@ -269,6 +269,23 @@ std::vector<Window> viewableWindowsOf(pid_t pid)
     return windows;
 }
 
+void activate(Window window)
+{
+    const Connection d = connect();
+    if (!d)
+        return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom(d.get(), "_NET_ACTIVE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2; // a pager: the user's own choice
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d.get(), DefaultRootWindow(d.get()), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XSync(d.get(), False);
+}
+
 bool isAbove(Window upper, Window lower)
 {
     const std::vector<Window> order = stacking();

@@ -66,6 +66,8 @@ std::vector<Window> stacking();
 std::vector<Window> managedWindowsOf(pid_t pid);
 // Every viewable window of the process anywhere in the tree, managed or not (menus, tray icons).
 std::vector<Window> viewableWindowsOf(pid_t pid);
+// Asks the window manager to activate the window as a task bar does when the user picks it.
+void activate(Window window);
 // Whether `upper` is stacked above `lower` (both managed); false when either is not managed.
 bool isAbove(Window upper, Window lower);
 

@@ -9,6 +9,7 @@
 #include "foundation/filecopy.h"
 #include "foundation/result.h"
 #include "foundation/standardpaths.h"
+#include "instance/singleinstance.h"
 #include "system/systemversion.h"
 #include "utility.h"
 #include "workspace/runningapps.h"
@@ -327,7 +328,8 @@ pid_t lockHolder(const QString &lockPath)
 bool helperRunning()
 {
     if (const QString runtime = standardpaths::runtime(); !runtime.isEmpty()) {
-        const pid_t pid = lockHolder(runtime + QLatin1Char('/') + QLatin1String(exchange::kHelperLockName));
+        const pid_t pid =
+            lockHolder(SingleInstance::lockFilePath(runtime, QLatin1String(exchange::kHelperInstanceName)));
         if (pid > 0 && workspace::runningApplicationWithPid(pid, QLatin1String(kHelperIdentifier)))
             return true;
     }

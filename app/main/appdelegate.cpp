@@ -16,6 +16,7 @@
 #include "splashwindow.h"
 #include "storewindowcontroller.h"
 #include "utility.h"
+#include "widgets/windowmanager.h"
 #include "workspace/urlopener.h"
 
 #include <QApplication>
@@ -172,6 +173,23 @@ void AppDelegate::newDocument()
 {
     m_bridge.openPreviewWindowControllerWithFirstTimeLaunch(m_launchedFirstTime);
     colorpanel::closeAfterCurrentEvent();
+}
+
+void AppDelegate::reopen(const QStringList &arguments)
+{
+    if (!arguments.isEmpty())
+        qCInfo(lcLaunch) << "a later start's arguments are not used:" << arguments;
+    // A question the application waits on comes first: nothing else can be answered before it.
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        windowmanager::bringToFront(modal);
+        return;
+    }
+    if (EditorWindow *editor = m_bridge.editorWindow()) {
+        editor->bringToFront();
+        return;
+    }
+    if (m_splashWindow)
+        windowmanager::bringToFront(m_splashWindow.get());
 }
 
 void AppDelegate::showAboutPanel()

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,6 +55,10 @@ public:
     // After LoadFinish: tells the user what start-up found of an interrupted Colorize run.
     void showInterruptedRunNotice(const QString &notice);
     void newDocument();
+    // A later start of the application handed over its arguments: the application comes to the
+    // front with the window the user works in. The arguments ask for nothing a running
+    // application does.
+    void reopen(const QStringList &arguments);
     void showAboutPanel();
     // Opens the user manual; an alert says where it is when nothing can open it.
     void ShowHelp();
@@ -65,6 +70,8 @@ public:
     WindowBridge &bridge() { return m_bridge; }
 
     static constexpr int kOpenStoreDelayMs = 1500;
+    // The application's single instance (its lock and socket in the user's runtime folder).
+    static constexpr const char *kInstanceName = "tintora";
     static constexpr const char *kDemoThemeName = "Demo Default";
     static constexpr const char *kUserManualURL = "https://veltrosa.com/user-manual/";
 

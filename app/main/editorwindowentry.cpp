@@ -12,6 +12,7 @@
 #include "svgtemplaterenderer.h"
 #include "treeviewtab.h"
 #include "widgets/currentevent.h"
+#include "widgets/windowmanager.h"
 
 #include <QLayout>
 #include <QMenuBar>
@@ -79,6 +80,11 @@ void EditorWindowEntry::show()
 {
     m_window->show();
     m_window->raise();
+}
+
+void EditorWindowEntry::bringToFront()
+{
+    windowmanager::bringToFront(m_window.get());
 }
 
 void EditorWindowEntry::close()

@@ -24,6 +24,7 @@ public:
     void renderSVGCollections(const PlistDict &svgCollections, std::function<void()> completion) override;
     void refreshControls() override;
     void show() override;
+    void bringToFront() override;
     void close() override;
 
     PreviewWindow *window() const { return m_window.get(); }

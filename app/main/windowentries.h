@@ -24,6 +24,8 @@ public:
     // Brings the window's controls up to date with the host's state (after a permission repair).
     virtual void refreshControls() {}
     virtual void show() = 0;
+    // Shows the window above the other applications' windows, with the keyboard.
+    virtual void bringToFront() { show(); }
     virtual void close() = 0;
 };
 

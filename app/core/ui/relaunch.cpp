@@ -1,5 +1,7 @@
 #include "relaunch.h"
 
+#include "instance/singleinstance.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
@@ -58,10 +60,17 @@ bool relaunchApplication()
         print(QStringLiteral("Failed to get app executable path"));
         return false;
     }
+    // The new process must find the one instance's place free: it would otherwise hand its start
+    // over to this process, which is about to end.
+    SingleInstance *instance = SingleInstance::primary();
+    if (instance)
+        instance->release();
     QString error;
     const bool started =
         hooks.launch ? hooks.launch(*executable, &error) : launchDetached(*executable, &error);
     if (!started) {
+        if (instance && !instance->becomePrimary())
+            print(QStringLiteral("Another start took this application's place meanwhile"));
         print(QStringLiteral("Failed to launch the app: ") + error);
         return false;
     }

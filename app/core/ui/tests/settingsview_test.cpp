@@ -1,6 +1,7 @@
 #include "foundation/plistio.h"
 #include "foundation/standardpaths.h"
 #include "foundation/userdefaults.h"
+#include "instance/singleinstance.h"
 #include "relaunch.h"
 #include "settingsviewcontroller.h"
 #include "testsupport/hostfixture.h"
@@ -316,6 +317,43 @@ TEST_F(SettingsView, failedRelaunchPrintsWhyAndTheApplicationStays)
         EXPECT_EQ(quits, 0);
         // Stored all the same, so the next start by hand uses it.
         EXPECT_EQ(defaults.string(kPathKey), newHost);
+    }
+}
+
+TEST_F(SettingsView, restart_leavesTheNewProcessTheOneInstancesPlace_andKeepsItWhenTheLaunchFails)
+{
+    // This process as the running application: the one instance of the user.
+    const QString runtime = standardpaths::runtime();
+    SingleInstance running(runtime, QStringLiteral("tintora"));
+    ASSERT_TRUE(running.becomePrimary());
+    QTemporaryDir dir;
+    const QString newHost = makeHostBundle(dir.path(), "12.0.1", {.bundleName = "Second Logic.app"});
+    for (const bool launchFails : {true, false}) {
+        SCOPED_TRACE(launchFails ? "the launch fails" : "the launch succeeds");
+        bool newProcessFirst = false;
+        relaunch::setHooksForTesting(
+            {.executablePath = {},
+             .launch =
+                 [&](const QString &, QString *error) {
+                     // What the new process does first: take the place,
+                     // rather than hand its start to the ending one.
+                     newProcessFirst = SingleInstance(runtime, QStringLiteral("tintora")).becomePrimary();
+                     *error = QStringLiteral("no room");
+                     return !launchFails;
+                 },
+             .quit =
+                 [] {
+                 }});
+        SettingsViewController *view = open();
+        type(view, newHost);
+        ModalResponder::current().alertAnswers = {modal::kFirstButton};
+        testing::internal::CaptureStdout();
+        view->saveButton()->click();
+        (void)testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(newProcessFirst);
+        EXPECT_EQ(running.isPrimary(), launchFails) << "the application that stays keeps its place";
+        EXPECT_EQ(SingleInstance::primary(), launchFails ? &running : nullptr);
+        ASSERT_TRUE(defaults.setObject(kPathKey, PlistValue(host)));
     }
 }
 
