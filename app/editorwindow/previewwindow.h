@@ -27,6 +27,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Its size and place: as the user left them, else a first size; always on the screen.
+    void restoreFrame();
+    void saveFrame();
+
     std::unique_ptr<UndoManager> m_undoManager;
     std::unique_ptr<PreviewViewController> m_controller;
 };

@@ -85,6 +85,10 @@ StoreMainViewController::StoreMainViewController(QWidget *parent)
     QFont statusFont = m_statusLabel->font();
     statusFont.setPixelSize(12);
     m_statusLabel->setFont(statusFont);
+    // An error is read whole: it takes the row's free room and wraps onto more lines there.
+    m_statusLabel->setWordWrap(true);
+    m_statusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_statusLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     m_searchField->setPlaceholderText(QStringLiteral("Search themes or creators"));
     m_searchField->setFixedWidth(200);
@@ -100,13 +104,14 @@ StoreMainViewController::StoreMainViewController(QWidget *parent)
     toolRow->addWidget(m_tabControl);
     toolRow->addStretch(1);
     toolRow->addWidget(m_spinner);
-    toolRow->addWidget(m_statusLabel);
+    toolRow->addWidget(m_statusLabel, 3);
     toolRow->addWidget(m_searchField);
     toolRow->addWidget(m_sortPopup);
     toolRow->addWidget(m_refreshButton);
     toolRow->addWidget(m_cartButton);
     auto *toolBar = new QWidget(this);
-    toolBar->setFixedHeight(54);
+    // Taller only while a long status text needs more lines.
+    toolBar->setMinimumHeight(54);
     toolBar->setLayout(toolRow);
 
     auto *root = new QVBoxLayout(this);

@@ -2,6 +2,7 @@
 
 #include "storemainviewcontroller.h"
 #include "storeviewsupport.h"
+#include "widgets/windowmanager.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -56,9 +57,9 @@ StoreWindowController::StoreWindowController() : m_window(new QWidget), m_main(n
     auto *layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_main);
-    m_window->resize(QSizeF(std::round(size.width()), std::round(size.height())).toSize());
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        m_window->move(screen->availableGeometry().center() - m_window->rect().center());
+    // Centred with its frame, which must fit on the screen too.
+    windowmanager::fitAndCentre(m_window,
+                                QSizeF(std::round(size.width()), std::round(size.height())).toSize());
 }
 
 void StoreWindowController::showStore()
