@@ -29,6 +29,7 @@
 #include "treeviewtab.h"
 #include "vtnodedata.h"
 #include "workspace/runningapps.h"
+#include "xeditorinput.h"
 #include "xinput.h"
 
 #include <QEventLoop>
@@ -56,44 +57,7 @@ const int kNewProcess = testsupport::addTestReset([] {
     systeminfo::setSystemVersion(QStringLiteral("12.6"));
 });
 
-void serve(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Serves events in an event loop that waits for them as the application's does, until `done`.
-template<typename F> bool waitUntil(F &&done, int bound = 15000)
-{
-    QDeadlineTimer deadline(bound);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        serve(20);
-    }
-    return true;
-}
-
-// Lets the window system deliver what was sent before.
-void settle()
-{
-    serve(250);
-}
-
-void pointAt(const QWidget *widget, const QPoint &local)
-{
-    const QPoint global = widget->mapToGlobal(local);
-    xinput::moveTo(global.x(), global.y());
-}
-
-void clickOn(const QWidget *widget)
-{
-    pointAt(widget, widget->rect().center());
-    settle();
-    xinput::click(1);
-    settle();
-}
+using namespace xeditorinput;
 
 void clickAt(const xwindows::Rect &area)
 {

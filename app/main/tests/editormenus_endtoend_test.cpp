@@ -28,6 +28,7 @@
 #include "utility.h"
 #include "vtnodedata.h"
 #include "workspace/urlopener.h"
+#include "xeditorinput.h"
 #include "xinput.h"
 
 #include <QAccessible>
@@ -56,47 +57,7 @@ const int kNewProcess = testsupport::addTestReset([] {
     systeminfo::setSystemVersion(QStringLiteral("12.6"));
 });
 
-// Serves events for a while in an event loop that waits for them as the application's does, so
-// that each user event's undo steps form a group of their own.
-void serve(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Serves events until `done` holds; false when it does not within the bound.
-template<typename F> bool waitUntil(F &&done, int bound = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > bound)
-            return false;
-        serve(20);
-    }
-    return true;
-}
-
-// Lets the window system deliver what was sent before.
-void settle()
-{
-    serve(250);
-}
-
-void pointAt(const QWidget *widget, const QPoint &local)
-{
-    const QPoint global = widget->mapToGlobal(local);
-    xinput::moveTo(global.x(), global.y());
-}
-
-void clickOn(const QWidget *widget)
-{
-    pointAt(widget, widget->rect().center());
-    settle();
-    xinput::click(1);
-    settle();
-}
+using namespace xeditorinput;
 
 QString bytesOf(const QString &path)
 {
